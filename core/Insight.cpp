@@ -1,0 +1,200 @@
+#include "core/Insight.h"
+
+#include "core/DuplicateDetector.h"
+#include "core/Rect.h"
+#include "core/TextCompare.h"
+
+#include <charconv>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+namespace paneprobe {
+
+namespace {
+
+// Locale-independent "%.2f".
+std::string twoDecimals(double value) {
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    if (ec != std::errc()) {
+        return "nan";
+    }
+    return std::string(buffer, end);
+}
+
+Insight make(Insight::Kind kind, std::string message, std::string symbol) {
+    return Insight{kind, std::move(message), std::move(symbol)};
+}
+
+// The window's twin group among the windows of its own process.
+std::optional<std::vector<WindowInfo>> twins(const InsightContext& context) {
+    std::vector<WindowInfo> same;
+    for (const WindowInfo& w : context.allWindows) {
+        if (w.ownerPID == context.window.ownerPID) {
+            same.push_back(w);
+        }
+    }
+    for (auto& group : DuplicateDetector::duplicateGroups(same)) {
+        for (const WindowInfo& member : group) {
+            if (member.id == context.window.id) {
+                return std::move(group);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string_view rawValue(Insight::Kind kind) {
+    using K = Insight::Kind;
+    switch (kind) {
+    case K::identicalBounds:
+        return "identicalBounds";
+    case K::overlapAtPoint:
+        return "overlapAtPoint";
+    case K::noTitle:
+        return "noTitle";
+    case K::small:
+        return "small";
+    case K::coversDisplay:
+        return "coversDisplay";
+    case K::beyondDisplays:
+        return "beyondDisplays";
+    case K::transparent:
+        return "transparent";
+    case K::backgroundOwner:
+        return "backgroundOwner";
+    case K::unusualLevel:
+        return "unusualLevel";
+    case K::offScreen:
+        return "offScreen";
+    }
+    return "identicalBounds";
+}
+
+std::optional<Insight::Kind> insightKindFromRawValue(std::string_view raw) {
+    for (Insight::Kind kind : Insight::allKinds) {
+        if (rawValue(kind) == raw) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view Insight::id() const { return rawValue(kind); }
+
+bool Insight::operator==(const Insight& other) const {
+    return kind == other.kind && textEqual(message, other.message) && textEqual(symbol, other.symbol);
+}
+
+void to_json(nlohmann::json& j, Insight::Kind kind) { j = std::string(rawValue(kind)); }
+
+void from_json(const nlohmann::json& j, Insight::Kind& kind) {
+    auto parsed = insightKindFromRawValue(j.get_ref<const std::string&>());
+    if (!parsed) {
+        throw nlohmann::json::other_error::create(501, "unknown insight kind", &j);
+    }
+    kind = *parsed;
+}
+
+void to_json(nlohmann::json& j, const Insight& insight) {
+    j = nlohmann::json{{"kind", insight.kind}, {"message", insight.message}, {"symbol", insight.symbol}};
+}
+
+void from_json(const nlohmann::json& j, Insight& insight) {
+    insight.kind = j.at("kind").get<Insight::Kind>();
+    insight.message = j.at("message").get<std::string>();
+    insight.symbol = j.at("symbol").get<std::string>();
+}
+
+namespace InsightEngine {
+
+std::vector<Insight> insights(const InsightContext& context) {
+    using K = Insight::Kind;
+    const WindowInfo& window = context.window;
+    const WindowTraits traits = WindowClassifier::traits(window, context.owner, context.displays);
+    const Rect& bounds = window.bounds;
+    std::vector<Insight> out;
+
+    if (auto group = twins(context)) {
+        std::string count = group->size() == 2 ? "Two" : std::to_string(group->size());
+        out.push_back(make(K::identicalBounds,
+                           count + " windows from " + context.ownerName + " occupy identical screen coordinates (" +
+                               bounds.originText() + ", " + bounds.sizeText() + ").",
+                           "square.on.square"));
+    }
+
+    if (context.windowsAtPoint && *context.windowsAtPoint > 1) {
+        out.push_back(make(K::overlapAtPoint,
+                           std::to_string(*context.windowsAtPoint) +
+                               " windows overlap at the inspected point. Bounds overlap does not mean every window "
+                               "is visible or receives clicks there.",
+                           "square.3.layers.3d"));
+    }
+
+    if (traits.contains(WindowTraits::untitled)) {
+        out.push_back(make(K::noTitle,
+                           context.titlesAvailable
+                               ? "This window has no title. Many panels and helper windows are untitled on purpose."
+                               : "This window has no available title. This may be intentional or related to macOS "
+                                 "privacy permissions (Screen Recording).",
+                           "textformat.alt"));
+    }
+
+    if (traits.contains(WindowTraits::small)) {
+        out.push_back(make(K::small, "This window is unusually small (" + bounds.sizeText() + " points).",
+                           "arrow.down.right.and.arrow.up.left"));
+    }
+
+    if (traits.contains(WindowTraits::coversDisplay)) {
+        out.push_back(make(K::coversDisplay, "This window covers an entire display.", "rectangle.inset.filled"));
+    }
+
+    if (Geometry::extendsBeyondDisplays(bounds, context.displays)) {
+        out.push_back(make(K::beyondDisplays, "This window extends beyond the available display area.",
+                           "arrow.up.left.and.arrow.down.right"));
+    }
+
+    if (traits.contains(WindowTraits::transparent)) {
+        out.push_back(make(K::transparent,
+                           "This window is fully transparent (alpha 0): it may be invisible even when on screen.",
+                           "circle.dotted"));
+    } else if (traits.contains(WindowTraits::nearlyTransparent)) {
+        out.push_back(make(K::transparent,
+                           "This window is nearly transparent (alpha " + twoDecimals(window.alpha) + ").",
+                           "circle.dotted"));
+    }
+
+    if (context.owner.isBackground && window.isOnScreen && !traits.contains(WindowTraits::desktop)) {
+        out.push_back(make(K::backgroundOwner,
+                           "This window belongs to a background application (one without a Dock icon).",
+                           "eye.slash"));
+    }
+
+    if (traits.contains(WindowTraits::unusualLevel)) {
+        out.push_back(make(K::unusualLevel,
+                           "This window uses an unusual window layer (" + std::to_string(window.layer) + ").",
+                           "square.stack.3d.up"));
+    }
+
+    if (!window.isOnScreen) {
+        out.push_back(make(K::offScreen,
+                           "macOS reports this window as not on screen (minimised, hidden, in another Space, or not "
+                           "drawn).",
+                           "rectangle.dashed"));
+    }
+
+    return out;
+}
+
+} // namespace InsightEngine
+
+} // namespace paneprobe
+
+std::size_t std::hash<paneprobe::Insight>::operator()(const paneprobe::Insight& insight) const noexcept {
+    std::size_t seed = std::hash<int>{}(static_cast<int>(insight.kind));
+    paneprobe::hashCombine(seed, paneprobe::textHash(insight.message));
+    paneprobe::hashCombine(seed, paneprobe::textHash(insight.symbol));
+    return seed;
+}

@@ -1,0 +1,39 @@
+#include "core/LifecyclePolicy.h"
+
+namespace paneprobe {
+
+LifecyclePolicy::LifecyclePolicy(const AppSettings& settings)
+    : showsDockIcon(!(settings.hideDockIconInMenuBarMode && settings.showMenuBarIcon)),
+      showsMenuBarIcon(settings.showMenuBarIcon),
+      terminatesAfterLastWindowClosed(!settings.keepRunningAfterLastWindowClosed) {
+    // Hiding the Dock icon alone would leave the application unreachable.
+    if (settings.hideDockIconInMenuBarMode && !settings.showMenuBarIcon) {
+        notes.push_back("The Dock icon stays visible while the menu bar icon is off.");
+    }
+}
+
+bool LifecyclePolicy::opensWindowAtLaunch(bool launchedAtLogin) const {
+    return !(launchedAtLogin && showsMenuBarIcon);
+}
+
+bool LifecyclePolicy::isReachable() const { return showsDockIcon || showsMenuBarIcon; }
+
+namespace MenuBarItemName {
+
+std::string positionKey(std::string_view name) { return "NSStatusItem Preferred Position " + std::string(name); }
+
+std::string visibilityKey(std::string_view name) { return "NSStatusItem Visible " + std::string(name); }
+
+void migrateLegacyPosition(UserDefaults& defaults) {
+    std::string currentKey = positionKey(current);
+    std::string legacyKey = positionKey(legacy);
+    if (!defaults.object(currentKey)) {
+        if (auto position = defaults.object(legacyKey)) defaults.setObject(currentKey, std::move(*position));
+    }
+    defaults.removeObject(legacyKey);
+    defaults.removeObject(visibilityKey(legacy));
+}
+
+} // namespace MenuBarItemName
+
+} // namespace paneprobe

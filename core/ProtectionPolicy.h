@@ -1,0 +1,78 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace paneprobe {
+
+// What the protection policy needs to know about the target process.
+struct ProcessFacts {
+    std::int32_t pid = 0;
+    // Display name, used in the reasons and matched against the critical names.
+    std::string name;
+    std::optional<std::string> executablePath;
+    // The owner's user id; absent when it could not be read.
+    std::optional<std::uint32_t> uid;
+    std::uint32_t currentUID = 0;
+    std::int32_t ownPID = 0;
+};
+
+// Verdict of the protection policy: blocked with a sentence for the user, or allowed.
+class Protection {
+public:
+    enum class Kind { blocked, allowed };
+
+    static Protection blocked(std::string reason) { return Protection(Kind::blocked, std::move(reason)); }
+    static Protection allowed() { return Protection(Kind::allowed, {}); }
+
+    Kind kind() const { return kind_; }
+    bool isAllowed() const { return kind_ == Kind::allowed; }
+    // The blocked reason; absent when allowed.
+    std::optional<std::string> reason() const;
+
+    bool operator==(const Protection& other) const;
+
+private:
+    Protection(Kind kind, std::string reason) : kind_(kind), reason_(std::move(reason)) {}
+    Kind kind_;
+    std::string reason_;
+};
+
+namespace ProtectionPolicy {
+
+// Processes whose end would take the session down with them. Matched exactly:
+// case and blanks count.
+inline constexpr std::array<std::string_view, 43> criticalNames{
+    "kernel_task",      "launchd",          "WindowServer",     "Window Server",      "loginwindow",
+    "logd",             "opendirectoryd",   "securityd",        "coreservicesd",      "cfprefsd",
+    "mds",              "mds_stores",       "notifyd",          "configd",            "powerd",
+    "UserEventAgent",   "distnoted",        "syslogd",          "fseventsd",          "diskarbitrationd",
+    "coreaudiod",       "hidd",             "runningboardd",    "trustd",             "tccd",
+    "sandboxd",         "kextd",            "kernelmanagerd",   "airportd",           "bluetoothd",
+    "SystemUIServer",   "Dock",             "ControlCenter",    "Control Center",     "NotificationCenter",
+    "Notification Center", "WindowManager", "Spotlight",        "TextInputMenuAgent", "universalaccessd",
+    "lsd",              "secd",             "nsurlsessiond",
+};
+
+// Folders of the operating system, in the order they are tried.
+inline constexpr std::array<std::string_view, 8> systemPrefixes{
+    "/System/Library/", "/usr/",           "/bin/",        "/sbin/", "/Library/Apple/",
+    "/System/iOSSupport/", "/private/var/", "/Library/SystemExtensions/",
+};
+
+// Whether the name is one of criticalNames (canonically equivalent spellings included).
+bool isCriticalName(std::string_view name);
+
+// Whether the path belongs to the operating system. Case-sensitive; the
+// system's own application folders are exempt.
+bool isSystemPath(std::string_view path);
+
+// May this application quit the process? The first matching rule decides.
+Protection evaluate(const ProcessFacts& facts);
+
+} // namespace ProtectionPolicy
+
+} // namespace paneprobe

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace paneprobe {
+
+// Canonical composition (NFC). Canonically equivalent texts have the same
+// NFC form, so exact comparisons compare these. Invalid UTF-8 sequences are
+// replaced by U+FFFD first.
+std::string nfc(std::string_view text);
+
+// The form in which the browser searches compare texts: case-folded, with
+// every diacritical mark removed, then composed. Locale-independent; invalid
+// UTF-8 sequences become U+FFFD.
+std::string searchFolded(std::string_view text);
+
+} // namespace paneprobe

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/WindowRowBuilder.h"
+
+#include <array>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace paneprobe {
+
+// The browser filters, in menu order.
+enum class WindowListFilter {
+    all,
+    onScreen,
+    notOnScreen,
+    regular,
+    floating,
+    system,
+    untitled,
+    small,
+    largeOverlays,
+    transparent,
+    overlapping,
+};
+
+inline constexpr std::array<WindowListFilter, 11> allWindowListFilters{
+    WindowListFilter::all,          WindowListFilter::onScreen, WindowListFilter::notOnScreen,
+    WindowListFilter::regular,      WindowListFilter::floating, WindowListFilter::system,
+    WindowListFilter::untitled,     WindowListFilter::small,    WindowListFilter::largeOverlays,
+    WindowListFilter::transparent,  WindowListFilter::overlapping};
+
+// Raw values (and ids) are the case names.
+std::string_view rawValue(WindowListFilter filter);
+// The text shown in the filter menu.
+std::string_view label(WindowListFilter filter);
+// Absent for any text that is not a raw value.
+std::optional<WindowListFilter> windowListFilterFromRawValue(std::string_view raw);
+
+// Coded by raw value; decoding an unknown text throws.
+void to_json(nlohmann::json& j, WindowListFilter filter);
+void from_json(const nlohmann::json& j, WindowListFilter& filter);
+
+namespace WindowSearch {
+
+bool matches(const WindowRow& row, WindowListFilter filter);
+
+// The query is trimmed of spaces and tabs; an empty query matches every row.
+// A whole decimal number matches the row's pid or window id; otherwise (and
+// also when the number matched neither) the query is looked for in the row's
+// texts ignoring case and diacritics.
+bool matches(const WindowRow& row, std::string_view query);
+
+// The rows that pass the desktop switch, the filter and the query, in input
+// order.
+std::vector<WindowRow> filter(const std::vector<WindowRow>& rows, WindowListFilter filter, std::string_view query,
+                              bool includeDesktop);
+
+} // namespace WindowSearch
+
+} // namespace paneprobe

@@ -1,0 +1,118 @@
+#include "core/ProtectionPolicy.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace paneprobe;
+
+namespace {
+
+// A user's own application, which every rule lets through.
+ProcessFacts userApp() { return {500, "Editor", "/Applications/Editor.app/Contents/MacOS/Editor", 501, 501, 400}; }
+
+} // namespace
+
+TEST(ProtectionPolicy, FirstMatchingRuleWins) {
+    struct Case {
+        const char* name;
+        ProcessFacts facts;
+        std::optional<std::string> reason; // absent: allowed
+    };
+    auto with = [](auto change) {
+        ProcessFacts facts = userApp();
+        change(facts);
+        return facts;
+    };
+    const Case cases[] = {
+        {"own application", userApp(), std::nullopt},
+        {"pid 0 named kernel_task is a core process",
+         with([](auto& f) {
+             f.pid = 0;
+             f.name = "kernel_task";
+         }),
+         "kernel_task is a core macOS process."},
+        {"pid 1", with([](auto& f) { f.pid = 1; }), "Editor is a core macOS process."},
+        {"negative pid", with([](auto& f) { f.pid = -5; }), "Editor is a core macOS process."},
+        {"own pid with uid absent",
+         with([](auto& f) {
+             f.pid = f.ownPID;
+             f.uid.reset();
+         }),
+         "This is Paneprobe itself. Use Quit Paneprobe (⌘Q)."},
+        {"Dock owned by the user", with([](auto& f) { f.name = "Dock"; }),
+         "Dock is a critical macOS component. Quitting it could log you out or make your Mac unresponsive."},
+        {"critical name with a blank", with([](auto& f) { f.name = "Window Server"; }),
+         "Window Server is a critical macOS component. Quitting it could log you out or make your Mac "
+         "unresponsive."},
+        {"dock in lower case is not critical", with([](auto& f) { f.name = "dock"; }), std::nullopt},
+        {"critical name with a trailing blank is not critical", with([](auto& f) { f.name = "Dock "; }),
+         std::nullopt},
+        {"uid absent beats a system path",
+         with([](auto& f) {
+             f.uid.reset();
+             f.executablePath = "/System/Library/CoreServices/Finder";
+         }),
+         "The owner of this process could not be determined."},
+        {"root", with([](auto& f) { f.uid = 0; }),
+         "Editor runs as root. Paneprobe never asks for administrator privileges."},
+        {"root even when this application is root",
+         with([](auto& f) {
+             f.uid = 0;
+             f.currentUID = 0;
+         }),
+         "Editor runs as root. Paneprobe never asks for administrator privileges."},
+        {"another user", with([](auto& f) { f.uid = 502; }), "Editor belongs to another user."},
+        {"executable unknown", with([](auto& f) { f.executablePath.reset(); }),
+         "The executable of this process could not be determined."},
+        {"system path", with([](auto& f) { f.executablePath = "/usr/bin/xterm"; }),
+         "Editor is part of macOS. Paneprobe does not quit system components."},
+        {"system application", with([](auto& f) { f.executablePath = "/System/Applications/Notes.app/x"; }),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Protection verdict = ProtectionPolicy::evaluate(c.facts);
+        EXPECT_EQ(verdict.isAllowed(), !c.reason) << c.name;
+        EXPECT_EQ(verdict.reason(), c.reason) << c.name;
+        EXPECT_EQ(verdict, c.reason ? Protection::blocked(*c.reason) : Protection::allowed()) << c.name;
+    }
+}
+
+TEST(ProtectionPolicy, SystemPaths) {
+    struct Case {
+        const char* path;
+        bool system;
+    };
+    const Case cases[] = {
+        {"/System/Applications/Notes.app/Contents/MacOS/Notes", false},
+        {"/System/Cryptexes/App/System/Applications/Safari.app/Contents/MacOS/Safari", false},
+        {"/System/Volumes/Preboot/Cryptexes/App/System/Applications/Safari.app/Contents/MacOS/Safari", false},
+        {"/System/Library/CoreServices/Finder.app/Contents/MacOS/Finder", true},
+        {"/System/Volumes/Data/x", true}, // anything else under /System/
+        {"/System/iOSSupport/x", true},
+        {"/usr/local/bin/tool", true},
+        {"/usr/bin/xterm", true},
+        {"/bin/sh", true},
+        {"/sbin/init", true},
+        {"/private/var/folders/ab/tool", true},
+        {"/Library/Apple/System/x", true},
+        {"/Library/SystemExtensions/x", true},
+        {"/Applications/Editor.app/Contents/MacOS/Editor", false},
+        {"/home/sam/bin/tool", false},
+        {"/Users/sam/Applications/x", false},
+        {"/system/library/x", false}, // case counts
+        {"/usr", false},              // the prefixes end in a slash
+        {"usr/bin/x", false},
+        {"", false},
+        {"/opt/app/bin/app", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProtectionPolicy::isSystemPath(c.path), c.system) << c.path;
+}
+
+TEST(ProtectionPolicy, CriticalNamesAreDistinctAndMatchedExactly) {
+    std::set<std::string_view> distinct(ProtectionPolicy::criticalNames.begin(), ProtectionPolicy::criticalNames.end());
+    EXPECT_EQ(distinct.size(), ProtectionPolicy::criticalNames.size());
+    EXPECT_FALSE(ProtectionPolicy::isCriticalName("windowserver"));
+    EXPECT_FALSE(ProtectionPolicy::isCriticalName(""));
+    EXPECT_FALSE(ProtectionPolicy::isCriticalName("Dock\xff"));
+}
