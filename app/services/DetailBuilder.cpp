@@ -1,0 +1,472 @@
+#include "app/services/DetailBuilder.h"
+
+#include "core/WindowClassifier.h"
+#include "platform/Bundle.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <initializer_list>
+#include <system_error>
+
+#include <sys/utsname.h>
+
+#ifndef PANEPROBE_VERSION
+#error "PANEPROBE_VERSION must be defined by the build"
+#endif
+#ifndef PANEPROBE_BUILD
+#error "PANEPROBE_BUILD must be defined by the build"
+#endif
+
+namespace paneprobe {
+
+namespace {
+
+// Qt date-format fields are runs of one ASCII letter; everything else is
+// literal text, quoted or not.
+struct FormatToken {
+    QChar letter; // null for literal text
+    qsizetype count = 0;
+    QString text; // literal text as written, quotes included
+    bool quoted = false;
+};
+
+std::vector<FormatToken> tokenize(const QString& format) {
+    std::vector<FormatToken> tokens;
+    auto appendLiteral = [&tokens](const QString& text, bool quoted) {
+        if (!quoted && !tokens.empty() && tokens.back().letter.isNull() && !tokens.back().quoted) {
+            tokens.back().text += text;
+        } else {
+            tokens.push_back({QChar(), 0, text, quoted});
+        }
+    };
+    qsizetype i = 0;
+    while (i < format.size()) {
+        const QChar c = format[i];
+        if (c == u'\'') {
+            qsizetype end = i + 1;
+            while (end < format.size()) {
+                if (format[end] == u'\'' && end + 1 < format.size() && format[end + 1] == u'\'') {
+                    end += 2; // an escaped quote inside a quoted part
+                } else if (format[end] == u'\'') {
+                    break;
+                } else {
+                    ++end;
+                }
+            }
+            end = std::min(end + 1, format.size());
+            appendLiteral(format.mid(i, end - i), true);
+            i = end;
+        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+            qsizetype end = i;
+            while (end < format.size() && format[end] == c) {
+                ++end;
+            }
+            tokens.push_back({c, end - i, {}, false});
+            i = end;
+        } else {
+            appendLiteral(QString(c), false);
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+bool isSeparator(QChar c) {
+    return c.isSpace() || c == u',' || c == u'\uFF0C' || c == u'\u3001';
+}
+
+bool isPlainLiteral(const FormatToken& token) { return token.letter.isNull() && !token.quoted; }
+
+QString join(const std::vector<FormatToken>& tokens) {
+    QString out;
+    for (const FormatToken& token : tokens) {
+        out += token.letter.isNull() ? token.text : QString(token.count, token.letter);
+    }
+    return out.trimmed();
+}
+
+QString mediumDate(const QString& longFormat) {
+    std::vector<FormatToken> tokens = tokenize(longFormat);
+    for (std::size_t i = 0; i < tokens.size();) {
+        FormatToken& token = tokens[i];
+        if (token.letter == u'M' && token.count == 4) {
+            token.count = 3;
+        }
+        if (token.letter != u'd' || token.count < 3) {
+            ++i;
+            continue;
+        }
+        // The weekday goes with the separator that joined it to the date.
+        auto separatorOnly = [](const FormatToken& t) {
+            return isPlainLiteral(t) && std::all_of(t.text.begin(), t.text.end(), isSeparator);
+        };
+        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i < tokens.size() && separatorOnly(tokens[i])) {
+            tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (i > 0 && separatorOnly(tokens[i - 1])) {
+            tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i - 1));
+            --i;
+        }
+    }
+    return join(tokens);
+}
+
+QString mediumTime(const QString& longFormat) {
+    std::vector<FormatToken> tokens = tokenize(longFormat);
+    for (std::size_t i = 0; i < tokens.size();) {
+        if (tokens[i].letter != u't') {
+            ++i;
+            continue;
+        }
+        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i));
+        // Drops the blank and brackets around the zone, as in "h:mm:ss (t)".
+        if (i > 0 && isPlainLiteral(tokens[i - 1])) {
+            QString& before = tokens[i - 1].text;
+            while (!before.isEmpty() && (before.back().isSpace() || before.back() == u'(')) {
+                before.chop(1);
+            }
+        }
+        if (i < tokens.size() && isPlainLiteral(tokens[i]) && tokens[i].text.startsWith(u')')) {
+            tokens[i].text.remove(0, 1);
+        }
+    }
+    return join(tokens);
+}
+
+std::string decimal(std::int64_t value) { return std::to_string(value); }
+
+// Fixed notation without the C locale's influence.
+std::string fixed(double value, int decimals) {
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) {
+        return {};
+    }
+    return std::string(buffer, end);
+}
+
+std::optional<std::string> stateText(const std::optional<std::int64_t>& value,
+                                     std::initializer_list<const char*> names) {
+    if (!value) {
+        return std::nullopt;
+    }
+    if (*value >= 0 && static_cast<std::size_t>(*value) < names.size()) {
+        return std::string(names.begin()[*value]) + " (" + decimal(*value) + ")";
+    }
+    return decimal(*value);
+}
+
+std::optional<std::string> yesNo(std::optional<bool> value) {
+    if (!value) {
+        return std::nullopt;
+    }
+    return *value ? "Yes" : "No";
+}
+
+const Dictionary& mainBundleInfo() {
+    static const Dictionary info = [] {
+        std::error_code error;
+        const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error) {
+            if (auto location = Bundle::enclosingApplication(executable.string())) {
+                if (auto bundle = Bundle::open(*location)) {
+                    return bundle->infoDictionary();
+                }
+            }
+        }
+        return Dictionary{{"CFBundleShortVersionString", Value(PANEPROBE_VERSION)},
+                          {"CFBundleVersion", Value(PANEPROBE_BUILD)}};
+    }();
+    return info;
+}
+
+} // namespace
+
+DateFormatter::DateFormatter(const QLocale& locale) : locale_(locale), format_(mediumFormat(locale)) {}
+
+std::string DateFormatter::string(std::chrono::system_clock::time_point date) const {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    return locale_.toString(QDateTime::fromMSecsSinceEpoch(ms), format_).toStdString();
+}
+
+QString DateFormatter::mediumFormat(const QLocale& locale) {
+    return mediumDate(locale.dateFormat(QLocale::LongFormat)) + QStringLiteral(", ") +
+           mediumTime(locale.timeFormat(QLocale::LongFormat));
+}
+
+namespace DetailBuilder {
+
+std::vector<DetailProperty> properties(const WindowInfo& window, const std::optional<ProcessDetails>& process,
+                                       const std::vector<DisplayInfo>& displays, bool titlesAvailable) {
+    using Section = DetailProperty::Section;
+    using Source = DetailProperty::Source;
+    using Sensitivity = DetailProperty::Sensitivity;
+    const ProcessDetails* p = process ? &*process : nullptr;
+    const SigningInfo* signing = p && p->signing ? &*p->signing : nullptr;
+    const std::optional<std::string> notReported = "Not reported";
+    const std::optional<std::string> notInPlist = "Not in the bundle's Info.plist";
+    const std::optional<std::string> none;
+
+    std::vector<DetailProperty> list;
+    list.reserve(34);
+    auto add = [&list](const char* key, const char* label, std::optional<std::string> value, Source source,
+                       Section section, std::optional<std::string> note, Sensitivity sensitivity = Sensitivity::none,
+                       bool advanced = false) {
+        list.emplace_back(key, label, std::move(value), source, section, std::move(note), sensitivity, advanced);
+    };
+    // A value of the process details; absent without them.
+    auto fromProcess = [p](auto read) -> std::optional<std::string> {
+        if (!p) {
+            return std::nullopt;
+        }
+        return read(*p);
+    };
+
+    // Application
+    add("app.name", "Application", p ? std::optional<std::string>(p->name) : window.ownerName, Source::reported,
+        Section::application, none);
+    add("app.bundleID", "Bundle identifier", fromProcess([](auto& d) { return d.bundleIdentifier; }),
+        Source::reported, Section::application,
+        (!p || p->hasAppRecord) ? "Not reported" : "Not an application bundle");
+    add("app.path", "Application path", fromProcess([](auto& d) { return d.bundlePath; }), Source::reported,
+        Section::application, "Not part of an application bundle", Sensitivity::path);
+    add("app.version", "Version", fromProcess([](auto& d) { return d.version; }), Source::reported,
+        Section::application, notInPlist);
+    add("app.build", "Build", fromProcess([](auto& d) { return d.build; }), Source::reported, Section::application,
+        notInPlist);
+    add("app.policy", "Activation policy", fromProcess([](auto& d) { return d.activationPolicy; }),
+        Source::reported, Section::application,
+        "No application record (not registered with the window server as an app)", Sensitivity::none, true);
+
+    // Window
+    const Rect& bounds = window.bounds;
+    add("win.title", "Window title", window.displayTitle(), Source::reported, Section::window,
+        titlesAvailable ? "The window has no title"
+                        : "macOS reports other apps' titles only with Screen Recording permission",
+        Sensitivity::title);
+    add("win.id", "Window ID", std::to_string(window.id), Source::reported, Section::window, none);
+    add("win.pid", "Process ID", std::to_string(window.ownerPID), Source::reported, Section::window, none);
+    add("win.position", "Position", bounds.originText(), Source::reported, Section::window,
+        "Global coordinates, points, origin top-left of the main display");
+    add("win.size", "Size", bounds.sizeText() + " points", Source::reported, Section::window, none);
+    add("win.onscreen", "On screen", window.isOnScreen ? "Yes" : "No", Source::reported, Section::window,
+        "As reported by macOS; occluded windows still count as on screen");
+    add("win.layer", "Layer", WindowLevel::describe(window.layer), Source::reported, Section::window, none);
+    add("win.alpha", "Opacity", fixed(window.alpha, 2), Source::reported, Section::window, none);
+    add("win.bounds", "Global bounds",
+        "x " + fmt(bounds.minX()) + "\u2026" + fmt(bounds.maxX()) + ", y " + fmt(bounds.minY()) + "\u2026" +
+            fmt(bounds.maxY()),
+        Source::reported, Section::window, none, Sensitivity::none, true);
+    add("win.memory", "Window memory",
+        window.memoryUsage ? std::optional<std::string>(byteCount(*window.memoryUsage)) : std::nullopt,
+        Source::reported, Section::window, "Not reported by Quartz Window Services", Sensitivity::none, true);
+    add("win.sharing", "Sharing state", stateText(window.sharingState, {"None", "Read-only", "Read-write"}),
+        Source::reported, Section::window, notReported, Sensitivity::none, true);
+    add("win.store", "Backing store", stateText(window.storeType, {"Retained", "Non-retained", "Buffered"}),
+        Source::reported, Section::window, notReported, Sensitivity::none, true);
+    if (window.backingInVideoMemory) {
+        add("win.vram", "Backing in video memory", yesNo(window.backingInVideoMemory), Source::reported,
+            Section::window, none, Sensitivity::none, true);
+    }
+
+    // Display
+    if (const auto display = Geometry::displayFor(bounds, displays)) {
+        add("disp.name", "Display", display->name + (display->isPrimary ? " (main)" : ""), Source::inferred,
+            Section::display, "The display holding most of the window's area");
+        add("disp.frame", "Display frame",
+            display->frame.originText() + ", " + display->frame.sizeText() + " @" + fmt(display->scale) + "x",
+            Source::reported, Section::display, none, Sensitivity::none, true);
+        add("disp.coverage", "Display coverage", fixed(Geometry::coverage(display->frame, bounds) * 100, 1) + " %",
+            Source::inferred, Section::display, "Window area \u00F7 display area", Sensitivity::none, true);
+    } else {
+        add("disp.name", "Display", std::nullopt, Source::reported, Section::display,
+            "The window is outside every connected display");
+    }
+
+    // Process
+    add("proc.exe", "Executable", fromProcess([](auto& d) { return d.executablePath; }), Source::reported,
+        Section::process, "Not reported (the process may have exited or be protected)", Sensitivity::path);
+    add("proc.launch", "Launched", fromProcess([](auto& d) -> std::optional<std::string> {
+            if (!d.launchDate) {
+                return std::nullopt;
+            }
+            return dateFormatter().string(*d.launchDate);
+        }),
+        Source::reported, Section::process, notReported);
+    add("proc.parent", "Parent process", fromProcess([](auto& d) -> std::optional<std::string> {
+            if (!d.ppid) {
+                return std::nullopt;
+            }
+            return d.parentName.value_or("?") + " (" + std::to_string(*d.ppid) + ")";
+        }),
+        Source::reported, Section::process, notReported, Sensitivity::none, true);
+    add("proc.user", "Owning user", fromProcess([](auto& d) -> std::optional<std::string> {
+            if (!d.uid) {
+                return std::nullopt;
+            }
+            return d.userName.value_or("uid") + " (" + std::to_string(*d.uid) + ")";
+        }),
+        Source::reported, Section::process, notReported, Sensitivity::user, true);
+    const bool archInferred = p && p->architectureInferred;
+    add("proc.arch", "Running architecture", fromProcess([](auto& d) { return d.runningArchitecture; }),
+        archInferred ? Source::inferred : Source::reported, Section::process,
+        archInferred ? "From the host CPU and the Rosetta translation flag" : "Not reported", Sensitivity::none,
+        true);
+    add("proc.translated", "Rosetta translation", fromProcess([](auto& d) -> std::optional<std::string> {
+            if (!d.translated) {
+                return std::nullopt;
+            }
+            return *d.translated ? "Yes (Intel code translated)" : "No (native)";
+        }),
+        Source::reported, Section::process, notReported, Sensitivity::none, true);
+    add("proc.binaryArch", "Executable contains", fromProcess([](auto& d) -> std::optional<std::string> {
+            if (d.binaryArchitectures.empty()) {
+                return std::nullopt;
+            }
+            std::string joined;
+            for (const std::string& architecture : d.binaryArchitectures) {
+                joined += (joined.empty() ? "" : ", ") + architecture;
+            }
+            return joined;
+        }),
+        Source::reported, Section::process, "Could not read the executable", Sensitivity::none, true);
+    add("proc.system", "macOS component", fromProcess([](auto& d) { return yesNo(d.isSystem); }), Source::inferred,
+        Section::process, "From the executable location and platform signature", Sensitivity::none, true);
+
+    // Signing
+    auto fromSigning = [signing](auto read) -> std::optional<std::string> {
+        if (!signing) {
+            return std::nullopt;
+        }
+        return read(*signing);
+    };
+    add("sign.status", "Signature", fromSigning([](auto& s) { return std::optional<std::string>(s.status); }),
+        Source::reported, Section::signing, "Signing information unavailable", Sensitivity::none, true);
+    add("sign.authority", "Signed by", fromSigning([](auto& s) -> std::optional<std::string> {
+            if (s.isAdHoc) {
+                return "Ad-hoc (no certificate)";
+            }
+            return s.authority.value_or("\u2014");
+        }),
+        Source::reported, Section::signing, "Unavailable", Sensitivity::none, true);
+    add("sign.team", "Team identifier", fromSigning([](auto& s) { return s.teamIdentifier; }), Source::reported,
+        Section::signing,
+        signing && signing->isPlatformBinary ? "Apple platform binary (no team)" : "Not present", Sensitivity::none,
+        true);
+    add("sign.id", "Signing identifier", fromSigning([](auto& s) { return s.identifier; }), Source::reported,
+        Section::signing, "Not present", Sensitivity::none, true);
+    return list;
+}
+
+DiagnosticReport report(const WindowInfo& window, const std::optional<ProcessDetails>& process,
+                        const std::vector<DetailProperty>& properties, const std::vector<Insight>& insights,
+                        const std::vector<Candidate>& candidates) {
+    DiagnosticReport report;
+    report.generator = appVersionString();
+    report.generatedAt = std::chrono::system_clock::now();
+    report.macOS = macOSVersion();
+    std::string name = "Unknown";
+    if (process && !process->name.empty()) {
+        name = process->name;
+    } else if (window.ownerName) {
+        name = *window.ownerName;
+    }
+    report.subject = name + " \u2013 window " + std::to_string(window.id);
+    report.properties = properties;
+    for (const Insight& insight : insights) {
+        report.insights.push_back(insight.message);
+    }
+    for (const Candidate& candidate : candidates) {
+        const WindowInfo& w = candidate.window;
+        DiagnosticReport::Neighbour neighbour;
+        neighbour.windowID = w.id;
+        neighbour.pid = w.ownerPID;
+        neighbour.owner = w.ownerName.value_or("PID " + std::to_string(w.ownerPID));
+        neighbour.bounds = w.bounds.originText() + ", " + w.bounds.sizeText();
+        neighbour.layer = w.layer;
+        neighbour.alpha = w.alpha;
+        neighbour.category = std::string(label(candidate.category));
+        report.windowsAtPoint.push_back(std::move(neighbour));
+    }
+    report.redacted = false;
+    return report;
+}
+
+std::string appVersionString() { return appVersionString(mainBundleInfo()); }
+
+std::string appVersionString(const Dictionary& info) {
+    auto text = [&info](std::string_view key, const char* fallback) {
+        const Value* value = find(info, key);
+        return value && value->text() ? *value->text() : std::string(fallback);
+    };
+    return "Paneprobe " + text("CFBundleShortVersionString", "dev") + " (" + text("CFBundleVersion", "0") + ")";
+}
+
+std::string macOSVersion() {
+    utsname name{};
+    if (::uname(&name) != 0) {
+        return macOSVersion(std::string_view());
+    }
+    return macOSVersion(name.release);
+}
+
+std::string macOSVersion(std::string_view release) {
+    std::int64_t parts[3] = {0, 0, 0};
+    const char* at = release.data();
+    const char* end = release.data() + release.size();
+    for (std::int64_t& part : parts) {
+        auto [next, ec] = std::from_chars(at, end, part);
+        if (ec != std::errc()) {
+            part = 0;
+            break;
+        }
+        // Only "1.2.3" counts: the numbers stop at anything but a dot.
+        if (next == end || *next != '.') {
+            break;
+        }
+        at = next + 1;
+    }
+    return std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]);
+}
+
+std::string fmt(double value) { return Rect::fmt(value); }
+
+std::string byteCount(std::int64_t bytes, const QLocale& locale) {
+    if (bytes == 0) {
+        return "Zero KB";
+    }
+    const double magnitude = std::abs(static_cast<double>(bytes));
+    if (magnitude < 1024) {
+        const QString count = locale.toString(static_cast<qlonglong>(bytes));
+        return (count + (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"))).toStdString();
+    }
+    static constexpr const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    std::size_t unit = 0;
+    double scaled = static_cast<double>(bytes) / 1024;
+    while (unit + 1 < std::size(units) && std::abs(scaled) >= 1024) {
+        scaled /= 1024;
+        ++unit;
+    }
+    int decimals = unit == 0 ? 0 : unit == 1 ? 1 : 2;
+    // Trailing zeros are dropped: 1.50 GB is "1.5 GB", 2.00 GB is "2 GB".
+    auto rounded = std::llround(scaled * std::pow(10, decimals));
+    while (decimals > 0 && rounded % 10 == 0) {
+        rounded /= 10;
+        --decimals;
+    }
+    const double shown = static_cast<double>(rounded) / std::pow(10, decimals);
+    return (locale.toString(shown, 'f', decimals) + u' ' + QLatin1String(units[unit])).toStdString();
+}
+
+const DateFormatter& dateFormatter() {
+    static const DateFormatter formatter(QLocale::system());
+    return formatter;
+}
+
+} // namespace DetailBuilder
+
+} // namespace paneprobe

@@ -1,0 +1,42 @@
+#include "app/services/LibProc.h"
+
+#include "platform/RunningApplication.h"
+
+#include <cerrno>
+#include <csignal>
+
+namespace paneprobe::LibProc {
+
+std::optional<ProcessRecord> bsdInfo(std::int32_t pid)
+{
+    return ProcFs::record(pid);
+}
+
+std::optional<std::string> path(std::int32_t pid)
+{
+    return ProcFs::executablePath(pid);
+}
+
+std::optional<std::string> name(std::int32_t pid)
+{
+    return ProcFs::name(pid);
+}
+
+std::optional<ProcessIdentity> identity(std::int32_t pid, const std::optional<std::string>& bundleIdentifier)
+{
+    // kill() takes 0 and negative pids as process groups, which would make
+    // a pid that no process has look alive.
+    if (pid <= 0)
+        return std::nullopt;
+    if (auto record = bsdInfo(pid)) {
+        std::optional<std::string> identifier = bundleIdentifier;
+        if (auto app = RunningApplications::withProcessIdentifier(pid); app && app->bundleIdentifier())
+            identifier = app->bundleIdentifier();
+        return ProcessIdentity{pid, record->startMicros, path(pid), identifier};
+    }
+    if (kill(pid, 0) != 0 && errno != EPERM)
+        return std::nullopt;
+    return ProcessIdentity{pid, std::nullopt, path(pid), bundleIdentifier};
+}
+
+} // namespace paneprobe::LibProc

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/services/ProcessMetadataService.h"
+#include "core/WindowInfo.h"
+#include "core/WindowRowBuilder.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace paneprobe {
+
+// Display name, bundle identifier, executable path and owner traits of
+// window owners, cached per pid for as long as the process's start time
+// reads the same. Main thread only.
+class OwnerDirectory {
+public:
+    static OwnerDirectory& shared();
+
+    explicit OwnerDirectory(const ProcessMetadataService::Sources& sources = ProcessMetadataService::Sources::system());
+
+    // One entry per distinct owner pid; the first window of each pid
+    // supplies the fallback name.
+    std::unordered_map<std::int32_t, WindowRowBuilder::OwnerInfo> owners(const std::vector<WindowInfo>& windows);
+    // cgName: the owner name the window server reported.
+    WindowRowBuilder::OwnerInfo info(std::int32_t pid, const std::optional<std::string>& cgName);
+
+private:
+    struct Entry {
+        std::optional<std::uint64_t> start;
+        WindowRowBuilder::OwnerInfo info;
+    };
+
+    WindowRowBuilder::OwnerInfo gather(std::int32_t pid, const std::optional<std::string>& cgName) const;
+
+    const ProcessMetadataService::Sources& sources_;
+    std::unordered_map<std::int32_t, Entry> cache_;
+};
+
+} // namespace paneprobe

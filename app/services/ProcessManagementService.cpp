@@ -1,0 +1,196 @@
+#include "app/services/ProcessManagementService.h"
+
+#include "app/services/LibProc.h"
+#include "core/ProcessIdentity.h"
+#include "core/ProtectionPolicy.h"
+#include "platform/Bundle.h"
+#include "platform/ProcessStatus.h"
+#include "platform/RunningApplication.h"
+#include "platform/Workspace.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+
+namespace paneprobe::ProcessManagementService {
+
+namespace {
+
+constexpr std::chrono::milliseconds kExitPollInterval{150};
+
+ActionResult success()
+{
+    return ActionResult(std::monostate{});
+}
+
+ActionResult failure(std::string message)
+{
+    return ActionResult::failure(ActionError{std::move(message)});
+}
+
+std::optional<std::string> blockedReason(const ProcessFacts& facts)
+{
+    return ProtectionPolicy::evaluate(facts).reason();
+}
+
+// Runs a callable on a later turn of the event loop, bound to the context
+// when there is one.
+template <class F> void later(std::chrono::milliseconds delay, QObject* context, F&& call)
+{
+    if (context)
+        QTimer::singleShot(delay, context, std::forward<F>(call));
+    else
+        QTimer::singleShot(delay, std::forward<F>(call));
+}
+
+// One poll of waitForExit; schedules the next until it has an answer.
+struct ExitPoll {
+    ProcessDetails details;
+    std::chrono::steady_clock::time_point deadline;
+    QPointer<QObject> context;
+    bool hadContext = false;
+    std::function<void(bool)> completion;
+    CancellationToken cancellation;
+
+    void operator()() const
+    {
+        if (hadContext && !context)
+            return;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            completion(hasExited(details));
+            return;
+        }
+        if (cancellation.isCancelled()) {
+            completion(false);
+            return;
+        }
+        if (hasExited(details)) {
+            completion(true);
+            return;
+        }
+        later(kExitPollInterval, context.data(), *this);
+    }
+};
+
+bool sameIdentifier(const std::optional<std::string>& a, const std::optional<std::string>& b)
+{
+    // An empty identifier is no identifier.
+    auto normal = [](const std::optional<std::string>& s) { return s && !s->empty() ? s : std::nullopt; };
+    return normal(a) == normal(b);
+}
+
+} // namespace
+
+ActionResult validate(const ProcessDetails& details)
+{
+    const ProcessFacts facts = details.facts();
+    if (auto reason = blockedReason(facts))
+        return failure(*reason);
+
+    const ProcessIdentity recorded{details.pid, details.startMicros, details.executablePath, details.bundleIdentifier};
+    const auto live = LibProc::identity(details.pid, details.bundleIdentifier);
+    const IdentityCheck check = IdentityValidator::check(recorded, live);
+    if (!check.isSame())
+        return failure(check.explanation());
+
+    ProcessFacts liveFacts = facts;
+    liveFacts.executablePath = live->executablePath;
+    if (auto reason = blockedReason(liveFacts))
+        return failure(*reason);
+    return success();
+}
+
+ActionResult requestQuit(const ProcessDetails& details)
+{
+    if (auto valid = validate(details); !valid)
+        return valid;
+    if (auto app = RunningApplications::withProcessIdentifier(details.pid)) {
+        if (!app->terminate())
+            return failure(details.name + " did not accept the quit request.");
+        return success();
+    }
+    if (kill(details.pid, SIGTERM) != 0)
+        return failure(std::string("Could not send the quit signal (") + std::strerror(errno) + ").");
+    return success();
+}
+
+ActionResult forceQuit(const ProcessDetails& details)
+{
+    if (auto valid = validate(details); !valid)
+        return valid;
+    if (auto app = RunningApplications::withProcessIdentifier(details.pid); app && app->forceTerminate())
+        return success();
+    if (kill(details.pid, SIGKILL) != 0)
+        return failure(std::string("Could not force quit (") + std::strerror(errno) + ").");
+    return success();
+}
+
+bool hasExited(const ProcessDetails& details)
+{
+    // A recorded start time that is absent counts as different.
+    auto startDiffers = [&](std::uint64_t liveStart) { return details.startMicros != liveStart; };
+    // A zombie has exited, whoever it is; only its parent has not collected it.
+    if (ProcessStatus::isZombie(details.pid))
+        return true;
+    auto app = RunningApplications::withProcessIdentifier(details.pid);
+    if (app && !app->isTerminated()) {
+        const auto live = LibProc::identity(details.pid, details.bundleIdentifier);
+        if (!live)
+            return true;
+        if (!live->startMicros)
+            return false;
+        return startDiffers(*live->startMicros);
+    }
+    const auto live = LibProc::identity(details.pid, details.bundleIdentifier);
+    if (!live)
+        return true;
+    if (live->startMicros && startDiffers(*live->startMicros))
+        return true;
+    return kill(details.pid, 0) != 0 && errno != EPERM;
+}
+
+void waitForExit(const ProcessDetails& details, std::chrono::milliseconds timeout, QObject* context,
+                 std::function<void(bool)> completion, CancellationToken cancellation)
+{
+    ExitPoll poll{details,           std::chrono::steady_clock::now() + timeout, context, context != nullptr,
+                  std::move(completion), std::move(cancellation)};
+    later(std::chrono::milliseconds(0), context, std::move(poll));
+}
+
+void relaunch(const ProcessDetails& details, QObject* context, std::function<void(RelaunchResult)> completion)
+{
+    auto fail = [&](std::string message) {
+        later(std::chrono::milliseconds(0), context, [completion, message = std::move(message)] {
+            completion(RelaunchResult::failure(ActionError{message}));
+        });
+    };
+    if (!details.bundlePath) {
+        fail("No application bundle to relaunch.");
+        return;
+    }
+    const std::string& path = *details.bundlePath;
+    auto bundle = Bundle::open(path);
+    if (!bundle || !sameIdentifier(bundle->bundleIdentifier(), details.bundleIdentifier)) {
+        fail("The application at " + path + " is no longer the one that was running.");
+        return;
+    }
+    OpenConfiguration configuration;
+    configuration.activates = true;
+    configuration.createsNewApplicationInstance = false;
+    Workspace::openApplication(path, configuration, context,
+                               [completion, name = details.name](Result<RunningApplication, WorkspaceError> opened) {
+                                   if (!opened) {
+                                       completion(RelaunchResult::failure(ActionError{
+                                           "Could not relaunch " + name + ": " + opened.error().localizedDescription}));
+                                       return;
+                                   }
+                                   completion(opened.value().processIdentifier());
+                               });
+}
+
+} // namespace paneprobe::ProcessManagementService

@@ -1,0 +1,333 @@
+#include "app/services/ProcessMetadataService.h"
+
+#include "core/ProtectionPolicy.h"
+#include "platform/Bundle.h"
+#include "platform/RunningApplication.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace paneprobe::ProcessMetadataService {
+
+namespace {
+
+// The architecture that a process which reports none is taken to run: the
+// one this program was built for.
+constexpr const char* inferredArchitecture()
+{
+#if defined(__aarch64__)
+    return "arm64";
+#elif defined(__i386__)
+    return "i386";
+#else
+    return "x86_64";
+#endif
+}
+
+std::optional<std::string> infoText(const std::optional<BundleRecord>& bundle, std::string_view key)
+{
+    if (!bundle)
+        return std::nullopt;
+    const Value* value = find(bundle->info, key);
+    if (!value || !value->text())
+        return std::nullopt;
+    return *value->text();
+}
+
+std::uint32_t littleEndian32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+std::uint32_t bigEndian32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+
+// The Mach-O header reader names only these three CPU types.
+std::optional<std::string> machOName(std::uint32_t cpuType)
+{
+    switch (cpuType) {
+    case 7:
+        return "i386";
+    case 0x01000007:
+        return "x86_64";
+    case 0x0100000C:
+        return "arm64";
+    default:
+        return std::nullopt;
+    }
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+class SystemSources final : public Sources {};
+
+} // namespace
+
+std::optional<ApplicationRecord> Sources::application(std::int32_t pid) const
+{
+    auto app = RunningApplications::withProcessIdentifier(pid);
+    if (!app)
+        return std::nullopt;
+    return ApplicationRecord{app->localizedName(),
+                             app->bundleIdentifier(),
+                             app->bundleURL(),
+                             app->executableURL(),
+                             static_cast<std::int64_t>(app->activationPolicy()),
+                             app->executableArchitecture(),
+                             app->launchDate()};
+}
+
+std::optional<ProcessRecord> Sources::bsdInfo(std::int32_t pid) const
+{
+    return ProcFs::record(pid);
+}
+
+std::optional<std::uint64_t> Sources::startMicros(std::int32_t pid) const
+{
+    return ProcFs::startMicros(pid);
+}
+
+std::optional<std::string> Sources::path(std::int32_t pid) const
+{
+    return ProcFs::executablePath(pid);
+}
+
+std::optional<std::string> Sources::name(std::int32_t pid) const
+{
+    return ProcFs::name(pid);
+}
+
+std::optional<BundleRecord> Sources::bundle(const std::string& location) const
+{
+    auto bundle = Bundle::open(location);
+    if (!bundle)
+        return std::nullopt;
+    return BundleRecord{bundle->bundleIdentifier(), bundle->infoDictionary(), bundle->executableArchitectures()};
+}
+
+std::optional<std::string> Sources::userName(std::uint32_t uid) const
+{
+    return UserDatabase::userName(uid);
+}
+
+const Sources& Sources::system()
+{
+    static const SystemSources sources;
+    return sources;
+}
+
+std::optional<ProcessDetails> details(std::int32_t pid, const std::optional<std::string>& fallbackName,
+                                      const Sources& sources)
+{
+    auto app = sources.application(pid);
+    auto bsd = sources.bsdInfo(pid);
+
+    std::optional<std::string> executablePath;
+    if (app && app->executablePath)
+        executablePath = app->executablePath;
+    else
+        executablePath = sources.path(pid);
+    if (!app && !bsd && !executablePath)
+        return std::nullopt;
+
+    ProcessDetails d;
+    d.pid = pid;
+    d.executablePath = executablePath;
+    if (app && app->localizedName)
+        d.name = *app->localizedName;
+    else if (auto processName = sources.name(pid))
+        d.name = *processName;
+    else if (fallbackName)
+        d.name = *fallbackName;
+    else
+        d.name = "PID " + std::to_string(pid);
+
+    std::optional<std::string> location;
+    if (app && app->bundlePath)
+        location = app->bundlePath;
+    else if (executablePath)
+        location = bundleURL(*executablePath);
+    d.bundlePath = location;
+    std::optional<BundleRecord> bundle;
+    if (location)
+        bundle = sources.bundle(*location);
+
+    d.bundleIdentifier = app ? app->bundleIdentifier : std::nullopt;
+    if (!d.bundleIdentifier && bundle)
+        d.bundleIdentifier = bundle->bundleIdentifier;
+    d.version = infoText(bundle, "CFBundleShortVersionString");
+    d.build = infoText(bundle, "CFBundleVersion");
+
+    if (app) {
+        d.hasAppRecord = true;
+        d.activationPolicy = policyText(app->activationPolicy);
+        d.isRegularApp = app->activationPolicy == 0;
+        d.launchDate = app->launchDate;
+    }
+
+    if (bsd) {
+        d.startMicros = bsd->startMicros;
+        if (!d.launchDate) {
+            d.launchDate = std::chrono::system_clock::time_point(
+                std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::microseconds(bsd->startMicros)));
+        }
+        d.ppid = bsd->ppid;
+        d.parentName = sources.name(bsd->ppid);
+        d.uid = bsd->uid;
+        d.userName = sources.userName(bsd->uid);
+        // Linux runs no translated processes.
+        d.translated = false;
+    }
+
+    if (auto reported = app ? architectureName(app->executableArchitecture) : std::nullopt) {
+        d.runningArchitecture = reported;
+    } else if (bsd) {
+        d.runningArchitecture = inferredArchitecture();
+        d.architectureInferred = true;
+    }
+
+    if (executablePath) {
+        // The bundle of step 4 when there is a location, else the file itself.
+        std::optional<BundleRecord> binary = location ? bundle : sources.bundle(*executablePath);
+        if (binary) {
+            for (std::int32_t code : binary->executableArchitectures) {
+                if (auto name = architectureName(code))
+                    d.binaryArchitectures.push_back(*name);
+            }
+        }
+        if (d.binaryArchitectures.empty())
+            d.binaryArchitectures = machOArchitectures(*executablePath);
+    }
+
+    d.signing = signing(pid, executablePath);
+    d.isSystem = ProtectionPolicy::isSystemPath(executablePath.value_or("")) ||
+                 ProtectionPolicy::isCriticalName(d.name) || (d.signing && d.signing->isPlatformBinary);
+    return d;
+}
+
+std::optional<std::string> bundleURL(const std::string& forExecutable)
+{
+    namespace fs = std::filesystem;
+    fs::path executable(forExecutable);
+    fs::path macos = executable.parent_path();
+    fs::path contents = macos.parent_path();
+    fs::path bundle = contents.parent_path();
+    // The executable must have a name of its own and each level must exist
+    // as a component, so that "/" never counts as a parent of itself.
+    if (!executable.has_filename() || macos == executable || contents == macos || bundle == contents)
+        return std::nullopt;
+    if (macos.filename() != "MacOS" || contents.filename() != "Contents")
+        return std::nullopt;
+    static constexpr std::array<std::string_view, 5> extensions{".app", ".appex", ".xpc", ".framework", ".bundle"};
+    std::string extension = bundle.extension().string();
+    for (auto allowed : extensions) {
+        if (extension == allowed)
+            return bundle.string();
+    }
+    return std::nullopt;
+}
+
+std::string policyText(std::int64_t activationPolicy)
+{
+    switch (activationPolicy) {
+    case 0:
+        return "Regular (Dock app)";
+    case 1:
+        return "Accessory (no Dock icon)";
+    case 2:
+        return "Background only";
+    default:
+        return "Unknown (" + std::to_string(activationPolicy) + ")";
+    }
+}
+
+std::optional<std::string> architectureName(std::int64_t code)
+{
+    switch (code) {
+    case 7:
+        return "i386";
+    case 18:
+    case 0x01000012:
+        return "ppc";
+    case 0x01000007:
+        return "x86_64";
+    case 0x0100000C:
+        return "arm64";
+    default:
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> machOArchitectures(const std::string& path)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return {};
+    std::array<unsigned char, 4096> bytes{};
+    std::size_t length = 0;
+    while (length < bytes.size()) {
+        ssize_t n = ::read(file.get(), bytes.data() + length, bytes.size() - length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return {};
+        }
+        if (n == 0)
+            break;
+        length += std::size_t(n);
+    }
+    if (length < 8)
+        return {};
+
+    std::uint32_t magic = littleEndian32(bytes.data());
+    if ((magic & 0xFEFFFFFFu) == 0xBEBAFECAu) {
+        // CA FE BA BE: 32-bit fat table; CA FE BA BF: 64-bit.
+        std::size_t entrySize = bytes[3] == 0xBF ? 32 : 20;
+        std::uint32_t count = bigEndian32(bytes.data() + 4);
+        std::vector<std::string> names;
+        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(count, 8); ++i) {
+            std::size_t offset = 8 + i * entrySize;
+            if (offset + 4 > length)
+                continue;
+            if (auto name = machOName(bigEndian32(bytes.data() + offset)))
+                names.push_back(*name);
+        }
+        return names;
+    }
+    if (magic == 0xFEEDFACEu || magic == 0xFEEDFACFu) {
+        if (auto name = machOName(littleEndian32(bytes.data() + 4)))
+            return {*name};
+        return {};
+    }
+    return {};
+}
+
+std::optional<SigningInfo> signing(std::int32_t, const std::optional<std::string>&)
+{
+    return std::nullopt;
+}
+
+} // namespace paneprobe::ProcessMetadataService

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/WindowInfo.h"
+
+#include <vector>
+
+namespace paneprobe {
+
+// Snapshots of the window server's window list as window records, without
+// this process's own windows. Main thread only; every call reads afresh.
+namespace WindowEnumerationService {
+
+enum class Scope {
+    onScreen, // only windows reported on screen
+    all,      // every window reported
+};
+
+// Front to back. Records keep the stack index of the full list, so the
+// indices have gaps where this process's windows were.
+std::vector<WindowInfo> windows(Scope scope, bool includeDesktop);
+
+} // namespace WindowEnumerationService
+
+} // namespace paneprobe

@@ -1,0 +1,113 @@
+// Owner lookups run on every inspection refresh (up to four times a second):
+// the cached path must stay far cheaper than a gather.
+#include "app/services/OwnerDirectory.h"
+#include "app/services/ProcessMetadataService.h"
+#include "platform/DesktopEntry.h"
+#include "platform/ProcFs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace paneprobe {
+namespace {
+
+// Child processes that live for the benchmark's run.
+class Sleepers {
+public:
+    explicit Sleepers(int count)
+    {
+        char program[] = "/bin/sleep";
+        char seconds[] = "600";
+        char* argv[] = {program, seconds, nullptr};
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = -1;
+            if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) == 0)
+                pids_.push_back(pid);
+        }
+    }
+    ~Sleepers()
+    {
+        for (pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    const std::vector<pid_t>& pids() const { return pids_; }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+std::vector<WindowInfo> windowsOf(const std::vector<pid_t>& pids, int perProcess)
+{
+    std::vector<WindowInfo> windows;
+    for (pid_t pid : pids) {
+        for (int i = 0; i < perProcess; ++i) {
+            WindowInfo w;
+            w.ownerPID = pid;
+            w.ownerName = "sleep";
+            windows.push_back(w);
+        }
+    }
+    return windows;
+}
+
+void BM_OwnersCached(benchmark::State& state)
+{
+    Sleepers sleepers(int(state.range(0)));
+    auto windows = windowsOf(sleepers.pids(), 4);
+    OwnerDirectory directory;
+    directory.owners(windows);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(directory.owners(windows));
+    state.counters["windows"] = double(windows.size());
+}
+BENCHMARK(BM_OwnersCached)->Arg(10)->Arg(40);
+
+void BM_OwnersGathered(benchmark::State& state)
+{
+    Sleepers sleepers(int(state.range(0)));
+    auto windows = windowsOf(sleepers.pids(), 4);
+    for (auto _ : state) {
+        OwnerDirectory directory;
+        benchmark::DoNotOptimize(directory.owners(windows));
+    }
+    state.counters["windows"] = double(windows.size());
+}
+BENCHMARK(BM_OwnersGathered)->Arg(10)->Arg(40);
+
+void BM_ProcessRecord(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ProcFs::record(getpid()));
+}
+BENCHMARK(BM_ProcessRecord);
+
+void BM_ProcessDetails(benchmark::State& state)
+{
+    Sleepers sleepers(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ProcessMetadataService::details(sleepers.pids().front(), std::nullopt));
+}
+BENCHMARK(BM_ProcessDetails);
+
+// The installed entries of this machine, scanned once and then cached.
+void BM_DesktopEntryForExecutable(benchmark::State& state)
+{
+    DesktopEntries::all();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DesktopEntries::forExecutable("/usr/bin/no-such-program"));
+    state.counters["entries"] = double(DesktopEntries::all().size());
+}
+BENCHMARK(BM_DesktopEntryForExecutable);
+
+} // namespace
+} // namespace paneprobe

@@ -1,0 +1,517 @@
+#include "platform/DesktopEntry.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace paneprobe {
+
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The escapes of string values: \s \n \t \r and \\.
+std::string unescape(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (c != '\\' || i + 1 == value.size()) {
+            out += c;
+            continue;
+        }
+        char next = value[++i];
+        switch (next) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        default:
+            out += '\\';
+            out += next;
+        }
+    }
+    return out;
+}
+
+bool isTrue(std::string_view value)
+{
+    return value == "true";
+}
+
+std::string lowered(std::string_view s)
+{
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return out;
+}
+
+// Locale keys to try, most specific first: lang_COUNTRY@MODIFIER,
+// lang_COUNTRY, lang@MODIFIER, lang.
+std::vector<std::string> localeKeys(std::string_view locale)
+{
+    std::vector<std::string> keys;
+    if (locale.empty() || locale == "C" || locale == "POSIX")
+        return keys;
+    std::string_view modifier;
+    if (auto at = locale.find('@'); at != std::string_view::npos) {
+        modifier = locale.substr(at + 1);
+        locale = locale.substr(0, at);
+    }
+    if (auto dot = locale.find('.'); dot != std::string_view::npos)
+        locale = locale.substr(0, dot);
+    std::string_view lang = locale;
+    std::string_view country;
+    if (auto underscore = locale.find('_'); underscore != std::string_view::npos) {
+        lang = locale.substr(0, underscore);
+        country = locale.substr(underscore + 1);
+    }
+    if (lang.empty())
+        return keys;
+    if (!country.empty() && !modifier.empty())
+        keys.push_back(std::string(lang) + "_" + std::string(country) + "@" + std::string(modifier));
+    if (!country.empty())
+        keys.push_back(std::string(lang) + "_" + std::string(country));
+    if (!modifier.empty())
+        keys.push_back(std::string(lang) + "@" + std::string(modifier));
+    keys.push_back(std::string(lang));
+    return keys;
+}
+
+std::string environmentLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return value;
+    }
+    return {};
+}
+
+bool isExecutableFile(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string canonical(const std::string& path)
+{
+    std::error_code ec;
+    fs::path resolved = fs::canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
+std::string fileName(std::string_view path)
+{
+    auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string idStem(const std::string& id)
+{
+    constexpr std::string_view suffix = ".desktop";
+    return id.ends_with(suffix) ? id.substr(0, id.size() - suffix.size()) : id;
+}
+
+} // namespace
+
+std::optional<std::string> DesktopEntry::program() const
+{
+    std::size_t i = 0;
+    if (i < exec.size() && fileName(exec[i]) == "env") {
+        ++i;
+        while (i < exec.size() && exec[i].find('=') != std::string::npos && !exec[i].starts_with("-"))
+            ++i;
+    }
+    if (i >= exec.size() || exec[i].empty())
+        return std::nullopt;
+    return exec[i];
+}
+
+std::optional<std::string> DesktopEntry::programPath() const
+{
+    auto name = program();
+    if (!name)
+        return std::nullopt;
+    if (name->front() == '/')
+        return isExecutableFile(*name) ? name : std::nullopt;
+    if (name->find('/') != std::string::npos)
+        return std::nullopt;
+    const char* pathVariable = std::getenv("PATH");
+    std::string_view search = pathVariable && *pathVariable ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
+    while (!search.empty()) {
+        auto colon = search.find(':');
+        std::string_view folder = search.substr(0, colon);
+        search = colon == std::string_view::npos ? std::string_view() : search.substr(colon + 1);
+        // Only absolute folders: a relative PATH entry would make the answer
+        // depend on our working folder.
+        if (folder.empty() || folder.front() != '/')
+            continue;
+        std::string candidate = std::string(folder) + "/" + *name;
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> DesktopEntry::splitExec(std::string_view value)
+{
+    std::vector<std::string> args;
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (quoted) {
+            if (c == '\\' && i + 1 < value.size() && std::string_view("\"`$\\").find(value[i + 1]) != std::string_view::npos)
+                current += value[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                current += c;
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (inArgument)
+                args.push_back(std::move(current));
+            current.clear();
+            inArgument = false;
+        } else if (c == '"') {
+            quoted = true;
+            inArgument = true;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        args.push_back(std::move(current));
+    return args;
+}
+
+std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, std::string id, std::string path,
+                                                std::string_view locale)
+{
+    DesktopEntry entry;
+    entry.id = std::move(id);
+    entry.path = std::move(path);
+    std::vector<std::string> wanted = localeKeys(locale);
+    std::optional<std::string> name;
+    std::optional<std::string> type;
+    std::size_t bestLocalized = wanted.size();
+    bool inMainGroup = false;
+    bool sawMainGroup = false;
+    bool hidden = false;
+
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        std::string_view line = trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            // Only the first [Desktop Entry] group counts.
+            inMainGroup = !sawMainGroup && line == "[Desktop Entry]";
+            sawMainGroup = sawMainGroup || inMainGroup;
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        auto equals = line.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        std::string_view key = trim(line.substr(0, equals));
+        std::string value = unescape(trim(line.substr(equals + 1)));
+        if (key == "Type")
+            type = value;
+        else if (key == "Name")
+            name = value;
+        else if (key.starts_with("Name[") && key.ends_with("]")) {
+            std::string_view tag = key.substr(5, key.size() - 6);
+            for (std::size_t i = 0; i < bestLocalized; ++i) {
+                if (wanted[i] == tag) {
+                    bestLocalized = i;
+                    entry.name = value;
+                    break;
+                }
+            }
+        } else if (key == "Icon" && !value.empty())
+            entry.icon = value;
+        else if (key == "StartupWMClass" && !value.empty())
+            entry.startupWMClass = value;
+        else if (key == "TryExec" && !value.empty())
+            entry.tryExec = value;
+        else if (key == "Exec")
+            entry.exec = splitExec(value);
+        else if (key == "NoDisplay")
+            entry.noDisplay = isTrue(value);
+        else if (key == "Hidden")
+            hidden = isTrue(value);
+    }
+    if (!sawMainGroup || hidden || type != "Application" || !name)
+        return std::nullopt;
+    if (bestLocalized == wanted.size())
+        entry.name = *name;
+    return entry;
+}
+
+std::optional<DesktopEntry> DesktopEntry::load(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    std::string id = fileName(path);
+    constexpr std::string_view marker = "/applications/";
+    if (auto at = path.rfind(marker); at != std::string::npos) {
+        id = path.substr(at + marker.size());
+        std::replace(id.begin(), id.end(), '/', '-');
+    }
+    return parse(text, std::move(id), path, environmentLocale());
+}
+
+namespace DesktopEntries {
+
+namespace {
+
+using EntryList = std::vector<DesktopEntry>;
+
+struct Fingerprint {
+    std::vector<std::pair<std::string, fs::file_time_type>> folders;
+    bool operator==(const Fingerprint&) const = default;
+};
+
+// The modification times of every folder that holds entries: adding,
+// removing or renaming an entry changes one of them.
+Fingerprint fingerprint(const std::vector<std::string>& roots)
+{
+    Fingerprint result;
+    for (const auto& root : roots) {
+        std::error_code ec;
+        auto time = fs::last_write_time(root, ec);
+        result.folders.emplace_back(root, ec ? fs::file_time_type::min() : time);
+        if (ec)
+            continue;
+        fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (!it->is_directory(typeError))
+                continue;
+            std::error_code timeError;
+            auto subTime = fs::last_write_time(it->path(), timeError);
+            result.folders.emplace_back(it->path().string(), timeError ? fs::file_time_type::min() : subTime);
+        }
+    }
+    return result;
+}
+
+EntryList scan(const std::vector<std::string>& roots)
+{
+    EntryList entries;
+    std::vector<std::string> seen;
+    std::string locale = environmentLocale();
+    for (const auto& root : roots) {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (it->path().extension() == ".desktop" && it->is_regular_file(typeError))
+                files.push_back(it->path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            std::string id = file.lexically_relative(root).string();
+            std::replace(id.begin(), id.end(), '/', '-');
+            // The first folder that has an id decides it, even with an entry
+            // that is hidden or invalid: that is how users mask system entries.
+            if (std::find(seen.begin(), seen.end(), id) != seen.end())
+                continue;
+            seen.push_back(id);
+            std::ifstream in(file, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (auto entry = DesktopEntry::parse(text, id, file.string(), locale))
+                entries.push_back(std::move(*entry));
+        }
+    }
+    return entries;
+}
+
+// Whether a folder changed so recently that a further change within the
+// file system's timestamp granularity could go unnoticed.
+bool isRacy(const Fingerprint& fingerprint, fs::file_time_type scanTime)
+{
+    for (const auto& [folder, time] : fingerprint.folders) {
+        if (time != fs::file_time_type::min() && time + std::chrono::seconds(1) >= scanTime)
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<const EntryList> cachedEntries()
+{
+    static std::mutex mutex;
+    static Fingerprint lastFingerprint;
+    static std::shared_ptr<const EntryList> last;
+    static bool lastIsRacy = false;
+    auto roots = applicationFolders();
+    auto current = fingerprint(roots);
+    std::lock_guard lock(mutex);
+    if (!last || lastIsRacy || !(current == lastFingerprint)) {
+        auto scanTime = fs::file_time_type::clock::now();
+        last = std::make_shared<const EntryList>(scan(roots));
+        lastIsRacy = isRacy(current, scanTime);
+        lastFingerprint = std::move(current);
+    }
+    return last;
+}
+
+// The first match of the earliest tier, preferring entries that are shown
+// in menus over helper entries.
+template <class Pred> const DesktopEntry* firstMatch(const EntryList& entries, Pred pred)
+{
+    const DesktopEntry* hiddenMatch = nullptr;
+    for (const auto& entry : entries) {
+        if (!pred(entry))
+            continue;
+        if (!entry.noDisplay)
+            return &entry;
+        if (!hiddenMatch)
+            hiddenMatch = &entry;
+    }
+    return hiddenMatch;
+}
+
+} // namespace
+
+std::vector<std::string> applicationFolders()
+{
+    std::vector<std::string> folders;
+    auto add = [&folders](std::string_view base) {
+        // The base directory specification ignores relative paths.
+        if (base.empty() || base.front() != '/')
+            return;
+        std::string folder = std::string(base);
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        folder += "/applications";
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    };
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && *dataHome == '/')
+        add(dataHome);
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
+        add(std::string(home) + "/.local/share");
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::string_view dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share/:/usr/share/";
+    while (!dirs.empty()) {
+        auto colon = dirs.find(':');
+        add(dirs.substr(0, colon));
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    }
+    return folders;
+}
+
+std::vector<DesktopEntry> all()
+{
+    return *cachedEntries();
+}
+
+std::optional<DesktopEntry> byId(std::string_view id)
+{
+    auto entries = cachedEntries();
+    for (const auto& entry : *entries) {
+        if (entry.id == id)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopEntry> forWindowClass(std::string_view instance, std::string_view windowClass)
+{
+    auto entries = cachedEntries();
+    std::vector<std::string_view> names;
+    for (auto name : {windowClass, instance}) {
+        if (!name.empty())
+            names.push_back(name);
+    }
+    if (names.empty())
+        return std::nullopt;
+    auto wmClassIs = [&](const DesktopEntry& e, bool ignoreCase) {
+        if (!e.startupWMClass)
+            return false;
+        for (auto name : names) {
+            if (ignoreCase ? lowered(*e.startupWMClass) == lowered(name) : *e.startupWMClass == name)
+                return true;
+        }
+        return false;
+    };
+    auto idIs = [&](const DesktopEntry& e, bool ignoreCase) {
+        std::string stem = idStem(e.id);
+        for (auto name : names) {
+            if (ignoreCase ? lowered(stem) == lowered(name) : stem == name)
+                return true;
+        }
+        return false;
+    };
+    for (int tier = 0; tier < 4; ++tier) {
+        const DesktopEntry* found = firstMatch(*entries, [&](const DesktopEntry& e) {
+            switch (tier) {
+            case 0: return wmClassIs(e, false);
+            case 1: return idIs(e, false);
+            case 2: return wmClassIs(e, true);
+            default: return idIs(e, true);
+            }
+        });
+        if (found)
+            return *found;
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopEntry> forExecutable(const std::string& executablePath)
+{
+    if (executablePath.empty())
+        return std::nullopt;
+    auto entries = cachedEntries();
+    std::string target = canonical(executablePath);
+    std::string targetName = fileName(executablePath);
+    const DesktopEntry* found = firstMatch(*entries, [&](const DesktopEntry& e) {
+        auto program = e.programPath();
+        return program && canonical(*program) == target;
+    });
+    if (!found) {
+        found = firstMatch(*entries, [&](const DesktopEntry& e) {
+            auto program = e.program();
+            return program && fileName(*program) == targetName;
+        });
+    }
+    if (found)
+        return *found;
+    return std::nullopt;
+}
+
+} // namespace DesktopEntries
+
+} // namespace paneprobe

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace paneprobe {
+
+// One freedesktop application entry (a .desktop file of type Application).
+struct DesktopEntry {
+    // The desktop-file id: the path below an applications/ folder with "/"
+    // turned into "-" ("org.example.App.desktop").
+    std::string id;
+    // The entry file.
+    std::string path;
+    // Name, localized for the user's language.
+    std::string name;
+    std::optional<std::string> icon;
+    std::optional<std::string> startupWMClass;
+    std::optional<std::string> tryExec;
+    // The Exec line split into arguments, field codes kept.
+    std::vector<std::string> exec;
+    bool noDisplay = false;
+
+    // The program Exec runs: its first argument, after an "env" prefix with
+    // its variable assignments.
+    std::optional<std::string> program() const;
+    // That program as an absolute path (looked up in PATH); absent when it
+    // cannot be found.
+    std::optional<std::string> programPath() const;
+
+    // Parses an entry's text. Absent when it has no [Desktop Entry] group,
+    // is not an Application, is Hidden, or lacks Name.
+    static std::optional<DesktopEntry> parse(std::string_view text, std::string id, std::string path,
+                                             std::string_view locale = {});
+    // Reads an entry file; its id comes from the path below "applications/",
+    // else the file name.
+    static std::optional<DesktopEntry> load(const std::string& path);
+    // Splits an Exec value into arguments by the entry quoting rules.
+    static std::vector<std::string> splitExec(std::string_view value);
+};
+
+namespace DesktopEntries {
+
+// $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS/applications,
+// with the standard defaults; earlier folders take precedence.
+std::vector<std::string> applicationFolders();
+// Every valid entry, one per desktop-file id. The scan is cached and done
+// again when a folder changes.
+std::vector<DesktopEntry> all();
+std::optional<DesktopEntry> byId(std::string_view id);
+// The entry of a window's WM_CLASS (instance and class): StartupWMClass
+// first, then the desktop-file id, exactly and then ignoring case.
+std::optional<DesktopEntry> forWindowClass(std::string_view instance, std::string_view windowClass);
+// The entry whose program is this executable: the same file first, then
+// the same file name.
+std::optional<DesktopEntry> forExecutable(const std::string& executablePath);
+
+} // namespace DesktopEntries
+
+} // namespace paneprobe

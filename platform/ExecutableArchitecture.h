@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace paneprobe {
+
+// Executable-architecture codes (the Mach-O CPU types), read on Linux from
+// the machine field of an ELF header.
+namespace ExecutableArchitecture {
+
+constexpr std::int32_t i386 = 7;
+constexpr std::int32_t ppc = 18;
+constexpr std::int32_t x86_64 = 0x01000007;
+constexpr std::int32_t arm64 = 0x0100000C;
+
+// The code of an ELF machine; absent for machines without one.
+std::optional<std::int32_t> fromElfMachine(std::uint16_t machine);
+// The architectures of an ELF image's first bytes: one code, or none when
+// the bytes are not an ELF header or name another machine.
+std::vector<std::int32_t> ofElfHeader(std::span<const unsigned char> bytes);
+// The same for a file; none when it cannot be read.
+std::vector<std::int32_t> ofFile(const std::string& path);
+
+} // namespace ExecutableArchitecture
+
+} // namespace paneprobe

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace paneprobe {
+
+// What the kernel tells about one process: the stand-in for the BSD process
+// record. It exists when /proc/<pid>/stat and /proc/<pid>/status can be read.
+struct ProcessRecord {
+    std::int32_t pid = 0;
+    std::int32_t ppid = 0;
+    // Real user id.
+    std::uint32_t uid = 0;
+    // Start time in microseconds since 1970.
+    std::uint64_t startMicros = 0;
+};
+
+// Process facts read from /proc. Every reader answers absent when the process
+// is gone or its file cannot be read; safe to call from any thread.
+namespace ProcFs {
+
+std::optional<ProcessRecord> record(std::int32_t pid);
+// The start time alone (one file read instead of two), for lookups that
+// only check whether a pid still names the same process.
+std::optional<std::uint64_t> startMicros(std::int32_t pid);
+// Target of /proc/<pid>/exe (readable for one's own processes only).
+std::optional<std::string> executablePath(std::int32_t pid);
+// The short name from /proc/<pid>/comm.
+std::optional<std::string> name(std::int32_t pid);
+// Resident memory of this process in bytes (/proc/self/statm).
+std::optional<std::uint64_t> residentBytes();
+
+// Parsers over the files' text, kept apart from the reads so that tests can
+// feed them made-up contents.
+struct StatFields {
+    std::string comm;
+    std::int32_t ppid = 0;
+    // Field 22: start time in clock ticks after boot.
+    std::uint64_t startTicks = 0;
+};
+std::optional<StatFields> parseStat(std::string_view text);
+// The real user id of the "Uid:" line.
+std::optional<std::uint32_t> parseRealUid(std::string_view status);
+// The "btime" line of /proc/stat: boot time in seconds since 1970.
+std::optional<std::uint64_t> parseBootTime(std::string_view procStat);
+// Resident pages (second field) of a statm text.
+std::optional<std::uint64_t> parseResidentPages(std::string_view statm);
+std::uint64_t startMicros(std::uint64_t bootSeconds, std::uint64_t startTicks, std::uint64_t ticksPerSecond);
+
+} // namespace ProcFs
+
+namespace UserDatabase {
+// The login name of a user id; absent when the user database has no entry.
+std::optional<std::string> userName(std::uint32_t uid);
+} // namespace UserDatabase
+
+} // namespace paneprobe

@@ -1,0 +1,234 @@
+#include "platform/RunningApplication.h"
+
+#include "platform/Bundle.h"
+#include "platform/DesktopEntry.h"
+#include "platform/ExecutableArchitecture.h"
+#include "platform/ProcFs.h"
+#include "platform/ProcessStatus.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace paneprobe {
+
+namespace {
+
+// XCB connections are not shared between threads that wait for replies: the
+// main thread uses the shared one, every other thread one of its own.
+XConnection& connectionOfThisThread()
+{
+    auto* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        return XConnection::shared();
+    thread_local std::unique_ptr<XConnection> own;
+    if (!own || !own->isConnected())
+        own = XConnection::open();
+    return *own;
+}
+
+bool showsInTaskbar(const ClientWindow& window)
+{
+    return (window.type == WindowType::Normal || window.type == WindowType::Dialog) && !window.skipTaskbar;
+}
+
+std::optional<std::string> nonEmpty(std::optional<std::string> text)
+{
+    if (text && text->empty())
+        return std::nullopt;
+    return text;
+}
+
+// CFBundleIconFile names a file in Contents/Resources, with or without its
+// extension.
+std::optional<std::string> bundleIconFile(const Bundle& bundle)
+{
+    auto name = bundle.infoString("CFBundleIconFile");
+    if (!name || name->empty() || name->find('/') != std::string::npos)
+        return std::nullopt;
+    fs::path resources = fs::path(bundle.bundlePath()) / "Contents" / "Resources";
+    for (const char* extension : {"", ".png", ".svg", ".icns"}) {
+        fs::path candidate = resources / (*name + extension);
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec))
+            return candidate.string();
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopEntry> desktopEntryFor(const std::vector<ClientWindow>& windows,
+                                            const std::optional<std::string>& executable)
+{
+    for (const auto& window : windows) {
+        if (auto entry = DesktopEntries::forWindowClass(window.instanceName.value_or(""), window.className.value_or("")))
+            return entry;
+    }
+    if (executable)
+        return DesktopEntries::forExecutable(*executable);
+    return std::nullopt;
+}
+
+} // namespace
+
+RunningApplication RunningApplication::make(std::int32_t pid, const std::vector<ClientWindow>& windows)
+{
+    RunningApplication app;
+    app.pid_ = pid;
+    for (const auto& window : windows)
+        app.windows_.push_back(window.window);
+    if (std::any_of(windows.begin(), windows.end(), showsInTaskbar))
+        app.activationPolicy_ = ActivationPolicy::regular;
+    if (auto record = ProcFs::record(pid))
+        app.startMicros_ = record->startMicros;
+
+    app.executableURL_ = ProcFs::executablePath(pid);
+    if (app.executableURL_) {
+        auto codes = ExecutableArchitecture::ofFile(*app.executableURL_);
+        if (!codes.empty())
+            app.executableArchitecture_ = codes.front();
+    }
+
+    std::optional<Bundle> bundle;
+    if (app.executableURL_) {
+        if (auto location = Bundle::enclosingApplication(*app.executableURL_))
+            bundle = Bundle::open(*location);
+    }
+    if (bundle) {
+        app.bundleURL_ = bundle->bundlePath();
+        app.bundleIdentifier_ = nonEmpty(bundle->bundleIdentifier());
+        app.localizedName_ = nonEmpty(bundle->infoString("CFBundleDisplayName"));
+        if (!app.localizedName_)
+            app.localizedName_ = nonEmpty(bundle->infoString("CFBundleName"));
+        if (!app.localizedName_)
+            app.localizedName_ = nonEmpty(fs::path(bundle->bundlePath()).stem().string());
+        app.iconFile_ = bundleIconFile(*bundle);
+    } else if (auto entry = desktopEntryFor(windows, app.executableURL_)) {
+        app.bundleURL_ = entry->path;
+        app.bundleIdentifier_ = entry->id;
+        app.localizedName_ = nonEmpty(entry->name);
+        if (entry->icon && entry->icon->front() == '/')
+            app.iconFile_ = entry->icon;
+        else
+            app.iconName_ = entry->icon;
+    }
+    // Without a bundle or entry the window's class names the application;
+    // there is no identifier to give.
+    if (!app.localizedName_) {
+        for (const auto& window : windows) {
+            app.localizedName_ = nonEmpty(window.className);
+            if (!app.localizedName_)
+                app.localizedName_ = nonEmpty(window.instanceName);
+            if (app.localizedName_)
+                break;
+        }
+    }
+    if (!app.localizedName_)
+        app.localizedName_ = ProcFs::name(pid);
+    return app;
+}
+
+std::optional<std::chrono::system_clock::time_point> RunningApplication::launchDate() const
+{
+    if (!startMicros_)
+        return std::nullopt;
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::microseconds(*startMicros_)));
+}
+
+bool RunningApplication::isTerminated() const
+{
+    // An exited child that its parent has not collected yet still has a
+    // record, but nothing of it runs.
+    if (ProcessStatus::isZombie(pid_))
+        return true;
+    if (startMicros_) {
+        auto record = ProcFs::record(pid_);
+        return !record || record->startMicros != *startMicros_;
+    }
+    return kill(pid_, 0) != 0 && errno == ESRCH;
+}
+
+QIcon RunningApplication::icon() const
+{
+    if (iconFile_) {
+        QIcon icon(QString::fromStdString(*iconFile_));
+        if (!icon.isNull())
+            return icon;
+    }
+    if (iconName_) {
+        QIcon icon = QIcon::fromTheme(QString::fromStdString(*iconName_));
+        if (!icon.isNull())
+            return icon;
+    }
+    if (windows_.empty())
+        return {};
+    for (const QImage& image : X11Clients::windowIcons(windows_, connectionOfThisThread())) {
+        if (!image.isNull())
+            return QIcon(QPixmap::fromImage(image));
+    }
+    return {};
+}
+
+namespace RunningApplications {
+
+std::vector<RunningApplication> fromClients(const std::vector<ClientWindow>& clients)
+{
+    std::map<std::int32_t, std::vector<ClientWindow>> byPid;
+    for (const auto& client : clients) {
+        if (client.pid && *client.pid > 0)
+            byPid[*client.pid].push_back(client);
+    }
+    std::vector<RunningApplication> apps;
+    apps.reserve(byPid.size());
+    for (const auto& [pid, windows] : byPid)
+        apps.push_back(RunningApplication::make(pid, windows));
+    // Launch order; a process whose start cannot be read goes last.
+    std::stable_sort(apps.begin(), apps.end(), [](const RunningApplication& a, const RunningApplication& b) {
+        auto key = [](const RunningApplication& app) {
+            return std::make_pair(app.startMicros().value_or(UINT64_MAX), app.processIdentifier());
+        };
+        return key(a) < key(b);
+    });
+    return apps;
+}
+
+std::vector<RunningApplication> all()
+{
+    return fromClients(X11Clients::managedClientWindows(connectionOfThisThread()));
+}
+
+std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    std::vector<ClientWindow> windows;
+    for (auto& client : X11Clients::managedClientWindows(connectionOfThisThread())) {
+        if (client.pid == pid)
+            windows.push_back(std::move(client));
+    }
+    if (windows.empty())
+        return std::nullopt;
+    return RunningApplication::make(pid, windows);
+}
+
+std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIdentifier)
+{
+    std::vector<RunningApplication> matches;
+    for (auto& app : all()) {
+        if (app.bundleIdentifier() == bundleIdentifier)
+            matches.push_back(std::move(app));
+    }
+    return matches;
+}
+
+} // namespace RunningApplications
+
+} // namespace paneprobe

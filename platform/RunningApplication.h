@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/X11Clients.h"
+#include "platform/XConnection.h"
+
+#include <QIcon>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace paneprobe {
+
+// The platform's activation-policy values.
+enum class ActivationPolicy : std::int64_t { regular = 0, accessory = 1, prohibited = 2 };
+
+// The application record of a process that owns at least one managed
+// top-level client window (the stand-in for NSRunningApplication). Its facts
+// are read when the record is made; isTerminated() is asked live.
+class RunningApplication {
+public:
+    // Builds the record of `pid` from its client windows (front to back):
+    // - inside a "<name>.app" bundle: name, identifier and icon of the bundle;
+    // - else the desktop entry matching its WM_CLASS or executable: its name,
+    //   icon, id (as bundle identifier) and file (as bundle location);
+    // - else the WM_CLASS for the name and _NET_WM_ICON for the icon.
+    static RunningApplication make(std::int32_t pid, const std::vector<ClientWindow>& windows);
+
+    std::int32_t processIdentifier() const { return pid_; }
+    const std::optional<std::string>& localizedName() const { return localizedName_; }
+    const std::optional<std::string>& bundleIdentifier() const { return bundleIdentifier_; }
+    // File-system path of the bundle folder or the desktop entry file.
+    const std::optional<std::string>& bundleURL() const { return bundleURL_; }
+    // File-system path of the running executable.
+    const std::optional<std::string>& executableURL() const { return executableURL_; }
+    // Regular when one of its windows is a normal or dialog window shown in
+    // the taskbar, else accessory.
+    ActivationPolicy activationPolicy() const { return activationPolicy_; }
+    // Code of the executable's ELF machine (ExecutableArchitecture); 0 when
+    // unknown.
+    std::int32_t executableArchitecture() const { return executableArchitecture_; }
+    // The process start.
+    std::optional<std::chrono::system_clock::time_point> launchDate() const;
+    std::optional<std::uint64_t> startMicros() const { return startMicros_; }
+    // Its managed client windows, front to back.
+    const std::vector<std::uint32_t>& windows() const { return windows_; }
+    // The process has exited (a zombie counts), or its pid now belongs to
+    // another process.
+    bool isTerminated() const;
+    // The icon of the bundle or desktop entry, else of its front-most window
+    // that has one; null when there is none. Main thread only.
+    QIcon icon() const;
+
+    // Asks the application to quit: WM_DELETE_WINDOW to each of its windows
+    // that takes it. False when none does (or the process is gone), so the
+    // request could not be made.
+    bool terminate() const;
+    // Ends the process at once (SIGKILL). False when it is gone, its pid now
+    // belongs to another process, or the signal could not be sent.
+    bool forceTerminate() const;
+    // Brings its front-most window forward: through the window manager
+    // (_NET_ACTIVE_WINDOW), else by raising and focusing it.
+    bool activate() const;
+
+private:
+    std::int32_t pid_ = 0;
+    std::optional<std::string> localizedName_;
+    std::optional<std::string> bundleIdentifier_;
+    std::optional<std::string> bundleURL_;
+    std::optional<std::string> executableURL_;
+    ActivationPolicy activationPolicy_ = ActivationPolicy::accessory;
+    std::int32_t executableArchitecture_ = 0;
+    std::optional<std::uint64_t> startMicros_;
+    std::vector<std::uint32_t> windows_;
+    // An icon file, or a theme icon name from a desktop entry.
+    std::optional<std::string> iconFile_;
+    std::optional<std::string> iconName_;
+};
+
+// Lookups over the running applications (the stand-in for the workspace's
+// list). Each reads the managed windows afresh; safe on any thread: away from
+// the main thread they use a connection of that thread.
+namespace RunningApplications {
+
+// Every application, in launch order.
+std::vector<RunningApplication> all();
+std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid);
+std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIdentifier);
+// The records of a list of client windows: one per pid, in launch order.
+// Windows without a pid are left out.
+std::vector<RunningApplication> fromClients(const std::vector<ClientWindow>& clients);
+
+} // namespace RunningApplications
+
+} // namespace paneprobe

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/Value.h"
+#include "platform/XConnection.h"
+#include "platform/XWindowReader.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace paneprobe {
+
+// The window list in the shape of the window server's list call: one
+// dictionary per window, front to back, keyed by the "kCGWindow…" texts.
+namespace WindowServer {
+
+// Options; they combine by bitwise or.
+inline constexpr std::uint32_t kCGWindowListOptionAll = 0;
+inline constexpr std::uint32_t kCGWindowListOptionOnScreenOnly = 1;
+// With a window number: that window alone, when it is listed.
+inline constexpr std::uint32_t kCGWindowListOptionIncludingWindow = 8;
+inline constexpr std::uint32_t kCGWindowListExcludeDesktopElements = 16;
+inline constexpr std::uint32_t kCGNullWindowID = 0;
+
+// Keys of the dictionaries; memory, sharing, store type and video memory are
+// not known on X11 and never present.
+inline constexpr const char* kCGWindowNumber = "kCGWindowNumber";
+inline constexpr const char* kCGWindowOwnerPID = "kCGWindowOwnerPID";
+inline constexpr const char* kCGWindowOwnerName = "kCGWindowOwnerName";
+inline constexpr const char* kCGWindowName = "kCGWindowName";
+inline constexpr const char* kCGWindowBounds = "kCGWindowBounds";
+inline constexpr const char* kCGWindowLayer = "kCGWindowLayer";
+inline constexpr const char* kCGWindowAlpha = "kCGWindowAlpha";
+inline constexpr const char* kCGWindowIsOnscreen = "kCGWindowIsOnscreen";
+
+// Each element is a Dictionary. Empty without a connection.
+Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow,
+                     XConnection& connection = XConnection::shared());
+
+// The dictionary of one parsed window. The pid, owner name and title keys
+// are left out when unknown.
+Dictionary windowDictionary(const WindowFacts& facts, const std::optional<std::string>& ownerName);
+
+// The application name shown as the window's owner: the process name, else
+// the WM_CLASS class.
+std::optional<std::string> applicationName(std::optional<std::int32_t> pid,
+                                           const std::optional<std::string>& className);
+
+} // namespace WindowServer
+
+} // namespace paneprobe

@@ -1,0 +1,262 @@
+#include "platform/Workspace.h"
+
+#include "platform/ProcFs.h"
+#include "platform/ProcessStatus.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <set>
+
+namespace paneprobe::Workspace {
+
+namespace {
+
+constexpr std::chrono::milliseconds kLaunchPollInterval{50};
+
+std::optional<std::string> nonEmpty(std::optional<std::string> text)
+{
+    if (text && text->empty())
+        return std::nullopt;
+    return text;
+}
+
+WorkspaceError error(std::string description)
+{
+    return WorkspaceError{std::move(description)};
+}
+
+// Hands a result to the completion on a later turn of the event loop, so
+// that callers never see their completion run inside the call.
+void deliverLater(QObject* context, const OpenApplicationCompletion& completion,
+                  Result<RunningApplication, WorkspaceError> result)
+{
+    auto call = [completion, result = std::move(result)] { completion(result); };
+    if (context)
+        QTimer::singleShot(0, context, std::move(call));
+    else
+        QTimer::singleShot(0, std::move(call));
+}
+
+std::string seconds(std::chrono::milliseconds duration)
+{
+    return QString::number(double(duration.count()) / 1000.0, 'g', 6).toStdString();
+}
+
+} // namespace
+
+std::vector<std::string> expandExec(const DesktopEntry& entry, const std::vector<std::string>& arguments)
+{
+    // The program is the line's own first word: a field code there would let
+    // a file name or URL choose what runs.
+    if (entry.exec.empty() || entry.exec.front().empty() ||
+        entry.exec.front().find('%') != std::string::npos)
+        return {};
+    std::vector<std::string> command;
+    bool tookArguments = false;
+    const std::string first = arguments.empty() ? std::string() : arguments.front();
+    for (const std::string& argument : entry.exec) {
+        if (argument == "%F" || argument == "%U") {
+            command.insert(command.end(), arguments.begin(), arguments.end());
+            tookArguments = true;
+            continue;
+        }
+        if (argument == "%i") {
+            if (entry.icon && !entry.icon->empty()) {
+                command.push_back("--icon");
+                command.push_back(*entry.icon);
+            }
+            continue;
+        }
+        std::string expanded;
+        bool onlyFieldCode = argument.size() == 2 && argument[0] == '%' && argument[1] != '%';
+        for (std::size_t i = 0; i < argument.size(); ++i) {
+            if (argument[i] != '%' || i + 1 == argument.size()) {
+                expanded += argument[i];
+                continue;
+            }
+            switch (argument[++i]) {
+            case '%': expanded += '%'; break;
+            case 'f':
+            case 'u':
+            case 'F':
+            case 'U':
+                expanded += first;
+                tookArguments = true;
+                break;
+            case 'c': expanded += entry.name; break;
+            case 'k': expanded += entry.path; break;
+            // %i inside an argument, the deprecated %d %D %n %N %v %m and
+            // unknown codes expand to nothing.
+            default: break;
+            }
+        }
+        // A code standing alone that expands to nothing leaves no argument.
+        if (onlyFieldCode && expanded.empty())
+            continue;
+        command.push_back(std::move(expanded));
+    }
+    if (!tookArguments)
+        command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+Result<std::vector<std::string>, WorkspaceError> launchCommand(const Bundle& bundle,
+                                                               const std::vector<std::string>& arguments)
+{
+    if (bundle.kind() == Bundle::Kind::DesktopEntry) {
+        auto entry = DesktopEntry::load(bundle.bundlePath());
+        std::vector<std::string> command = entry ? expandExec(*entry, arguments) : std::vector<std::string>();
+        if (command.empty())
+            return Result<std::vector<std::string>, WorkspaceError>::failure(
+                error("The application’s desktop entry has no command to run."));
+        return command;
+    }
+    auto executable = bundle.executablePath();
+    if (!executable)
+        return Result<std::vector<std::string>, WorkspaceError>::failure(error("The application has no executable."));
+    std::vector<std::string> command{*executable};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+Result<std::int64_t, WorkspaceError> launchDetached(const std::vector<std::string>& command)
+{
+    using LaunchResult = Result<std::int64_t, WorkspaceError>;
+    if (command.empty() || command.front().empty())
+        return LaunchResult::failure(error("There is no program to run."));
+    const std::string& program = command.front();
+    // A relative path would depend on our working folder.
+    if (program.front() != '/' && program.find('/') != std::string::npos)
+        return LaunchResult::failure(error("The program “" + program + "” is not given by an absolute path."));
+    QStringList arguments;
+    for (std::size_t i = 1; i < command.size(); ++i)
+        arguments << QString::fromStdString(command[i]);
+    QProcess process;
+    process.setProgram(QString::fromStdString(program));
+    process.setArguments(arguments);
+    process.setWorkingDirectory(QDir::homePath());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid) || pid <= 0) {
+        std::string reason = process.errorString().toStdString();
+        return LaunchResult::failure(
+            error("The program “" + program + "” could not be started" + (reason.empty() ? "" : " (" + reason + ")") + "."));
+    }
+    return std::int64_t(pid);
+}
+
+void openApplication(const std::string& path, const OpenConfiguration& configuration, QObject* context,
+                     OpenApplicationCompletion completion, std::chrono::milliseconds timeout)
+{
+    using OpenResult = Result<RunningApplication, WorkspaceError>;
+    auto bundle = Bundle::open(path);
+    if (!bundle) {
+        deliverLater(context, completion, OpenResult::failure(error("The application could not be found.")));
+        return;
+    }
+    const auto identifier = nonEmpty(bundle->bundleIdentifier());
+    std::set<std::int32_t> before;
+    if (identifier) {
+        auto running = RunningApplications::withBundleIdentifier(*identifier);
+        if (!configuration.createsNewApplicationInstance && !running.empty()) {
+            if (configuration.activates)
+                running.front().activate();
+            deliverLater(context, completion, std::move(running.front()));
+            return;
+        }
+        for (const auto& app : running)
+            before.insert(app.processIdentifier());
+    }
+    auto command = launchCommand(*bundle, configuration.arguments);
+    if (!command) {
+        deliverLater(context, completion, OpenResult::failure(command.error()));
+        return;
+    }
+    auto launched = launchDetached(command.value());
+    if (!launched) {
+        deliverLater(context, completion, OpenResult::failure(launched.error()));
+        return;
+    }
+
+    // Wait for the new process's first window. A launcher that hands over to
+    // another process (a wrapper script, env) is followed by the bundle
+    // identifier: any new process with it counts.
+    const auto pid = static_cast<std::int32_t>(launched.value());
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const bool activates = configuration.activates;
+    // Owned by the context: when it goes, the wait ends without a word.
+    auto* timer = new QTimer(context);
+    timer->setInterval(kLaunchPollInterval);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        auto finish = [&](OpenResult result) {
+            timer->stop();
+            timer->deleteLater();
+            if (result && activates)
+                result.value().activate();
+            completion(result);
+        };
+        if (auto app = RunningApplications::withProcessIdentifier(pid))
+            return finish(std::move(*app));
+        if (identifier) {
+            for (auto& app : RunningApplications::withBundleIdentifier(*identifier)) {
+                if (!before.contains(app.processIdentifier()))
+                    return finish(std::move(app));
+            }
+        }
+        if (!identifier && (!ProcFs::record(pid) || ProcessStatus::isZombie(pid)))
+            return finish(OpenResult::failure(error("The application quit before it finished launching.")));
+        if (std::chrono::steady_clock::now() >= deadline)
+            return finish(OpenResult::failure(
+                error("The application did not finish launching within " + seconds(timeout) + " seconds.")));
+    });
+    timer->start();
+}
+
+bool openURL(const std::string& url)
+{
+    QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme().isEmpty())
+        return false;
+    return QDesktopServices::openUrl(parsed);
+}
+
+void activateFileViewerSelecting(const std::vector<std::string>& paths, QDBusConnection bus)
+{
+    if (paths.empty())
+        return;
+    QStringList uris;
+    for (const auto& path : paths)
+        uris << QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    QString first = QString::fromStdString(paths.front());
+    while (first.size() > 1 && first.endsWith(QLatin1Char('/')))
+        first.chop(1);
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(first).absolutePath());
+    auto openFolder = [folder] { QDesktopServices::openUrl(folder); };
+    if (!bus.isConnected()) {
+        openFolder();
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    // Asynchronous: a file manager that is started on demand may take a while.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFolder] {
+        if (watcher->isError())
+            openFolder();
+        watcher->deleteLater();
+    });
+}
+
+} // namespace paneprobe::Workspace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/Rect.h"
+#include "platform/XConnection.h"
+
+#include <QImage>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace paneprobe {
+
+// _NET_WM_WINDOW_TYPE values.
+enum class WindowType {
+    Normal,
+    Dialog,
+    Utility,
+    Toolbar,
+    Splash,
+    Menu,
+    DropdownMenu,
+    PopupMenu,
+    Tooltip,
+    Notification,
+    Combo,
+    Dnd,
+    Dock,
+    Desktop,
+};
+
+// What the application records need to know about one managed top-level
+// client window.
+struct ClientWindow {
+    std::uint32_t window = 0;
+    // _NET_WM_PID when WM_CLIENT_MACHINE is this machine, else the pid the
+    // X server knows for the client's connection; absent for remote clients.
+    std::optional<std::int32_t> pid;
+    // WM_CLASS: res_name and res_class.
+    std::optional<std::string> instanceName;
+    std::optional<std::string> className;
+    // _NET_WM_NAME, else WM_NAME.
+    std::optional<std::string> title;
+    // Client plus _NET_FRAME_EXTENTS, in the global top-left space.
+    Rect frame;
+    // The recognised _NET_WM_WINDOW_TYPE entries in the window's order.
+    std::vector<WindowType> types;
+    // The effective type: the first recognised entry, else Dialog for a
+    // transient window and Normal otherwise.
+    WindowType type = WindowType::Normal;
+    bool skipTaskbar = false;
+    // WM_PROTOCOLS contains WM_DELETE_WINDOW.
+    bool acceptsDelete = false;
+    bool isOnScreen = false;
+    // 0 is the front-most of the returned windows.
+    std::int64_t stackOrder = 0;
+};
+
+namespace X11Clients {
+
+// Every managed top-level client window, front to back. Empty without a
+// connection. Windows that vanish while being read are left out.
+std::vector<ClientWindow> managedClientWindows(XConnection& connection = XConnection::shared());
+
+// The largest image of the window's _NET_WM_ICON; null when it has none.
+QImage windowIcon(std::uint32_t window, XConnection& connection = XConnection::shared());
+// The same for several windows in one pipelined batch, in the given order.
+std::vector<QImage> windowIcons(const std::vector<std::uint32_t>& windows,
+                                XConnection& connection = XConnection::shared());
+
+// The largest well-formed image of a _NET_WM_ICON value (width, height,
+// then width × height ARGB pixels, repeated); null when none is.
+QImage largestIcon(const std::uint32_t* values, std::size_t count);
+
+} // namespace X11Clients
+
+} // namespace paneprobe

@@ -1,0 +1,145 @@
+#include "platform/XConnection.h"
+
+#include <xcb/randr.h>
+#include <xcb/res.h>
+
+#include <cstring>
+#include <vector>
+
+namespace paneprobe {
+
+namespace {
+
+constexpr const char* kAtomNames[] = {
+#define PANEPROBE_ATOM_PLAIN(name) #name,
+#define PANEPROBE_ATOM_NET(name) "_NET_" #name,
+    PANEPROBE_X_ATOMS(PANEPROBE_ATOM_PLAIN, PANEPROBE_ATOM_NET)
+#undef PANEPROBE_ATOM_PLAIN
+#undef PANEPROBE_ATOM_NET
+};
+static_assert(std::size(kAtomNames) == static_cast<std::size_t>(XAtom::Count));
+
+xcb_intern_atom_cookie_t intern(xcb_connection_t* c, const char* name) {
+    return xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+}
+
+} // namespace
+
+const char* atomName(XAtom atom) { return kAtomNames[static_cast<std::size_t>(atom)]; }
+
+std::optional<XAtom> AtomTable::find(xcb_atom_t id) const {
+    if (id == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] == id) {
+            return static_cast<XAtom>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+XConnection& XConnection::shared() {
+    static XConnection instance;
+    if (!instance.isConnected()) {
+        instance.connect(nullptr);
+    }
+    return instance;
+}
+
+std::unique_ptr<XConnection> XConnection::open(const char* displayName) {
+    std::unique_ptr<XConnection> connection(new XConnection());
+    connection->connect(displayName);
+    return connection;
+}
+
+XConnection::~XConnection() { disconnect(); }
+
+xcb_connection_t* XConnection::connection() const {
+    return c_ && !xcb_connection_has_error(c_) ? c_ : nullptr;
+}
+
+void XConnection::disconnect() {
+    if (c_) {
+        xcb_disconnect(c_);
+    }
+    c_ = nullptr;
+    root_ = XCB_WINDOW_NONE;
+    atoms_ = AtomTable{};
+    wmSelection_ = XCB_ATOM_NONE;
+    hasMonitors_ = false;
+    hasClientIds_ = false;
+}
+
+void XConnection::connect(const char* displayName) {
+    disconnect();
+    // No DISPLAY means no X server to talk to.
+    if (!displayName && !std::getenv("DISPLAY")) {
+        return;
+    }
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(displayName, &screen);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screen && it.rem; ++i) {
+        xcb_screen_next(&it);
+    }
+    if (!it.rem) {
+        xcb_disconnect(c);
+        return;
+    }
+    c_ = c;
+    screenNumber_ = screen;
+    root_ = it.data->root;
+    screenWidth_ = it.data->width_in_pixels;
+    screenHeight_ = it.data->height_in_pixels;
+    resourceIdMask_ = setup->resource_id_mask;
+
+    // Every atom in one batch, with the extension queries behind it.
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(std::size(kAtomNames));
+    for (const char* name : kAtomNames) {
+        cookies.push_back(intern(c, name));
+    }
+    const std::string selection = "WM_S" + std::to_string(screen);
+    const auto selectionCookie = intern(c, selection.c_str());
+    xcb_prefetch_extension_data(c, &xcb_randr_id);
+    xcb_prefetch_extension_data(c, &xcb_res_id);
+
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id);
+    std::optional<xcb_randr_query_version_cookie_t> randrVersion;
+    std::optional<xcb_res_query_version_cookie_t> resVersion;
+    if (randr && randr->present) {
+        randrVersion = xcb_randr_query_version(c, 1, 5);
+    }
+    if (res && res->present) {
+        resVersion = xcb_res_query_version(c, 1, 2);
+    }
+
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        XReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        atoms_.ids[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+    if (XReply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(c, selectionCookie, nullptr)}) {
+        wmSelection_ = reply->atom;
+    }
+    if (randrVersion) {
+        XReply<xcb_randr_query_version_reply_t> reply(xcb_randr_query_version_reply(c, *randrVersion, nullptr));
+        hasMonitors_ = reply && (reply->major_version > 1 || (reply->major_version == 1 && reply->minor_version >= 5));
+    }
+    if (resVersion) {
+        XReply<xcb_res_query_version_reply_t> reply(xcb_res_query_version_reply(c, *resVersion, nullptr));
+        hasClientIds_ =
+            reply && (reply->server_major > 1 || (reply->server_major == 1 && reply->server_minor >= 2));
+    }
+    if (xcb_connection_has_error(c)) {
+        disconnect();
+    }
+}
+
+} // namespace paneprobe

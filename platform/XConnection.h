@@ -1,0 +1,108 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace paneprobe {
+
+// XCB replies are malloc'd; XReply owns one.
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T> using XReply = std::unique_ptr<T, FreeDeleter>;
+
+// The atoms we use, interned together when a connection opens. The text of
+// each is the X name (a leading underscore is left out of the enumerator).
+#define PANEPROBE_X_ATOMS(PLAIN, NET)                                                                   \
+    PLAIN(UTF8_STRING) PLAIN(COMPOUND_TEXT) PLAIN(WM_STATE) PLAIN(WM_PROTOCOLS) PLAIN(WM_DELETE_WINDOW) \
+    PLAIN(WM_CHANGE_STATE) NET(SUPPORTED) NET(SUPPORTING_WM_CHECK) NET(CLIENT_LIST)                    \
+    NET(CLIENT_LIST_STACKING) NET(ACTIVE_WINDOW) NET(CLOSE_WINDOW) NET(WM_NAME) NET(WM_PID)            \
+    NET(WM_ICON) NET(WM_WINDOW_OPACITY) NET(FRAME_EXTENTS) NET(WM_WINDOW_TYPE)                         \
+    NET(WM_WINDOW_TYPE_NORMAL) NET(WM_WINDOW_TYPE_DIALOG) NET(WM_WINDOW_TYPE_UTILITY)                  \
+    NET(WM_WINDOW_TYPE_TOOLBAR) NET(WM_WINDOW_TYPE_SPLASH) NET(WM_WINDOW_TYPE_MENU)                    \
+    NET(WM_WINDOW_TYPE_DROPDOWN_MENU) NET(WM_WINDOW_TYPE_POPUP_MENU) NET(WM_WINDOW_TYPE_TOOLTIP)       \
+    NET(WM_WINDOW_TYPE_NOTIFICATION) NET(WM_WINDOW_TYPE_COMBO) NET(WM_WINDOW_TYPE_DND)                 \
+    NET(WM_WINDOW_TYPE_DOCK) NET(WM_WINDOW_TYPE_DESKTOP) NET(WM_STATE) NET(WM_STATE_HIDDEN)            \
+    NET(WM_STATE_ABOVE) NET(WM_STATE_BELOW) NET(WM_STATE_SKIP_TASKBAR) NET(WM_STATE_SKIP_PAGER)
+
+enum class XAtom : std::uint8_t {
+#define PANEPROBE_ATOM_PLAIN(name) name,
+#define PANEPROBE_ATOM_NET(name) NET_##name,
+    PANEPROBE_X_ATOMS(PANEPROBE_ATOM_PLAIN, PANEPROBE_ATOM_NET)
+#undef PANEPROBE_ATOM_PLAIN
+#undef PANEPROBE_ATOM_NET
+        Count
+};
+
+// The X name of an atom of the list.
+const char* atomName(XAtom atom);
+
+// Atom ids of one connection. Parsers take this table, so tests can hand
+// them made-up ids without a server.
+struct AtomTable {
+    std::array<xcb_atom_t, static_cast<std::size_t>(XAtom::Count)> ids{};
+
+    xcb_atom_t operator[](XAtom atom) const { return ids[static_cast<std::size_t>(atom)]; }
+    xcb_atom_t& operator[](XAtom atom) { return ids[static_cast<std::size_t>(atom)]; }
+    // Which atom of the list an id is; absent for others and for 0.
+    std::optional<XAtom> find(xcb_atom_t id) const;
+};
+
+// One XCB connection with its interned atoms and extension facts. A
+// connection that could not be opened (no DISPLAY, no server) stays usable:
+// connection() is null and every query built on it answers empty.
+class XConnection {
+public:
+    // The main thread's connection, opened on first use to $DISPLAY; when it
+    // is missing or has broken, the next call tries again.
+    static XConnection& shared();
+    // A separate connection, e.g. for a background thread (an XCB connection
+    // must not be shared by threads that each wait for replies).
+    static std::unique_ptr<XConnection> open(const char* displayName = nullptr);
+
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+    ~XConnection();
+
+    // Null when there is no usable connection.
+    xcb_connection_t* connection() const;
+    bool isConnected() const { return connection() != nullptr; }
+    xcb_window_t root() const { return root_; }
+    int screenNumber() const { return screenNumber_; }
+    std::uint16_t screenWidth() const { return screenWidth_; }
+    std::uint16_t screenHeight() const { return screenHeight_; }
+    const AtomTable& atoms() const { return atoms_; }
+    xcb_atom_t atom(XAtom atom) const { return atoms_[atom]; }
+    // WM_S<screen>: owned by the running window manager.
+    xcb_atom_t windowManagerSelection() const { return wmSelection_; }
+    // RandR 1.5 (monitors) and X-Resource 1.2 (client pids) are available.
+    bool hasMonitors() const { return hasMonitors_; }
+    bool hasClientIds() const { return hasClientIds_; }
+    // The bits of an XID that number resources within one client.
+    std::uint32_t resourceIdMask() const { return resourceIdMask_; }
+
+private:
+    XConnection() = default;
+    void connect(const char* displayName);
+    void disconnect();
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    int screenNumber_ = 0;
+    std::uint16_t screenWidth_ = 0;
+    std::uint16_t screenHeight_ = 0;
+    AtomTable atoms_;
+    xcb_atom_t wmSelection_ = XCB_ATOM_NONE;
+    bool hasMonitors_ = false;
+    bool hasClientIds_ = false;
+    std::uint32_t resourceIdMask_ = 0;
+};
+
+} // namespace paneprobe

@@ -1,0 +1,273 @@
+#include "platform/XProperties.h"
+
+#include <cstring>
+
+namespace paneprobe {
+
+XProperty XProperty::of8(xcb_atom_t type, std::string_view text) {
+    return {type, 8, std::vector<std::uint8_t>(text.begin(), text.end())};
+}
+
+XProperty XProperty::of32(xcb_atom_t type, const std::vector<std::uint32_t>& values) {
+    XProperty property{type, 32, std::vector<std::uint8_t>(values.size() * 4)};
+    if (!values.empty()) {
+        std::memcpy(property.bytes.data(), values.data(), property.bytes.size());
+    }
+    return property;
+}
+
+namespace XProperties {
+
+namespace {
+
+// Frame extents beyond this are not decorations but garbage.
+constexpr std::uint32_t kMaxExtent = 1u << 15;
+
+void appendCodePoint(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+std::string_view upToNul(std::string_view text) {
+    const auto nul = text.find('\0');
+    return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+std::string_view view(const XProperty& property) {
+    return {reinterpret_cast<const char*>(property.bytes.data()), property.bytes.size()};
+}
+
+} // namespace
+
+xcb_get_property_cookie_t request(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                  std::uint32_t maxLongs) {
+    return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxLongs);
+}
+
+XProperty take(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE) {
+        return {};
+    }
+    const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get()));
+    const int length = xcb_get_property_value_length(reply.get());
+    XProperty property{reply->type, reply->format, {}};
+    if (data && length > 0) {
+        property.bytes.assign(data, data + length);
+    }
+    return property;
+}
+
+std::string sanitizeUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        if (b0 < 0x80) {
+            out.push_back(static_cast<char>(b0));
+            ++i;
+            continue;
+        }
+        // Length and the allowed range of the second byte (Unicode table 3-7),
+        // so overlong forms, surrogates and values above U+10FFFF are refused.
+        std::size_t length = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            length = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            length = 3;
+            if (b0 == 0xE0) {
+                lo = 0xA0;
+            } else if (b0 == 0xED) {
+                hi = 0x9F;
+            }
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            length = 4;
+            if (b0 == 0xF0) {
+                lo = 0x90;
+            } else if (b0 == 0xF4) {
+                hi = 0x8F;
+            }
+        }
+        if (length == 0) {
+            appendCodePoint(out, kReplacement);
+            ++i;
+            continue;
+        }
+        // The longest valid prefix is replaced by one U+FFFD (maximal subpart).
+        std::size_t j = 1;
+        for (; j < length && i + j < n; ++j) {
+            const auto b = static_cast<unsigned char>(bytes[i + j]);
+            const unsigned char low = j == 1 ? lo : 0x80;
+            const unsigned char high = j == 1 ? hi : 0xBF;
+            if (b < low || b > high) {
+                break;
+            }
+        }
+        if (j == length) {
+            out.append(bytes.substr(i, length));
+        } else {
+            appendCodePoint(out, kReplacement);
+        }
+        i += j;
+    }
+    return out;
+}
+
+std::string latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        appendCodePoint(out, static_cast<unsigned char>(c));
+    }
+    return out;
+}
+
+std::string compoundTextToUtf8(std::string_view bytes) {
+    std::string out;
+    bool glAscii = true;  // left half: ASCII, or another set
+    bool grLatin1 = true; // right half: Latin-1, or another set
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == 0x1B) {
+            // ESC, intermediate bytes 0x20–0x2F, one final byte.
+            std::size_t j = i + 1;
+            while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 &&
+                   static_cast<unsigned char>(bytes[j]) <= 0x2F) {
+                ++j;
+            }
+            if (j >= n) {
+                break;
+            }
+            const std::string_view sequence = bytes.substr(i + 1, j - i);
+            i = j + 1;
+            if (sequence == "%G") {
+                // UTF-8 up to ESC % @.
+                const auto end = bytes.find("\x1b%@", i);
+                const std::size_t stop = end == std::string_view::npos ? n : end;
+                out += sanitizeUtf8(bytes.substr(i, stop - i));
+                i = end == std::string_view::npos ? n : end + 3;
+            } else if (sequence == "(B") {
+                glAscii = true;
+            } else if (sequence == "-A") {
+                grLatin1 = true;
+            } else if (sequence[0] == '(' || sequence.starts_with("$(")) {
+                glAscii = false;
+            } else if (sequence[0] == ')' || sequence[0] == '-' || sequence.starts_with("$)")) {
+                grLatin1 = false;
+            }
+            continue;
+        }
+        ++i;
+        if (b < 0x80) {
+            const bool control = b < 0x20 || b == 0x7F;
+            appendCodePoint(out, glAscii || control ? char32_t{b} : kReplacement);
+        } else if (b >= 0xA0 && grLatin1) {
+            appendCodePoint(out, b);
+        } else {
+            appendCodePoint(out, kReplacement);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> utf8Text(const XProperty& property, const AtomTable& atoms) {
+    if (property.format != 8 || property.type == XCB_ATOM_NONE || property.type != atoms[XAtom::UTF8_STRING]) {
+        return std::nullopt;
+    }
+    return sanitizeUtf8(upToNul(view(property)));
+}
+
+std::optional<std::string> anyText(const XProperty& property, const AtomTable& atoms) {
+    if (property.format != 8 || property.type == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    if (property.type == XCB_ATOM_STRING) {
+        return latin1ToUtf8(upToNul(view(property)));
+    }
+    if (property.type == atoms[XAtom::UTF8_STRING]) {
+        return sanitizeUtf8(upToNul(view(property)));
+    }
+    if (property.type == atoms[XAtom::COMPOUND_TEXT]) {
+        return compoundTextToUtf8(upToNul(view(property)));
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint32_t> values32(const XProperty& property, xcb_atom_t type) {
+    if (property.format != 32 || property.type == XCB_ATOM_NONE || property.type != type) {
+        return {};
+    }
+    std::vector<std::uint32_t> values(property.bytes.size() / 4);
+    if (!values.empty()) {
+        std::memcpy(values.data(), property.bytes.data(), values.size() * 4);
+    }
+    return values;
+}
+
+std::optional<std::uint32_t> first32(const XProperty& property, xcb_atom_t type) {
+    if (property.format != 32 || property.type == XCB_ATOM_NONE || property.type != type ||
+        property.bytes.size() < 4) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    std::memcpy(&value, property.bytes.data(), 4);
+    return value;
+}
+
+WmClass wmClass(const XProperty& property) {
+    if (property.format != 8 || property.type != XCB_ATOM_STRING) {
+        return {};
+    }
+    // Two NUL-terminated Latin-1 texts; a missing terminator ends the value.
+    const std::string_view text = view(property);
+    WmClass result;
+    const auto nul = text.find('\0');
+    result.instanceName = latin1ToUtf8(text.substr(0, nul));
+    if (nul != std::string_view::npos) {
+        result.className = latin1ToUtf8(upToNul(text.substr(nul + 1)));
+    }
+    if (result.instanceName->empty()) {
+        result.instanceName.reset();
+    }
+    if (result.className && result.className->empty()) {
+        result.className.reset();
+    }
+    return result;
+}
+
+std::optional<FrameExtents> frameExtents(const XProperty& property) {
+    const auto values = values32(property, XCB_ATOM_CARDINAL);
+    if (values.size() < 4) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (values[i] > kMaxExtent) {
+            return std::nullopt;
+        }
+    }
+    return FrameExtents{values[0], values[1], values[2], values[3]};
+}
+
+} // namespace XProperties
+
+} // namespace paneprobe

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/XConnection.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace paneprobe {
+
+// One window property as the server returned it. Parsers below take these,
+// so tests can feed them made-up values; a property of the wrong type or
+// format reads as absent.
+struct XProperty {
+    xcb_atom_t type = XCB_ATOM_NONE; // NONE: the window has no such property
+    std::uint8_t format = 0;
+    std::vector<std::uint8_t> bytes;
+
+    static XProperty of8(xcb_atom_t type, std::string_view text);
+    static XProperty of32(xcb_atom_t type, const std::vector<std::uint32_t>& values);
+};
+
+namespace XProperties {
+
+// Sends GetProperty for up to maxLongs 32-bit units of the value.
+xcb_get_property_cookie_t request(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                  std::uint32_t maxLongs);
+// The reply's type, format and value; an empty property when the window or
+// the reply is gone.
+XProperty take(xcb_connection_t* c, xcb_get_property_cookie_t cookie);
+
+// UTF-8 with each ill-formed sequence replaced by U+FFFD.
+std::string sanitizeUtf8(std::string_view bytes);
+std::string latin1ToUtf8(std::string_view bytes);
+// ISO 2022 compound text: ASCII and Latin-1, plus UTF-8 segments; text of
+// other character sets becomes U+FFFD.
+std::string compoundTextToUtf8(std::string_view bytes);
+
+// A format-8 text of type UTF8_STRING, up to its first NUL.
+std::optional<std::string> utf8Text(const XProperty& property, const AtomTable& atoms);
+// A format-8 text of type UTF8_STRING, STRING (Latin-1) or COMPOUND_TEXT.
+std::optional<std::string> anyText(const XProperty& property, const AtomTable& atoms);
+
+// Format-32 values of the given type; empty for anything else.
+std::vector<std::uint32_t> values32(const XProperty& property, xcb_atom_t type);
+// The first format-32 value of the given type.
+std::optional<std::uint32_t> first32(const XProperty& property, xcb_atom_t type);
+
+// WM_CLASS: the instance (res_name) and the class (res_class).
+struct WmClass {
+    std::optional<std::string> instanceName;
+    std::optional<std::string> className;
+};
+WmClass wmClass(const XProperty& property);
+
+// _NET_FRAME_EXTENTS: left, right, top, bottom; absent unless all four are
+// present and plausible.
+struct FrameExtents {
+    std::uint32_t left = 0;
+    std::uint32_t right = 0;
+    std::uint32_t top = 0;
+    std::uint32_t bottom = 0;
+};
+std::optional<FrameExtents> frameExtents(const XProperty& property);
+
+} // namespace XProperties
+
+} // namespace paneprobe

@@ -1,0 +1,112 @@
+#include "platform/XRequests.h"
+
+#include "platform/XProperties.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace paneprobe::XRequests {
+
+namespace {
+
+// Waits for the server to handle a checked request; true when it raised no error.
+bool succeeded(xcb_connection_t* c, xcb_void_cookie_t cookie)
+{
+    XReply<xcb_generic_error_t> error(xcb_request_check(c, cookie));
+    return !error;
+}
+
+bool sendClientMessage(XConnection& connection, xcb_window_t destination, std::uint32_t eventMask,
+                       xcb_window_t window, xcb_atom_t type, const std::uint32_t (&data)[5])
+{
+    xcb_connection_t* c = connection.connection();
+    if (!c || window == XCB_WINDOW_NONE || type == XCB_ATOM_NONE)
+        return false;
+    // xcb_send_event always copies 32 bytes.
+    char buffer[32] = {};
+    static_assert(sizeof(xcb_client_message_event_t) == sizeof buffer);
+    auto* event = reinterpret_cast<xcb_client_message_event_t*>(buffer);
+    event->response_type = XCB_CLIENT_MESSAGE;
+    event->format = 32;
+    event->window = window;
+    event->type = type;
+    std::memcpy(event->data.data32, data, sizeof data);
+    return succeeded(c, xcb_send_event_checked(c, 0, destination, eventMask, buffer));
+}
+
+} // namespace
+
+bool hasWindowManager(XConnection& connection)
+{
+    xcb_connection_t* c = connection.connection();
+    if (!c || connection.windowManagerSelection() == XCB_ATOM_NONE)
+        return false;
+    auto cookie = xcb_get_selection_owner(c, connection.windowManagerSelection());
+    XReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(c, cookie, nullptr));
+    return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
+std::vector<bool> takesDeleteWindow(const std::vector<xcb_window_t>& windows, XConnection& connection)
+{
+    std::vector<bool> result(windows.size(), false);
+    xcb_connection_t* c = connection.connection();
+    if (!c)
+        return result;
+    const xcb_atom_t protocols = connection.atom(XAtom::WM_PROTOCOLS);
+    const xcb_atom_t deleteWindow = connection.atom(XAtom::WM_DELETE_WINDOW);
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (xcb_window_t window : windows)
+        cookies.push_back(XProperties::request(c, window, protocols, 64));
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        auto atoms = XProperties::values32(XProperties::take(c, cookies[i]), XCB_ATOM_ATOM);
+        result[i] = deleteWindow != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), deleteWindow) != atoms.end();
+    }
+    return result;
+}
+
+bool sendDeleteWindow(xcb_window_t window, XConnection& connection)
+{
+    // ICCCM 4.2.8: sent to the client window itself, with no event mask, so
+    // that it reaches the client that created the window.
+    const std::uint32_t data[5] = {connection.atom(XAtom::WM_DELETE_WINDOW), XCB_CURRENT_TIME, 0, 0, 0};
+    if (data[0] == XCB_ATOM_NONE)
+        return false;
+    return sendClientMessage(connection, window, XCB_EVENT_MASK_NO_EVENT, window,
+                             connection.atom(XAtom::WM_PROTOCOLS), data);
+}
+
+bool requestActivation(xcb_window_t window, XConnection& connection)
+{
+    // EWMH: sent to the root, where the window manager listens for
+    // substructure redirects.
+    const std::uint32_t data[5] = {2, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0};
+    return sendClientMessage(connection, connection.root(),
+                             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, window,
+                             connection.atom(XAtom::NET_ACTIVE_WINDOW), data);
+}
+
+bool requestClose(xcb_window_t window, XConnection& connection)
+{
+    // EWMH: data is the timestamp and the source indication.
+    const std::uint32_t data[5] = {XCB_CURRENT_TIME, 2, 0, 0, 0};
+    return sendClientMessage(connection, connection.root(),
+                             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, window,
+                             connection.atom(XAtom::NET_CLOSE_WINDOW), data);
+}
+
+bool raiseAndFocus(xcb_window_t window, XConnection& connection)
+{
+    xcb_connection_t* c = connection.connection();
+    if (!c || window == XCB_WINDOW_NONE)
+        return false;
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    auto raise = xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    // A window that is not viewable cannot take the focus (BadMatch): that is a failure.
+    auto focus = xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    const bool raised = succeeded(c, raise);
+    const bool focused = succeeded(c, focus);
+    return raised && focused;
+}
+
+} // namespace paneprobe::XRequests

@@ -1,0 +1,229 @@
+#include "platform/DesktopEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace paneprobe {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DesktopEntryParse, LocalizedNames)
+{
+    const std::string text = "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\n"
+                             "Name[de_DE]=Dateien (DE)\nName[sr@latin]=Datoteke\n"
+                             "[Desktop Action New]\nName=New Window\nName[fr]=Nouvelle fenêtre\n";
+    struct Case {
+        const char* locale;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "Files"},
+        {"C", "Files"},
+        {"de_DE.UTF-8", "Dateien (DE)"},
+        {"de_AT.UTF-8", "Dateien"},
+        {"de", "Dateien"},
+        {"sr_RS.UTF-8@latin", "Datoteke"},
+        {"sr_RS", "Files"},
+        // Keys of other groups never count.
+        {"fr_FR", "Files"},
+    };
+    for (const auto& c : cases) {
+        auto entry = DesktopEntry::parse(text, "files.desktop", "/x/files.desktop", c.locale);
+        ASSERT_TRUE(entry) << c.locale;
+        EXPECT_EQ(entry->name, c.expected) << c.locale;
+    }
+}
+
+TEST(DesktopEntryParse, FieldsAndRejections)
+{
+    auto entry = DesktopEntry::parse("# comment\n[Desktop Entry]\r\nType = Application\r\nName=A\\sB\r\n"
+                                     "Icon=org.example.A\nStartupWMClass=AMain\nNoDisplay=true\n"
+                                     "Exec=env LANG=C A_DEBUG=1 a-bin --open %U\n",
+                                     "a.desktop", "/x/a.desktop");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, "A B");
+    EXPECT_EQ(entry->icon, "org.example.A");
+    EXPECT_EQ(entry->startupWMClass, "AMain");
+    EXPECT_TRUE(entry->noDisplay);
+    EXPECT_EQ(entry->program(), "a-bin");
+
+    const char* rejected[] = {
+        "[Desktop Entry]\nType=Link\nName=L\nURL=http://x\n",
+        "[Desktop Entry]\nType=Application\nName=H\nHidden=true\n",
+        "[Desktop Entry]\nType=Application\n",
+        "[Desktop Entry]\nName=No type\n",
+        "[Other]\nType=Application\nName=X\n",
+        "",
+    };
+    for (const char* text : rejected)
+        EXPECT_FALSE(DesktopEntry::parse(text, "r.desktop", "/x/r.desktop")) << text;
+}
+
+TEST(DesktopEntryParse, ExecQuoting)
+{
+    using Args = std::vector<std::string>;
+    struct Case {
+        const char* exec;
+        Args expected;
+    };
+    const Case cases[] = {
+        {"foo --bar %U", {"foo", "--bar", "%U"}},
+        {"\"/opt/My App/app\" --x", {"/opt/My App/app", "--x"}},
+        {R"(sh -c "echo \"hi\" \$HOME \\")", {"sh", "-c", "echo \"hi\" $HOME \\"}},
+        {"  spaced   out  ", {"spaced", "out"}},
+        {"\"\"", {""}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DesktopEntry::splitExec(c.exec), c.expected) << c.exec;
+
+    DesktopEntry entry;
+    for (const auto& [exec, program] : std::vector<std::pair<Args, std::optional<std::string>>>{
+             {{"/usr/bin/env", "A=1", "prog", "x"}, "prog"},
+             {{"env", "A=1"}, std::nullopt},
+             {{}, std::nullopt},
+             {{"/opt/app/run"}, "/opt/app/run"},
+         }) {
+        entry.exec = exec;
+        EXPECT_EQ(entry.program(), program);
+    }
+}
+
+// Application folders in a temporary XDG_DATA_HOME and XDG_DATA_DIRS.
+class DesktopEntriesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path().toStdString();
+        save("XDG_DATA_HOME");
+        save("XDG_DATA_DIRS");
+        save("PATH");
+        setenv("XDG_DATA_HOME", (root + "/home").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (root + "/system:" + root + "/vendor/").c_str(), 1);
+        setenv("PATH", (root + "/bin:/usr/bin:/bin").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+    void save(const std::string& name)
+    {
+        const char* value = std::getenv(name.c_str());
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+
+    void entry(const std::string& relative, const std::string& body)
+    {
+        fs::path file = fs::path(root) / relative;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "[Desktop Entry]\nType=Application\n" << body;
+    }
+
+    std::string executable(const std::string& relative)
+    {
+        fs::path file = fs::path(root) / relative;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "#!/bin/sh\n";
+        fs::permissions(file, fs::perms::owner_all);
+        return file.string();
+    }
+
+    QTemporaryDir dir;
+    std::string root;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(DesktopEntriesTest, FoldersAndPrecedence)
+{
+    EXPECT_EQ(DesktopEntries::applicationFolders(),
+              (std::vector<std::string>{root + "/home/applications", root + "/system/applications",
+                                        root + "/vendor/applications"}));
+
+    entry("home/applications/dup.desktop", "Name=Home copy\n");
+    entry("system/applications/dup.desktop", "Name=System copy\n");
+    // A hidden entry in the user's folder masks the system's entry.
+    entry("home/applications/masked.desktop", "Name=Gone\nHidden=true\n");
+    entry("system/applications/masked.desktop", "Name=Masked\n");
+    entry("vendor/applications/kde/editor.desktop", "Name=Nested\n");
+
+    EXPECT_EQ(DesktopEntries::byId("dup.desktop")->name, "Home copy");
+    EXPECT_FALSE(DesktopEntries::byId("masked.desktop"));
+    auto nested = DesktopEntries::byId("kde-editor.desktop");
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->path, root + "/vendor/applications/kde/editor.desktop");
+    EXPECT_EQ(DesktopEntries::all().size(), 2u);
+
+    // A new entry is seen on the next lookup.
+    entry("vendor/applications/late.desktop", "Name=Late\n");
+    EXPECT_TRUE(DesktopEntries::byId("late.desktop"));
+    EXPECT_EQ(DesktopEntry::load(root + "/vendor/applications/kde/editor.desktop")->id, "kde-editor.desktop");
+}
+
+TEST_F(DesktopEntriesTest, WindowClassMatching)
+{
+    entry("home/applications/org.example.Editor.desktop", "Name=Editor\nStartupWMClass=EditorMain\n");
+    entry("home/applications/viewer.desktop", "Name=Viewer\n");
+    // Two entries claim the same class; the one shown in menus wins.
+    entry("home/applications/a-helper.desktop", "Name=Helper\nStartupWMClass=Shared\nNoDisplay=true\n");
+    entry("home/applications/b-main.desktop", "Name=Main\nStartupWMClass=Shared\n");
+
+    struct Case {
+        const char* instance;
+        const char* windowClass;
+        std::optional<std::string> expectedId;
+    };
+    const Case cases[] = {
+        {"editor", "EditorMain", "org.example.Editor.desktop"},
+        {"EditorMain", "Other", "org.example.Editor.desktop"},
+        {"org.example.Editor", "Whatever", "org.example.Editor.desktop"},
+        {"editormain", "EDITORMAIN", "org.example.Editor.desktop"},
+        {"VIEWER", "", "viewer.desktop"},
+        {"x", "Shared", "b-main.desktop"},
+        {"nothing", "Nothing", std::nullopt},
+        {"", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto found = DesktopEntries::forWindowClass(c.instance, c.windowClass);
+        EXPECT_EQ(found ? std::optional<std::string>(found->id) : std::nullopt, c.expectedId)
+            << c.instance << " / " << c.windowClass;
+    }
+}
+
+TEST_F(DesktopEntriesTest, ExecutableMatching)
+{
+    std::string absolute = executable("opt/tool/tool-bin");
+    std::string onPath = executable("bin/pathtool");
+    fs::create_symlink(absolute, fs::path(root) / "bin/tool-link");
+    entry("home/applications/tool.desktop", "Name=Tool\nExec=" + root + "/bin/tool-link --x\n");
+    entry("home/applications/pathtool.desktop", "Name=Path tool\nExec=env A=1 pathtool %F\n");
+    entry("home/applications/named.desktop", "Name=Named\nExec=named-only\n");
+
+    EXPECT_EQ(DesktopEntries::forExecutable(absolute)->id, "tool.desktop");
+    EXPECT_EQ(DesktopEntries::forExecutable(onPath)->id, "pathtool.desktop");
+    // The same file name elsewhere is the weaker match.
+    EXPECT_EQ(DesktopEntries::forExecutable("/usr/lib/named/named-only")->id, "named.desktop");
+    EXPECT_FALSE(DesktopEntries::forExecutable("/usr/lib/unrelated"));
+    EXPECT_FALSE(DesktopEntries::forExecutable(""));
+
+    auto pathTool = DesktopEntries::byId("pathtool.desktop");
+    ASSERT_TRUE(pathTool);
+    EXPECT_EQ(pathTool->programPath(), onPath);
+    EXPECT_EQ(DesktopEntries::byId("named.desktop")->programPath(), std::nullopt);
+}
+
+} // namespace
+} // namespace paneprobe

@@ -1,0 +1,159 @@
+#include "platform/ProcFs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace paneprobe {
+namespace {
+
+std::uint64_t nowMicros()
+{
+    using namespace std::chrono;
+    return std::uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+// A child that sleeps until it is killed.
+class SleepingChild {
+public:
+    SleepingChild()
+    {
+        char program[] = "/bin/sleep";
+        char seconds[] = "60";
+        char* argv[] = {program, seconds, nullptr};
+        if (posix_spawn(&pid_, program, nullptr, nullptr, argv, environ) != 0)
+            pid_ = -1;
+    }
+    ~SleepingChild() { stop(); }
+    void stop()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST(ProcFsParse, StatFields)
+{
+    const std::string tail = " 1 1 0 -1 4194560 100 0 0 0 5 3 0 0 20 0 1 0 98765 1000 200";
+    for (std::string malformed : {std::string("42 (bash) S 7"), std::string(), std::string("no parentheses at all"),
+                                  std::string("44 (x) S notanumber") + tail, std::string("45 )x( S 7") + tail})
+        EXPECT_FALSE(ProcFs::parseStat(malformed)) << malformed;
+
+    auto plain = ProcFs::parseStat("42 (bash) S 7" + tail);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->comm, "bash");
+    EXPECT_EQ(plain->ppid, 7);
+    EXPECT_EQ(plain->startTicks, 98765u);
+
+    // A name may hold blanks and parentheses of its own.
+    auto tricky = ProcFs::parseStat("43 (a) b (c) S 9" + tail + "\n");
+    ASSERT_TRUE(tricky);
+    EXPECT_EQ(tricky->comm, "a) b (c");
+    EXPECT_EQ(tricky->ppid, 9);
+    EXPECT_EQ(tricky->startTicks, 98765u);
+}
+
+TEST(ProcFsParse, StatusBootTimeAndStatm)
+{
+    EXPECT_EQ(ProcFs::parseRealUid("Name:\tx\nUid:\t1000\t1001\t1002\t1003\nGid:\t5\t5\t5\t5\n"), 1000u);
+    EXPECT_EQ(ProcFs::parseRealUid("Name:\tx\n"), std::nullopt);
+    EXPECT_EQ(ProcFs::parseRealUid("Uid:\t\n"), std::nullopt);
+
+    EXPECT_EQ(ProcFs::parseBootTime("cpu  1 2 3\nctxt 99\nbtime 1700000000\nprocesses 5\n"), 1700000000u);
+    EXPECT_EQ(ProcFs::parseBootTime("cpu  1 2 3\n"), std::nullopt);
+
+    EXPECT_EQ(ProcFs::parseResidentPages("5000 1234 300 1 0 800 0\n"), 1234u);
+    EXPECT_EQ(ProcFs::parseResidentPages("5000"), std::nullopt);
+}
+
+TEST(ProcFsParse, StartMicrosKeepsTheFraction)
+{
+    EXPECT_EQ(ProcFs::startMicros(1'700'000'000, 12'345, 100), 1'700'000'123'450'000u);
+    EXPECT_EQ(ProcFs::startMicros(10, 1, 3), 10'333'333u);
+    EXPECT_EQ(ProcFs::startMicros(10, 5, 0), 10'000'000u);
+}
+
+TEST(ProcFsLive, ThisProcess)
+{
+    auto record = ProcFs::record(getpid());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->pid, getpid());
+    EXPECT_EQ(record->ppid, getppid());
+    EXPECT_EQ(record->uid, getuid());
+    // Started before now, and not long ago: tests run for minutes at most.
+    EXPECT_LE(record->startMicros, nowMicros());
+    EXPECT_GT(record->startMicros, nowMicros() - 3'600'000'000ull);
+    // The start time is an identity key: two reads agree.
+    EXPECT_EQ(ProcFs::record(getpid())->startMicros, record->startMicros);
+    EXPECT_EQ(ProcFs::startMicros(getpid()), record->startMicros);
+
+    EXPECT_EQ(ProcFs::executablePath(getpid()), std::filesystem::canonical("/proc/self/exe").string());
+    auto resident = ProcFs::residentBytes();
+    ASSERT_TRUE(resident);
+    EXPECT_GT(*resident, 0u);
+}
+
+TEST(ProcFsLive, ChildProcessAndItsExit)
+{
+    SleepingChild child;
+    ASSERT_GT(child.pid(), 0);
+    auto own = ProcFs::record(getpid());
+    auto record = ProcFs::record(child.pid());
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->ppid, getpid());
+    EXPECT_EQ(record->uid, getuid());
+    EXPECT_GE(record->startMicros, own->startMicros);
+    EXPECT_EQ(ProcFs::executablePath(child.pid()), std::filesystem::canonical("/bin/sleep").string());
+    // The exec may not have happened yet right after the spawn.
+    for (int i = 0; i < 200 && ProcFs::name(child.pid()) != "sleep"; ++i)
+        usleep(5000);
+    EXPECT_EQ(ProcFs::name(child.pid()), "sleep");
+
+    pid_t gone = child.pid();
+    child.stop();
+    EXPECT_FALSE(ProcFs::record(gone));
+    EXPECT_FALSE(ProcFs::startMicros(gone));
+    EXPECT_FALSE(ProcFs::executablePath(gone));
+    EXPECT_FALSE(ProcFs::name(gone));
+}
+
+TEST(ProcFsLive, InvalidPids)
+{
+    for (std::int32_t pid : {0, -1, -12345}) {
+        EXPECT_FALSE(ProcFs::record(pid)) << pid;
+        EXPECT_FALSE(ProcFs::startMicros(pid)) << pid;
+        EXPECT_FALSE(ProcFs::executablePath(pid)) << pid;
+        EXPECT_FALSE(ProcFs::name(pid)) << pid;
+    }
+}
+
+TEST(UserDatabase, Names)
+{
+    passwd* own = getpwuid(getuid());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(UserDatabase::userName(getuid()), std::string(own->pw_name));
+    EXPECT_EQ(UserDatabase::userName(0), "root");
+    EXPECT_EQ(UserDatabase::userName(3'999'999'999u), std::nullopt);
+}
+
+} // namespace
+} // namespace paneprobe

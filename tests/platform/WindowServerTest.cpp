@@ -1,0 +1,317 @@
+// The window list read from a live X server with openbox managing windows.
+#include "core/WindowInfoParser.h"
+#include "platform/ProcFs.h"
+#include "platform/WindowServer.h"
+#include "tests/support/WindowListProbe.h"
+#include "tests/support/XTestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace paneprobe {
+namespace {
+
+using test::boundsOf;
+using test::findWindow;
+using test::numberAt;
+using test::positionOf;
+using test::textAt;
+using test::TestWindowSpec;
+using namespace WindowServer;
+
+// A pid no process can have (above the kernel's largest pid_max).
+constexpr std::uint32_t kNoSuchPid = 0x3FFFFFFF;
+
+class WindowServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(client.ok());
+        ASSERT_TRUE(XConnection::shared().isConnected());
+        ASSERT_TRUE(client.hasWindowManager()) << "these tests expect openbox";
+    }
+
+    xcb_window_t create(TestWindowSpec spec) {
+        const xcb_window_t window = client.create(spec);
+        EXPECT_NE(window, XCB_WINDOW_NONE);
+        return window;
+    }
+
+    test::XTestClient client;
+};
+
+TEST_F(WindowServerTest, ListsAManagedWindowWithItsFrameAndFacts) {
+    TestWindowSpec spec;
+    spec.netWmName = "Report \xC3\xA9t\xC3\xA9";
+    spec.opacity = 0x80000000;
+    spec.x = 200;
+    spec.y = 150;
+    const xcb_window_t window = create(spec);
+
+    const Array list = copyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
+    const Dictionary* entry = findWindow(list, window);
+    ASSERT_NE(entry, nullptr);
+    // The frame window of openbox, measured independently, is the bounds.
+    const xcb_window_t frame = client.frameOf(window);
+    ASSERT_NE(frame, window) << "openbox reparents its clients";
+    EXPECT_EQ(boundsOf(*entry), client.outerRect(frame));
+    EXPECT_EQ(textAt(*entry, kCGWindowName), "Report \xC3\xA9t\xC3\xA9");
+    EXPECT_NEAR(*numberAt(*entry, kCGWindowAlpha), 0.5, 1e-6);
+    EXPECT_EQ(numberAt(*entry, kCGWindowLayer), 0.0);
+    EXPECT_EQ(numberAt(*entry, kCGWindowIsOnscreen), 1.0);
+    // No _NET_WM_PID: the X-Resource extension names this process.
+    EXPECT_EQ(numberAt(*entry, kCGWindowOwnerPID), static_cast<double>(::getpid()));
+    EXPECT_EQ(textAt(*entry, kCGWindowOwnerName), ProcFs::name(::getpid()));
+    // The frame itself is not a listed window.
+    EXPECT_FALSE(positionOf(list, frame));
+}
+
+TEST_F(WindowServerTest, TitlesPidsAndOwnerNamesFallBack) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> netWmName;
+        std::optional<std::string> wmName;
+        std::optional<std::uint32_t> pid;
+        std::optional<std::string> machine;
+        std::optional<std::string> title;
+        double expectedPid;
+        std::optional<std::string> owner;
+    };
+    const double self = ::getpid();
+    const auto selfName = ProcFs::name(::getpid());
+    const Case cases[] = {
+        {"invalid UTF-8", "Bad \xFF title \xE2\x82", std::nullopt, std::nullopt, std::nullopt,
+         "Bad \xEF\xBF\xBD title \xEF\xBF\xBD", self, selfName},
+        {"Latin-1 WM_NAME", std::nullopt, "Caf\xE9", std::nullopt, std::nullopt, "Caf\xC3\xA9", self, selfName},
+        {"_NET_WM_NAME wins", "New", "Old", std::nullopt, std::nullopt, "New", self, selfName},
+        {"no title", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, self, selfName},
+        // A pid of this machine whose process is gone: the owner falls back to WM_CLASS.
+        {"_NET_WM_PID from here", "Here", std::nullopt, kNoSuchPid, std::nullopt, "Here", kNoSuchPid,
+         "PaneprobeTest"},
+        {"_NET_WM_PID from elsewhere", "Elsewhere", std::nullopt, kNoSuchPid, "far-away-host", "Elsewhere", self,
+         selfName},
+        {"_NET_WM_PID 0", "Zero", std::nullopt, 0u, std::nullopt, "Zero", self, selfName},
+    };
+    std::vector<xcb_window_t> windows;
+    for (const auto& c : cases) {
+        TestWindowSpec spec;
+        spec.netWmName = c.netWmName;
+        spec.wmName = c.wmName;
+        spec.pid = c.pid;
+        spec.clientMachine = c.machine;
+        windows.push_back(create(spec));
+    }
+    const Array list = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto& c = cases[i];
+        const Dictionary* entry = findWindow(list, windows[i]);
+        ASSERT_NE(entry, nullptr) << c.name;
+        EXPECT_EQ(textAt(*entry, kCGWindowName), c.title) << c.name;
+        EXPECT_EQ(numberAt(*entry, kCGWindowOwnerPID), c.expectedPid) << c.name;
+        EXPECT_EQ(textAt(*entry, kCGWindowOwnerName), c.owner) << c.name;
+    }
+}
+
+TEST_F(WindowServerTest, LayersFollowTypesStatesAndOverrideRedirect) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> types;
+        std::vector<std::string> states;
+        bool overrideRedirect;
+        double layer;
+    };
+    const Case cases[] = {
+        {"normal", {}, {}, false, 0},
+        {"above", {}, {"_NET_WM_STATE_ABOVE"}, false, 3},
+        {"below", {}, {"_NET_WM_STATE_BELOW"}, false, -1},
+        {"dock", {"_NET_WM_WINDOW_TYPE_DOCK"}, {}, false, 20},
+        {"notification", {"_NET_WM_WINDOW_TYPE_NOTIFICATION"}, {}, false, 25},
+        {"desktop", {"_NET_WM_WINDOW_TYPE_DESKTOP"}, {}, false, -2147483623},
+        {"popup menu", {"_NET_WM_WINDOW_TYPE_POPUP_MENU"}, {}, true, 101},
+        {"tooltip", {"_NET_WM_WINDOW_TYPE_TOOLTIP"}, {}, true, 200},
+        {"dnd", {"_NET_WM_WINDOW_TYPE_DND"}, {}, true, 500},
+        {"override-redirect", {}, {}, true, 102},
+    };
+    std::vector<xcb_window_t> windows;
+    for (const auto& c : cases) {
+        TestWindowSpec spec;
+        spec.netWmName = c.name;
+        spec.types = c.types;
+        spec.states = c.states;
+        spec.overrideRedirect = c.overrideRedirect;
+        windows.push_back(create(spec));
+    }
+    const Array list = copyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const Dictionary* entry = findWindow(list, windows[i]);
+        ASSERT_NE(entry, nullptr) << cases[i].name;
+        EXPECT_EQ(numberAt(*entry, kCGWindowLayer), cases[i].layer) << cases[i].name;
+    }
+    // Desktop elements go with option 16, nothing else does.
+    const Array noDesktop =
+        copyWindowInfo(kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements, kCGNullWindowID);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        EXPECT_EQ(positionOf(noDesktop, windows[i]).has_value(), std::string(cases[i].name) != "desktop")
+            << cases[i].name;
+    }
+}
+
+TEST_F(WindowServerTest, ListsFrontToBackAndFollowsARaise) {
+    TestWindowSpec spec;
+    spec.netWmName = "First";
+    const xcb_window_t first = create(spec);
+    spec.netWmName = "Second";
+    const xcb_window_t second = create(spec);
+    spec.netWmName = "Popup";
+    spec.overrideRedirect = true;
+    const xcb_window_t popup = create(spec);
+
+    Array list = copyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
+    ASSERT_TRUE(positionOf(list, first) && positionOf(list, second) && positionOf(list, popup));
+    EXPECT_LT(*positionOf(list, popup), *positionOf(list, second));
+    EXPECT_LT(*positionOf(list, second), *positionOf(list, first));
+
+    ASSERT_TRUE(client.raise(first));
+    list = copyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
+    ASSERT_TRUE(positionOf(list, first) && positionOf(list, second));
+    EXPECT_LT(*positionOf(list, first), *positionOf(list, second));
+}
+
+TEST_F(WindowServerTest, IconifiedWindowIsListedOnlyWithAllAndNotOnScreen) {
+    TestWindowSpec spec;
+    spec.netWmName = "Minimised";
+    const xcb_window_t window = create(spec);
+    ASSERT_TRUE(client.iconify(window));
+
+    const Array all = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
+    const Dictionary* entry = findWindow(all, window);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(numberAt(*entry, kCGWindowIsOnscreen), 0.0);
+    EXPECT_EQ(textAt(*entry, kCGWindowName), "Minimised");
+    EXPECT_FALSE(positionOf(copyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID), window));
+}
+
+TEST_F(WindowServerTest, UnmappedWindowsAreNotListed) {
+    TestWindowSpec spec;
+    spec.netWmName = "Never shown";
+    spec.map = false;
+    const xcb_window_t hidden = create(spec);
+    spec.netWmName = "Hidden popup";
+    spec.overrideRedirect = true;
+    const xcb_window_t popup = create(spec);
+    const Array all = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
+    EXPECT_FALSE(positionOf(all, hidden));
+    EXPECT_FALSE(positionOf(all, popup));
+}
+
+TEST_F(WindowServerTest, IncludingWindowAnswersThatWindowAlone) {
+    TestWindowSpec spec;
+    spec.netWmName = "Alone";
+    const xcb_window_t window = create(spec);
+    spec.netWmName = "Other";
+    create(spec);
+
+    const Array one = copyWindowInfo(kCGWindowListOptionIncludingWindow, window);
+    ASSERT_EQ(one.size(), 1u);
+    const Array all = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
+    ASSERT_NE(findWindow(all, window), nullptr);
+    EXPECT_EQ(*one[0].dictionary(), *findWindow(all, window)) << "the same entry as in the full list";
+
+    // Not listed: the window manager's frame, the root, nothing, a destroyed window.
+    EXPECT_TRUE(copyWindowInfo(kCGWindowListOptionIncludingWindow, client.frameOf(window)).empty());
+    EXPECT_TRUE(copyWindowInfo(kCGWindowListOptionIncludingWindow, client.root()).empty());
+    EXPECT_TRUE(copyWindowInfo(kCGWindowListOptionIncludingWindow, kCGNullWindowID).empty());
+    client.destroy(window);
+    EXPECT_TRUE(copyWindowInfo(kCGWindowListOptionIncludingWindow, window).empty());
+}
+
+TEST_F(WindowServerTest, IncludingWindowHonoursTheOnScreenOption) {
+    TestWindowSpec spec;
+    spec.netWmName = "Iconic";
+    const xcb_window_t window = create(spec);
+    ASSERT_TRUE(client.iconify(window));
+    EXPECT_EQ(copyWindowInfo(kCGWindowListOptionIncludingWindow, window).size(), 1u);
+    EXPECT_TRUE(
+        copyWindowInfo(kCGWindowListOptionIncludingWindow | kCGWindowListOptionOnScreenOnly, window).empty());
+}
+
+TEST_F(WindowServerTest, ReadsWhileAnotherClientCreatesAndDestroysWindows) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> churned{0};
+    std::thread churn([&] {
+        test::XTestClient other;
+        if (!other.ok()) {
+            return;
+        }
+        for (int i = 0; !stop; ++i) {
+            TestWindowSpec spec;
+            spec.netWmName = "Churn " + std::to_string(i);
+            spec.overrideRedirect = i % 3 == 0;
+            spec.pid = i % 2 ? std::optional<std::uint32_t>(kNoSuchPid) : std::nullopt;
+            spec.x = static_cast<std::int16_t>(i % 800);
+            spec.waitUntilShown = false;
+            const xcb_window_t window = other.create(spec);
+            if (i % 4 != 0) {
+                other.destroy(window); // some live on until the client goes
+            }
+            ++churned;
+        }
+    });
+    std::size_t seen = 0;
+    for (int round = 0; round < 150; ++round) {
+        const Array list = copyWindowInfo(round % 2 ? kCGWindowListOptionAll : kCGWindowListOptionOnScreenOnly,
+                                          kCGNullWindowID);
+        std::vector<Dictionary> entries;
+        for (const Value& value : list) {
+            ASSERT_NE(value.dictionary(), nullptr);
+            const Dictionary& entry = *value.dictionary();
+            const auto bounds = boundsOf(entry);
+            ASSERT_TRUE(bounds);
+            EXPECT_TRUE(std::isfinite(bounds->origin.x) && std::isfinite(bounds->origin.y));
+            EXPECT_GE(bounds->size.width, 0);
+            EXPECT_GE(bounds->size.height, 0);
+            const auto alpha = numberAt(entry, kCGWindowAlpha);
+            ASSERT_TRUE(alpha);
+            EXPECT_TRUE(*alpha >= 0 && *alpha <= 1);
+            EXPECT_TRUE(numberAt(entry, kCGWindowNumber).value_or(0) > 0);
+            EXPECT_TRUE(numberAt(entry, kCGWindowOwnerPID).value_or(0) > 0);
+            EXPECT_TRUE(numberAt(entry, kCGWindowLayer));
+            EXPECT_TRUE(numberAt(entry, kCGWindowIsOnscreen));
+            entries.push_back(entry);
+        }
+        // Every entry is a usable record.
+        EXPECT_EQ(WindowInfoParser::parseList(entries).size(), entries.size());
+        seen += entries.size();
+    }
+    stop = true;
+    churn.join();
+    EXPECT_GT(churned.load(), 0);
+    EXPECT_GT(seen, 0u);
+}
+
+TEST(WindowServerNoServerTest, AnUnreachableDisplayAnswersEmpty) {
+    const auto connection = XConnection::open(":4711");
+    EXPECT_FALSE(connection->isConnected());
+    EXPECT_TRUE(copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID, *connection).empty());
+    EXPECT_TRUE(copyWindowInfo(kCGWindowListOptionIncludingWindow, 42, *connection).empty());
+}
+
+TEST(WindowServerNoServerDeathTest, NoDisplayAnswersEmptyEverywhere) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::unsetenv("DISPLAY");
+            const bool empty = !XConnection::shared().isConnected() &&
+                               copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID).empty() &&
+                               copyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID).empty();
+            std::_Exit(empty ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace paneprobe

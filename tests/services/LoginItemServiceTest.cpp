@@ -1,0 +1,198 @@
+#include "app/services/LoginItemService.h"
+
+#include "platform/Autostart.h"
+#include "platform/DesktopEntry.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace paneprobe {
+namespace {
+
+std::string readFile(const QString& path)
+{
+    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const QString& path, const std::string& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
+    out << text;
+}
+
+// Each test gets configuration and home folders of its own.
+class LoginItemServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp_.isValid());
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+        savedHome_ = qgetenv("HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp_.filePath("config")));
+        qputenv("HOME", QFile::encodeName(temp_.filePath("home")));
+        executable_ = std::filesystem::read_symlink("/proc/self/exe").string();
+    }
+
+    void TearDown() override
+    {
+        qputenv("XDG_CONFIG_HOME", savedConfig_);
+        qputenv("HOME", savedHome_);
+    }
+
+    QString entry() const { return temp_.filePath("config/autostart/com.kelpforge.Paneprobe.desktop"); }
+
+    static ino_t inode(const QString& path)
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+    }
+
+    QTemporaryDir temp_;
+    QByteArray savedConfig_;
+    QByteArray savedHome_;
+    std::string executable_;
+};
+
+TEST_F(LoginItemServiceTest, EnablingWritesTheAutostartEntry)
+{
+    EXPECT_EQ(LoginItemService::state(), LoginItemService::State::disabled());
+    EXPECT_EQ(Autostart::entryPath(), entry());
+
+    EXPECT_EQ(LoginItemService::set(true), std::nullopt);
+    EXPECT_EQ(readFile(entry()), "[Desktop Entry]\n"
+                                 "Type=Application\n"
+                                 "Name=Paneprobe\n"
+                                 "Exec=" + Autostart::quoteExecArgument(executable_) + " --launched-at-login\n"
+                                 "Terminal=false\n");
+    const auto parsed = DesktopEntry::load(QFile::encodeName(entry()).toStdString());
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->exec, (std::vector<std::string>{executable_, "--launched-at-login"}));
+    EXPECT_EQ(LoginItemService::state(), LoginItemService::State::enabled());
+
+    // The folders we made are private.
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(temp_.filePath("config/autostart")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(LoginItemServiceTest, EnablingTwiceWritesOnce)
+{
+    ASSERT_EQ(LoginItemService::set(true), std::nullopt);
+    const ino_t first = inode(entry());
+    ASSERT_NE(first, 0u);
+    // Every write replaces the file by a new one (atomic rename).
+    EXPECT_EQ(LoginItemService::set(true), std::nullopt);
+    EXPECT_EQ(inode(entry()), first);
+}
+
+TEST_F(LoginItemServiceTest, DisablingRemovesTheEntry)
+{
+    ASSERT_EQ(LoginItemService::set(true), std::nullopt);
+    EXPECT_EQ(LoginItemService::set(false), std::nullopt);
+    EXPECT_FALSE(QFile::exists(entry()));
+    EXPECT_EQ(LoginItemService::state(), LoginItemService::State::disabled());
+    // Disabling when not registered does nothing and succeeds.
+    EXPECT_EQ(LoginItemService::set(false), std::nullopt);
+}
+
+// Entries that do not start this copy are not its registration; enabling
+// replaces them with ours.
+TEST_F(LoginItemServiceTest, ForeignOrHiddenEntriesCountAsDisabled)
+{
+    const std::vector<std::string> entries{
+        "[Desktop Entry]\nType=Application\nName=Paneprobe\nExec=/opt/other/paneprobe --launched-at-login\n",
+        "[Desktop Entry]\nType=Application\nName=Paneprobe\nExec=" + executable_ + "\n",
+        Autostart::entryText(executable_) + "Hidden=true\n",
+    };
+    for (const auto& text : entries) {
+        writeFile(entry(), text);
+        EXPECT_EQ(LoginItemService::state(), LoginItemService::State::disabled()) << text;
+        EXPECT_EQ(LoginItemService::set(true), std::nullopt) << text;
+        EXPECT_EQ(readFile(entry()), Autostart::entryText(executable_)) << text;
+        EXPECT_EQ(LoginItemService::state(), LoginItemService::State::enabled()) << text;
+    }
+}
+
+TEST_F(LoginItemServiceTest, WriteFailureIsAnsweredAndNothingChanges)
+{
+    // A file where the autostart folder should be.
+    writeFile(temp_.filePath("config/autostart"), "");
+    const auto error = LoginItemService::set(true);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->empty());
+    EXPECT_EQ(LoginItemService::state(), LoginItemService::State::disabled());
+}
+
+TEST_F(LoginItemServiceTest, UnsetOrRelativeConfigHomeFallsBackToHome)
+{
+    const QString fallback = temp_.filePath("home/.config/autostart/com.kelpforge.Paneprobe.desktop");
+    for (const char* value : {"", "relative/config"}) {
+        qputenv("XDG_CONFIG_HOME", value);
+        EXPECT_EQ(Autostart::entryPath(), fallback) << value;
+    }
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(Autostart::entryPath(), fallback);
+    EXPECT_EQ(LoginItemService::set(true), std::nullopt);
+    EXPECT_TRUE(QFile::exists(fallback));
+}
+
+TEST(LoginItemLaunch, MarkerArgumentTellsALoginLaunch)
+{
+    const std::vector<std::pair<QStringList, bool>> cases{
+        {{"/usr/bin/paneprobe"}, false},
+        {{"/usr/bin/paneprobe", "--launched-at-login"}, true},
+        {{"/usr/bin/paneprobe", "--selftest", "--launched-at-login"}, true},
+        {{"/usr/bin/paneprobe", "--launched-at-login=1"}, false},
+        // The program name is not an argument.
+        {{"--launched-at-login"}, false},
+        {{}, false},
+    };
+    for (const auto& [arguments, expected] : cases)
+        EXPECT_EQ(Autostart::launchedAtLogin(arguments), expected) << arguments.join(' ').toStdString();
+    // This test process was not started by the login item.
+    EXPECT_FALSE(LoginItemService::launchedAtLogin());
+}
+
+TEST(AutostartExec, QuotingFollowsTheDesktopEntryRules)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"/usr/bin/paneprobe", "/usr/bin/paneprobe"},
+        {"/opt/My Apps/paneprobe", "\"/opt/My Apps/paneprobe\""},
+        {"/opt/a\"b`c$d\\e", "\"/opt/a\\\"b\\`c\\$d\\\\e\""},
+        {"/opt/it's(1)", "\"/opt/it's(1)\""},
+        {"/opt/100%/p", "/opt/100%%/p"},
+        {"/opt/100% sure/p", "\"/opt/100%% sure/p\""},
+    };
+    for (const auto& [argument, quoted] : cases)
+        EXPECT_EQ(Autostart::quoteExecArgument(argument), quoted) << argument;
+    EXPECT_EQ(Autostart::escapeValue("\"a\\$b\"\n\t"), "\"a\\\\$b\"\\n\\t");
+}
+
+// What we write reads back as the same arguments.
+TEST(AutostartExec, EntryTextRoundTripsThroughTheEntryReader)
+{
+    for (const std::string path : {"/usr/bin/paneprobe", "/opt/My Apps/pane probe", "/opt/a\"b`c$d\\e/p",
+                                   "/opt/tab\there/p", "/opt/new\nline/p", "/home/u/~x/;|&<>*?#/p", "/opt/été/p"}) {
+        const auto entry = DesktopEntry::parse(Autostart::entryText(path), "id", "path");
+        ASSERT_TRUE(entry) << path;
+        EXPECT_EQ(entry->exec, (std::vector<std::string>{path, "--launched-at-login"})) << path;
+        EXPECT_EQ(entry->name, "Paneprobe");
+    }
+}
+
+} // namespace
+} // namespace paneprobe

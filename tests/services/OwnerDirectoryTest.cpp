@@ -1,0 +1,164 @@
+#include "app/services/OwnerDirectory.h"
+
+#include "ChildProcess.h"
+#include "FakeProcessSources.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace paneprobe {
+namespace {
+
+using ProcessMetadataService::ApplicationRecord;
+using test::FakeProcessSources;
+
+WindowInfo window(std::int32_t pid, std::optional<std::string> ownerName)
+{
+    WindowInfo w;
+    w.ownerPID = pid;
+    w.ownerName = std::move(ownerName);
+    return w;
+}
+
+ApplicationRecord app(std::string name, std::int64_t policy, std::string executable = "/Applications/A.app/Contents/MacOS/A")
+{
+    ApplicationRecord record;
+    record.localizedName = std::move(name);
+    record.bundleIdentifier = "org.example." + *record.localizedName;
+    record.executablePath = std::move(executable);
+    record.activationPolicy = policy;
+    return record;
+}
+
+TEST(OwnerDirectory, GathersOncePerLiveProcess)
+{
+    FakeProcessSources sources;
+    sources.records[10] = ProcessRecord{10, 1, 501, 1000};
+    sources.applications[10] = app("Mail", 0);
+    OwnerDirectory directory(sources);
+
+    auto first = directory.info(10, "Mail");
+    auto second = directory.info(10, "Mail");
+    EXPECT_EQ(sources.applicationCalls, 1);
+    EXPECT_EQ(sources.recordCalls, 2);
+    EXPECT_EQ(first.name, second.name);
+    EXPECT_EQ(first.bundleIdentifier, second.bundleIdentifier);
+    EXPECT_EQ(first.executablePath, second.executablePath);
+    EXPECT_EQ(first.traits, second.traits);
+    EXPECT_EQ(first.name, "Mail");
+    EXPECT_EQ(first.bundleIdentifier, "org.example.Mail");
+    EXPECT_EQ(first.traits, (OwnerTraits{false, false}));
+}
+
+TEST(OwnerDirectory, ReusedPidGetsFreshInformation)
+{
+    FakeProcessSources sources;
+    sources.records[10] = ProcessRecord{10, 1, 501, 1000};
+    sources.applications[10] = app("Mail", 0);
+    OwnerDirectory directory(sources);
+    EXPECT_EQ(directory.info(10, std::nullopt).name, "Mail");
+
+    // Another process now holds the pid.
+    sources.records[10].startMicros = 2000;
+    sources.applications[10] = app("Notes", 1);
+    auto info = directory.info(10, std::nullopt);
+    EXPECT_EQ(info.name, "Notes");
+    EXPECT_TRUE(info.traits.isBackground);
+    EXPECT_EQ(sources.applicationCalls, 2);
+}
+
+TEST(OwnerDirectory, UnreadableStartReusesAnEntryWithoutOne)
+{
+    FakeProcessSources sources;
+    sources.names[10] = "first";
+    OwnerDirectory directory(sources);
+    EXPECT_EQ(directory.info(10, std::nullopt).name, "first");
+    sources.names[10] = "second";
+    EXPECT_EQ(directory.info(10, std::nullopt).name, "first");
+    EXPECT_EQ(sources.applicationCalls, 1);
+
+    // The first readable start time replaces it.
+    sources.records[10] = ProcessRecord{10, 1, 501, 5};
+    EXPECT_EQ(directory.info(10, std::nullopt).name, "second");
+    EXPECT_EQ(sources.applicationCalls, 2);
+}
+
+TEST(OwnerDirectory, NamesAndBackgroundOfProcessesWithoutRecords)
+{
+    FakeProcessSources sources;
+    sources.names[20] = "daemond";
+    sources.paths[20] = "/opt/daemon/daemond";
+    OwnerDirectory directory(sources);
+
+    auto fromServer = directory.info(20, "Daemon Window");
+    EXPECT_EQ(fromServer.name, "Daemon Window");
+    EXPECT_TRUE(fromServer.traits.isBackground);
+    EXPECT_EQ(fromServer.bundleIdentifier, std::nullopt);
+    EXPECT_EQ(fromServer.executablePath, "/opt/daemon/daemond");
+
+    EXPECT_EQ(directory.info(21, std::nullopt).name, "PID 21");
+    sources.names[22] = "helper";
+    EXPECT_EQ(directory.info(22, std::nullopt).name, "helper");
+}
+
+TEST(OwnerDirectory, Traits)
+{
+    struct Case {
+        const char* label;
+        std::optional<ApplicationRecord> application;
+        std::optional<std::string> path;
+        std::optional<std::string> cgName;
+        OwnerTraits expected;
+    };
+    const Case cases[] = {
+        {"regular application", app("Mail", 0), std::nullopt, "Mail", {false, false}},
+        {"accessory application", app("Extra", 1), std::nullopt, "Extra", {false, true}},
+        {"prohibited application", app("Agent", 2), std::nullopt, "Agent", {false, true}},
+        {"system folder", std::nullopt, "/System/Library/CoreServices/x", "x", {true, true}},
+        {"system application", app("Notes", 0, "/System/Applications/Notes.app/Contents/MacOS/Notes"), std::nullopt,
+         "Notes", {false, false}},
+        {"critical owner name", app("Status", 0, "/System/Applications/S.app/Contents/MacOS/S"), std::nullopt,
+         "WindowServer", {true, false}},
+        {"critical application name", app("Dock", 0, "/Applications/Dock.app/Contents/MacOS/Dock"), std::nullopt,
+         std::nullopt, {true, false}},
+        {"lower-case name is not critical", app("dock", 0), std::nullopt, "dock", {false, false}},
+    };
+    std::int32_t pid = 100;
+    for (const auto& c : cases) {
+        FakeProcessSources sources;
+        if (c.application)
+            sources.applications[pid] = *c.application;
+        if (c.path)
+            sources.paths[pid] = *c.path;
+        OwnerDirectory directory(sources);
+        EXPECT_EQ(directory.info(pid, c.cgName).traits, c.expected) << c.label;
+    }
+}
+
+TEST(OwnerDirectory, OwnersOfWindows)
+{
+    FakeProcessSources sources;
+    OwnerDirectory directory(sources);
+    auto owners = directory.owners({window(10, "Mail"), window(10, "Notes"), window(10, std::nullopt),
+                                    window(20, "Other")});
+    ASSERT_EQ(owners.size(), 2u);
+    EXPECT_EQ(owners.at(10).name, "Mail");
+    EXPECT_EQ(owners.at(20).name, "Other");
+    EXPECT_EQ(sources.applicationCalls, 2);
+}
+
+TEST(OwnerDirectory, LiveChildProcess)
+{
+    test::ChildProcess child("/bin/sleep");
+    ASSERT_GT(child.pid(), 0);
+    OwnerDirectory directory;
+    auto info = directory.info(child.pid(), std::nullopt);
+    EXPECT_EQ(info.name, "sleep");
+    EXPECT_EQ(info.executablePath, std::filesystem::canonical("/bin/sleep").string());
+    EXPECT_TRUE(info.traits.isBackground);
+    EXPECT_EQ(&OwnerDirectory::shared(), &OwnerDirectory::shared());
+}
+
+} // namespace
+} // namespace paneprobe

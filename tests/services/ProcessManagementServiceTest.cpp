@@ -1,0 +1,484 @@
+#include "app/services/ProcessManagementService.h"
+
+#include "app/services/ProcessMetadataService.h"
+#include "platform/ProcFs.h"
+#include "platform/ProcessStatus.h"
+#include "platform/RunningApplication.h"
+
+#include "tests/support/FixtureProcess.h"
+#include "ProcessControlSupport.h"
+#include "tests/support/XTestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace paneprobe {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace ProcessManagementService;
+using test::FixtureProcess;
+using test::inspectedDetails;
+using test::LaunchedProcess;
+using test::runFor;
+using test::runsAsRoot;
+using test::runUntil;
+
+constexpr const char* kFixtureIdentifier = "com.kelpforge.Paneprobe.fixture";
+constexpr const char* kExited = "The process has already exited.";
+
+#define SKIP_AS_ROOT()                                                                                         \
+    if (runsAsRoot())                                                                                          \
+    GTEST_SKIP() << "The protection policy refuses root's processes; scripts/test runs this as a normal user"
+
+// The answer of an asynchronous wait, run on the event loop.
+std::optional<bool> waitAndSee(const ProcessDetails& details, std::chrono::milliseconds timeout,
+                               CancellationToken cancellation = {})
+{
+    QObject context;
+    std::optional<bool> answer;
+    waitForExit(details, timeout, &context, [&](bool exited) { answer = exited; }, cancellation);
+    runUntil([&] { return answer.has_value(); }, timeout + 5s);
+    return answer;
+}
+
+std::optional<RelaunchResult> relaunchAndSee(const ProcessDetails& details)
+{
+    QObject context;
+    std::optional<RelaunchResult> answer;
+    relaunch(details, &context, [&](RelaunchResult result) { answer = std::move(result); });
+    runUntil([&] { return answer.has_value(); }, 20s);
+    return answer;
+}
+
+std::string messageOf(const ActionResult& result)
+{
+    return result ? std::string("(success)") : result.error().message;
+}
+
+// A copy of sleep outside the system folders, so that the protection policy
+// lets the tests signal it; run as our child and collected by the test.
+class SleepingChild {
+public:
+    explicit SleepingChild(const std::string& folder)
+    {
+        // A file of its own: a running program's file cannot be replaced.
+        static int count = 0;
+        program_ = folder + "/napper-" + std::to_string(++count);
+        std::error_code ec;
+        fs::copy_file("/bin/sleep", program_, fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            return;
+        fs::permissions(program_, fs::perms::owner_all, ec);
+        std::string seconds = "30";
+        char* argv[] = {program_.data(), seconds.data(), nullptr};
+        if (posix_spawn(&pid_, program_.c_str(), nullptr, nullptr, argv, environ) != 0)
+            pid_ = -1;
+    }
+    ~SleepingChild()
+    {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+    // Once it runs the copy (and no longer the test's image).
+    bool waitUntilRunning()
+    {
+        return runUntil([this] { return ProcFs::executablePath(pid_) == fs::canonical(program_).string(); }, 5s);
+    }
+    // Collects the child; its wait status.
+    std::optional<int> reap()
+    {
+        int status = 0;
+        if (waitpid(pid_, &status, 0) == pid_)
+            status_ = status;
+        return status_;
+    }
+
+private:
+    std::string program_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// A process of another user; absent when there is none to see.
+std::optional<ProcessDetails> otherUsersProcess()
+{
+    std::optional<ProcessDetails> pidOne;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const auto pid = std::stoi(name);
+        auto record = ProcFs::record(pid);
+        if (!record || record->uid == getuid())
+            continue;
+        auto details = ProcessMetadataService::details(pid, std::nullopt);
+        if (!details)
+            continue;
+        if (pid > 1)
+            return details;
+        pidOne = details;
+    }
+    return pidOne;
+}
+
+TEST(ProcessManagement, PoliteQuitEndsTheApplication)
+{
+    SKIP_AS_ROOT();
+    FixtureProcess fixture;
+    ASSERT_TRUE(fixture.started()) << fixture.launchError();
+    auto details = inspectedDetails(fixture.pid());
+    ASSERT_TRUE(details);
+    ASSERT_TRUE(details->hasAppRecord);
+    EXPECT_TRUE(validate(*details).ok()) << messageOf(validate(*details));
+    EXPECT_FALSE(hasExited(*details));
+
+    auto quit = requestQuit(*details);
+    ASSERT_TRUE(quit.ok()) << messageOf(quit);
+    EXPECT_EQ(waitAndSee(*details, 8s), true);
+    EXPECT_TRUE(fixture.waitForExit(2s));
+    EXPECT_TRUE(hasExited(*details));
+    EXPECT_EQ(messageOf(requestQuit(*details)), kExited);
+}
+
+TEST(ProcessManagement, RefusedQuitWaitsInVainThenForceQuitEndsIt)
+{
+    SKIP_AS_ROOT();
+    FixtureProcess fixture({"--refuse-quit"});
+    ASSERT_TRUE(fixture.started()) << fixture.launchError();
+    auto details = inspectedDetails(fixture.pid());
+    ASSERT_TRUE(details);
+
+    // Delivered: its windows take WM_DELETE_WINDOW, and ignore it.
+    auto quit = requestQuit(*details);
+    ASSERT_TRUE(quit.ok()) << messageOf(quit);
+    EXPECT_EQ(waitAndSee(*details, 2s), false);
+    EXPECT_TRUE(fixture.isRunning());
+
+    auto force = forceQuit(*details);
+    ASSERT_TRUE(force.ok()) << messageOf(force);
+    EXPECT_EQ(waitAndSee(*details, 3s), true);
+    ASSERT_TRUE(fixture.waitForExit(2s));
+    ASSERT_TRUE(fixture.waitStatus());
+    EXPECT_TRUE(WIFSIGNALED(*fixture.waitStatus()) && WTERMSIG(*fixture.waitStatus()) == SIGKILL);
+
+    EXPECT_EQ(messageOf(requestQuit(*details)), kExited);
+    EXPECT_EQ(messageOf(forceQuit(*details)), kExited);
+}
+
+TEST(ProcessManagement, ApplicationWithoutCloseableWindowsDoesNotAcceptTheQuit)
+{
+    SKIP_AS_ROOT();
+    // Its windows do not list WM_DELETE_WINDOW.
+    test::ForeignWindows foreign(2, "Stubborn");
+    ASSERT_TRUE(foreign.ready());
+    auto details = inspectedDetails(foreign.pid());
+    ASSERT_TRUE(details);
+    const auto start = details->startMicros;
+
+    EXPECT_EQ(messageOf(requestQuit(*details)), details->name + " did not accept the quit request.");
+    runFor(300ms);
+    auto record = ProcFs::record(foreign.pid());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->startMicros, start);
+    EXPECT_TRUE(RunningApplications::withProcessIdentifier(foreign.pid()));
+}
+
+// Every way the live process can differ from the recorded one is refused
+// before anything reaches it: the fixture would quit on any request.
+TEST(ProcessManagement, ChangedIdentityIsRefusedAndNothingIsSent)
+{
+    SKIP_AS_ROOT();
+    FixtureProcess fixture;
+    ASSERT_TRUE(fixture.started()) << fixture.launchError();
+    const auto recorded = inspectedDetails(fixture.pid());
+    ASSERT_TRUE(recorded && recorded->startMicros && recorded->executablePath);
+
+    struct Case {
+        const char* what;
+        std::function<void(ProcessDetails&)> change;
+        std::string message;
+        bool exited;
+    };
+    const Case cases[] = {
+        {"start time", [](ProcessDetails& d) { d.startMicros = *d.startMicros + 1; },
+         "The process ID now belongs to a different process (different start time). Inspect the window again.",
+         true},
+        {"no start time", [](ProcessDetails& d) { d.startMicros.reset(); },
+         "Paneprobe could not confirm the process identity (start time unavailable), so the action was not "
+         "performed.",
+         true},
+        {"executable", [](ProcessDetails& d) { d.executablePath = "/opt/elsewhere/PaneprobeFixture"; },
+         "The process ID now belongs to a different process (different executable). Inspect the window again.",
+         false},
+        {"bundle identifier", [](ProcessDetails& d) { d.bundleIdentifier = "com.example.Other"; },
+         "The process ID now belongs to a different process (different bundle identifier). Inspect the window "
+         "again.",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessDetails changed = *recorded;
+        c.change(changed);
+        EXPECT_EQ(messageOf(validate(changed)), c.message);
+        EXPECT_EQ(messageOf(requestQuit(changed)), c.message);
+        EXPECT_EQ(messageOf(forceQuit(changed)), c.message);
+        // A different start time means the recorded process is gone.
+        EXPECT_EQ(hasExited(changed), c.exited);
+    }
+    runFor(500ms);
+    EXPECT_TRUE(fixture.isRunning());
+    EXPECT_FALSE(hasExited(*recorded));
+    EXPECT_TRUE(validate(*recorded).ok());
+}
+
+TEST(ProcessManagement, AnotherUsersProcessIsRefused)
+{
+    auto details = otherUsersProcess();
+    if (!details)
+        GTEST_SKIP() << "no process of another user is visible";
+    ASSERT_TRUE(details->uid);
+    std::string expected;
+    if (details->pid <= 1)
+        expected = details->name + " is a core macOS process.";
+    else if (ProtectionPolicy::isCriticalName(details->name))
+        expected = details->name + " is a critical macOS component. Quitting it could log you out or make your "
+                                   "Mac unresponsive.";
+    else if (*details->uid == 0)
+        expected = details->name + " runs as root. Paneprobe never asks for administrator privileges.";
+    else
+        expected = details->name + " belongs to another user.";
+
+    EXPECT_EQ(messageOf(validate(*details)), expected);
+    EXPECT_EQ(messageOf(requestQuit(*details)), expected);
+    EXPECT_EQ(messageOf(forceQuit(*details)), expected);
+    auto record = ProcFs::record(details->pid);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->startMicros, details->startMicros);
+}
+
+TEST(ProcessManagement, ProcessWithoutApplicationRecordIsSignalled)
+{
+    SKIP_AS_ROOT();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::pair<ActionResult (*)(const ProcessDetails&), int> cases[] = {{requestQuit, SIGTERM},
+                                                                             {forceQuit, SIGKILL}};
+    for (const auto& [action, signalNumber] : cases) {
+        SCOPED_TRACE(signalNumber);
+        SleepingChild child(folder.path().toStdString());
+        ASSERT_GT(child.pid(), 0);
+        ASSERT_TRUE(child.waitUntilRunning());
+        auto details = ProcessMetadataService::details(child.pid(), std::nullopt);
+        ASSERT_TRUE(details);
+        EXPECT_FALSE(details->hasAppRecord);
+
+        auto result = action(*details);
+        ASSERT_TRUE(result.ok()) << messageOf(result);
+        auto status = child.reap();
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFSIGNALED(*status));
+        EXPECT_EQ(WTERMSIG(*status), signalNumber);
+        EXPECT_TRUE(hasExited(*details));
+    }
+}
+
+TEST(ProcessManagement, WaitForExitAnswers)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SleepingChild live(folder.path().toStdString());
+    ASSERT_TRUE(live.waitUntilRunning());
+    auto liveDetails = ProcessMetadataService::details(live.pid(), std::nullopt);
+    ASSERT_TRUE(liveDetails);
+
+    SleepingChild gone(folder.path().toStdString());
+    ASSERT_TRUE(gone.waitUntilRunning());
+    auto goneDetails = ProcessMetadataService::details(gone.pid(), std::nullopt);
+    ASSERT_TRUE(goneDetails);
+    kill(gone.pid(), SIGKILL);
+    ASSERT_TRUE(gone.reap());
+
+    CancellationToken cancelled;
+    cancelled.cancel();
+
+    EXPECT_EQ(waitAndSee(*liveDetails, 300ms), false);
+    EXPECT_EQ(waitAndSee(*goneDetails, 5s), true);
+    // Cancelled: false, even though the process has exited.
+    EXPECT_EQ(waitAndSee(*goneDetails, 5s, cancelled), false);
+    // A zero time-out never enters the polling loop, so it only asks once
+    // whether the process has gone, cancelled or not.
+    EXPECT_EQ(waitAndSee(*goneDetails, 0ms, cancelled), true);
+    EXPECT_EQ(waitAndSee(*liveDetails, 0ms), false);
+}
+
+TEST(ProcessStatus, ReadsTheStateAfterTheName)
+{
+    const std::pair<const char*, std::optional<char>> cases[] = {
+        {"42 (sleep) S 1 42 42 0 -1", 'S'},
+        {"42 (odd) name) Z 1 42", 'Z'},
+        {"42 (a b) R 1", 'R'},
+        {"42 (sleep)", std::nullopt},
+        {"42 sleep S 1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [stat, state] : cases)
+        EXPECT_EQ(ProcessStatus::parseState(stat), state) << stat;
+}
+
+// A child that has exited but was not collected still holds its pid and
+// answers kill(pid, 0); it has gone all the same.
+TEST(ProcessManagement, ZombieHasExited)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SleepingChild child(folder.path().toStdString());
+    ASSERT_TRUE(child.waitUntilRunning());
+    auto details = ProcessMetadataService::details(child.pid(), std::nullopt);
+    ASSERT_TRUE(details);
+    EXPECT_FALSE(hasExited(*details));
+    kill(child.pid(), SIGKILL);
+    ASSERT_TRUE(runUntil([&] { return ProcessStatus::isZombie(child.pid()); }, 5s));
+    EXPECT_EQ(kill(child.pid(), 0), 0);
+    EXPECT_TRUE(hasExited(*details));
+    EXPECT_EQ(waitAndSee(*details, 5s), true);
+    EXPECT_TRUE(child.reap());
+}
+
+TEST(ProcessManagement, WaitForExitAnswersOnceOnTheEventLoop)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SleepingChild live(folder.path().toStdString());
+    ASSERT_TRUE(live.waitUntilRunning());
+    auto details = ProcessMetadataService::details(live.pid(), std::nullopt);
+    ASSERT_TRUE(details);
+
+    QObject context;
+    int answers = 0;
+    waitForExit(*details, 0ms, &context, [&](bool) { ++answers; });
+    EXPECT_EQ(answers, 0) << "answered inside the call";
+    runFor(400ms);
+    EXPECT_EQ(answers, 1);
+
+    // Cancelling a long wait ends it at the next poll.
+    CancellationToken token;
+    std::optional<bool> answer;
+    waitForExit(*details, 30s, &context, [&](bool exited) { answer = exited; }, token);
+    runFor(200ms);
+    EXPECT_FALSE(answer);
+    token.cancel();
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }, 5s));
+    EXPECT_EQ(answer, false);
+
+    // A wait whose context is gone ends without a word.
+    auto shortLived = std::make_unique<QObject>();
+    bool called = false;
+    waitForExit(*details, 300ms, shortLived.get(), [&](bool) { called = true; });
+    runFor(50ms);
+    shortLived.reset();
+    runFor(600ms);
+    EXPECT_FALSE(called);
+}
+
+TEST(ProcessManagement, RelaunchOpensTheBundleAgain)
+{
+    FixtureProcess fixture;
+    ASSERT_TRUE(fixture.started()) << fixture.launchError();
+    auto details = inspectedDetails(fixture.pid());
+    ASSERT_TRUE(details);
+    ASSERT_EQ(details->bundlePath, FixtureProcess::bundlePath());
+    ASSERT_EQ(details->bundleIdentifier, kFixtureIdentifier);
+
+    // While it runs, no second instance is made: the running one answers.
+    auto same = relaunchAndSee(*details);
+    ASSERT_TRUE(same && same->ok()) << (same ? same->error().message : "no answer");
+    EXPECT_EQ(same->value(), fixture.pid());
+
+    fixture.stop();
+    auto again = relaunchAndSee(*details);
+    ASSERT_TRUE(again && again->ok()) << (again ? again->error().message : "no answer");
+    LaunchedProcess launched(again->value());
+    EXPECT_NE(again->value(), fixture.pid());
+    auto app = RunningApplications::withProcessIdentifier(again->value());
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->bundleIdentifier(), kFixtureIdentifier);
+}
+
+TEST(ProcessManagement, RelaunchRefusals)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const fs::path root = folder.path().toStdString();
+    auto copyFixture = [&](const std::string& name) {
+        fs::path copy = root / name;
+        fs::copy(FixtureProcess::bundlePath(), copy, fs::copy_options::recursive);
+        return copy;
+    };
+    // A bundle whose identifier changed since the inspection.
+    const fs::path renamed = copyFixture("Renamed.app");
+    {
+        const fs::path plist = renamed / "Contents" / "Info.plist";
+        std::ifstream in(plist);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string info = text.str();
+        const auto at = info.find(kFixtureIdentifier);
+        ASSERT_NE(at, std::string::npos);
+        info.replace(at, std::string(kFixtureIdentifier).size(), "com.example.Impostor");
+        std::ofstream(plist, std::ios::trunc) << info;
+    }
+    // The same identifier, but nothing to run.
+    const fs::path hollow = copyFixture("Hollow.app");
+    fs::remove(hollow / "Contents" / "MacOS" / "PaneprobeFixture");
+
+    auto recorded = [](std::optional<std::string> path) {
+        ProcessDetails details;
+        details.pid = 4000000;
+        details.name = "PaneprobeFixture";
+        details.bundleIdentifier = kFixtureIdentifier;
+        details.bundlePath = std::move(path);
+        return details;
+    };
+    const std::string missing = (root / "Gone.app").string();
+    const std::pair<ProcessDetails, std::string> cases[] = {
+        {recorded(std::nullopt), "No application bundle to relaunch."},
+        {recorded(renamed.string()),
+         "The application at " + renamed.string() + " is no longer the one that was running."},
+        {recorded(missing), "The application at " + missing + " is no longer the one that was running."},
+        {recorded(hollow.string()), "Could not relaunch PaneprobeFixture: The application has no executable."},
+    };
+    for (const auto& [details, message] : cases) {
+        SCOPED_TRACE(details.bundlePath.value_or("(none)"));
+        auto result = relaunchAndSee(details);
+        ASSERT_TRUE(result);
+        ASSERT_FALSE(result->ok()) << result->value();
+        EXPECT_EQ(result->error().message, message);
+    }
+    EXPECT_TRUE(RunningApplications::withBundleIdentifier(kFixtureIdentifier).empty());
+    EXPECT_TRUE(RunningApplications::withBundleIdentifier("com.example.Impostor").empty());
+}
+
+} // namespace
+} // namespace paneprobe

@@ -1,0 +1,261 @@
+#include "app/services/LibProc.h"
+#include "app/services/OwnerDirectory.h"
+#include "app/services/ProcessMetadataService.h"
+#include "platform/ExecutableArchitecture.h"
+#include "platform/RunningApplication.h"
+
+#include "ChildProcess.h"
+#include "tests/support/XTestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+namespace paneprobe {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChildProcess;
+using test::TestWindowSpec;
+using test::XTestClient;
+
+std::int32_t hostCode()
+{
+#if defined(__aarch64__)
+    return ExecutableArchitecture::arm64;
+#else
+    return ExecutableArchitecture::x86_64;
+#endif
+}
+
+// Windows claimed for child processes, and desktop entries in private
+// application folders.
+class RunningApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(client.ok());
+        root = dir.path().toStdString();
+        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("XDG_DATA_HOME", (root + "/home").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (root + "/system").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+    xcb_window_t showWindow(pid_t pid, const std::string& windowClass, std::vector<std::string> types = {},
+                            std::vector<std::string> states = {})
+    {
+        TestWindowSpec spec;
+        spec.pid = std::uint32_t(pid);
+        spec.className = windowClass;
+        spec.instanceName = "instance-of-" + windowClass;
+        spec.netWmName = "Window of " + windowClass;
+        spec.types = std::move(types);
+        spec.states = std::move(states);
+        return client.create(spec);
+    }
+
+    void writeEntry(const std::string& id, const std::string& body)
+    {
+        fs::path file = fs::path(root) / "home/applications" / id;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "[Desktop Entry]\nType=Application\n" << body;
+    }
+
+    std::string writeIcon(const std::string& relative)
+    {
+        fs::path file = fs::path(root) / relative;
+        fs::create_directories(file.parent_path());
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+        return file.string();
+    }
+
+    QTemporaryDir dir;
+    std::string root;
+    XTestClient client;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(RunningApplicationTest, FromADesktopEntry)
+{
+    std::string icon = writeIcon("icons/viewer.png");
+    writeEntry("pp-viewer.desktop", "Name=Pp Viewer\nStartupWMClass=PpViewer\nIcon=" + icon + "\n");
+    ChildProcess child("/bin/sleep");
+    ASSERT_GT(child.pid(), 0);
+    xcb_window_t window = showWindow(child.pid(), "PpViewer");
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+
+    auto app = RunningApplications::withProcessIdentifier(child.pid());
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->processIdentifier(), child.pid());
+    EXPECT_EQ(app->localizedName(), "Pp Viewer");
+    EXPECT_EQ(app->bundleIdentifier(), "pp-viewer.desktop");
+    EXPECT_EQ(app->bundleURL(), root + "/home/applications/pp-viewer.desktop");
+    EXPECT_EQ(app->executableURL(), fs::canonical("/bin/sleep").string());
+    EXPECT_EQ(app->activationPolicy(), ActivationPolicy::regular);
+    EXPECT_EQ(app->executableArchitecture(), hostCode());
+    EXPECT_EQ(app->windows(), std::vector<std::uint32_t>{window});
+    ASSERT_TRUE(app->launchDate());
+    EXPECT_EQ(app->startMicros(), LibProc::bsdInfo(child.pid())->startMicros);
+    EXPECT_FALSE(app->icon().isNull());
+    EXPECT_FALSE(app->isTerminated());
+
+    auto all = RunningApplications::all();
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(),
+                            [&](const RunningApplication& a) { return a.processIdentifier() == child.pid(); }));
+
+    // Exited but not yet collected: a zombie has ended too.
+    kill(child.pid(), SIGKILL);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, id_t(child.pid()), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_TRUE(app->isTerminated());
+    child.stop();
+    EXPECT_TRUE(app->isTerminated());
+}
+
+TEST_F(RunningApplicationTest, ActivationPolicyFollowsTheWindows)
+{
+    ChildProcess child("/bin/sleep");
+    ASSERT_GT(child.pid(), 0);
+    struct Case {
+        const char* label;
+        std::vector<std::string> types;
+        std::vector<std::string> states;
+        ActivationPolicy expected;
+    };
+    const Case cases[] = {
+        {"normal window", {}, {}, ActivationPolicy::regular},
+        {"dialog", {"_NET_WM_WINDOW_TYPE_DIALOG"}, {}, ActivationPolicy::regular},
+        {"utility window", {"_NET_WM_WINDOW_TYPE_UTILITY"}, {}, ActivationPolicy::accessory},
+        {"normal window kept off the taskbar", {}, {"_NET_WM_STATE_SKIP_TASKBAR"}, ActivationPolicy::accessory},
+    };
+    for (const auto& c : cases) {
+        xcb_window_t window = showWindow(child.pid(), "PolicyCase", c.types, c.states);
+        ASSERT_NE(window, XCB_WINDOW_NONE) << c.label;
+        auto app = RunningApplications::withProcessIdentifier(child.pid());
+        ASSERT_TRUE(app) << c.label;
+        EXPECT_EQ(app->activationPolicy(), c.expected) << c.label;
+        client.destroy(window);
+        client.sync();
+    }
+    EXPECT_FALSE(RunningApplications::withProcessIdentifier(child.pid()));
+}
+
+TEST_F(RunningApplicationTest, FromTheWindowAlone)
+{
+    ChildProcess child("/bin/sleep");
+    ASSERT_GT(child.pid(), 0);
+    xcb_window_t window = showWindow(child.pid(), "NoEntryClass");
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+
+    auto app = RunningApplications::withProcessIdentifier(child.pid());
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->localizedName(), "NoEntryClass");
+    EXPECT_EQ(app->bundleIdentifier(), std::nullopt);
+    EXPECT_EQ(app->bundleURL(), std::nullopt);
+
+    // _NET_WM_ICON: width, height, then ARGB pixels. (A window manager may
+    // have put a default icon there before.)
+    const std::uint32_t icon[] = {2, 2, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    client.setProperty(window, "_NET_WM_ICON", "CARDINAL", 32, icon, 6);
+    client.sync();
+    QImage shown = app->icon().pixmap(2, 2).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(shown.pixel(1, 1), 0xFFFFFFFFu);
+
+    // An entry that runs the same executable names it next time.
+    writeEntry("sleeper.desktop", "Name=Sleeper Entry\nExec=" + fs::canonical("/bin/sleep").string() + " 60\n");
+    app = RunningApplications::withProcessIdentifier(child.pid());
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->localizedName(), "Sleeper Entry");
+    EXPECT_EQ(app->bundleIdentifier(), "sleeper.desktop");
+}
+
+TEST_F(RunningApplicationTest, FromABundleThroughTheServices)
+{
+    fs::path bundle = fs::path(root) / "Apps/Sleeper.app";
+    fs::create_directories(bundle / "Contents/MacOS");
+    fs::copy_file("/bin/sleep", bundle / "Contents/MacOS/Sleeper");
+    std::ofstream(bundle / "Contents/Info.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>CFBundleIdentifier</key><string>org.example.Sleeper</string>
+<key>CFBundleName</key><string>Sleeper</string>
+<key>CFBundleDisplayName</key><string>Sleeper Display</string>
+<key>CFBundleExecutable</key><string>Sleeper</string>
+<key>CFBundleIconFile</key><string>AppIcon</string>
+<key>CFBundleShortVersionString</key><string>3.2</string>
+<key>CFBundleVersion</key><string>320</string>
+</dict></plist>
+)";
+    writeIcon("Apps/Sleeper.app/Contents/Resources/AppIcon.png");
+    // A matching desktop entry does not beat the bundle.
+    writeEntry("other.desktop", "Name=Other\nStartupWMClass=SleeperClass\n");
+
+    std::string executable = (bundle / "Contents/MacOS/Sleeper").string();
+    ChildProcess child(executable);
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_NE(showWindow(child.pid(), "SleeperClass"), XCB_WINDOW_NONE);
+
+    auto app = RunningApplications::withProcessIdentifier(child.pid());
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->bundleIdentifier(), "org.example.Sleeper");
+    EXPECT_EQ(app->bundleURL(), bundle.string());
+    EXPECT_EQ(app->executableURL(), executable);
+    EXPECT_EQ(app->localizedName(), "Sleeper Display");
+    EXPECT_FALSE(app->icon().isNull());
+    auto byIdentifier = RunningApplications::withBundleIdentifier("org.example.Sleeper");
+    ASSERT_EQ(byIdentifier.size(), 1u);
+    EXPECT_EQ(byIdentifier[0].processIdentifier(), child.pid());
+
+    auto check = [&](const std::optional<ProcessDetails>& d) {
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d->hasAppRecord);
+        EXPECT_TRUE(d->isRegularApp);
+        EXPECT_EQ(d->activationPolicy, "Regular (Dock app)");
+        EXPECT_EQ(d->name, "Sleeper Display");
+        EXPECT_EQ(d->bundleIdentifier, "org.example.Sleeper");
+        EXPECT_EQ(d->bundlePath, bundle.string());
+        EXPECT_EQ(d->executablePath, executable);
+        EXPECT_EQ(d->version, "3.2");
+        EXPECT_EQ(d->build, "320");
+        EXPECT_FALSE(d->architectureInferred);
+        EXPECT_EQ(d->binaryArchitectures.size(), 1u);
+        EXPECT_FALSE(d->isSystem);
+    };
+    check(ProcessMetadataService::details(child.pid(), std::nullopt));
+    // The detail pane loads on a worker thread, with a connection of its own.
+    check(std::async(std::launch::async, [&] { return ProcessMetadataService::details(child.pid(), std::nullopt); })
+              .get());
+
+    EXPECT_EQ(LibProc::identity(child.pid(), "org.example.given")->bundleIdentifier, "org.example.Sleeper");
+    OwnerDirectory directory;
+    auto owner = directory.info(child.pid(), "ignored");
+    EXPECT_EQ(owner.name, "Sleeper Display");
+    EXPECT_EQ(owner.bundleIdentifier, "org.example.Sleeper");
+    EXPECT_FALSE(owner.traits.isBackground);
+}
+
+} // namespace
+} // namespace paneprobe

@@ -1,0 +1,120 @@
+// The enumeration service against a live X server with openbox, with windows
+// of a helper process and of this process.
+#include "app/services/WindowEnumerationService.h"
+#include "platform/ProcFs.h"
+#include "platform/WindowServer.h"
+#include "tests/support/WindowListProbe.h"
+#include "tests/support/XTestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace paneprobe {
+namespace {
+
+using WindowEnumerationService::Scope;
+using WindowEnumerationService::windows;
+
+const WindowInfo* recordOf(const std::vector<WindowInfo>& records, std::uint32_t id) {
+    const auto it = std::find_if(records.begin(), records.end(), [id](const WindowInfo& w) { return w.id == id; });
+    return it == records.end() ? nullptr : &*it;
+}
+
+class WindowEnumerationServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(client.ok());
+        ASSERT_TRUE(foreign.ready()) << "the helper process did not show its windows";
+    }
+
+    test::XTestClient client;
+    test::ForeignWindows foreign{2, "Foreign"};
+};
+
+TEST_F(WindowEnumerationServiceTest, DropsOwnWindowsAndKeepsTheirStackIndices) {
+    test::TestWindowSpec spec;
+    spec.netWmName = "Own window";
+    const xcb_window_t own = client.create(spec);
+    ASSERT_NE(own, XCB_WINDOW_NONE);
+    // openbox may map a window that does not take the focus below the focused one.
+    ASSERT_TRUE(client.raise(own));
+    // A newly mapped override-redirect window is the front-most of all.
+    spec.netWmName = "Own popup";
+    spec.overrideRedirect = true;
+    const xcb_window_t popup = client.create(spec);
+    ASSERT_NE(popup, XCB_WINDOW_NONE);
+
+    for (const Scope scope : {Scope::onScreen, Scope::all}) {
+        const auto options = scope == Scope::onScreen ? WindowServer::kCGWindowListOptionOnScreenOnly
+                                                      : WindowServer::kCGWindowListOptionAll;
+        const Array full = WindowServer::copyWindowInfo(options, WindowServer::kCGNullWindowID);
+        const auto records = windows(scope, true);
+        ASSERT_FALSE(records.empty());
+        ASSERT_EQ(test::positionOf(full, popup), 0u);
+        EXPECT_EQ(records.front().stackIndex, 1) << "the own popup was in front";
+        EXPECT_EQ(recordOf(records, own), nullptr);
+        EXPECT_EQ(recordOf(records, popup), nullptr);
+        EXPECT_TRUE(std::none_of(records.begin(), records.end(),
+                                 [](const WindowInfo& w) { return w.ownerPID == ::getpid(); }));
+        // Every kept record keeps its place in the full list, gaps and all.
+        EXPECT_EQ(records.size() + 2, full.size());
+        for (const WindowInfo& record : records) {
+            EXPECT_EQ(test::positionOf(full, record.id), static_cast<std::size_t>(record.stackIndex));
+        }
+        for (const xcb_window_t window : foreign.windows()) {
+            const WindowInfo* record = recordOf(records, window);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->ownerPID, foreign.pid());
+            EXPECT_EQ(record->ownerName, ProcFs::name(foreign.pid()));
+            EXPECT_TRUE(record->isOnScreen);
+            EXPECT_GT(record->area(), 0);
+        }
+    }
+}
+
+TEST_F(WindowEnumerationServiceTest, WindowsOffScreenAreOnlyInTheAllScope) {
+    const xcb_window_t window = foreign.windows()[0];
+    ASSERT_TRUE(client.iconify(window));
+
+    const auto all = windows(Scope::all, true);
+    const WindowInfo* record = recordOf(all, window);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->isOnScreen);
+    EXPECT_EQ(recordOf(windows(Scope::onScreen, true), window), nullptr);
+    EXPECT_NE(recordOf(windows(Scope::onScreen, true), foreign.windows()[1]), nullptr);
+}
+
+TEST_F(WindowEnumerationServiceTest, DesktopWindowsGoOnlyWhenDesktopIsExcluded) {
+    test::ForeignWindows desktop(1, "Desktop", "_NET_WM_WINDOW_TYPE_DESKTOP");
+    ASSERT_TRUE(desktop.ready());
+    const xcb_window_t window = desktop.windows()[0];
+
+    const WindowInfo* record = recordOf(windows(Scope::onScreen, true), window);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->layer, -2147483623);
+    EXPECT_EQ(recordOf(windows(Scope::onScreen, false), window), nullptr);
+    EXPECT_NE(recordOf(windows(Scope::onScreen, false), foreign.windows()[0]), nullptr);
+}
+
+TEST_F(WindowEnumerationServiceTest, AClaimedPidCountsOnlyFromThisMachine) {
+    test::TestWindowSpec spec;
+    spec.netWmName = "Claims the helper's pid";
+    spec.pid = static_cast<std::uint32_t>(foreign.pid());
+    const xcb_window_t local = client.create(spec);
+    spec.clientMachine = "far-away-host";
+    const xcb_window_t remote = client.create(spec);
+    ASSERT_NE(local, XCB_WINDOW_NONE);
+    ASSERT_NE(remote, XCB_WINDOW_NONE);
+
+    const auto records = windows(Scope::all, true);
+    ASSERT_NE(recordOf(records, local), nullptr);
+    EXPECT_EQ(recordOf(records, local)->ownerPID, foreign.pid());
+    // A pid from another machine names no process here: the window stays this process's.
+    EXPECT_EQ(recordOf(records, remote), nullptr);
+}
+
+} // namespace
+} // namespace paneprobe
