@@ -6,8 +6,6 @@
 #include "platform/ProcFs.h"
 #include "platform/ProcessStatus.h"
 
-#include <QCoreApplication>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,19 +19,6 @@ namespace fs = std::filesystem;
 namespace paneprobe {
 
 namespace {
-
-// XCB connections are not shared between threads that wait for replies: the
-// main thread uses the shared one, every other thread one of its own.
-XConnection& connectionOfThisThread()
-{
-    auto* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        return XConnection::shared();
-    thread_local std::unique_ptr<XConnection> own;
-    if (!own || !own->isConnected())
-        own = XConnection::open();
-    return *own;
-}
 
 bool showsInTaskbar(const ClientWindow& window)
 {
@@ -170,7 +155,7 @@ QIcon RunningApplication::icon() const
     }
     if (windows_.empty())
         return {};
-    for (const QImage& image : X11Clients::windowIcons(windows_, connectionOfThisThread())) {
+    for (const QImage& image : X11Clients::windowIcons(windows_, XConnection::forThisThread())) {
         if (!image.isNull())
             return QIcon(QPixmap::fromImage(image));
     }
@@ -202,7 +187,7 @@ std::vector<RunningApplication> fromClients(const std::vector<ClientWindow>& cli
 
 std::vector<RunningApplication> all()
 {
-    return fromClients(X11Clients::managedClientWindows(connectionOfThisThread()));
+    return fromClients(X11Clients::managedClientWindows(XConnection::forThisThread()));
 }
 
 std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid)
@@ -210,7 +195,7 @@ std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid)
     if (pid <= 0)
         return std::nullopt;
     std::vector<ClientWindow> windows;
-    for (auto& client : X11Clients::managedClientWindows(connectionOfThisThread())) {
+    for (auto& client : X11Clients::managedClientWindows(XConnection::forThisThread())) {
         if (client.pid == pid)
             windows.push_back(std::move(client));
     }

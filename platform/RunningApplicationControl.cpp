@@ -4,35 +4,16 @@
 
 #include "platform/XRequests.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <csignal>
 #include <memory>
 
 namespace paneprobe {
 
-namespace {
-
-// XCB connections are not shared between threads that wait for replies.
-XConnection& connectionOfThisThread()
-{
-    auto* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        return XConnection::shared();
-    thread_local std::unique_ptr<XConnection> own;
-    if (!own || !own->isConnected())
-        own = XConnection::open();
-    return *own;
-}
-
-} // namespace
-
 bool RunningApplication::terminate() const
 {
     if (windows_.empty() || isTerminated())
         return false;
-    XConnection& connection = connectionOfThisThread();
+    XConnection& connection = XConnection::forThisThread();
     const auto takes = XRequests::takesDeleteWindow(windows_, connection);
     bool asked = false;
     for (std::size_t i = 0; i < windows_.size(); ++i) {
@@ -55,7 +36,7 @@ bool RunningApplication::activate() const
 {
     if (windows_.empty() || isTerminated())
         return false;
-    XConnection& connection = connectionOfThisThread();
+    XConnection& connection = XConnection::forThisThread();
     const xcb_window_t front = windows_.front();
     if (XRequests::hasWindowManager(connection))
         return XRequests::requestActivation(front, connection);

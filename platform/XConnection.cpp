@@ -1,5 +1,8 @@
 #include "platform/XConnection.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <xcb/randr.h>
 #include <xcb/res.h>
 
@@ -140,6 +143,18 @@ void XConnection::connect(const char* displayName) {
     if (xcb_connection_has_error(c)) {
         disconnect();
     }
+}
+
+XConnection& XConnection::forThisThread() {
+    auto* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        return shared();
+    }
+    thread_local std::unique_ptr<XConnection> own;
+    if (!own || !own->isConnected()) {
+        own = open();
+    }
+    return *own;
 }
 
 } // namespace paneprobe

@@ -66,6 +66,9 @@ public:
     // A separate connection, e.g. for a background thread (an XCB connection
     // must not be shared by threads that each wait for replies).
     static std::unique_ptr<XConnection> open(const char* displayName = nullptr);
+    // shared() on the main thread, else a connection owned by the calling
+    // thread and kept for its lifetime.
+    static XConnection& forThisThread();
 
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
