@@ -49,16 +49,71 @@ std::optional<std::string> bundleIconFile(const Bundle& bundle)
     return std::nullopt;
 }
 
-std::optional<DesktopEntry> desktopEntryFor(const std::vector<ClientWindow>& windows,
+std::optional<DesktopEntry> desktopEntryFor(const std::vector<WindowClass>& classes,
                                             const std::optional<std::string>& executable)
 {
-    for (const auto& window : windows) {
-        if (auto entry = DesktopEntries::forWindowClass(window.instanceName.value_or(""), window.className.value_or("")))
+    for (const auto& windowClass : classes) {
+        if (auto entry = DesktopEntries::forWindowClass(windowClass.instanceName.value_or(""),
+                                                        windowClass.className.value_or("")))
             return entry;
     }
     if (executable)
         return DesktopEntries::forExecutable(*executable);
     return std::nullopt;
+}
+
+// Where an application's name, identifier and icon come from: its bundle,
+// else the desktop entry of its window class or executable, else the window
+// class, else the process name.
+struct Identity {
+    std::optional<std::string> localizedName;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> bundleURL;
+    std::optional<std::string> iconFile;
+    std::optional<std::string> iconName;
+};
+
+Identity identify(std::int32_t pid, const std::optional<std::string>& executable,
+                  const std::vector<WindowClass>& classes)
+{
+    Identity identity;
+    std::optional<Bundle> bundle;
+    if (executable) {
+        if (auto location = Bundle::enclosingApplication(*executable))
+            bundle = Bundle::open(*location);
+    }
+    if (bundle) {
+        identity.bundleURL = bundle->bundlePath();
+        identity.bundleIdentifier = nonEmpty(bundle->bundleIdentifier());
+        identity.localizedName = nonEmpty(bundle->infoString("CFBundleDisplayName"));
+        if (!identity.localizedName)
+            identity.localizedName = nonEmpty(bundle->infoString("CFBundleName"));
+        if (!identity.localizedName)
+            identity.localizedName = nonEmpty(fs::path(bundle->bundlePath()).stem().string());
+        identity.iconFile = bundleIconFile(*bundle);
+    } else if (auto entry = desktopEntryFor(classes, executable)) {
+        identity.bundleURL = entry->path;
+        identity.bundleIdentifier = entry->id;
+        identity.localizedName = nonEmpty(entry->name);
+        if (entry->icon && entry->icon->front() == '/')
+            identity.iconFile = entry->icon;
+        else
+            identity.iconName = entry->icon;
+    }
+    // Without a bundle or entry the window's class names the application;
+    // there is no identifier to give.
+    if (!identity.localizedName) {
+        for (const auto& windowClass : classes) {
+            identity.localizedName = nonEmpty(windowClass.className);
+            if (!identity.localizedName)
+                identity.localizedName = nonEmpty(windowClass.instanceName);
+            if (identity.localizedName)
+                break;
+        }
+    }
+    if (!identity.localizedName)
+        identity.localizedName = ProcFs::name(pid);
+    return identity;
 }
 
 } // namespace
@@ -81,42 +136,15 @@ RunningApplication RunningApplication::make(std::int32_t pid, const std::vector<
             app.executableArchitecture_ = codes.front();
     }
 
-    std::optional<Bundle> bundle;
-    if (app.executableURL_) {
-        if (auto location = Bundle::enclosingApplication(*app.executableURL_))
-            bundle = Bundle::open(*location);
-    }
-    if (bundle) {
-        app.bundleURL_ = bundle->bundlePath();
-        app.bundleIdentifier_ = nonEmpty(bundle->bundleIdentifier());
-        app.localizedName_ = nonEmpty(bundle->infoString("CFBundleDisplayName"));
-        if (!app.localizedName_)
-            app.localizedName_ = nonEmpty(bundle->infoString("CFBundleName"));
-        if (!app.localizedName_)
-            app.localizedName_ = nonEmpty(fs::path(bundle->bundlePath()).stem().string());
-        app.iconFile_ = bundleIconFile(*bundle);
-    } else if (auto entry = desktopEntryFor(windows, app.executableURL_)) {
-        app.bundleURL_ = entry->path;
-        app.bundleIdentifier_ = entry->id;
-        app.localizedName_ = nonEmpty(entry->name);
-        if (entry->icon && entry->icon->front() == '/')
-            app.iconFile_ = entry->icon;
-        else
-            app.iconName_ = entry->icon;
-    }
-    // Without a bundle or entry the window's class names the application;
-    // there is no identifier to give.
-    if (!app.localizedName_) {
-        for (const auto& window : windows) {
-            app.localizedName_ = nonEmpty(window.className);
-            if (!app.localizedName_)
-                app.localizedName_ = nonEmpty(window.instanceName);
-            if (app.localizedName_)
-                break;
-        }
-    }
-    if (!app.localizedName_)
-        app.localizedName_ = ProcFs::name(pid);
+    std::vector<WindowClass> classes;
+    for (const auto& window : windows)
+        classes.push_back({window.instanceName, window.className});
+    Identity identity = identify(pid, app.executableURL_, classes);
+    app.localizedName_ = std::move(identity.localizedName);
+    app.bundleIdentifier_ = std::move(identity.bundleIdentifier);
+    app.bundleURL_ = std::move(identity.bundleURL);
+    app.iconFile_ = std::move(identity.iconFile);
+    app.iconName_ = std::move(identity.iconName);
     return app;
 }
 
@@ -215,5 +243,12 @@ std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIden
 }
 
 } // namespace RunningApplications
+
+std::optional<std::string> RunningApplications::applicationName(std::int32_t pid,
+                                                                const std::optional<std::string>& instanceName,
+                                                                const std::optional<std::string>& className)
+{
+    return identify(pid, ProcFs::executablePath(pid), {WindowClass{instanceName, className}}).localizedName;
+}
 
 } // namespace paneprobe

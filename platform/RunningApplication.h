@@ -14,6 +14,12 @@
 
 namespace paneprobe {
 
+// The WM_CLASS of one window: instance and class name.
+struct WindowClass {
+    std::optional<std::string> instanceName;
+    std::optional<std::string> className;
+};
+
 // The platform's activation-policy values.
 enum class ActivationPolicy : std::int64_t { regular = 0, accessory = 1, prohibited = 2 };
 
@@ -92,6 +98,10 @@ std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIden
 // The records of a list of client windows: one per pid, in launch order.
 // Windows without a pid are left out.
 std::vector<RunningApplication> fromClients(const std::vector<ClientWindow>& clients);
+// The name the application of `pid` goes by, as its record would give it for
+// a window of this class; no X request is made.
+std::optional<std::string> applicationName(std::int32_t pid, const std::optional<std::string>& instanceName,
+                                           const std::optional<std::string>& className);
 
 } // namespace RunningApplications
 

@@ -1,9 +1,11 @@
 #include "platform/WindowServer.h"
 
 #include "platform/ProcFs.h"
+#include "platform/RunningApplication.h"
 
 #include <map>
-#include <utility>
+#include <mutex>
+#include <tuple>
 
 namespace paneprobe::WindowServer {
 
@@ -32,13 +34,34 @@ Dictionary windowDictionary(const WindowFacts& facts, const std::optional<std::s
 }
 
 std::optional<std::string> applicationName(std::optional<std::int32_t> pid,
+                                           const std::optional<std::string>& instanceName,
                                            const std::optional<std::string>& className) {
-    if (pid) {
-        if (auto name = ProcFs::name(*pid)) {
-            return name;
+    if (!pid) {
+        return className ? className : instanceName;
+    }
+    // Resolving a name reads the executable, its bundle and desktop entries;
+    // remember it per process (pid and start time) and window class.
+    using Key = std::tuple<std::int32_t, std::uint64_t, std::optional<std::string>, std::optional<std::string>>;
+    static std::mutex mutex;
+    static std::map<Key, std::optional<std::string>> names;
+    const auto start = ProcFs::startMicros(*pid);
+    if (!start) {
+        return className ? className : instanceName;
+    }
+    Key key{*pid, *start, instanceName, className};
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = names.find(key); it != names.end()) {
+            return it->second;
         }
     }
-    return className;
+    auto name = RunningApplications::applicationName(*pid, instanceName, className);
+    std::lock_guard lock(mutex);
+    if (names.size() >= 1024) {
+        names.clear();
+    }
+    names.emplace(std::move(key), name);
+    return name;
 }
 
 Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow, XConnection& connection) {
@@ -56,8 +79,8 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow, XCon
     Array list;
     list.reserve(snapshot.windows.size());
     // Windows of one application share its name; look it up once.
-    std::map<std::pair<std::optional<std::int32_t>, std::optional<std::string>>, std::optional<std::string>>
-        ownerNames;
+    using OwnerKey = std::tuple<std::optional<std::int32_t>, std::optional<std::string>, std::optional<std::string>>;
+    std::map<OwnerKey, std::optional<std::string>> ownerNames;
     for (const RawWindow& raw : snapshot.windows) {
         const WindowFacts facts = XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName);
         if (onScreenOnly && !facts.isOnScreen()) {
@@ -66,10 +89,10 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow, XCon
         if (excludeDesktop && facts.effectiveType() == WindowType::Desktop) {
             continue;
         }
-        const auto key = std::make_pair(facts.pid, facts.className);
+        const OwnerKey key{facts.pid, facts.instanceName, facts.className};
         auto name = ownerNames.find(key);
         if (name == ownerNames.end()) {
-            name = ownerNames.emplace(key, applicationName(facts.pid, facts.className)).first;
+            name = ownerNames.emplace(key, applicationName(facts.pid, facts.instanceName, facts.className)).first;
         }
         const std::optional<std::string>& owner = name->second;
         list.emplace_back(windowDictionary(facts, owner));

@@ -41,9 +41,11 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow,
 // are left out when unknown.
 Dictionary windowDictionary(const WindowFacts& facts, const std::optional<std::string>& ownerName);
 
-// The application name shown as the window's owner: the process name, else
-// the WM_CLASS class.
+// The application name shown as the window's owner: the name its application
+// record gives (bundle, desktop entry, window class, process name); without a
+// live pid, the WM_CLASS class, else its instance.
 std::optional<std::string> applicationName(std::optional<std::int32_t> pid,
+                                           const std::optional<std::string>& instanceName,
                                            const std::optional<std::string>& className);
 
 } // namespace WindowServer

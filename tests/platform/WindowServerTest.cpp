@@ -1,6 +1,5 @@
 // The window list read from a live X server with openbox managing windows.
 #include "core/WindowInfoParser.h"
-#include "platform/ProcFs.h"
 #include "platform/WindowServer.h"
 #include "tests/support/WindowListProbe.h"
 #include "tests/support/XTestClient.h"
@@ -65,7 +64,8 @@ TEST_F(WindowServerTest, ListsAManagedWindowWithItsFrameAndFacts) {
     EXPECT_EQ(numberAt(*entry, kCGWindowIsOnscreen), 1.0);
     // No _NET_WM_PID: the X-Resource extension names this process.
     EXPECT_EQ(numberAt(*entry, kCGWindowOwnerPID), static_cast<double>(::getpid()));
-    EXPECT_EQ(textAt(*entry, kCGWindowOwnerName), ProcFs::name(::getpid()));
+    // This program has no bundle or desktop entry: its window class names it.
+    EXPECT_EQ(textAt(*entry, kCGWindowOwnerName), "PaneprobeTest");
     // The frame itself is not a listed window.
     EXPECT_FALSE(positionOf(list, frame));
 }
@@ -82,7 +82,7 @@ TEST_F(WindowServerTest, TitlesPidsAndOwnerNamesFallBack) {
         std::optional<std::string> owner;
     };
     const double self = ::getpid();
-    const auto selfName = ProcFs::name(::getpid());
+    const std::optional<std::string> selfName = "PaneprobeTest";
     const Case cases[] = {
         {"invalid UTF-8", "Bad \xFF title \xE2\x82", std::nullopt, std::nullopt, std::nullopt,
          "Bad \xEF\xBF\xBD title \xEF\xBF\xBD", self, selfName},

@@ -287,12 +287,19 @@ TEST(WindowDictionaryTest, ParsesBackIntoTheSameRecord) {
     EXPECT_EQ(find(bare, "kCGWindowName"), nullptr);
 }
 
-TEST(WindowDictionaryTest, OwnerIsTheProcessNameElseTheWindowClass) {
-    EXPECT_EQ(WindowServer::applicationName(::getpid(), std::string("Cls")), ProcFs::name(::getpid()));
+TEST(WindowDictionaryTest, OwnerIsTheApplicationNameElseTheWindowClass) {
+    using WindowServer::applicationName;
+    const std::optional<std::string> none;
+    // This test program lies in no bundle and has no desktop entry: the window
+    // class names it, else the process name.
+    EXPECT_EQ(applicationName(::getpid(), std::string("inst"), std::string("Cls")), "Cls");
+    EXPECT_EQ(applicationName(::getpid(), std::string("inst"), none), "inst");
+    EXPECT_EQ(applicationName(::getpid(), none, none), ProcFs::name(::getpid()));
     // 0x3FFFFFFF is above any kernel's largest pid.
-    EXPECT_EQ(WindowServer::applicationName(0x3FFFFFFF, std::string("Cls")), "Cls");
-    EXPECT_EQ(WindowServer::applicationName(std::nullopt, std::string("Cls")), "Cls");
-    EXPECT_EQ(WindowServer::applicationName(std::nullopt, std::nullopt), std::nullopt);
+    EXPECT_EQ(applicationName(0x3FFFFFFF, none, std::string("Cls")), "Cls");
+    EXPECT_EQ(applicationName(std::nullopt, std::string("inst"), std::string("Cls")), "Cls");
+    EXPECT_EQ(applicationName(std::nullopt, std::string("inst"), none), "inst");
+    EXPECT_EQ(applicationName(std::nullopt, none, none), std::nullopt);
 }
 
 TEST(WindowIconTest, TakesTheLargestWellFormedImage) {

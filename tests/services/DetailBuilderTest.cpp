@@ -418,6 +418,8 @@ TEST(DetailBuilderFixtureTest, RowsOfTheFixtureWindow) {
         }
     }
     ASSERT_TRUE(main);
+    // The bundle names the owner (the process name is cut to 15 characters).
+    EXPECT_EQ(main->ownerName, "PaneprobeFixture");
     const auto displays = DisplayService::displays();
     ASSERT_FALSE(displays.empty());
     const auto details = ProcessMetadataService::details(fixture.pid(), main->ownerName);

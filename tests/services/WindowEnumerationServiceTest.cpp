@@ -1,7 +1,6 @@
 // The enumeration service against a live X server with openbox, with windows
 // of a helper process and of this process.
 #include "app/services/WindowEnumerationService.h"
-#include "platform/ProcFs.h"
 #include "platform/WindowServer.h"
 #include "tests/support/WindowListProbe.h"
 #include "tests/support/XTestClient.h"
@@ -68,7 +67,8 @@ TEST_F(WindowEnumerationServiceTest, DropsOwnWindowsAndKeepsTheirStackIndices) {
             const WindowInfo* record = recordOf(records, window);
             ASSERT_NE(record, nullptr);
             EXPECT_EQ(record->ownerPID, foreign.pid());
-            EXPECT_EQ(record->ownerName, ProcFs::name(foreign.pid()));
+            // No bundle or desktop entry: the window class names the owner.
+            EXPECT_EQ(record->ownerName, "PaneprobeTestWindows");
             EXPECT_TRUE(record->isOnScreen);
             EXPECT_GT(record->area(), 0);
         }
