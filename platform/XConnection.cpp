@@ -6,6 +6,9 @@
 #include <xcb/randr.h>
 #include <xcb/res.h>
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +66,9 @@ xcb_connection_t* XConnection::connection() const {
 }
 
 void XConnection::disconnect() {
+    closeWaker();
+    wakerFailed_ = false;
+    displayName_.clear();
     if (c_) {
         xcb_disconnect(c_);
     }
@@ -96,6 +102,10 @@ void XConnection::connect(const char* displayName) {
         return;
     }
     c_ = c;
+    // The name as opened, so that a later change of $DISPLAY cannot send the
+    // second connection to another server.
+    const char* environment = std::getenv("DISPLAY");
+    displayName_ = displayName ? displayName : (environment ? environment : "");
     screenNumber_ = screen;
     root_ = it.data->root;
     screenWidth_ = it.data->width_in_pixels;
@@ -142,6 +152,87 @@ void XConnection::connect(const char* displayName) {
     }
     if (xcb_connection_has_error(c)) {
         disconnect();
+    }
+}
+
+bool XConnection::openWaker() {
+    if (waker_) {
+        return true;
+    }
+    if (wakerFailed_ || !connection()) {
+        return false;
+    }
+    // Tried once per connection: without it every read still works, only slower.
+    wakerFailed_ = true;
+    int screen = 0;
+    xcb_connection_t* w = xcb_connect(displayName_.c_str(), &screen);
+    if (xcb_connection_has_error(w)) {
+        xcb_disconnect(w);
+        return false;
+    }
+    const xcb_window_t window = xcb_generate_id(w);
+    // An unmapped input-only window that selects no events: it receives only
+    // the messages sent to it with an empty event mask.
+    const auto created = xcb_create_window_checked(
+        w, 0, window, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    // The window's id must name the same window on this connection's server.
+    const auto seen = xcb_get_window_attributes(c_, window);
+    XReply<xcb_generic_error_t> createError(xcb_request_check(w, created));
+    XReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c_, seen, nullptr));
+    if (createError || !attributes || attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY) {
+        xcb_disconnect(w);
+        return false;
+    }
+    waker_ = w;
+    wakerWindow_ = window;
+    wakerFailed_ = false;
+    return true;
+}
+
+void XConnection::closeWaker() {
+    if (waker_) {
+        xcb_disconnect(waker_); // the server destroys its window
+    }
+    waker_ = nullptr;
+    wakerWindow_ = XCB_WINDOW_NONE;
+}
+
+bool XConnection::awaitServer() {
+    if (!openWaker()) {
+        return false;
+    }
+    // The server handles one client's requests in order, so the message
+    // arrives once everything sent before it has been answered.
+    const std::uint32_t serial = ++wakeSerial_;
+    xcb_client_message_event_t mark{};
+    mark.response_type = XCB_CLIENT_MESSAGE;
+    mark.format = 32;
+    mark.window = wakerWindow_;
+    mark.type = XCB_ATOM_NONE;
+    mark.data.data32[0] = serial;
+    xcb_send_event(c_, 0, wakerWindow_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&mark));
+    xcb_flush(c_);
+    pollfd fd{xcb_get_file_descriptor(waker_), POLLIN, 0};
+    for (;;) {
+        while (XReply<xcb_generic_event_t> event{xcb_poll_for_event(waker_)}) {
+            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+            // A mark from an earlier wait that gave up arrives late; skip it.
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->data.data32[0] == serial) {
+                return true;
+            }
+        }
+        if (xcb_connection_has_error(waker_) || !connection()) {
+            closeWaker();
+            wakerFailed_ = true;
+            return false;
+        }
+        const int ready = poll(&fd, 1, 1000);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return false; // a slow server: read the replies as they come
+        }
     }
 }
 

@@ -91,10 +91,20 @@ public:
     // The bits of an XID that number resources within one client.
     std::uint32_t resourceIdMask() const { return resourceIdMask_; }
 
+    // Blocks until the server has handled every request sent so far, so that
+    // a batch of replies is then read in bulk. Waiting on the replies instead
+    // wakes this thread for each one as the server writes it, which costs
+    // several times the server's own work. A message to a window of a second
+    // connection marks the end; false (nothing waited) when that is not
+    // available or the mark did not come within a second.
+    bool awaitServer();
+
 private:
     XConnection() = default;
     void connect(const char* displayName);
     void disconnect();
+    bool openWaker();
+    void closeWaker();
 
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = XCB_WINDOW_NONE;
@@ -106,6 +116,13 @@ private:
     bool hasMonitors_ = false;
     bool hasClientIds_ = false;
     std::uint32_t resourceIdMask_ = 0;
+    // For awaitServer: the display this connection opened, and a second
+    // connection that owns the window the end mark is sent to.
+    std::string displayName_;
+    xcb_connection_t* waker_ = nullptr;
+    xcb_window_t wakerWindow_ = XCB_WINDOW_NONE;
+    bool wakerFailed_ = false;
+    std::uint32_t wakeSerial_ = 0;
 };
 
 } // namespace paneprobe

@@ -342,6 +342,8 @@ std::vector<std::pair<TopLevel*, Candidate>> readTops(XConnection& connection, s
         }
     }
 
+    // Sleep until the whole round is answered, then read it in bulk.
+    connection.awaitServer();
     // Replies in the order asked: XCB finds a reply by walking its list of
     // arrived replies from the oldest.
     for (TopLevel& top : tops) {
@@ -514,6 +516,9 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
                 legacyNames.emplace_back(&raw, XProperties::request(c, raw.client, XCB_ATOM_WM_NAME, kTextLongs));
             }
         }
+    }
+    if (!more.empty() || !legacyNames.empty()) {
+        connection.awaitServer();
     }
     for (std::size_t i = 0; i < more.size(); ++i) {
         if (auto raw = collectWindow(connection, cookies[i], clientPids)) {
