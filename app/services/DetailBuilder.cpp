@@ -369,12 +369,7 @@ DiagnosticReport report(const WindowInfo& window, const std::optional<ProcessDet
     report.generator = appVersionString();
     report.generatedAt = std::chrono::system_clock::now();
     report.macOS = macOSVersion();
-    std::string name = "Unknown";
-    if (process && !process->name.empty()) {
-        name = process->name;
-    } else if (window.ownerName) {
-        name = *window.ownerName;
-    }
+    const std::string name = process ? process->name : window.ownerName.value_or("Unknown");
     report.subject = name + " \u2013 window " + std::to_string(window.id);
     report.properties = properties;
     for (const Insight& insight : insights) {

@@ -1,5 +1,6 @@
 #include "core/CandidateRanker.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -176,6 +177,26 @@ TEST(CandidateRanker, EqualScoresKeepTheFrontMost) {
     ASSERT_EQ(result.candidates.size(), 3u);
     EXPECT_EQ(result.candidates[0].score, result.candidates[2].score);
     EXPECT_EQ(result.suggestedIndex, 0);
+}
+
+TEST(CandidateRanker, LaterCandidateMustWinByMoreThanTolerance) {
+    // Under smallest the back window (1000 × 1000, depth 1) outscores the
+    // front one by `margin` when the front is 10^(0.05 + margin / 10) times
+    // larger.
+    struct Case {
+        double margin;
+        std::int64_t suggested;
+    };
+    const Case cases[] = {{5e-10, 0}, {2e-9, 1}, {-1e-3, 0}, {1e-3, 1}};
+    for (const auto& c : cases) {
+        double frontWidth = 1000 * std::pow(10.0, 0.05 + c.margin / 10);
+        const std::vector<WindowInfo> windows{window(1, Rect(0, 0, frontWidth, 1000), 0),
+                                              window(2, Rect(0, 0, 1000, 1000), 1)};
+        CandidateResult result = rank(windows, {10, 10}, RankingPreference::smallest);
+        ASSERT_EQ(result.candidates.size(), 2u);
+        EXPECT_NEAR(result.candidates[1].score - result.candidates[0].score, c.margin, 1e-11) << c.margin;
+        EXPECT_EQ(result.suggestedIndex, c.suggested) << c.margin;
+    }
 }
 
 TEST(CandidateRanker, PreferencesChooseDifferently) {

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 
 #include <regex>
+#include <tuple>
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -401,10 +402,20 @@ TEST(DetailBuilderTest, ReportOfOneWindow) {
     EXPECT_EQ(report.windowsAtPoint[1].owner, "Dock");
     EXPECT_EQ(report.windowsAtPoint[1].category, "System window");
 
-    EXPECT_EQ(DetailBuilder::report(window, std::nullopt, {}, {}, {}).subject, "Owner App \u2013 window 4242");
     WindowInfo unknown = window;
     unknown.ownerName.reset();
-    EXPECT_EQ(DetailBuilder::report(unknown, std::nullopt, {}, {}, {}).subject, "Unknown \u2013 window 4242");
+    ProcessDetails unnamed = sampleProcess();
+    unnamed.name.clear();
+    // The process name, when there are details, comes first even when empty.
+    const std::tuple<const char*, WindowInfo, std::optional<ProcessDetails>, const char*> subjects[] = {
+        {"no process", window, std::nullopt, "Owner App \u2013 window 4242"},
+        {"no process, no owner", unknown, std::nullopt, "Unknown \u2013 window 4242"},
+        {"process without owner", unknown, sampleProcess(), "Sample \u2013 window 4242"},
+        {"process with an empty name", window, unnamed, " \u2013 window 4242"},
+    };
+    for (const auto& [name, subjectWindow, subjectProcess, subject] : subjects) {
+        EXPECT_EQ(DetailBuilder::report(subjectWindow, subjectProcess, {}, {}, {}).subject, subject) << name;
+    }
 }
 
 TEST(DetailBuilderFixtureTest, RowsOfTheFixtureWindow) {
