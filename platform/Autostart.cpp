@@ -23,7 +23,7 @@ constexpr std::string_view entryName = "com.kelpforge.Paneprobe.desktop";
 QString configHome()
 {
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base-directory rules ignore relative paths.
+    // XDG base-directory rules ignore relative paths.
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
         return xdg;
     return QDir::homePath() + QStringLiteral("/.config");
@@ -43,12 +43,10 @@ std::optional<std::string> makePrivateFolders(const QString& folder)
     return std::nullopt;
 }
 
-// The arguments our entry's Exec line has, field codes kept, as the entry
-// reader splits them.
-std::vector<std::string> expectedExec(const std::string& executable)
+// Our entry's Exec value: this executable with the login marker.
+std::string execLine(const std::string& executable)
 {
-    return DesktopEntry::splitExec(quoteExecArgument(executable) + " " +
-                                   quoteExecArgument(launchedAtLoginArgument));
+    return quoteExecArgument(executable) + " " + quoteExecArgument(launchedAtLoginArgument);
 }
 
 } // namespace
@@ -111,12 +109,10 @@ std::string escapeValue(std::string_view value)
 
 std::string entryText(const std::string& executable)
 {
-    const std::string exec =
-        quoteExecArgument(executable) + " " + quoteExecArgument(launchedAtLoginArgument);
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Paneprobe\n"
-           "Exec=" + escapeValue(exec) + "\n"
+           "Exec=" + escapeValue(execLine(executable)) + "\n"
            "Terminal=false\n";
 }
 
@@ -128,7 +124,7 @@ Status status()
     const QString path = entryPath();
     // A hidden entry, or one of another copy, is no registration of this copy.
     const auto entry = DesktopEntry::load(QFile::encodeName(path).toStdString());
-    if (entry && entry->exec == expectedExec(*executable))
+    if (entry && entry->exec == DesktopEntry::splitExec(execLine(*executable)))
         return Status::enabled;
     return Status::notRegistered;
 }

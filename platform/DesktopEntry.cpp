@@ -408,7 +408,7 @@ std::vector<std::string> applicationFolders()
 {
     std::vector<std::string> folders;
     auto add = [&folders](std::string_view base) {
-        // The base directory specification ignores relative paths.
+        // XDG base-directory rules ignore relative paths.
         if (base.empty() || base.front() != '/')
             return;
         std::string folder = std::string(base);

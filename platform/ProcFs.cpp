@@ -117,6 +117,14 @@ std::optional<StatFields> parseStat(std::string_view text)
     return StatFields{std::string(text.substr(open + 1, close - open - 1)), *ppid, *start};
 }
 
+std::optional<char> parseState(std::string_view stat)
+{
+    const auto close = stat.rfind(')');
+    if (close == std::string_view::npos || close + 2 >= stat.size() || stat[close + 1] != ' ')
+        return std::nullopt;
+    return stat[close + 2];
+}
+
 std::optional<std::uint32_t> parseRealUid(std::string_view status)
 {
     auto value = lineValue(status, "Uid:");
@@ -228,6 +236,19 @@ std::optional<std::uint64_t> residentBytes()
     if (!pages || pageSize <= 0)
         return std::nullopt;
     return *pages * std::uint64_t(pageSize);
+}
+
+std::optional<char> state(std::int32_t pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    auto text = readFile(procPath(pid, "stat"));
+    return text ? parseState(*text) : std::nullopt;
+}
+
+bool isZombie(std::int32_t pid)
+{
+    return state(pid) == 'Z';
 }
 
 } // namespace ProcFs

@@ -32,6 +32,11 @@ std::optional<std::string> executablePath(std::int32_t pid);
 std::optional<std::string> name(std::int32_t pid);
 // Resident memory of this process in bytes (/proc/self/statm).
 std::optional<std::uint64_t> residentBytes();
+// The run state (field 3 of stat): 'R', 'S', 'D', 'Z', …
+std::optional<char> state(std::int32_t pid);
+// The process has exited but its parent has not collected it yet. It still
+// holds its pid and answers kill(pid, 0), yet nothing of it runs any more.
+bool isZombie(std::int32_t pid);
 
 // Parsers over the files' text, kept apart from the reads so that tests can
 // feed them made-up contents.
@@ -42,6 +47,9 @@ struct StatFields {
     std::uint64_t startTicks = 0;
 };
 std::optional<StatFields> parseStat(std::string_view text);
+// The state letter of a stat text; the name before it may hold blanks and
+// parentheses.
+std::optional<char> parseState(std::string_view stat);
 // The real user id of the "Uid:" line.
 std::optional<std::uint32_t> parseRealUid(std::string_view status);
 // The "btime" line of /proc/stat: boot time in seconds since 1970.

@@ -4,7 +4,6 @@
 #include "platform/DesktopEntry.h"
 #include "platform/ExecutableArchitecture.h"
 #include "platform/ProcFs.h"
-#include "platform/ProcessStatus.h"
 
 
 #include <algorithm>
@@ -160,7 +159,7 @@ bool RunningApplication::isTerminated() const
 {
     // An exited child that its parent has not collected yet still has a
     // record, but nothing of it runs.
-    if (ProcessStatus::isZombie(pid_))
+    if (ProcFs::isZombie(pid_))
         return true;
     if (startMicros_) {
         auto record = ProcFs::record(pid_);

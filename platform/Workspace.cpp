@@ -1,7 +1,6 @@
 #include "platform/Workspace.h"
 
 #include "platform/ProcFs.h"
-#include "platform/ProcessStatus.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -213,7 +212,7 @@ void openApplication(const std::string& path, const OpenConfiguration& configura
                     return finish(std::move(app));
             }
         }
-        if (!identifier && (!ProcFs::record(pid) || ProcessStatus::isZombie(pid)))
+        if (!identifier && (!ProcFs::record(pid) || ProcFs::isZombie(pid)))
             return finish(OpenResult::failure(error("The application quit before it finished launching.")));
         if (std::chrono::steady_clock::now() >= deadline)
             return finish(OpenResult::failure(

@@ -1,5 +1,6 @@
 #include "platform/XProperties.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace paneprobe {
@@ -222,6 +223,11 @@ std::vector<std::uint32_t> values32(const XProperty& property, xcb_atom_t type) 
         std::memcpy(values.data(), property.bytes.data(), values.size() * 4);
     }
     return values;
+}
+
+bool listsAtom(const XProperty& property, xcb_atom_t atom) {
+    const auto atoms = values32(property, XCB_ATOM_ATOM);
+    return atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
 }
 
 std::optional<std::uint32_t> first32(const XProperty& property, xcb_atom_t type) {

@@ -47,6 +47,9 @@ std::optional<std::string> anyText(const XProperty& property, const AtomTable& a
 
 // Format-32 values of the given type; empty for anything else.
 std::vector<std::uint32_t> values32(const XProperty& property, xcb_atom_t type);
+// An ATOM list (WM_PROTOCOLS, _NET_WM_STATE …) that holds the atom; never
+// for XCB_ATOM_NONE.
+bool listsAtom(const XProperty& property, xcb_atom_t atom);
 // The first format-32 value of the given type.
 std::optional<std::uint32_t> first32(const XProperty& property, xcb_atom_t type);
 

@@ -2,7 +2,6 @@
 
 #include "platform/XProperties.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace paneprobe::XRequests {
@@ -59,8 +58,7 @@ std::vector<bool> takesDeleteWindow(const std::vector<xcb_window_t>& windows, XC
     for (xcb_window_t window : windows)
         cookies.push_back(XProperties::request(c, window, protocols, 64));
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        auto atoms = XProperties::values32(XProperties::take(c, cookies[i]), XCB_ATOM_ATOM);
-        result[i] = deleteWindow != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), deleteWindow) != atoms.end();
+        result[i] = XProperties::listsAtom(XProperties::take(c, cookies[i]), deleteWindow);
     }
     return result;
 }

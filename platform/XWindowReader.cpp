@@ -631,10 +631,7 @@ WindowFacts parse(const RawWindow& raw, const AtomTable& atoms, Point origin, st
     facts.overrideRedirect = raw.overrideRedirect;
     facts.managed = raw.managed;
     facts.viewable = raw.viewable;
-    const auto protocols = XProperties::values32(raw.protocols, XCB_ATOM_ATOM);
-    const xcb_atom_t deleteWindow = atoms[XAtom::WM_DELETE_WINDOW];
-    facts.acceptsDelete = deleteWindow != XCB_ATOM_NONE &&
-                          std::find(protocols.begin(), protocols.end(), deleteWindow) != protocols.end();
+    facts.acceptsDelete = XProperties::listsAtom(raw.protocols, atoms[XAtom::WM_DELETE_WINDOW]);
     return facts;
 }
 

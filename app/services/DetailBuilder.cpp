@@ -2,17 +2,17 @@
 
 #include "core/WindowClassifier.h"
 #include "platform/Bundle.h"
+#include "platform/ProcFs.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <initializer_list>
-#include <system_error>
 
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #ifndef PANEPROBE_VERSION
 #error "PANEPROBE_VERSION must be defined by the build"
@@ -169,10 +169,8 @@ std::optional<std::string> yesNo(std::optional<bool> value) {
 
 const Dictionary& mainBundleInfo() {
     static const Dictionary info = [] {
-        std::error_code error;
-        const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (!error) {
-            if (auto location = Bundle::enclosingApplication(executable.string())) {
+        if (const auto executable = ProcFs::executablePath(::getpid())) {
+            if (auto location = Bundle::enclosingApplication(*executable)) {
                 if (auto bundle = Bundle::open(*location)) {
                     return bundle->infoDictionary();
                 }

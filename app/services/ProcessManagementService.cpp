@@ -4,7 +4,7 @@
 #include "core/ProcessIdentity.h"
 #include "core/ProtectionPolicy.h"
 #include "platform/Bundle.h"
-#include "platform/ProcessStatus.h"
+#include "platform/ProcFs.h"
 #include "platform/RunningApplication.h"
 #include "platform/Workspace.h"
 
@@ -135,7 +135,7 @@ bool hasExited(const ProcessDetails& details)
     // A recorded start time that is absent counts as different.
     auto startDiffers = [&](std::uint64_t liveStart) { return details.startMicros != liveStart; };
     // A zombie has exited, whoever it is; only its parent has not collected it.
-    if (ProcessStatus::isZombie(details.pid))
+    if (ProcFs::isZombie(details.pid))
         return true;
     auto app = RunningApplications::withProcessIdentifier(details.pid);
     if (app && !app->isTerminated()) {

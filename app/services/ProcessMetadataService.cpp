@@ -17,19 +17,6 @@ namespace paneprobe::ProcessMetadataService {
 
 namespace {
 
-// The architecture that a process which reports none is taken to run: the
-// one this program was built for.
-constexpr const char* inferredArchitecture()
-{
-#if defined(__aarch64__)
-    return "arm64";
-#elif defined(__i386__)
-    return "i386";
-#else
-    return "x86_64";
-#endif
-}
-
 std::optional<std::string> infoText(const std::optional<BundleRecord>& bundle, std::string_view key)
 {
     if (!bundle)
@@ -205,7 +192,7 @@ std::optional<ProcessDetails> details(std::int32_t pid, const std::optional<std:
     if (auto reported = app ? architectureName(app->executableArchitecture) : std::nullopt) {
         d.runningArchitecture = reported;
     } else if (bsd) {
-        d.runningArchitecture = inferredArchitecture();
+        d.runningArchitecture = buildArchitecture();
         d.architectureInferred = true;
     }
 

@@ -67,6 +67,19 @@ std::optional<std::string> bundleURL(const std::string& forExecutable);
 // "Unknown (<n>)".
 std::string policyText(std::int64_t activationPolicy);
 
+// The architecture this program was built for; a process that reports none
+// is taken to run it.
+constexpr const char* buildArchitecture()
+{
+#if defined(__aarch64__)
+    return "arm64";
+#elif defined(__i386__)
+    return "i386";
+#else
+    return "x86_64";
+#endif
+}
+
 // The name of an executable-architecture code; absent for codes without one.
 std::optional<std::string> architectureName(std::int64_t code);
 

@@ -1,4 +1,5 @@
 #include "platform/DesktopEntry.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -103,28 +104,11 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         root = dir.path().toStdString();
-        save("XDG_DATA_HOME");
-        save("XDG_DATA_DIRS");
-        save("PATH");
-        setenv("XDG_DATA_HOME", (root + "/home").c_str(), 1);
-        setenv("XDG_DATA_DIRS", (root + "/system:" + root + "/vendor/").c_str(), 1);
-        setenv("PATH", (root + "/bin:/usr/bin:/bin").c_str(), 1);
+        environment.set("XDG_DATA_HOME", root + "/home");
+        environment.set("XDG_DATA_DIRS", root + "/system:" + root + "/vendor/");
+        environment.set("PATH", root + "/bin:/usr/bin:/bin");
     }
-    void TearDown() override
-    {
-        for (const auto& [name, value] : saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-    void save(const std::string& name)
-    {
-        const char* value = std::getenv(name.c_str());
-        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
+    void TearDown() override { environment.restore(); }
 
     void entry(const std::string& relative, const std::string& body)
     {
@@ -144,7 +128,7 @@ protected:
 
     QTemporaryDir dir;
     std::string root;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    test::ScopedEnvironment environment;
 };
 
 TEST_F(DesktopEntriesTest, FoldersAndPrecedence)

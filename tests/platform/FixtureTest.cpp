@@ -1,5 +1,6 @@
 // The fixture application, seen from the X server as Paneprobe will see it.
 #include "platform/Bundle.h"
+#include "platform/XConnection.h"
 #include "tests/support/FixtureProcess.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,6 @@ namespace paneprobe::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // Frame rectangle in root coordinates: the client plus _NET_FRAME_EXTENTS.
 struct Frame {
@@ -77,7 +73,7 @@ public:
         for (const char* name : kAtomNames)
             cookies.push_back(xcb_intern_atom(m_c, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
         for (std::size_t i = 0; i < cookies.size(); ++i) {
-            const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_c, cookies[i], nullptr));
+            const XReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_c, cookies[i], nullptr));
             m_atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         }
     }
@@ -101,8 +97,8 @@ public:
         }
         std::vector<WindowFacts> result;
         for (const Cookies& r : requests) {
-            const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(m_c, r.geometry, nullptr));
-            const Reply<xcb_translate_coordinates_reply_t> position(
+            const XReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(m_c, r.geometry, nullptr));
+            const XReply<xcb_translate_coordinates_reply_t> position(
                 xcb_translate_coordinates_reply(m_c, r.position, nullptr));
             const auto name = reply(r.name);
             const auto opacity = reply(r.opacity);
@@ -162,12 +158,12 @@ private:
     {
         return xcb_get_property(m_c, 0, window, m_atoms[atom], XCB_GET_PROPERTY_TYPE_ANY, 0, length);
     }
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_cookie_t cookie)
+    XReply<xcb_get_property_reply_t> reply(xcb_get_property_cookie_t cookie)
     {
-        Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(m_c, cookie, nullptr));
+        XReply<xcb_get_property_reply_t> r(xcb_get_property_reply(m_c, cookie, nullptr));
         return r && r->type != XCB_ATOM_NONE ? std::move(r) : nullptr;
     }
-    static std::vector<std::uint32_t> cardinals(const Reply<xcb_get_property_reply_t>& r)
+    static std::vector<std::uint32_t> cardinals(const XReply<xcb_get_property_reply_t>& r)
     {
         if (!r || r->format != 32)
             return {};

@@ -1,19 +1,15 @@
 #include "platform/ProcFs.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include <pwd.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace paneprobe {
 namespace {
@@ -23,32 +19,6 @@ std::uint64_t nowMicros()
     using namespace std::chrono;
     return std::uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
 }
-
-// A child that sleeps until it is killed.
-class SleepingChild {
-public:
-    SleepingChild()
-    {
-        char program[] = "/bin/sleep";
-        char seconds[] = "60";
-        char* argv[] = {program, seconds, nullptr};
-        if (posix_spawn(&pid_, program, nullptr, nullptr, argv, environ) != 0)
-            pid_ = -1;
-    }
-    ~SleepingChild() { stop(); }
-    void stop()
-    {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 TEST(ProcFsParse, StatFields)
 {
@@ -69,6 +39,20 @@ TEST(ProcFsParse, StatFields)
     EXPECT_EQ(tricky->comm, "a) b (c");
     EXPECT_EQ(tricky->ppid, 9);
     EXPECT_EQ(tricky->startTicks, 98765u);
+}
+
+TEST(ProcFsParse, StateAfterTheName)
+{
+    const std::pair<const char*, std::optional<char>> cases[] = {
+        {"42 (sleep) S 1 42 42 0 -1", 'S'},
+        {"42 (odd) name) Z 1 42", 'Z'},
+        {"42 (a b) R 1", 'R'},
+        {"42 (sleep)", std::nullopt},
+        {"42 sleep S 1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [stat, state] : cases)
+        EXPECT_EQ(ProcFs::parseState(stat), state) << stat;
 }
 
 TEST(ProcFsParse, StatusBootTimeAndStatm)
@@ -113,7 +97,7 @@ TEST(ProcFsLive, ThisProcess)
 
 TEST(ProcFsLive, ChildProcessAndItsExit)
 {
-    SleepingChild child;
+    test::ChildProcess child("/bin/sleep");
     ASSERT_GT(child.pid(), 0);
     auto own = ProcFs::record(getpid());
     auto record = ProcFs::record(child.pid());

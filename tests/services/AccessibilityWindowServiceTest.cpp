@@ -2,7 +2,7 @@
 // application and windows made by the test, under openbox.
 #include "app/services/AccessibilityWindowService.h"
 #include "app/services/WindowEnumerationService.h"
-#include "tests/services/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FixtureProcess.h"
 #include "tests/support/XTestClient.h"
 

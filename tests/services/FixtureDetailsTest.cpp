@@ -18,15 +18,6 @@
 namespace paneprobe {
 namespace {
 
-std::string hostArchitecture()
-{
-#if defined(__aarch64__)
-    return "arm64";
-#else
-    return "x86_64";
-#endif
-}
-
 TEST(FixtureDetails, DescribesTheFixtureApplication)
 {
     test::FixtureProcess fixture;
@@ -62,9 +53,9 @@ TEST(FixtureDetails, DescribesTheFixtureApplication)
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(d->userName, std::string(user->pw_name));
 
-    EXPECT_EQ(d->runningArchitecture, hostArchitecture());
+    EXPECT_EQ(d->runningArchitecture, ProcessMetadataService::buildArchitecture());
     EXPECT_FALSE(d->architectureInferred);
-    EXPECT_EQ(d->binaryArchitectures, std::vector<std::string>{hostArchitecture()});
+    EXPECT_EQ(d->binaryArchitectures, std::vector<std::string>{ProcessMetadataService::buildArchitecture()});
     EXPECT_EQ(d->translated, false);
     EXPECT_EQ(d->signing, std::nullopt);
     EXPECT_FALSE(d->isSystem);

@@ -1,6 +1,6 @@
 #include "app/services/OwnerDirectory.h"
 
-#include "ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "FakeProcessSources.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,6 @@
 
 #include "app/services/ProcessMetadataService.h"
 #include "platform/ProcFs.h"
-#include "platform/ProcessStatus.h"
 #include "platform/RunningApplication.h"
 
 #include "tests/support/FixtureProcess.h"
@@ -333,20 +332,6 @@ TEST(ProcessManagement, WaitForExitAnswers)
     EXPECT_EQ(waitAndSee(*liveDetails, 0ms), false);
 }
 
-TEST(ProcessStatus, ReadsTheStateAfterTheName)
-{
-    const std::pair<const char*, std::optional<char>> cases[] = {
-        {"42 (sleep) S 1 42 42 0 -1", 'S'},
-        {"42 (odd) name) Z 1 42", 'Z'},
-        {"42 (a b) R 1", 'R'},
-        {"42 (sleep)", std::nullopt},
-        {"42 sleep S 1", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& [stat, state] : cases)
-        EXPECT_EQ(ProcessStatus::parseState(stat), state) << stat;
-}
-
 // A child that has exited but was not collected still holds its pid and
 // answers kill(pid, 0); it has gone all the same.
 TEST(ProcessManagement, ZombieHasExited)
@@ -359,7 +344,7 @@ TEST(ProcessManagement, ZombieHasExited)
     ASSERT_TRUE(details);
     EXPECT_FALSE(hasExited(*details));
     kill(child.pid(), SIGKILL);
-    ASSERT_TRUE(runUntil([&] { return ProcessStatus::isZombie(child.pid()); }, 5s));
+    ASSERT_TRUE(runUntil([&] { return ProcFs::isZombie(child.pid()); }, 5s));
     EXPECT_EQ(kill(child.pid(), 0), 0);
     EXPECT_TRUE(hasExited(*details));
     EXPECT_EQ(waitAndSee(*details, 5s), true);

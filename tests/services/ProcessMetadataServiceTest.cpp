@@ -1,7 +1,7 @@
 #include "app/services/LibProc.h"
 #include "app/services/ProcessMetadataService.h"
 
-#include "ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "FakeProcessSources.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +23,6 @@ using namespace ProcessMetadataService;
 using test::ChildProcess;
 using test::FakeProcessSources;
 using Names = std::vector<std::string>;
-
-// The name of the architecture this build runs on.
-std::string hostArchitecture()
-{
-#if defined(__aarch64__)
-    return "arm64";
-#elif defined(__i386__)
-    return "i386";
-#else
-    return "x86_64";
-#endif
-}
 
 TEST(ProcessMetadataTables, PolicyTexts)
 {
@@ -201,7 +189,7 @@ TEST_F(DetailsTest, DaemonWithoutApplicationRecord)
     EXPECT_EQ(d->uid, 501u);
     EXPECT_EQ(d->userName, "alice");
     EXPECT_EQ(d->translated, false);
-    EXPECT_EQ(d->runningArchitecture, hostArchitecture());
+    EXPECT_EQ(d->runningArchitecture, ProcessMetadataService::buildArchitecture());
     EXPECT_TRUE(d->architectureInferred);
     EXPECT_EQ(d->signing, std::nullopt);
     EXPECT_FALSE(d->isSystem);
@@ -289,7 +277,7 @@ TEST_F(DetailsTest, ApplicationRecord)
     d = details(pid, std::nullopt, sources);
     EXPECT_EQ(d->activationPolicy, "Unknown (7)");
     EXPECT_FALSE(d->isRegularApp);
-    EXPECT_EQ(d->runningArchitecture, hostArchitecture());
+    EXPECT_EQ(d->runningArchitecture, ProcessMetadataService::buildArchitecture());
     EXPECT_TRUE(d->architectureInferred);
 
     // Without a process record nothing is inferred.
@@ -390,10 +378,10 @@ TEST(ProcessDetailsLive, RunningChild)
     ASSERT_TRUE(d->startMicros);
     ASSERT_TRUE(d->launchDate);
     EXPECT_LE(*d->launchDate, std::chrono::system_clock::now());
-    EXPECT_EQ(d->runningArchitecture, hostArchitecture());
+    EXPECT_EQ(d->runningArchitecture, ProcessMetadataService::buildArchitecture());
     EXPECT_TRUE(d->architectureInferred);
     // Read from the ELF header of the executable itself.
-    EXPECT_EQ(d->binaryArchitectures, Names{hostArchitecture()});
+    EXPECT_EQ(d->binaryArchitectures, Names{ProcessMetadataService::buildArchitecture()});
     EXPECT_EQ(d->translated, false);
     EXPECT_EQ(d->signing, std::nullopt);
 

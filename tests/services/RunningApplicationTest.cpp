@@ -4,8 +4,9 @@
 #include "platform/ExecutableArchitecture.h"
 #include "platform/RunningApplication.h"
 
-#include "ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/XTestClient.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -44,22 +45,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(client.ok());
         root = dir.path().toStdString();
-        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
-            const char* value = std::getenv(name);
-            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("XDG_DATA_HOME", (root + "/home").c_str(), 1);
-        setenv("XDG_DATA_DIRS", (root + "/system").c_str(), 1);
+        environment.set("XDG_DATA_HOME", root + "/home");
+        environment.set("XDG_DATA_DIRS", root + "/system");
     }
-    void TearDown() override
-    {
-        for (const auto& [name, value] : saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
+    void TearDown() override { environment.restore(); }
 
     xcb_window_t showWindow(pid_t pid, const std::string& windowClass, std::vector<std::string> types = {},
                             std::vector<std::string> states = {})
@@ -94,7 +83,7 @@ protected:
     QTemporaryDir dir;
     std::string root;
     XTestClient client;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    test::ScopedEnvironment environment;
 };
 
 TEST_F(RunningApplicationTest, FromADesktopEntry)

@@ -1,4 +1,5 @@
 #include "FixtureProcess.h"
+#include "platform/XConnection.h"
 
 #include <xcb/xcb.h>
 
@@ -18,11 +19,6 @@ extern char** environ;
 
 namespace paneprobe::test {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // Client windows may sit below frames (and a compositor's or decorator's
 // windows); three levels cover every common window manager.
@@ -171,7 +167,7 @@ xcb_connection_t* FixtureProcess::connection()
 
     static constexpr char kPidName[] = "_NET_WM_PID";
     const auto atomCookie = xcb_intern_atom(connection, 0, sizeof kPidName - 1, kPidName);
-    const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, atomCookie, nullptr));
+    const XReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, atomCookie, nullptr));
     if (!atom) {
         xcb_disconnect(connection);
         return nullptr;
@@ -214,9 +210,9 @@ std::vector<std::uint32_t> FixtureProcess::windows()
         std::vector<xcb_window_t> next;
         for (const Probe& probe : probes) {
             // A window that vanished meanwhile has no replies; it is skipped.
-            const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, probe.tree, nullptr));
-            const Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(c, probe.pid, nullptr));
-            const Reply<xcb_get_window_attributes_reply_t> attributes(
+            const XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, probe.tree, nullptr));
+            const XReply<xcb_get_property_reply_t> pid(xcb_get_property_reply(c, probe.pid, nullptr));
+            const XReply<xcb_get_window_attributes_reply_t> attributes(
                 xcb_get_window_attributes_reply(c, probe.attributes, nullptr));
             const bool ownsIt = pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4
                 && *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get()))
