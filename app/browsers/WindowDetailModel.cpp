@@ -95,11 +95,15 @@ DiagnosticReport WindowDetailModel::report() const
     return DetailBuilder::report(window_, process_, properties_, insights_, candidates_);
 }
 
-bool WindowDetailModel::isListed(std::uint32_t windowID)
+bool WindowDetailModel::isListed(const WindowInfo& window)
 {
     const auto listed = WindowInfoParser::parseList(
-        WindowServer::copyWindowInfo(WindowServer::kCGWindowListOptionIncludingWindow, windowID));
-    return std::any_of(listed.begin(), listed.end(), [windowID](const WindowInfo& w) { return w.id == windowID; });
+        WindowServer::copyWindowInfo(WindowServer::kCGWindowListOptionIncludingWindow, window.id));
+    // The X server hands a freed client's window ids to the next client, so
+    // the id alone could name a window of another process.
+    return std::any_of(listed.begin(), listed.end(), [&window](const WindowInfo& w) {
+        return w.id == window.id && w.ownerPID == window.ownerPID;
+    });
 }
 
 void WindowDetailModel::rebuild()
@@ -149,14 +153,14 @@ void WindowDetailModel::finishLoad(std::optional<ProcessDetails> details)
 {
     setProcess(std::move(details));
     setLoading(false);
-    setStillExists(isListed(window_.id));
+    setStillExists(isListed(window_));
     rebuild();
     setCloseAvailability(AccessibilityWindowService::closeAvailability(window_, sameProcessWindows()));
 }
 
 void WindowDetailModel::recheck()
 {
-    setStillExists(isListed(window_.id));
+    setStillExists(isListed(window_));
 }
 
 void WindowDetailModel::closeWindow()
@@ -168,7 +172,7 @@ void WindowDetailModel::closeWindow()
     }
     setMessage("Asked " + appName() + " to close the window.");
     QTimer::singleShot(options_.timing.closeFollowUp, this, [this] {
-        const bool listed = isListed(window_.id);
+        const bool listed = isListed(window_);
         setStillExists(listed);
         if (listed)
             setMessage(appName() + " kept the window open (it may be asking to save changes).");

@@ -111,8 +111,9 @@ public:
     // Ends the restart: `restart` becomes none and the coordinator goes.
     void clearRestart();
 
-    // Whether the window server lists the window with this id now.
-    static bool isListed(std::uint32_t windowID);
+    // Whether the window server lists the window now: its id, owned by the
+    // same process.
+    static bool isListed(const WindowInfo& window);
 
 signals:
     void processChanged();

@@ -1,0 +1,234 @@
+// The detail pane and the results screen driven as a user would, against the
+// fixture application; the confirmations are answered through the seam.
+#include "DetailSupport.h"
+
+#include "app/browsers/DetailActionBar.h"
+#include "app/browsers/DetailLifecycle.h"
+#include "app/browsers/DetailPropertiesList.h"
+#include "app/browsers/RestartSheet.h"
+#include "app/browsers/WindowDetailView.h"
+#include "app/inspection/CandidateRow.h"
+#include "app/inspection/ResultsView.h"
+#include "app/inspection/SelectedResultView.h"
+#include "app/services/DisplayService.h"
+#include "app/services/OwnerDirectory.h"
+#include "platform/RunningApplication.h"
+#include "tests/browsers/unit/ViewSupport.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace paneprobe {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = RestartCoordinator::Phase::Kind;
+using test::AnsweringDialogs;
+using test::DetailFixture;
+using test::menuAction;
+using test::runFor;
+using test::runUntil;
+
+// A shown pane over a model of the fixture's main window, loaded.
+struct Pane {
+    explicit Pane(const WindowInfo& window)
+        : app(test::makeAppModel())
+        , model(test::makeModel(window))
+        , view(model.get(), app.get())
+    {
+        view.resize(900, 700);
+        view.show();
+        loaded = runUntil([this] { return !model->loading(); }, 10s);
+    }
+
+    QString sheetStatus() const
+    {
+        RestartSheet* sheet = view.lifecycle()->sheet();
+        return sheet ? sheet->findChild<QLabel*>(QStringLiteral("status"))->accessibleName() : QString();
+    }
+    QPushButton* sheetButton(const QString& text) const
+    {
+        RestartSheet* sheet = view.lifecycle()->sheet();
+        for (auto* button : sheet ? sheet->findChildren<QPushButton*>() : QList<QPushButton*>()) {
+            if (button->text() == text && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<AppModel> app;
+    std::unique_ptr<WindowDetailModel> model;
+    WindowDetailView view;
+    bool loaded = false;
+};
+
+TEST(DetailPaneFixtureTest, ClosingTheWideWindowThroughItsConfirmation)
+{
+    DetailFixture fixture;
+    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
+    Pane pane(fixture.window().value_or(WindowInfo{}));
+    ASSERT_TRUE(pane.loaded);
+    QAction* close = menuAction(pane.view.actionBar()->moreMenu(), "Close Window…");
+    ASSERT_TRUE(close->isEnabled()) << pane.model->closeAvailability().reason;
+
+    AnsweringDialogs dialogs;
+    close->trigger();
+    ASSERT_EQ(dialogs.confirmations.size(), 1u);
+    EXPECT_FALSE(pane.model->message()) << "cancelled: nothing happens";
+    EXPECT_TRUE(fixture.process.isRunning());
+
+    dialogs.answer = true;
+    close->trigger();
+    EXPECT_EQ(pane.model->message(), "Asked PaneprobeFixture to close the window.");
+    ASSERT_TRUE(runUntil([&] { return pane.model->stillExists() == false; }, 10s));
+    EXPECT_NE(pane.view.properties()->findChild<QWidget*>(QStringLiteral("goneNote")), nullptr);
+}
+
+TEST(DetailPaneFixtureTest, QuitRefusedThenForceQuit)
+{
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    DetailFixture fixture({"--refuse-quit"});
+    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
+    Pane pane(fixture.window().value_or(WindowInfo{}));
+    ASSERT_TRUE(pane.loaded);
+    DetailActionBar* bar = pane.view.actionBar();
+    ASSERT_TRUE(bar->quitButton()->isEnabled()) << bar->quitButton()->toolTip().toStdString();
+    AnsweringDialogs dialogs;
+    dialogs.answer = true;
+
+    bar->quitButton()->click();
+    EXPECT_EQ(dialogs.confirmations.back().actionTitle, "Quit");
+    EXPECT_EQ(pane.model->message(), "Asked PaneprobeFixture to quit.");
+    ASSERT_TRUE(runUntil([&] { return pane.model->message() != "Asked PaneprobeFixture to quit."; }, 10s));
+    EXPECT_EQ(pane.model->message(), "PaneprobeFixture has not quit yet. It may be asking to save changes, or it may "
+                                     "not respond. Force Quit ends it immediately.");
+
+    menuAction(bar->moreMenu(), "Force Quit PaneprobeFixture…")->trigger();
+    EXPECT_EQ(dialogs.confirmations.back().actionTitle, "Force Quit");
+    EXPECT_TRUE(dialogs.confirmations.back().destructive);
+    EXPECT_EQ(pane.model->message(), "PaneprobeFixture was force quit.");
+    ASSERT_TRUE(runUntil([&] { return pane.model->message() == "PaneprobeFixture has quit."; }, 10s));
+    EXPECT_TRUE(fixture.process.waitForExit(5s));
+}
+
+TEST(DetailPaneFixtureTest, RestartCountsDownThenForceQuitsAndOpensItAgain)
+{
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    DetailFixture fixture({"--refuse-quit"});
+    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
+    Pane pane(fixture.window().value_or(WindowInfo{}));
+    ASSERT_TRUE(pane.loaded);
+    AnsweringDialogs dialogs;
+    dialogs.answer = true;
+
+    QStringList seen;
+    pane.view.actionBar()->restartButton()->click();
+    ASSERT_NE(pane.model->restart(), nullptr);
+    QObject::connect(pane.model->restart(), &RestartCoordinator::phaseChanged, &pane.view, [&] {
+        if (!seen.contains(pane.sheetStatus()))
+            seen << pane.sheetStatus();
+    });
+    ASSERT_TRUE(runUntil([&] { return pane.sheetButton("Force Quit and Restart") != nullptr; }, 10s));
+    EXPECT_TRUE(seen.contains("Waiting for PaneprobeFixture to exit (15 s)…")) << seen.join("|").toStdString();
+    EXPECT_TRUE(seen.contains("Waiting for PaneprobeFixture to exit (1 s)…"));
+    EXPECT_TRUE(fixture.process.isRunning());
+
+    pane.sheetButton("Force Quit and Restart")->click();
+    ASSERT_TRUE(runUntil([&] { return pane.sheetButton("Done") != nullptr; }, 20s)) << seen.join("|").toStdString();
+    ASSERT_EQ(pane.model->restart()->phase().kind(), Kind::finished) << pane.sheetStatus().toStdString();
+    const std::int32_t newPID = pane.model->restart()->phase().newPID();
+    test::LaunchedProcess relaunched(newPID);
+    EXPECT_NE(newPID, fixture.process.pid());
+    EXPECT_EQ(pane.sheetStatus(), QStringLiteral("PaneprobeFixture restarted (new PID %1).").arg(newPID));
+
+    pane.sheetButton("Done")->click();
+    EXPECT_EQ(pane.model->restart(), nullptr);
+    EXPECT_EQ(pane.model->stillExists(), false);
+    EXPECT_EQ(pane.app->refreshToken(), 1);
+}
+
+TEST(DetailPaneFixtureTest, CancelledRestartSendsNothingFurther)
+{
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    DetailFixture fixture({"--refuse-quit"});
+    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
+    Pane pane(fixture.window().value_or(WindowInfo{}));
+    ASSERT_TRUE(pane.loaded);
+    AnsweringDialogs dialogs;
+    dialogs.answer = true;
+    const std::string bundleID = pane.model->process().value().bundleIdentifier.value_or("");
+
+    pane.view.actionBar()->restartButton()->click();
+    ASSERT_TRUE(runUntil([&] { return pane.sheetStatus().startsWith("Waiting for"); }, 5s));
+    pane.sheetButton("Cancel")->click();
+    EXPECT_EQ(pane.model->restart(), nullptr);
+    EXPECT_EQ(pane.app->refreshToken(), 1);
+    EXPECT_EQ(pane.model->stillExists(), true);
+
+    // Past the whole countdown: no force quit, no second instance.
+    runFor(2500ms);
+    EXPECT_TRUE(fixture.process.isRunning());
+    EXPECT_EQ(RunningApplications::withBundleIdentifier(bundleID).size(), 1u);
+}
+
+TEST(DetailPaneFixtureTest, ResultsOfThePointOverTheTwins)
+{
+    DetailFixture fixture;
+    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
+    const auto twinA = fixture.window("Twin A");
+    ASSERT_TRUE(twinA);
+
+    InspectionResult result;
+    result.point = {twinA->bounds.midX(), twinA->bounds.midY()};
+    result.windows = WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, false);
+    result.displays = DisplayService::displays();
+    std::unordered_map<std::int32_t, OwnerTraits> owners;
+    for (const auto& [pid, info] : OwnerDirectory::shared().owners(result.windows))
+        owners[pid] = info.traits;
+    const AppSettings settings;
+    result.ranking = CandidateRanker::rank(result.windows, result.point, result.displays, owners,
+                                           settings.candidateFilter(), settings.rankingPreference);
+    ASSERT_TRUE(result.ranking.suggested());
+    result.selectedID = result.ranking.suggested()->window.id;
+
+    auto app = test::makeAppModel(settings);
+    app->accept(result);
+    ResultsView view(app.get(), *app->result());
+    view.resize(1100, 800);
+    view.show();
+
+    // Rows front to back, each with its reasons as help text.
+    std::vector<std::int64_t> depths;
+    QStringList titles;
+    for (int i = 0; i < view.candidateList()->count(); ++i) {
+        auto* row = qobject_cast<CandidateRow*>(view.candidateList()->itemWidget(view.candidateList()->item(i)));
+        if (!row)
+            continue;
+        depths.push_back(row->candidate().depth);
+        titles << CandidateRow::title(row->candidate());
+        EXPECT_FALSE(row->toolTip().isEmpty());
+    }
+    ASSERT_GE(depths.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(depths.begin(), depths.end()));
+    EXPECT_EQ(titles.mid(0, 2), (QStringList{"PaneprobeFixture", "PaneprobeFixture"}));
+    const Candidate& front = result.ranking.candidates.front();
+    EXPECT_TRUE(CandidateRow::badges(front).size() >= 2 &&
+                CandidateRow::badges(front)[1].text == QStringLiteral("×2 identical"));
+
+    ASSERT_NE(view.selectedView(), nullptr);
+    const auto banners = view.selectedView()->findChildren<Banner*>();
+    ASSERT_EQ(banners.size(), 1);
+    EXPECT_EQ(banners.front()->text(), "Two windows from this application occupy identical screen coordinates.");
+    WindowDetailModel* detail = view.selectedView()->detail();
+    ASSERT_TRUE(runUntil([&] { return !detail->loading(); }, 10s));
+    EXPECT_EQ(detail->process().value().pid, fixture.process.pid());
+}
+
+} // namespace
+} // namespace paneprobe
