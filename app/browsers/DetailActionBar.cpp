@@ -1,6 +1,7 @@
 #include "app/browsers/DetailActionBar.h"
 
 #include "app/browsers/DetailActions.h"
+#include "app/browsers/DetailWidgets.h"
 #include "app/browsers/Pasteboard.h"
 #include "app/browsers/TextStyle.h"
 #include "app/browsers/WindowDetailModel.h"
@@ -152,21 +153,15 @@ DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidge
     row->addStretch(1);
     row->addSpacing(8);
 
-    more_ = new QToolButton(this);
-    more_->setObjectName(QStringLiteral("more"));
-    more_->setAutoRaise(true);
-    more_->setIcon(Symbols::icon(QStringLiteral("ellipsis")));
-    more_->setPopupMode(QToolButton::InstantPopup);
-    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    more_->setToolTip(QStringLiteral("Close only this window, or force quit"));
-    more_->setAccessibleName(QStringLiteral("More process actions"));
-    moreMenu_ = new QMenu(more_);
+    moreMenu_ = new QMenu(this);
     close_ = moreMenu_->addAction(QStringLiteral("Close Window…"), this, [this] { actions().confirmClose(); });
     closeReason_ = moreMenu_->addAction(QString());
     closeReason_->setEnabled(false);
     moreMenu_->addSeparator();
     forceQuit_ = moreMenu_->addAction(QString(), this, [this] { actions().confirmQuit(true); });
-    more_->setMenu(moreMenu_);
+    more_ = makeMenuButton(QStringLiteral("ellipsis"), QStringLiteral("Close only this window, or force quit"),
+                           QStringLiteral("More process actions"), moreMenu_, this);
+    more_->setObjectName(QStringLiteral("more"));
     row->addWidget(more_);
 
     quit_ = new OutlineButton(Brand::highlight(HighlightColor::red), this);

@@ -1,6 +1,7 @@
 #include "app/browsers/DetailHeaderCard.h"
 
 #include "app/browsers/ActivitySpinner.h"
+#include "app/browsers/DetailWidgets.h"
 #include "app/browsers/TextStyle.h"
 #include "app/browsers/WindowDetailModel.h"
 #include "app/browsers/WindowFlash.h"
@@ -88,15 +89,7 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     });
     row->addWidget(reveal_, 0, Qt::AlignVCenter);
 
-    more_ = new QToolButton(this);
-    more_->setObjectName(QStringLiteral("moreActions"));
-    more_->setAutoRaise(true);
-    more_->setIcon(Symbols::icon(QStringLiteral("ellipsis.circle")));
-    more_->setPopupMode(QToolButton::InstantPopup);
-    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    more_->setToolTip(QStringLiteral("More actions"));
-    more_->setAccessibleName(QStringLiteral("More actions"));
-    moreMenu_ = new QMenu(more_);
+    moreMenu_ = new QMenu(this);
     activate_ = moreMenu_->addAction(QStringLiteral("Activate Application"), this, [this] {
         if (!process_)
             return;
@@ -126,7 +119,9 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
         app_->setProcessFocusPID(*process_->ppid);
         app_->setSection(SidebarSection::processes);
     });
-    more_->setMenu(moreMenu_);
+    more_ = makeMenuButton(QStringLiteral("ellipsis.circle"), QStringLiteral("More actions"),
+                           QStringLiteral("More actions"), moreMenu_, this);
+    more_->setObjectName(QStringLiteral("moreActions"));
     row->addWidget(more_, 0, Qt::AlignVCenter);
 
     if (model_) {

@@ -4,36 +4,14 @@
 #include "app/browsers/DetailHeaderCard.h"
 #include "app/browsers/DetailLifecycle.h"
 #include "app/browsers/DetailPropertiesList.h"
+#include "app/browsers/DetailWidgets.h"
 #include "app/browsers/WindowDetailModel.h"
 #include "app/shell/AppModel.h"
 
-#include <QFrame>
 #include <QVBoxLayout>
 
 namespace paneprobe {
 
-QWidget* makeDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
-
-namespace {
-
-// Wraps a part with padding on every side.
-QWidget* padded(QWidget* content, int padding, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(padding, padding, padding, padding);
-    layout->addWidget(content);
-    return box;
-}
-
-} // namespace
 
 WindowDetailView::WindowDetailView(WindowDetailModel* model, AppModel* app, QWidget* parent)
     : QWidget(parent)

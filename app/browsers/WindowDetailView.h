@@ -42,7 +42,4 @@ private:
     DetailLifecycle* lifecycle_ = nullptr;
 };
 
-// A horizontal line between the parts of a pane.
-QWidget* makeDivider(QWidget* parent);
-
 } // namespace paneprobe

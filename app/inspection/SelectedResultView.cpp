@@ -6,7 +6,7 @@
 #include "app/browsers/DetailPropertiesList.h"
 #include "app/browsers/TextStyle.h"
 #include "app/browsers/WindowDetailModel.h"
-#include "app/browsers/WindowDetailView.h"
+#include "app/browsers/DetailWidgets.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Brand.h"
 #include "app/shell/Symbols.h"
@@ -104,12 +104,8 @@ SelectedResultView::SelectedResultView(AppModel* model, WindowDetailModel* detai
     layout->addWidget(splitter_, 1);
 
     layout->addWidget(makeDivider(this));
-    auto* bar = new QWidget(this);
-    auto* barLayout = new QVBoxLayout(bar);
-    barLayout->setContentsMargins(12, 12, 12, 12);
-    actionBar_ = new DetailActionBar(detail, model, bar);
-    barLayout->addWidget(actionBar_);
-    layout->addWidget(bar);
+    actionBar_ = new DetailActionBar(detail, model, this);
+    layout->addWidget(padded(actionBar_, 12, this));
 
     lifecycle_ = new DetailLifecycle(this, detail, model);
 }

@@ -65,123 +65,126 @@ struct Pane {
     bool loaded = false;
 };
 
-TEST(DetailPaneFixtureTest, ClosingTheWideWindowThroughItsConfirmation)
-{
-    DetailFixture fixture;
-    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
-    Pane pane(fixture.window().value_or(WindowInfo{}));
-    ASSERT_TRUE(pane.loaded);
-    QAction* close = menuAction(pane.view.actionBar()->moreMenu(), "Close Window…");
-    ASSERT_TRUE(close->isEnabled()) << pane.model->closeAvailability().reason;
+class DetailPaneFixtureTest : public test::LiveFixtureTest {
+protected:
+    // Starts the fixture and shows a loaded pane of its main window.
+    void openPane(std::vector<std::string> arguments, bool acts)
+    {
+        start(std::move(arguments), acts);
+        if (stopped())
+            return;
+        pane.emplace(main);
+        ASSERT_TRUE(pane->loaded);
+    }
 
+    std::optional<Pane> pane;
     AnsweringDialogs dialogs;
+};
+
+TEST_F(DetailPaneFixtureTest, ClosingTheWideWindowThroughItsConfirmation)
+{
+    openPane({}, false);
+    if (stopped())
+        return;
+    QAction* close = menuAction(pane->view.actionBar()->moreMenu(), "Close Window…");
+    ASSERT_TRUE(close->isEnabled()) << pane->model->closeAvailability().reason;
+
     close->trigger();
     ASSERT_EQ(dialogs.confirmations.size(), 1u);
-    EXPECT_FALSE(pane.model->message()) << "cancelled: nothing happens";
-    EXPECT_TRUE(fixture.process.isRunning());
+    EXPECT_FALSE(pane->model->message()) << "cancelled: nothing happens";
+    EXPECT_TRUE(fixture->process.isRunning());
 
     dialogs.answer = true;
     close->trigger();
-    EXPECT_EQ(pane.model->message(), "Asked PaneprobeFixture to close the window.");
-    ASSERT_TRUE(runUntil([&] { return pane.model->stillExists() == false; }, 10s));
-    EXPECT_NE(pane.view.properties()->findChild<QWidget*>(QStringLiteral("goneNote")), nullptr);
+    EXPECT_EQ(pane->model->message(), "Asked PaneprobeFixture to close the window.");
+    ASSERT_TRUE(runUntil([&] { return pane->model->stillExists() == false; }, 10s));
+    EXPECT_NE(pane->view.properties()->findChild<QWidget*>(QStringLiteral("goneNote")), nullptr);
 }
 
-TEST(DetailPaneFixtureTest, QuitRefusedThenForceQuit)
+TEST_F(DetailPaneFixtureTest, QuitRefusedThenForceQuit)
 {
-    if (test::runsAsRoot())
-        GTEST_SKIP() << "the protection policy refuses root's processes";
-    DetailFixture fixture({"--refuse-quit"});
-    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
-    Pane pane(fixture.window().value_or(WindowInfo{}));
-    ASSERT_TRUE(pane.loaded);
-    DetailActionBar* bar = pane.view.actionBar();
+    openPane({"--refuse-quit"}, true);
+    if (stopped())
+        return;
+    DetailActionBar* bar = pane->view.actionBar();
     ASSERT_TRUE(bar->quitButton()->isEnabled()) << bar->quitButton()->toolTip().toStdString();
-    AnsweringDialogs dialogs;
     dialogs.answer = true;
 
     bar->quitButton()->click();
     EXPECT_EQ(dialogs.confirmations.back().actionTitle, "Quit");
-    EXPECT_EQ(pane.model->message(), "Asked PaneprobeFixture to quit.");
-    ASSERT_TRUE(runUntil([&] { return pane.model->message() != "Asked PaneprobeFixture to quit."; }, 10s));
-    EXPECT_EQ(pane.model->message(), "PaneprobeFixture has not quit yet. It may be asking to save changes, or it may "
+    EXPECT_EQ(pane->model->message(), "Asked PaneprobeFixture to quit.");
+    ASSERT_TRUE(runUntil([&] { return pane->model->message() != "Asked PaneprobeFixture to quit."; }, 10s));
+    EXPECT_EQ(pane->model->message(), "PaneprobeFixture has not quit yet. It may be asking to save changes, or it may "
                                      "not respond. Force Quit ends it immediately.");
 
     menuAction(bar->moreMenu(), "Force Quit PaneprobeFixture…")->trigger();
     EXPECT_EQ(dialogs.confirmations.back().actionTitle, "Force Quit");
     EXPECT_TRUE(dialogs.confirmations.back().destructive);
-    EXPECT_EQ(pane.model->message(), "PaneprobeFixture was force quit.");
-    ASSERT_TRUE(runUntil([&] { return pane.model->message() == "PaneprobeFixture has quit."; }, 10s));
-    EXPECT_TRUE(fixture.process.waitForExit(5s));
+    EXPECT_EQ(pane->model->message(), "PaneprobeFixture was force quit.");
+    ASSERT_TRUE(runUntil([&] { return pane->model->message() == "PaneprobeFixture has quit."; }, 10s));
+    EXPECT_TRUE(fixture->process.waitForExit(5s));
 }
 
-TEST(DetailPaneFixtureTest, RestartCountsDownThenForceQuitsAndOpensItAgain)
+TEST_F(DetailPaneFixtureTest, RestartCountsDownThenForceQuitsAndOpensItAgain)
 {
-    if (test::runsAsRoot())
-        GTEST_SKIP() << "the protection policy refuses root's processes";
-    DetailFixture fixture({"--refuse-quit"});
-    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
-    Pane pane(fixture.window().value_or(WindowInfo{}));
-    ASSERT_TRUE(pane.loaded);
-    AnsweringDialogs dialogs;
+    openPane({"--refuse-quit"}, true);
+    if (stopped())
+        return;
     dialogs.answer = true;
 
     QStringList seen;
-    pane.view.actionBar()->restartButton()->click();
-    ASSERT_NE(pane.model->restart(), nullptr);
-    QObject::connect(pane.model->restart(), &RestartCoordinator::phaseChanged, &pane.view, [&] {
-        if (!seen.contains(pane.sheetStatus()))
-            seen << pane.sheetStatus();
+    pane->view.actionBar()->restartButton()->click();
+    ASSERT_NE(pane->model->restart(), nullptr);
+    QObject::connect(pane->model->restart(), &RestartCoordinator::phaseChanged, &pane->view, [&] {
+        if (!seen.contains(pane->sheetStatus()))
+            seen << pane->sheetStatus();
     });
-    ASSERT_TRUE(runUntil([&] { return pane.sheetButton("Force Quit and Restart") != nullptr; }, 10s));
+    ASSERT_TRUE(runUntil([&] { return pane->sheetButton("Force Quit and Restart") != nullptr; }, 10s));
     EXPECT_TRUE(seen.contains("Waiting for PaneprobeFixture to exit (15 s)…")) << seen.join("|").toStdString();
     EXPECT_TRUE(seen.contains("Waiting for PaneprobeFixture to exit (1 s)…"));
-    EXPECT_TRUE(fixture.process.isRunning());
+    EXPECT_TRUE(fixture->process.isRunning());
 
-    pane.sheetButton("Force Quit and Restart")->click();
-    ASSERT_TRUE(runUntil([&] { return pane.sheetButton("Done") != nullptr; }, 20s)) << seen.join("|").toStdString();
-    ASSERT_EQ(pane.model->restart()->phase().kind(), Kind::finished) << pane.sheetStatus().toStdString();
-    const std::int32_t newPID = pane.model->restart()->phase().newPID();
+    pane->sheetButton("Force Quit and Restart")->click();
+    ASSERT_TRUE(runUntil([&] { return pane->sheetButton("Done") != nullptr; }, 20s)) << seen.join("|").toStdString();
+    ASSERT_EQ(pane->model->restart()->phase().kind(), Kind::finished) << pane->sheetStatus().toStdString();
+    const std::int32_t newPID = pane->model->restart()->phase().newPID();
     test::LaunchedProcess relaunched(newPID);
-    EXPECT_NE(newPID, fixture.process.pid());
-    EXPECT_EQ(pane.sheetStatus(), QStringLiteral("PaneprobeFixture restarted (new PID %1).").arg(newPID));
+    EXPECT_NE(newPID, fixture->process.pid());
+    EXPECT_EQ(pane->sheetStatus(), QStringLiteral("PaneprobeFixture restarted (new PID %1).").arg(newPID));
 
-    pane.sheetButton("Done")->click();
-    EXPECT_EQ(pane.model->restart(), nullptr);
-    EXPECT_EQ(pane.model->stillExists(), false);
-    EXPECT_EQ(pane.app->refreshToken(), 1);
+    pane->sheetButton("Done")->click();
+    EXPECT_EQ(pane->model->restart(), nullptr);
+    EXPECT_EQ(pane->model->stillExists(), false);
+    EXPECT_EQ(pane->app->refreshToken(), 1);
 }
 
-TEST(DetailPaneFixtureTest, CancelledRestartSendsNothingFurther)
+TEST_F(DetailPaneFixtureTest, CancelledRestartSendsNothingFurther)
 {
-    if (test::runsAsRoot())
-        GTEST_SKIP() << "the protection policy refuses root's processes";
-    DetailFixture fixture({"--refuse-quit"});
-    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
-    Pane pane(fixture.window().value_or(WindowInfo{}));
-    ASSERT_TRUE(pane.loaded);
-    AnsweringDialogs dialogs;
+    openPane({"--refuse-quit"}, true);
+    if (stopped())
+        return;
     dialogs.answer = true;
-    const std::string bundleID = pane.model->process().value().bundleIdentifier.value_or("");
+    const std::string bundleID = pane->model->process().value().bundleIdentifier.value_or("");
 
-    pane.view.actionBar()->restartButton()->click();
-    ASSERT_TRUE(runUntil([&] { return pane.sheetStatus().startsWith("Waiting for"); }, 5s));
-    pane.sheetButton("Cancel")->click();
-    EXPECT_EQ(pane.model->restart(), nullptr);
-    EXPECT_EQ(pane.app->refreshToken(), 1);
-    EXPECT_EQ(pane.model->stillExists(), true);
+    pane->view.actionBar()->restartButton()->click();
+    ASSERT_TRUE(runUntil([&] { return pane->sheetStatus().startsWith("Waiting for"); }, 5s));
+    pane->sheetButton("Cancel")->click();
+    EXPECT_EQ(pane->model->restart(), nullptr);
+    EXPECT_EQ(pane->app->refreshToken(), 1);
+    EXPECT_EQ(pane->model->stillExists(), true);
 
     // Past the whole countdown: no force quit, no second instance.
     runFor(2500ms);
-    EXPECT_TRUE(fixture.process.isRunning());
+    EXPECT_TRUE(fixture->process.isRunning());
     EXPECT_EQ(RunningApplications::withBundleIdentifier(bundleID).size(), 1u);
 }
 
-TEST(DetailPaneFixtureTest, ResultsOfThePointOverTheTwins)
+TEST_F(DetailPaneFixtureTest, ResultsOfThePointOverTheTwins)
 {
-    DetailFixture fixture;
-    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
-    const auto twinA = fixture.window("Twin A");
+    start();
+    if (stopped())
+        return;
+    const auto twinA = fixture->window("Twin A");
     ASSERT_TRUE(twinA);
 
     InspectionResult result;
@@ -227,7 +230,7 @@ TEST(DetailPaneFixtureTest, ResultsOfThePointOverTheTwins)
     EXPECT_EQ(banners.front()->text(), "Two windows from this application occupy identical screen coordinates.");
     WindowDetailModel* detail = view.selectedView()->detail();
     ASSERT_TRUE(runUntil([&] { return !detail->loading(); }, 10s));
-    EXPECT_EQ(detail->process().value().pid, fixture.process.pid());
+    EXPECT_EQ(detail->process().value().pid, fixture->process.pid());
 }
 
 } // namespace

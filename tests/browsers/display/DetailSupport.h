@@ -93,4 +93,26 @@ public:
     FixtureProcess process;
 };
 
+// Tests that start a fixture of their own.
+class LiveFixtureTest : public ::testing::Test {
+protected:
+    // Starts the fixture; `acts`: the test quits it, which the protection
+    // policy refuses for root's processes, so it is skipped for root.
+    void start(std::vector<std::string> arguments = {}, bool acts = false)
+    {
+        if (acts && runsAsRoot())
+            GTEST_SKIP() << "the protection policy refuses root's processes";
+        fixture.emplace(std::move(arguments));
+        ASSERT_TRUE(fixture->process.started()) << fixture->process.launchError();
+        const auto found = fixture->window();
+        ASSERT_TRUE(found);
+        main = *found;
+    }
+    // The start failed or skipped the test.
+    bool stopped() const { return IsSkipped() || HasFatalFailure(); }
+
+    std::optional<DetailFixture> fixture;
+    WindowInfo main;
+};
+
 } // namespace paneprobe::test

@@ -94,7 +94,9 @@ TEST_F(WindowDetailModelLookTest, LoadGathersOnceAndFillsEverythingIn)
     EXPECT_EQ(model->process()->bundlePath, test::FixtureProcess::bundlePath());
     EXPECT_EQ(model->stillExists(), true);
     EXPECT_EQ(model->closeAvailability(), AccessibilityWindowService::Match::unique());
-    EXPECT_TRUE(model->protection().isAllowed()) << model->protection().reason().value_or("");
+    if (!test::runsAsRoot()) {
+        EXPECT_TRUE(model->protection().isAllowed()) << model->protection().reason().value_or("");
+    }
     EXPECT_EQ(model->appName(), model->process()->name);
     EXPECT_EQ(property(*model, "app.path")->value, test::FixtureProcess::bundlePath());
     EXPECT_FALSE(model->icon().isNull());
@@ -179,14 +181,15 @@ TEST_F(WindowDetailModelLookTest, ObservationsCountTheCandidatesOnlyWhenThereAre
     EXPECT_TRUE(has(kinds(atPoint), Insight::Kind::overlapAtPoint));
 }
 
-TEST(WindowDetailModelTest, ProcessGoneBeforeTheLoadLeavesNothingToActOn)
+class WindowDetailModelTest : public test::LiveFixtureTest {};
+
+TEST_F(WindowDetailModelTest, ProcessGoneBeforeTheLoadLeavesNothingToActOn)
 {
-    DetailFixture fixture;
-    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
-    const auto main = fixture.window();
-    ASSERT_TRUE(main);
-    auto model = makeModel(*main);
-    fixture.process.stop();
+    start();
+    if (stopped())
+        return;
+    auto model = makeModel(main);
+    fixture->process.stop();
 
     ASSERT_TRUE(loaded(*model));
     EXPECT_FALSE(model->process());
@@ -202,13 +205,12 @@ TEST(WindowDetailModelTest, ProcessGoneBeforeTheLoadLeavesNothingToActOn)
     EXPECT_EQ(model->restart(), nullptr);
 }
 
-TEST(WindowDetailModelTest, CloseRemovesTheWindowAndRecheckSeesIt)
+TEST_F(WindowDetailModelTest, CloseRemovesTheWindowAndRecheckSeesIt)
 {
-    DetailFixture fixture;
-    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
-    const auto main = fixture.window();
-    ASSERT_TRUE(main);
-    auto model = makeModel(*main);
+    start();
+    if (stopped())
+        return;
+    auto model = makeModel(main);
     ASSERT_TRUE(loaded(*model));
     ASSERT_TRUE(model->closeAvailability().isUnique()) << model->closeAvailability().reason;
 
@@ -220,15 +222,12 @@ TEST(WindowDetailModelTest, CloseRemovesTheWindowAndRecheckSeesIt)
     EXPECT_EQ(model->stillExists(), false);
 }
 
-TEST(WindowDetailModelTest, WindowKeptOpenIsReported)
+TEST_F(WindowDetailModelTest, WindowKeptOpenIsReported)
 {
-    if (test::runsAsRoot())
-        GTEST_SKIP() << "the protection policy refuses root's processes";
-    DetailFixture fixture({"--refuse-quit"});
-    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
-    const auto main = fixture.window();
-    ASSERT_TRUE(main);
-    auto model = makeModel(*main);
+    start({"--refuse-quit"}, true);
+    if (stopped())
+        return;
+    auto model = makeModel(main);
     ASSERT_TRUE(loaded(*model));
     const std::string name = model->appName();
 
@@ -244,22 +243,21 @@ TEST(WindowDetailModelTest, WindowKeptOpenIsReported)
     ASSERT_TRUE(runUntil([&] { return model->message() != "Asked " + name + " to quit."; }, 10s));
     EXPECT_EQ(model->message(), name + " has not quit yet. It may be asking to save changes, or it may not respond. "
                                        "Force Quit ends it immediately.");
-    EXPECT_TRUE(fixture.process.isRunning());
+    EXPECT_TRUE(fixture->process.isRunning());
 
     model->quit(true);
     EXPECT_EQ(model->message(), name + " was force quit.");
     ASSERT_TRUE(runUntil([&] { return model->message() == name + " has quit."; }, 10s));
     EXPECT_EQ(model->stillExists(), false);
-    EXPECT_TRUE(fixture.process.waitForExit(5s));
+    EXPECT_TRUE(fixture->process.waitForExit(5s));
 }
 
-TEST(WindowDetailModelTest, PoliteQuitEndsWithTheQuitSentence)
+TEST_F(WindowDetailModelTest, PoliteQuitEndsWithTheQuitSentence)
 {
-    if (test::runsAsRoot())
-        GTEST_SKIP() << "the protection policy refuses root's processes";
-    DetailFixture fixture;
-    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
-    auto model = makeModel(fixture.window().value_or(WindowInfo{}));
+    start({}, true);
+    if (stopped())
+        return;
+    auto model = makeModel(main);
     ASSERT_TRUE(loaded(*model));
     const std::string name = model->process().value().name;
 
@@ -267,17 +265,17 @@ TEST(WindowDetailModelTest, PoliteQuitEndsWithTheQuitSentence)
     EXPECT_EQ(model->message(), "Asked " + name + " to quit.");
     ASSERT_TRUE(runUntil([&] { return model->message() == name + " has quit."; }, 10s)) << *model->message();
     EXPECT_EQ(model->stillExists(), false);
-    EXPECT_TRUE(fixture.process.waitForExit(5s));
+    EXPECT_TRUE(fixture->process.waitForExit(5s));
 }
 
 // No signal may reach a process that fails the checks: the quit ends with the
 // check's sentence and the process lives on.
-TEST(WindowDetailModelTest, ActionsRefuseProcessesThatFailTheChecks)
+TEST_F(WindowDetailModelTest, ActionsRefuseProcessesThatFailTheChecks)
 {
-    DetailFixture fixture;
-    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
-    const auto main = fixture.window();
-    ASSERT_TRUE(main);
+    // As root every process here is refused for being root's.
+    start({}, true);
+    if (stopped())
+        return;
 
     struct Case {
         const char* name;
@@ -298,7 +296,7 @@ TEST(WindowDetailModelTest, ActionsRefuseProcessesThatFailTheChecks)
                 change(*details);
             return details;
         };
-        auto model = makeModel(*main, options);
+        auto model = makeModel(main, options);
         ASSERT_TRUE(loaded(*model));
         for (bool force : {false, true}) {
             model->quit(force);
@@ -311,17 +309,16 @@ TEST(WindowDetailModelTest, ActionsRefuseProcessesThatFailTheChecks)
             EXPECT_EQ(model->message(), model->protection().reason());
         }
         runFor(300ms);
-        EXPECT_TRUE(fixture.process.isRunning());
+        EXPECT_TRUE(fixture->process.isRunning());
     }
 }
 
-TEST(WindowDetailModelTest, RestartRunsThroughItsCoordinator)
+TEST_F(WindowDetailModelTest, RestartRunsThroughItsCoordinator)
 {
-    if (test::runsAsRoot())
-        GTEST_SKIP() << "the protection policy refuses root's processes";
-    DetailFixture fixture;
-    ASSERT_TRUE(fixture.process.started()) << fixture.process.launchError();
-    auto model = makeModel(fixture.window().value_or(WindowInfo{}));
+    start({}, true);
+    if (stopped())
+        return;
+    auto model = makeModel(main);
     ASSERT_TRUE(loaded(*model));
     QSignalSpy restartSpy(model.get(), &WindowDetailModel::restartChanged);
 
@@ -335,7 +332,7 @@ TEST(WindowDetailModelTest, RestartRunsThroughItsCoordinator)
     }, 20s));
     ASSERT_EQ(coordinator->phase().kind(), RestartCoordinator::Phase::Kind::finished) << coordinator->phase().message();
     test::LaunchedProcess relaunched(coordinator->phase().newPID());
-    EXPECT_NE(coordinator->phase().newPID(), fixture.process.pid());
+    EXPECT_NE(coordinator->phase().newPID(), fixture->process.pid());
 
     model->clearRestart();
     EXPECT_EQ(model->restart(), nullptr);
