@@ -107,6 +107,8 @@ ResultsView::~ResultsView()
     body_ = nullptr;
 }
 
+SelectedResultView* ResultsView::selectedView() const { return selectedView_; }
+
 std::optional<Candidate> ResultsView::selected() const
 {
     if (!model_ || !model_->selectedCandidateID())

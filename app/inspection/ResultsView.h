@@ -40,7 +40,7 @@ public:
     QListWidget* candidateList() const { return list_; }
     // Present while the ranking hides candidates.
     QCheckBox* hiddenToggle() const { return hiddenToggle_; }
-    SelectedResultView* selectedView() const { return selectedView_; }
+    SelectedResultView* selectedView() const;
     QWidget* placeholder() const { return placeholder_; }
     QToolBar* toolbar() const { return toolbar_; }
     QToolButton* timedButton() const { return timed_; }

@@ -1,5 +1,6 @@
 // The results screen over made-up inspection results.
 #include "app/inspection/CandidateRow.h"
+#include "app/inspection/InspectSection.h"
 #include "app/inspection/ResultsView.h"
 #include "app/inspection/SelectedResultView.h"
 
@@ -322,6 +323,42 @@ TEST(ResultsViewTest, BannersNameTheIdenticalGroupOfTheWindowsProcess)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SelectedResultView::banners(resultWith(c.candidates), 1), c.banners);
     }
+}
+
+TEST(InspectSectionTest, OneResultsScreenPerResultAndClearDropsItsModels)
+{
+    auto app = makeAppModel();
+    InspectSection section(*app, [](AppModel&, QWidget* parent) {
+        auto* landing = new QWidget(parent);
+        landing->setObjectName(QStringLiteral("landing"));
+        return landing;
+    });
+    EXPECT_EQ(section.page()->objectName(), "landing");
+
+    app->accept(resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox)}));
+    auto* first = qobject_cast<ResultsView*>(section.page());
+    ASSERT_NE(first, nullptr);
+    QPointer<WindowDetailModel> model = first->selectedView()->detail();
+    ASSERT_FALSE(model.isNull());
+
+    // Another result: a fresh screen, fresh models.
+    app->accept(resultWith({candidate(1, 10, kBox)}));
+    auto* second = qobject_cast<ResultsView*>(section.page());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->result().id, first->result().id);
+    test::runFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(model.isNull());
+
+    // "Clear" goes back to the landing page and drops the models.
+    model = second->selectedView()->detail();
+    for (QAction* action : second->toolbar()->actions()) {
+        if (action->text() == "Clear")
+            action->trigger();
+    }
+    EXPECT_FALSE(app->result());
+    EXPECT_EQ(section.page()->objectName(), "landing");
+    test::runFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(model.isNull());
 }
 
 } // namespace
