@@ -220,7 +220,9 @@ PropertyRow* DetailPropertiesList::row(const std::string& key) const
     return entry ? qobject_cast<PropertyRow*>(itemWidget(entry)) : nullptr;
 }
 
-void DetailPropertiesList::copy(const std::set<std::string>& keys) const
+void DetailPropertiesList::copy() { copyKeys(selection()); }
+
+void DetailPropertiesList::copyKeys(const std::set<std::string>& keys) const
 {
     if (model_ && app_)
         DetailActions{model_, app_, window()}.copySelected(keys);
@@ -246,7 +248,7 @@ QMenu* DetailPropertiesList::contextMenu(const QPoint& position)
         return nullptr;
     const std::set<std::string> keys = keysAt(position);
     auto* menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Copy"), this, [this, keys] { copy(keys); });
+    menu->addAction(QStringLiteral("Copy"), this, [this, keys] { copyKeys(keys); });
     menu->addAction(QStringLiteral("Copy All Details"), this, [this] {
         if (model_ && app_)
             DetailActions{model_, app_, window()}.copyReport(ReportFormat::text);
@@ -266,7 +268,7 @@ void DetailPropertiesList::contextMenuEvent(QContextMenuEvent* event)
 void DetailPropertiesList::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
-        copy(selection());
+        copy();
         return;
     }
     QListWidget::keyPressEvent(event);

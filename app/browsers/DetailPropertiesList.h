@@ -30,6 +30,10 @@ public:
     // The context menu for the rows at a position (none on empty space).
     QMenu* contextMenu(const QPoint& position);
 
+public slots:
+    // The Edit menu's Copy: the selected rows, else every visible one.
+    void copy();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -39,7 +43,7 @@ private:
     void rebuild();
     void addWidgetItem(QWidget* widget, bool selectable, const QString& key = {});
     void fitItems();
-    void copy(const std::set<std::string>& keys) const;
+    void copyKeys(const std::set<std::string>& keys) const;
     std::set<std::string> keysAt(const QPoint& position) const;
 
     QPointer<WindowDetailModel> model_;
