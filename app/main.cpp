@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace paneprobe;
 
@@ -34,14 +35,14 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("com.kelpforge.Paneprobe"));
 
     std::unique_ptr<ApplicationDelegate> delegate;
-    SingleInstance instance;
+    std::optional<SingleInstance> instance;
     const LaunchMode::Choice choice = LaunchMode::choose(args);
     if (const auto* selfTest = std::get_if<LaunchMode::SelfTest>(&choice)) {
         delegate = std::make_unique<SelfTest>(selfTest->fixturePath);
     } else if (const auto* tour = std::get_if<LaunchMode::Tour>(&choice)) {
         delegate = std::make_unique<ScreenshotTour>(tour->fixturePath, tour->outputPath);
     } else {
-        switch (instance.handOver()) {
+        switch (instance.emplace().handOver()) {
         case SingleInstance::HandOver::handedOver: return 0;
         case SingleInstance::HandOver::noAnswer:
             std::fputs("Paneprobe is already running but does not answer.\n", stderr);
@@ -50,8 +51,8 @@ int main(int argc, char** argv)
         case SingleInstance::HandOver::unavailable: break;
         }
         delegate = std::make_unique<AppController>();
-        if (instance.listen())
-            QObject::connect(&instance, &SingleInstance::reopenRequested, [] { Application::shared().reopen(); });
+        if (instance->listen())
+            QObject::connect(&*instance, &SingleInstance::reopenRequested, [] { Application::shared().reopen(); });
     }
 
     Application& application = Application::shared();

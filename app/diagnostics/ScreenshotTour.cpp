@@ -1,15 +1,12 @@
 #include "app/diagnostics/ScreenshotTour.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "app/diagnostics/UnavailableMode.h"
 
 namespace paneprobe {
 
 void ScreenshotTour::applicationDidFinishLaunching()
 {
-    std::fputs("The screenshot tour is not part of this build of Paneprobe.\n", stdout);
-    std::fflush(stdout);
-    std::exit(1);
+    endUnavailableMode("The screenshot tour is not part of this build of Paneprobe.");
 }
 
 } // namespace paneprobe

@@ -1,15 +1,12 @@
 #include "app/diagnostics/SelfTest.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "app/diagnostics/UnavailableMode.h"
 
 namespace paneprobe {
 
 void SelfTest::applicationDidFinishLaunching()
 {
-    std::fputs("The self-test is not part of this build of Paneprobe.\n", stdout);
-    std::fflush(stdout);
-    std::exit(1);
+    endUnavailableMode("The self-test is not part of this build of Paneprobe.");
 }
 
 } // namespace paneprobe

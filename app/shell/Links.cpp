@@ -13,41 +13,12 @@ QUrl site(const char* path)
 
 } // namespace
 
-QUrl product()
-{
-    static const QUrl url = site("/paneprobe/");
-    return url;
-}
-
-QUrl releaseNotes()
-{
-    static const QUrl url = site("/paneprobe/#release-notes");
-    return url;
-}
-
-QUrl privacy()
-{
-    static const QUrl url = site("/paneprobe/#privacy");
-    return url;
-}
-
-QUrl updates()
-{
-    static const QUrl url = site("/paneprobe/#download");
-    return url;
-}
-
-QUrl kelpforge()
-{
-    static const QUrl url = site("/");
-    return url;
-}
-
-QUrl apps()
-{
-    static const QUrl url = site("/apps/");
-    return url;
-}
+QUrl product() { return site("/paneprobe/"); }
+QUrl releaseNotes() { return site("/paneprobe/#release-notes"); }
+QUrl privacy() { return site("/paneprobe/#privacy"); }
+QUrl updates() { return site("/paneprobe/#download"); }
+QUrl kelpforge() { return site("/"); }
+QUrl apps() { return site("/apps/"); }
 
 bool open(const QUrl& url) { return Workspace::openURL(url.toString().toStdString()); }
 

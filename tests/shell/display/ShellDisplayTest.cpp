@@ -97,6 +97,23 @@ protected:
         });
     }
 
+    // Launches on these settings and waits for the main window.
+    AppProcess& launchShowingMainWindow(const AppSettings& settings)
+    {
+        store(settings);
+        AppProcess& app = launch();
+        EXPECT_TRUE(waitForMainWindow(app.pid()));
+        return app;
+    }
+
+    // Closes the main window as its close button does.
+    void closeMainWindow(pid_t pid)
+    {
+        const auto window = mainWindow(pid);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(XRequests::requestClose(window->window));
+    }
+
     QSize clientSize(xcb_window_t window)
     {
         Reply<xcb_get_geometry_reply_t> geometry(
@@ -231,9 +248,7 @@ TEST_F(ShellDisplayTest, TheTrayIconAppearsWhenATrayHostStartsLater)
 {
     AppSettings settings;
     settings.showMenuBarIcon = true;
-    store(settings);
-    AppProcess& app = launch();
-    ASSERT_TRUE(waitForMainWindow(app.pid()));
+    AppProcess& app = launchShowingMainWindow(settings);
     EXPECT_FALSE(trayIconEmbedded(app.pid()));
     startTrayer();
     EXPECT_TRUE(x.waitUntil([&] { return trayIconEmbedded(app.pid()); }));
@@ -244,10 +259,8 @@ TEST_F(ShellDisplayTest, ClosingTheMainWindowQuitsUnlessTheSettingsKeepItRunning
     for (bool keepRunning : {false, true}) {
         AppSettings settings;
         settings.keepRunningAfterLastWindowClosed = keepRunning;
-        store(settings);
-        AppProcess& app = launch();
-        ASSERT_TRUE(waitForMainWindow(app.pid()));
-        ASSERT_TRUE(XRequests::requestClose(mainWindow(app.pid())->window));
+        AppProcess& app = launchShowingMainWindow(settings);
+        closeMainWindow(app.pid());
         if (keepRunning) {
             EXPECT_TRUE(x.waitUntil([&] { return !mainWindow(app.pid()); }));
             EXPECT_FALSE(app.waitForExit(500ms));
@@ -263,10 +276,8 @@ TEST_F(ShellDisplayTest, ASecondLaunchHandsOverEvenAfterTheFirstWasKilled)
 {
     AppSettings settings;
     settings.keepRunningAfterLastWindowClosed = true;
-    store(settings);
-    AppProcess& first = launch();
-    ASSERT_TRUE(waitForMainWindow(first.pid()));
-    ASSERT_TRUE(XRequests::requestClose(mainWindow(first.pid())->window));
+    AppProcess& first = launchShowingMainWindow(settings);
+    closeMainWindow(first.pid());
     ASSERT_TRUE(x.waitUntil([&] { return !mainWindow(first.pid()); }));
 
     AppProcess& second = launch();
@@ -287,8 +298,7 @@ TEST_F(ShellDisplayTest, ASecondLaunchHandsOverEvenAfterTheFirstWasKilled)
 
 TEST_F(ShellDisplayTest, TheMainWindowFrameSurvivesARestart)
 {
-    AppProcess& first = launch();
-    ASSERT_TRUE(waitForMainWindow(first.pid()));
+    AppProcess& first = launchShowingMainWindow({});
     const xcb_window_t window = mainWindow(first.pid())->window;
     ASSERT_EQ(std::system(("xdotool windowsize --sync " + std::to_string(window) + " 940 620 windowmove --sync " +
                            std::to_string(window) + " 200 150")
@@ -297,7 +307,7 @@ TEST_F(ShellDisplayTest, TheMainWindowFrameSurvivesARestart)
     ASSERT_TRUE(waitForMainWindow(first.pid(), [&](const ClientWindow& w) { return clientSize(w.window) == QSize(940, 620); }));
     const Rect moved = mainWindow(first.pid())->frame;
     // Closing the only window quits, saving the frame on the way.
-    ASSERT_TRUE(XRequests::requestClose(window));
+    closeMainWindow(first.pid());
     ASSERT_EQ(first.waitForExit(5s), 0);
 
     AppProcess& second = launch();
