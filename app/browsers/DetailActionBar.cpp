@@ -3,7 +3,7 @@
 #include "app/browsers/DetailActions.h"
 #include "app/browsers/DetailWidgets.h"
 #include "app/browsers/Pasteboard.h"
-#include "app/browsers/TextStyle.h"
+#include "app/shell/TextStyle.h"
 #include "app/browsers/WindowDetailModel.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Brand.h"
@@ -40,7 +40,7 @@ OutlineButton::OutlineButton(const QColor& tint, QWidget* parent)
     : QPushButton(parent)
     , tint_(tint)
 {
-    QFont font = TextStyle::font(TextStyle::Role::body);
+    QFont font = TextStyles::font(TextStyle::body);
     font.setWeight(QFont::Medium);
     setFont(font);
     setCursor(Qt::PointingHandCursor);
@@ -59,7 +59,7 @@ void OutlineButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor secondary = TextStyle::secondary(palette());
+    const QColor secondary = TextStyles::secondary(palette());
     const QColor foreground = isEnabled() ? tint_ : secondary;
 
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -190,7 +190,7 @@ DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidge
             connect(model_, signal, this, &DetailActionBar::render);
     }
     if (app_)
-        connect(app_, &AppModel::settingsValueChanged, this, &DetailActionBar::render);
+        connect(app_, &AppModel::settingsAssigned, this, &DetailActionBar::render);
     setCompact(false);
     render();
 }

@@ -2,7 +2,7 @@
 
 #include "app/browsers/ActivitySpinner.h"
 #include "app/browsers/DetailWidgets.h"
-#include "app/browsers/TextStyle.h"
+#include "app/shell/TextStyle.h"
 #include "app/browsers/WindowDetailModel.h"
 #include "app/browsers/WindowFlash.h"
 #include "app/shell/AppModel.h"
@@ -22,7 +22,6 @@
 namespace paneprobe {
 namespace {
 
-using TextStyle::Role;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -55,13 +54,13 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     stack->setSpacing(3);
     name_ = selectableLabel(this);
     name_->setObjectName(QStringLiteral("appName"));
-    QFont title = TextStyle::font(Role::title);
+    QFont title = TextStyles::font(TextStyle::title);
     title.setWeight(QFont::DemiBold);
     name_->setFont(title);
     stack->addWidget(name_);
     identifier_ = selectableLabel(this);
     identifier_->setObjectName(QStringLiteral("identifier"));
-    TextStyle::apply(identifier_, TextStyle::monospaced(Role::callout), TextStyle::secondary(palette()));
+    TextStyles::apply(identifier_, TextStyles::monospaced(TextStyle::callout), TextStyles::secondary(palette()));
     stack->addWidget(identifier_);
     auto* subtitleRow = new QHBoxLayout();
     subtitleRow->setSpacing(6);
@@ -69,7 +68,7 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     subtitle_->setObjectName(QStringLiteral("subtitle"));
     subtitle_->setTextFormat(Qt::PlainText);
     // Digits of the fixed-width font keep their width.
-    TextStyle::apply(subtitle_, TextStyle::monospaced(Role::callout), TextStyle::secondary(palette()));
+    TextStyles::apply(subtitle_, TextStyles::monospaced(TextStyle::callout), TextStyles::secondary(palette()));
     subtitleRow->addWidget(subtitle_);
     spinner_ = new ActivitySpinner(10, this);
     subtitleRow->addWidget(spinner_);

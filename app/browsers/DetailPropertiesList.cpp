@@ -2,7 +2,7 @@
 
 #include "app/browsers/DetailActions.h"
 #include "app/browsers/PropertyRow.h"
-#include "app/browsers/TextStyle.h"
+#include "app/shell/TextStyle.h"
 #include "app/browsers/WindowDetailModel.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Brand.h"
@@ -19,7 +19,6 @@
 namespace paneprobe {
 namespace {
 
-using TextStyle::Role;
 
 constexpr int kKeyRole = Qt::UserRole + 1;
 
@@ -35,7 +34,7 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, const QColor& c
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(6);
     auto* icon = new QLabel(widget);
-    const int size = QFontMetrics(TextStyle::font(Role::callout)).height();
+    const int size = QFontMetrics(TextStyles::font(TextStyle::callout)).height();
     icon->setPixmap(Symbols::pixmap(symbol, size, color, widget->devicePixelRatioF()));
     icon->setFixedSize(size, size);
     row->addWidget(icon, 0, Qt::AlignTop);
@@ -45,7 +44,7 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, const QColor& c
     label->setWordWrap(true);
     if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    TextStyle::apply(label, TextStyle::font(Role::callout), color);
+    TextStyles::apply(label, TextStyles::font(TextStyle::callout), color);
     row->addWidget(label, 1);
     widget->setAccessibleName(text);
     return widget;
@@ -69,7 +68,7 @@ DetailPropertiesList::DetailPropertiesList(WindowDetailModel* model, AppModel* a
             connect(model_, signal, this, &DetailPropertiesList::rebuild);
     }
     if (app_) {
-        connect(app_, &AppModel::settingsValueChanged, this, [this] {
+        connect(app_, &AppModel::settingsAssigned, this, [this] {
             // Only the advanced switch changes what is listed.
             rebuild();
         });
@@ -95,7 +94,7 @@ void DetailPropertiesList::rebuild()
     const int scroll = verticalScrollBar()->value();
     clear();
 
-    const QColor secondary = TextStyle::secondary(palette());
+    const QColor secondary = TextStyles::secondary(palette());
     if (const auto& message = model_->message())
         addWidgetItem(symbolLabel(QStringLiteral("info.circle"), qs(*message), secondary, false,
                                   QStringLiteral("message"), this),
@@ -111,9 +110,9 @@ void DetailPropertiesList::rebuild()
         auto* header = new QLabel(title, this);
         header->setObjectName(QStringLiteral("section"));
         header->setContentsMargins(0, 8, 0, 2);
-        QFont font = TextStyle::font(Role::callout);
+        QFont font = TextStyles::font(TextStyle::callout);
         font.setWeight(QFont::DemiBold);
-        TextStyle::apply(header, font, secondary);
+        TextStyles::apply(header, font, secondary);
         addWidgetItem(header, false);
     };
     if (!model_->insights().empty()) {

@@ -1,7 +1,7 @@
 #include "app/browsers/PropertyRow.h"
 
 #include "app/browsers/Pasteboard.h"
-#include "app/browsers/TextStyle.h"
+#include "app/shell/TextStyle.h"
 #include "app/shell/Badge.h"
 #include "app/shell/Symbols.h"
 
@@ -17,7 +17,6 @@ namespace paneprobe {
 namespace {
 
 using Source = DetailProperty::Source;
-using TextStyle::Role;
 
 constexpr int kLabelWidth = 170;
 constexpr int kValueLines = 3;
@@ -40,7 +39,7 @@ PropertyRow::PropertyRow(DetailProperty property, QWidget* parent)
     label->setFixedWidth(kLabelWidth);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     label->setWordWrap(true);
-    TextStyle::apply(label, TextStyle::font(Role::body), TextStyle::secondary(palette()));
+    TextStyles::apply(label, TextStyles::font(TextStyle::body), TextStyles::secondary(palette()));
     row->addWidget(label, 0, Qt::AlignTop);
 
     auto* stack = new QVBoxLayout();
@@ -51,9 +50,9 @@ PropertyRow::PropertyRow(DetailProperty property, QWidget* parent)
     value_->setWordWrap(true);
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (property_.value) {
-        TextStyle::apply(value_, TextStyle::monospaced(Role::body), palette().color(QPalette::WindowText));
+        TextStyles::apply(value_, TextStyles::monospaced(TextStyle::body), palette().color(QPalette::WindowText));
     } else {
-        TextStyle::apply(value_, TextStyle::font(Role::body), TextStyle::secondary(palette()));
+        TextStyles::apply(value_, TextStyles::font(TextStyle::body), TextStyles::secondary(palette()));
     }
     value_->setMaximumHeight(QFontMetrics(value_->font()).lineSpacing() * kValueLines);
     value_->installEventFilter(this);
@@ -64,14 +63,14 @@ PropertyRow::PropertyRow(DetailProperty property, QWidget* parent)
         noteLabel->setObjectName(QStringLiteral("note"));
         noteLabel->setTextFormat(Qt::PlainText);
         noteLabel->setWordWrap(true);
-        TextStyle::apply(noteLabel, TextStyle::font(Role::caption), TextStyle::tertiary(palette()));
+        TextStyles::apply(noteLabel, TextStyles::font(TextStyle::caption), TextStyles::tertiary(palette()));
         stack->addWidget(noteLabel);
     }
     row->addLayout(stack, 1);
     row->addSpacing(4);
 
     if (property_.source == Source::inferred) {
-        auto* badge = new Badge(QStringLiteral("inferred"), std::nullopt, TextStyle::secondary(palette()), this);
+        auto* badge = new Badge(QStringLiteral("inferred"), std::nullopt, TextStyles::secondary(palette()), this);
         badge->setObjectName(QStringLiteral("inferredBadge"));
         row->addWidget(badge, 0, Qt::AlignTop);
     }

@@ -1,7 +1,7 @@
 #include "app/browsers/RestartSheet.h"
 
 #include "app/browsers/ActivitySpinner.h"
-#include "app/browsers/TextStyle.h"
+#include "app/shell/TextStyle.h"
 #include "app/shell/Brand.h"
 #include "app/shell/Symbols.h"
 
@@ -34,7 +34,7 @@ RestartSheet::RestartSheet(RestartCoordinator* coordinator, std::function<void()
     layout->setSpacing(14);
 
     auto* title = new QLabel(QStringLiteral("Restart %1").arg(name_), this);
-    title->setFont(TextStyle::font(TextStyle::Role::headline));
+    title->setFont(TextStyles::font(TextStyle::headline));
     title->setTextFormat(Qt::PlainText);
     layout->addWidget(title);
 

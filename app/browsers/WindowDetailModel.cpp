@@ -1,6 +1,6 @@
 #include "app/browsers/WindowDetailModel.h"
 
-#include "app/browsers/OwnerIcon.h"
+#include "app/shell/AppIcon.h"
 #include "app/services/DetailBuilder.h"
 #include "app/services/PermissionService.h"
 #include "app/services/ProcessManagementService.h"
@@ -61,7 +61,7 @@ QIcon WindowDetailModel::icon() const
         std::optional<std::string> path;
         if (process_)
             path = process_->bundlePath ? process_->bundlePath : process_->executablePath;
-        icon_ = ownerIcon(window_.ownerPID, path);
+        icon_ = appIcon(window_.ownerPID, path);
     }
     return *icon_;
 }

@@ -1,7 +1,7 @@
 #include "app/inspection/CandidateRow.h"
 
-#include "app/browsers/OwnerIcon.h"
-#include "app/browsers/TextStyle.h"
+#include "app/shell/AppIcon.h"
+#include "app/shell/TextStyle.h"
 #include "app/shell/Badge.h"
 #include "app/shell/Brand.h"
 
@@ -14,7 +14,6 @@
 namespace paneprobe {
 namespace {
 
-using TextStyle::Role;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -22,12 +21,12 @@ QColor tintColor(CandidateRow::BadgeSpec::Tint tint, const QPalette& palette)
 {
     using Tint = CandidateRow::BadgeSpec::Tint;
     switch (tint) {
-    case Tint::secondary: return TextStyle::secondary(palette);
+    case Tint::secondary: return TextStyles::secondary(palette);
     case Tint::accent: return Brand::accent(palette);
     case Tint::orange: return Brand::highlight(HighlightColor::orange);
     case Tint::purple: return QColor(175, 82, 222);
     }
-    return TextStyle::secondary(palette);
+    return TextStyles::secondary(palette);
 }
 
 } // namespace
@@ -59,7 +58,7 @@ CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setFixedSize(28, 28);
     icon->setScaledContents(true);
-    icon->setPixmap(ownerIcon(candidate_.window.ownerPID, std::nullopt).pixmap(QSize(28, 28), devicePixelRatioF()));
+    icon->setPixmap(appIcon(candidate_.window.ownerPID, std::nullopt).pixmap(QSize(28, 28), devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* stack = new QVBoxLayout();
@@ -68,7 +67,7 @@ CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     titleRow->setSpacing(6);
     auto* name = new QLabel(this);
     name->setObjectName(QStringLiteral("title"));
-    QFont font = TextStyle::font(Role::body);
+    QFont font = TextStyles::font(TextStyle::body);
     font.setWeight(QFont::Medium);
     name->setFont(font);
     name->setText(QFontMetrics(font).elidedText(title(candidate_), Qt::ElideRight, 260));
@@ -83,7 +82,7 @@ CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
 
     auto* geometry = new QLabel(geometryText(candidate_), this);
     geometry->setObjectName(QStringLiteral("geometry"));
-    TextStyle::apply(geometry, TextStyle::monospaced(Role::caption), TextStyle::secondary(palette()));
+    TextStyles::apply(geometry, TextStyles::monospaced(TextStyle::caption), TextStyles::secondary(palette()));
     stack->addWidget(geometry);
 
     auto* badgeRow = new QHBoxLayout();

@@ -1,6 +1,6 @@
 #include "app/inspection/ResultsView.h"
 
-#include "app/browsers/TextStyle.h"
+#include "app/shell/TextStyle.h"
 #include "app/inspection/CandidateRow.h"
 #include "app/inspection/SelectedResultView.h"
 #include "app/services/DetailBuilder.h"
@@ -23,7 +23,6 @@
 namespace paneprobe {
 namespace {
 
-using TextStyle::Role;
 
 constexpr int kIDRole = Qt::UserRole + 1;
 
@@ -34,7 +33,7 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
     auto* widget = new QLabel(text, parent);
     widget->setTextFormat(Qt::PlainText);
     widget->setWordWrap(true);
-    TextStyle::apply(widget, font, color);
+    TextStyles::apply(widget, font, color);
     return widget;
 }
 
@@ -165,9 +164,9 @@ void ResultsView::buildCandidatePane()
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(14, 12, 14, 8);
     headerLayout->setSpacing(3);
-    headerLayout->addWidget(label(QStringLiteral("Matching windows"), TextStyle::font(Role::headline),
+    headerLayout->addWidget(label(QStringLiteral("Matching windows"), TextStyles::font(TextStyle::headline),
                                   palette().color(QPalette::WindowText), header));
-    auto* summary = label(summaryText(result_), TextStyle::font(Role::caption), TextStyle::secondary(palette()), header);
+    auto* summary = label(summaryText(result_), TextStyles::font(TextStyle::caption), TextStyles::secondary(palette()), header);
     summary->setObjectName(QStringLiteral("summary"));
     headerLayout->addWidget(summary);
     layout->addWidget(header);
@@ -196,7 +195,7 @@ void ResultsView::buildCandidatePane()
 
     auto* footer = label(QStringLiteral("Bounds containing the point do not prove a window is visible or receives "
                                         "clicks there."),
-                         TextStyle::font(Role::caption), TextStyle::secondary(palette()), candidates_);
+                         TextStyles::font(TextStyle::caption), TextStyles::secondary(palette()), candidates_);
     footer->setContentsMargins(14, 8, 14, 8);
     layout->addWidget(footer);
 }
@@ -223,7 +222,7 @@ void ResultsView::fillList()
         item->setFlags(Qt::ItemIsEnabled);
         hiddenToggle_ = new QCheckBox(hiddenToggleText(hidden), list_);
         hiddenToggle_->setObjectName(QStringLiteral("hiddenToggle"));
-        hiddenToggle_->setFont(TextStyle::font(Role::callout));
+        hiddenToggle_->setFont(TextStyles::font(TextStyle::callout));
         hiddenToggle_->setChecked(showHidden);
         connect(hiddenToggle_, &QCheckBox::toggled, this, [this](bool on) {
             if (model_)
@@ -292,13 +291,13 @@ void ResultsView::showBody()
     auto* stack = new QVBoxLayout(placeholder);
     stack->setSpacing(8);
     stack->addStretch(1);
-    const QColor secondary = TextStyle::secondary(palette());
+    const QColor secondary = TextStyles::secondary(palette());
     auto* symbol = new QLabel(placeholder);
-    const int size = QFontMetrics(TextStyle::font(Role::largeTitle)).height();
+    const int size = QFontMetrics(TextStyles::font(TextStyle::largeTitle)).height();
     symbol->setPixmap(Symbols::pixmap(QStringLiteral("scope"), size, secondary, devicePixelRatioF()));
     symbol->setAlignment(Qt::AlignCenter);
     stack->addWidget(symbol);
-    auto* text = label(placeholderText(result_), TextStyle::font(Role::body), secondary, placeholder);
+    auto* text = label(placeholderText(result_), TextStyles::font(TextStyle::body), secondary, placeholder);
     text->setObjectName(QStringLiteral("placeholderText"));
     text->setAlignment(Qt::AlignCenter);
     stack->addWidget(text);

@@ -4,7 +4,7 @@
 #include "app/browsers/DetailHeaderCard.h"
 #include "app/browsers/DetailLifecycle.h"
 #include "app/browsers/DetailPropertiesList.h"
-#include "app/browsers/TextStyle.h"
+#include "app/shell/TextStyle.h"
 #include "app/browsers/WindowDetailModel.h"
 #include "app/browsers/DetailWidgets.h"
 #include "app/shell/AppModel.h"
@@ -24,7 +24,6 @@
 namespace paneprobe {
 namespace {
 
-using TextStyle::Role;
 
 constexpr int kListMinimum = 260;
 constexpr int kListIdeal = 310;
@@ -92,7 +91,7 @@ SelectedResultView::SelectedResultView(AppModel* model, WindowDetailModel* detai
     sideLayout->setContentsMargins(0, 0, 0, 0);
     sideLayout->setSpacing(0);
     auto* title = new QLabel(QStringLiteral("Window properties"), side);
-    title->setFont(TextStyle::font(Role::headline));
+    title->setFont(TextStyles::font(TextStyle::headline));
     title->setContentsMargins(14, 12, 14, 4);
     sideLayout->addWidget(title);
     properties_ = new DetailPropertiesList(detail, model, side);
@@ -119,7 +118,7 @@ Banner::Banner(const QString& text, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 9, 12, 9);
     row->setSpacing(6);
-    QFont font = TextStyle::font(Role::callout);
+    QFont font = TextStyles::font(TextStyle::callout);
     font.setWeight(QFont::Medium);
     const int size = QFontMetrics(font).height();
     auto* icon = new QLabel(this);
@@ -129,7 +128,7 @@ Banner::Banner(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, this);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    TextStyle::apply(label, font, orange());
+    TextStyles::apply(label, font, orange());
     row->addWidget(label, 1);
 }
 
