@@ -48,9 +48,8 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> frameDefau
 
 void MainWindow::updateTitle()
 {
-    // The shown section names the window; the program's name follows, as
-    // Linux desktops expect.
-    setWindowTitle(root_->navigationTitle() + QStringLiteral(" \u2014 Paneprobe"));
+    // The shown section names the window.
+    setWindowTitle(root_->navigationTitle());
 }
 
 bool MainWindow::restoreFrame()

@@ -79,12 +79,15 @@ protected:
         return *processes.back();
     }
 
-    // The main window of a process: its managed window titled "<section> — Paneprobe".
+    // The main window of a process: its managed window titled after a section.
     std::optional<ClientWindow> mainWindow(pid_t pid)
     {
         for (const ClientWindow& window : X11Clients::managedClientWindows()) {
-            if (window.pid == pid && window.title && window.title->ends_with(" — Paneprobe"))
-                return window;
+            if (window.pid != pid || !window.title)
+                continue;
+            for (const char* section : {"Inspect Window", "All Windows", "Applications & Processes", "Settings", "About"})
+                if (*window.title == section)
+                    return window;
         }
         return std::nullopt;
     }
@@ -198,7 +201,7 @@ TEST_F(ShellDisplayTest, FirstLaunchShowsTheCentredMainWindowInTheTaskbarAndNoth
     AppProcess& app = launch();
     ASSERT_TRUE(waitForMainWindow(app.pid()));
     const ClientWindow window = *mainWindow(app.pid());
-    EXPECT_EQ(window.title, "Inspect Window — Paneprobe");
+    EXPECT_EQ(window.title, "Inspect Window");
     EXPECT_EQ(clientSize(window.window), QSize(1080, 700));
     EXPECT_FALSE(window.skipTaskbar);
     const double dx = window.frame.midX() - 1920 / 2.0;
@@ -215,7 +218,7 @@ TEST_F(ShellDisplayTest, FirstLaunchShowsTheCentredMainWindowInTheTaskbarAndNoth
               0);
     EXPECT_TRUE(x.waitUntil([&] {
         auto shown = mainWindow(app.pid());
-        return shown && shown->title == "About — Paneprobe";
+        return shown && shown->title == "About";
     }));
 }
 

@@ -186,7 +186,7 @@ TEST_F(AppControllerTest, FirstLaunchOpensTheCentredMainWindowAndNothingElse)
     ASSERT_TRUE(mainWindowVisible());
     EXPECT_EQ(mainWindow()->size(), QSize(1080, 700));
     EXPECT_EQ(mainWindow()->minimumSize(), QSize(860, 560));
-    EXPECT_EQ(mainWindow()->windowTitle(), QStringLiteral("Inspect Window — Paneprobe"));
+    EXPECT_EQ(mainWindow()->windowTitle(), QStringLiteral("Inspect Window"));
     expectCentred(mainWindow());
     EXPECT_FALSE(controller->settingsWindow());
     EXPECT_EQ(mainWindow()->menuBar(), controller->mainMenu());
