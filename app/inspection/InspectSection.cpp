@@ -29,6 +29,8 @@ void InspectSection::update()
     // The old page may be the sender (its "Clear"): it goes once control
     // has left it.
     if (page_) {
+        // It no longer follows the model.
+        QObject::disconnect(&model_, nullptr, page_, nullptr);
         page_->hide();
         page_->deleteLater();
     }
