@@ -101,6 +101,33 @@ TEST_F(DetailPaneFixtureTest, ClosingTheWideWindowThroughItsConfirmation)
     EXPECT_NE(pane->view.properties()->findChild<QWidget*>(QStringLiteral("goneNote")), nullptr);
 }
 
+// Rows picked with the mouse, back to front, and Ctrl+C pressed: the copy
+// holds those two rows in the model's order.
+TEST_F(DetailPaneFixtureTest, RowsPickedWithTheMouseAreCopiedInTheModelsOrder)
+{
+    openPane({}, false);
+    if (stopped())
+        return;
+    DetailPropertiesList* list = pane->view.properties();
+    auto centreOf = [list](const char* key) {
+        const QRect rect = list->visualItemRect(list->propertyItem(key));
+        // The label column: clicks there select without starting a text selection.
+        const QPoint global = list->viewport()->mapToGlobal(QPoint(rect.left() + 40, rect.center().y()));
+        return std::to_string(global.x()) + " " + std::to_string(global.y());
+    };
+    ASSERT_NE(list->propertyItem("win.pid"), nullptr);
+    ASSERT_NE(list->propertyItem("win.title"), nullptr);
+    const std::string window = std::to_string(pane->view.window()->winId());
+    const std::string command = "xdotool windowactivate --sync " + window + " mousemove --sync " +
+                                centreOf("win.pid") + " click 1 mousemove --sync " + centreOf("win.title") +
+                                " keydown ctrl click 1 keyup ctrl key ctrl+c";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(runUntil([&] { return test::clipboardText().count('\n') == 1; }, 5s))
+        << test::clipboardText().toStdString();
+    EXPECT_EQ(test::clipboardText(), "Window title: Paneprobe Fixture\nProcess ID: " +
+                                         QString::number(fixture->process.pid()));
+}
+
 TEST_F(DetailPaneFixtureTest, QuitRefusedThenForceQuit)
 {
     openPane({"--refuse-quit"}, true);
