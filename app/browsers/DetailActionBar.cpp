@@ -137,9 +137,7 @@ DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidge
     connect(redact_, &QAction::toggled, this, [this](bool on) {
         if (!app_ || app_->settings().redactSensitiveData == on)
             return;
-        AppSettings settings = app_->settings();
-        settings.redactSensitiveData = on;
-        app_->setSettings(settings);
+        app_->updateSettings([on](AppSettings& settings) { settings.redactSensitiveData = on; });
     });
     copy_->setMenu(copyMenu_);
     row->addWidget(copy_);

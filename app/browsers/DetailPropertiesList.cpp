@@ -156,9 +156,7 @@ void DetailPropertiesList::rebuild()
         connect(link, &QPushButton::clicked, this, [this] {
             if (!app_)
                 return;
-            AppSettings settings = app_->settings();
-            settings.showAdvancedProperties = true;
-            app_->setSettings(settings);
+            app_->updateSettings([](AppSettings& settings) { settings.showAdvancedProperties = true; });
         });
         addWidgetItem(link, false);
     }
