@@ -1,6 +1,8 @@
+#include "app/shell/AboutView.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SectionPlaceholder.h"
+#include "app/shell/SettingsTabs.h"
 
 #include <QListWidget>
 #include <QPointer>
@@ -34,6 +36,10 @@ protected:
 
     SidebarSection shownSection() const
     {
+        if (qobject_cast<SettingsTabs*>(root.sectionView()))
+            return SidebarSection::settings;
+        if (qobject_cast<AboutView*>(root.sectionView()))
+            return SidebarSection::about;
         auto* placeholder = qobject_cast<SectionPlaceholder*>(root.sectionView());
         EXPECT_TRUE(placeholder);
         return placeholder ? placeholder->section() : SidebarSection::inspect;
