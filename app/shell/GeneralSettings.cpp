@@ -95,6 +95,9 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
     showValues();
     updateLoginStatus();
     connect(&model_, &AppModel::settingsAssigned, this, &GeneralSettings::showValues);
+    // Another copy of this tab may just have changed the login item: the
+    // status follows the system in every copy, not only in the one clicked.
+    connect(&model_, &AppModel::settingsAssigned, this, &GeneralSettings::readLoginState);
 }
 
 QString GeneralSettings::statusText(const LoginItemService::State& state)
@@ -123,6 +126,11 @@ void GeneralSettings::changeLoginItem(bool enabled)
 void GeneralSettings::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    readLoginState();
+}
+
+void GeneralSettings::readLoginState()
+{
     loginState_ = loginItems_.state();
     updateLoginStatus();
 }

@@ -49,6 +49,7 @@ protected:
 
 private:
     void showValues();
+    void readLoginState();
     void updateLoginStatus();
 
     AppModel& model_;

@@ -11,6 +11,8 @@ TextLabel::TextLabel(const QString& text, TextStyle style, TextTone tone, QWidge
     : QLabel(text, parent), tone_(tone)
 {
     setFont(TextStyles::font(style));
+    // Inside a button a label would otherwise draw in the button's text colour.
+    setForegroundRole(QPalette::WindowText);
     applyColor();
 }
 

@@ -210,6 +210,10 @@ TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther)
 
     click(tab("General"), "Show icon in menu bar");
     EXPECT_TRUE(withText<QCheckBox>(&second, "Show icon in menu bar")->isChecked());
+    // The login item's status too, though it is read from the system.
+    click(tab("General"), "Launch at login");
+    EXPECT_TRUE(withText<QCheckBox>(&second, "Launch at login")->isChecked());
+    EXPECT_TRUE(withText<TextLabel>(&second, "Paneprobe opens when you log in."));
 
     second.tabs()->setCurrentIndex(2);
     pick(picker(second.tabs()->widget(2), "Default export format"), "Plain text");
@@ -221,7 +225,7 @@ TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther)
     auto* firstInspection = static_cast<InspectionSettings*>(tab("Inspection"));
     EXPECT_EQ(firstInspection->thicknessSlider()->value(), 8);
     EXPECT_EQ(firstInspection->thicknessLabel()->text(), QStringLiteral("8 pt"));
-    EXPECT_EQ(defaults->saves, 3);
+    EXPECT_EQ(defaults->saves, 4);
 }
 
 // ---- General: presentation --------------------------------------------------
