@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -22,38 +21,37 @@ const Confirmation AdvancedSettings::resetConfirmation{
     true,
 };
 
-AdvancedSettings::AdvancedSettings(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
-{
-    auto* form = new SettingsForm(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(form);
+AdvancedSettings::AdvancedSettings(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    SettingsForm* form = SettingsForm::filling(this);
     using SettingsBinding::Entry;
 
     FormSection* windowList = form->addSection(QStringLiteral("Window list"));
     std::vector<Entry<double>> intervals;
     for (double interval : AppSettings::allowedRefreshIntervals)
-        intervals.push_back({QString::asprintf("%lld s", static_cast<long long>(std::llround(interval))), interval});
-    windowList->addRow(QStringLiteral("Automatic refresh interval"),
-                       SettingsBinding::picker(model_, &AppSettings::autoRefreshInterval, intervals, windowList));
-    windowList->addNote(
-        QStringLiteral("Automatic refresh runs only while the All Windows view is open and turned on there."));
+        intervals.push_back(
+            {QString::asprintf("%lld s", static_cast<long long>(std::llround(interval))), interval});
+    windowList->addRow(
+        QStringLiteral("Automatic refresh interval"),
+        SettingsBinding::picker(model_, &AppSettings::autoRefreshInterval, intervals, windowList));
+    windowList->addNote(QStringLiteral(
+        "Automatic refresh runs only while the All Windows view is open and turned on there."));
 
     FormSection* details = form->addSection(QStringLiteral("Details"));
-    details->addRow(SettingsBinding::toggle(QStringLiteral("Show advanced diagnostic properties"), model_,
-                                            &AppSettings::showAdvancedProperties, details));
+    details->addToggle(QStringLiteral("Show advanced diagnostic properties"), model_,
+                       &AppSettings::showAdvancedProperties);
 
     FormSection* reports = form->addSection(
         QStringLiteral("Reports"),
-        QStringLiteral("Redaction replaces window titles, your user name and your home folder path. Reports are "
-                       "written only where you save them; Paneprobe stores no diagnostic data."));
+        QStringLiteral(
+            "Redaction replaces window titles, your user name and your home folder path. Reports are "
+            "written only where you save them; Paneprobe stores no diagnostic data."));
     std::vector<Entry<ReportFormat>> formats;
     for (ReportFormat format : allReportFormats)
         formats.push_back({qtText(label(format)), format});
     reports->addRow(QStringLiteral("Default export format"),
                     SettingsBinding::picker(model_, &AppSettings::defaultExportFormat, formats, reports));
-    reports->addRow(SettingsBinding::toggle(QStringLiteral("Redact personal information in copies and exports"),
-                                            model_, &AppSettings::redactSensitiveData, reports));
+    reports->addToggle(QStringLiteral("Redact personal information in copies and exports"), model_,
+                       &AppSettings::redactSensitiveData);
 
     FormSection* resetSection = form->addSection();
     auto* resetAll = new QPushButton(QStringLiteral("Reset All Settings\u2026"), resetSection);
@@ -66,8 +64,7 @@ AdvancedSettings::AdvancedSettings(AppModel& model, QWidget* parent) : QWidget(p
     form->finish();
 }
 
-void AdvancedSettings::askToReset()
-{
+void AdvancedSettings::askToReset() {
     confirmReset_ = true;
     QPointer<AdvancedSettings> alive(this);
     const bool confirmed = confirm(this, resetConfirmation);
@@ -79,8 +76,7 @@ void AdvancedSettings::askToReset()
         reset();
 }
 
-void AdvancedSettings::reset()
-{
+void AdvancedSettings::reset() {
     // Its outcome is not shown: the settings go back to their defaults either way.
     if (model_.settings().launchAtLogin)
         LoginItemService::set(false);

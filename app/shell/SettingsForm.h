@@ -25,20 +25,22 @@ class TextLabel;
 class FormSection : public QGroupBox {
     Q_OBJECT
 
-public:
+  public:
     explicit FormSection(const QString& header, QWidget* parent = nullptr);
 
     // A control spanning the row; with an alignment it keeps its own width.
     void addRow(QWidget* control, Qt::Alignment alignment = {});
     // A label on the left of its control.
     void addRow(const QString& label, QWidget* control);
+    // A toggle of one flag of the settings (SettingsBinding::toggle).
+    QCheckBox* addToggle(const QString& label, AppModel& model, bool AppSettings::*field);
     // A text in the caption font and secondary tone, wrapped.
     TextLabel* addNote(const QString& text);
 
     // The text below the section; null for a section without one.
     TextLabel* footer() const { return footer_; }
 
-private:
+  private:
     friend class SettingsForm;
 
     QFormLayout* rows_;
@@ -50,14 +52,16 @@ private:
 class SettingsForm : public QScrollArea {
     Q_OBJECT
 
-public:
+  public:
     explicit SettingsForm(QWidget* parent = nullptr);
+    // A form that fills the page, as the whole content of a tab.
+    static SettingsForm* filling(QWidget* page);
 
     FormSection* addSection(const QString& header = {}, const QString& footer = {});
     // Ends the form: what follows is empty space.
     void finish();
 
-private:
+  private:
     QVBoxLayout* sections_;
 };
 
@@ -81,8 +85,7 @@ template <class T> struct Entry {
 // A picker with one entry per value; a value that none matches selects none.
 template <class T>
 QComboBox* picker(AppModel& model, T AppSettings::*field, const std::vector<Entry<T>>& entries,
-                  QWidget* parent = nullptr)
-{
+                  QWidget* parent = nullptr) {
     auto* box = new QComboBox(parent);
     auto values = std::make_shared<std::vector<T>>();
     for (const Entry<T>& entry : entries) {
