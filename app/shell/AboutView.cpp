@@ -23,7 +23,8 @@ namespace {
 constexpr int iconSize = 112;
 
 // A link: its title in the link colour, opened in the user's browser.
-QPushButton* linkButton(const QString& title, const QUrl& url, QWidget* parent) {
+QPushButton* linkButton(const QString& title, const QUrl& url, QWidget* parent)
+{
     auto* button = new QPushButton(title, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -35,7 +36,8 @@ QPushButton* linkButton(const QString& title, const QUrl& url, QWidget* parent) 
     return button;
 }
 
-QWidget* linkRow(const std::vector<std::pair<QString, QUrl>>& links, int spacing, QWidget* parent) {
+QWidget* linkRow(const std::vector<std::pair<QString, QUrl>>& links, int spacing, QWidget* parent)
+{
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +47,8 @@ QWidget* linkRow(const std::vector<std::pair<QString, QUrl>>& links, int spacing
     return row;
 }
 
-TextLabel* centredText(const QString& text, TextStyle style, TextTone tone, QWidget* parent) {
+TextLabel* centredText(const QString& text, TextStyle style, TextTone tone, QWidget* parent)
+{
     auto* label = new TextLabel(text, style, tone, parent);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
@@ -55,18 +58,18 @@ TextLabel* centredText(const QString& text, TextStyle style, TextTone tone, QWid
 // The maker's wordmark, tagline and self-description; a click opens the
 // maker's web site.
 class MakerLink : public QAbstractButton {
-  public:
-    explicit MakerLink(QWidget* parent) : QAbstractButton(parent) {
+public:
+    explicit MakerLink(QWidget* parent) : QAbstractButton(parent)
+    {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
         auto* wordmark = new KelpforgeWordmark(24, this);
         auto* tagline = new TextLabel(BrandFooter::tagline, TextStyle::callout, TextTone::primary, this);
         tagline->setFont(TextStyles::font(TextStyle::callout, QFont::DemiBold));
-        auto* description =
-            new TextLabel(AboutView::makerDescription, TextStyle::caption, TextTone::secondary, this);
-        for (QWidget* child : {static_cast<QWidget*>(wordmark), static_cast<QWidget*>(tagline),
-                               static_cast<QWidget*>(description)}) {
+        auto* description = new TextLabel(AboutView::makerDescription, TextStyle::caption, TextTone::secondary, this);
+        for (QWidget* child :
+             {static_cast<QWidget*>(wordmark), static_cast<QWidget*>(tagline), static_cast<QWidget*>(description)}) {
             // The whole block takes the click.
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
             layout->addWidget(child, 0, Qt::AlignHCenter);
@@ -77,11 +80,12 @@ class MakerLink : public QAbstractButton {
         connect(this, &QAbstractButton::clicked, this, [] { Links::open(Links::kelpforge()); });
     }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
-QIcon programIcon() {
+QIcon programIcon()
+{
     const QIcon icon = QApplication::windowIcon();
     return icon.isNull() ? appIcon(static_cast<std::int32_t>(QCoreApplication::applicationPid())) : icon;
 }
@@ -92,11 +96,11 @@ const QString AboutView::tagline = QStringLiteral("Which window is that, and who
 const QString AboutView::summary = QStringLiteral(
     "Paneprobe names the window under any point of your screen and the application and process that own it.");
 const QString AboutView::otherAppsHeading = QStringLiteral("More apps from Kelpforge");
-const QString AboutView::makerDescription =
-    QStringLiteral("An independent studio making small desktop tools.");
+const QString AboutView::makerDescription = QStringLiteral("An independent studio making small desktop tools.");
 const QString AboutView::closingLine = QStringLiteral("Paneprobe is made and looked after by Kelpforge.");
 
-AboutView::AboutView(QWidget* parent) : QScrollArea(parent) {
+AboutView::AboutView(QWidget* parent) : QScrollArea(parent)
+{
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -117,13 +121,12 @@ AboutView::AboutView(QWidget* parent) : QScrollArea(parent) {
     icon->setFixedSize(iconSize, iconSize);
     icon->setScaledContents(true);
     add(icon);
-    auto* name =
-        new TextLabel(QStringLiteral("Paneprobe"), TextStyle::largeTitle, TextTone::primary, content);
+    auto* name = new TextLabel(QStringLiteral("Paneprobe"), TextStyle::largeTitle, TextTone::primary, content);
     name->setFont(TextStyles::font(TextStyle::largeTitle, QFont::DemiBold));
     add(name);
     addText(tagline, TextStyle::title3, TextTone::secondary);
-    version_ = new TextLabel(versionText(DetailBuilder::mainBundleInfo()), TextStyle::callout,
-                             TextTone::secondary, content);
+    version_ =
+        new TextLabel(versionText(DetailBuilder::mainBundleInfo()), TextStyle::callout, TextTone::secondary, content);
     version_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     add(version_);
     addText(summary, TextStyle::callout, TextTone::primary);
@@ -160,7 +163,8 @@ AboutView::AboutView(QWidget* parent) : QScrollArea(parent) {
     content->setAutoFillBackground(false);
 }
 
-QString AboutView::versionText(const Dictionary& info) {
+QString AboutView::versionText(const Dictionary& info)
+{
     auto text = [&info](std::string_view key) {
         const Value* value = paneprobe::find(info, key);
         return value && value->text() ? qtText(*value->text()) : QStringLiteral("\u2013");
@@ -169,10 +173,10 @@ QString AboutView::versionText(const Dictionary& info) {
            text("CFBundleVersion") + QStringLiteral(")");
 }
 
-QSize AboutView::minimumSizeHint() const {
+QSize AboutView::minimumSizeHint() const
+{
     // Narrower than the widest row would cut it: refuse to get that narrow.
-    const int width =
-        widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+    const int width = widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
     return {width, QScrollArea::minimumSizeHint().height()};
 }
 

@@ -24,23 +24,25 @@ const QString presentationFooter = QStringLiteral(
     "By default Paneprobe is a regular app: it appears in the Dock while open and quits when you close its "
     "window. \u2318Q always quits completely.");
 const QString quietStartFooter = QStringLiteral("At login Paneprobe starts quietly in the menu bar.");
-const QString windowStartFooter = QStringLiteral(
-    "At login Paneprobe opens its window. Turn on the menu bar icon to start quietly instead.");
+const QString windowStartFooter =
+    QStringLiteral("At login Paneprobe opens its window. Turn on the menu bar icon to start quietly instead.");
 
 } // namespace
 
-void LoginItems::openAutostartFolder() {
+void LoginItems::openAutostartFolder()
+{
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Autostart::entryPath()).absolutePath()));
 }
 
 GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget* parent)
-    : QWidget(parent), model_(model), loginItems_(std::move(loginItems)), loginState_(loginItems_.state()) {
+    : QWidget(parent), model_(model), loginItems_(std::move(loginItems)), loginState_(loginItems_.state())
+{
     SettingsForm* form = SettingsForm::filling(this);
 
     FormSection* presentation = form->addSection(QStringLiteral("Presentation"), presentationFooter);
     presentation->addToggle(QStringLiteral("Show icon in menu bar"), model_, &AppSettings::showMenuBarIcon);
-    hideDockIcon_ = presentation->addToggle(QStringLiteral("Hide Dock icon while the menu bar icon is shown"),
-                                            model_, &AppSettings::hideDockIconInMenuBarMode);
+    hideDockIcon_ = presentation->addToggle(QStringLiteral("Hide Dock icon while the menu bar icon is shown"), model_,
+                                            &AppSettings::hideDockIconInMenuBarMode);
     hideDockIcon_->setToolTip(
         QStringLiteral("Available only with the menu bar icon, so Paneprobe always stays reachable."));
     presentation->addToggle(QStringLiteral("Keep running after closing the main window"), model_,
@@ -68,8 +70,7 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
     auto* updatesLayout = new QHBoxLayout(updatesRow);
     updatesLayout->setContentsMargins(0, 0, 0, 0);
     auto* updatesText = new TextLabel(
-        QStringLiteral(
-            "Paneprobe does not check for updates automatically and makes no network connections."),
+        QStringLiteral("Paneprobe does not check for updates automatically and makes no network connections."),
         TextStyle::callout, TextTone::secondary, updatesRow);
     updatesText->setWordWrap(true);
     updatesLayout->addWidget(updatesText, 1);
@@ -93,21 +94,20 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
     connect(&model_, &AppModel::settingsAssigned, this, &GeneralSettings::readLoginState);
 }
 
-QString GeneralSettings::statusText(const LoginItemService::State& state) {
+QString GeneralSettings::statusText(const LoginItemService::State& state)
+{
     switch (state.kind) {
-    case LoginItemService::State::Kind::enabled:
-        return QStringLiteral("Paneprobe opens when you log in.");
-    case LoginItemService::State::Kind::disabled:
-        return QStringLiteral("Paneprobe does not open at login.");
+    case LoginItemService::State::Kind::enabled: return QStringLiteral("Paneprobe opens when you log in.");
+    case LoginItemService::State::Kind::disabled: return QStringLiteral("Paneprobe does not open at login.");
     case LoginItemService::State::Kind::requiresApproval:
         return QStringLiteral("Waiting for approval in System Settings \u203a General \u203a Login Items.");
-    case LoginItemService::State::Kind::unavailable:
-        return qtText(state.reason);
+    case LoginItemService::State::Kind::unavailable: return qtText(state.reason);
     }
     return {};
 }
 
-void GeneralSettings::changeLoginItem(bool enabled) {
+void GeneralSettings::changeLoginItem(bool enabled)
+{
     loginError_ = loginItems_.set(enabled);
     loginState_ = loginItems_.state();
     const bool registered = loginState_.kind == LoginItemService::State::Kind::enabled ||
@@ -117,17 +117,20 @@ void GeneralSettings::changeLoginItem(bool enabled) {
     model_.updateSettings([registered](AppSettings& settings) { settings.launchAtLogin = registered; });
 }
 
-void GeneralSettings::showEvent(QShowEvent* event) {
+void GeneralSettings::showEvent(QShowEvent* event)
+{
     QWidget::showEvent(event);
     readLoginState();
 }
 
-void GeneralSettings::readLoginState() {
+void GeneralSettings::readLoginState()
+{
     loginState_ = loginItems_.state();
     updateLoginStatus();
 }
 
-void GeneralSettings::showValues() {
+void GeneralSettings::showValues()
+{
     const AppSettings& settings = model_.settings();
     hideDockIcon_->setEnabled(settings.showMenuBarIcon);
     startupFooter_->setText(settings.showMenuBarIcon ? quietStartFooter : windowStartFooter);
@@ -141,15 +144,15 @@ void GeneralSettings::showValues() {
         delete item;
     }
     for (const std::string& note : shownNotes_) {
-        auto* label =
-            new TextLabel(qtText(note), TextStyle::caption, TextTone::secondary, notes_->parentWidget());
+        auto* label = new TextLabel(qtText(note), TextStyle::caption, TextTone::secondary, notes_->parentWidget());
         label->setWordWrap(true);
         notes_->addWidget(label);
     }
     notes_->parentWidget()->setVisible(!shownNotes_.empty());
 }
 
-void GeneralSettings::updateLoginStatus() {
+void GeneralSettings::updateLoginStatus()
+{
     if (loginError_) {
         loginStatus_->setText(qtText(*loginError_));
         loginStatus_->setTone(TextTone::critical);

@@ -22,30 +22,29 @@ struct PermissionTexts {
     const char* withoutIt;
 };
 
-PermissionTexts texts(Kind kind) {
+PermissionTexts texts(Kind kind)
+{
     switch (kind) {
     case Kind::screenRecording:
-        return {
-            "rectangle.dashed.badge.record",
-            "Lets macOS include other apps' window titles in the window list. Paneprobe never captures "
-            "screen "
-            "images.",
-            "Everything else works: owners, PIDs, window IDs, positions, sizes, layers, opacity, inspection, "
-            "browsing and process actions. Titles show as Unavailable."};
+        return {"rectangle.dashed.badge.record",
+                "Lets macOS include other apps' window titles in the window list. Paneprobe never captures "
+                "screen "
+                "images.",
+                "Everything else works: owners, PIDs, window IDs, positions, sizes, layers, opacity, inspection, "
+                "browsing and process actions. Titles show as Unavailable."};
     case Kind::accessibility:
-        return {
-            "accessibility",
-            "Lets Paneprobe close a single window through the app's own close button when the window can be "
-            "matched with certainty.",
-            "Everything else works. Close Window is unavailable; Quit, Force Quit and Restart do not need "
-            "it."};
+        return {"accessibility",
+                "Lets Paneprobe close a single window through the app's own close button when the window can be "
+                "matched with certainty.",
+                "Everything else works. Close Window is unavailable; Quit, Force Quit and Restart do not need "
+                "it."};
     }
     return {"", "", ""};
 }
 
 // A symbol beside a text, as one label row.
-QWidget* symbolLabel(const QString& symbol, const QString& text, TextStyle style, TextTone tone,
-                     QWidget* parent) {
+QWidget* symbolLabel(const QString& symbol, const QString& text, TextStyle style, TextTone tone, QWidget* parent)
+{
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -61,15 +60,15 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, TextStyle style
 
 } // namespace
 
-PermissionsView::PermissionsView(QWidget* parent) : QWidget(parent) {
+PermissionsView::PermissionsView(QWidget* parent) : QWidget(parent)
+{
     SettingsForm* form = SettingsForm::filling(this);
 
     FormSection* intro = form->addSection();
-    auto* introText =
-        new TextLabel(QStringLiteral("Paneprobe finds window owners, PIDs, window IDs, positions, sizes, "
-                                     "layers and opacity with no permission at all. The permissions "
-                                     "below are optional."),
-                      TextStyle::callout, TextTone::primary, intro);
+    auto* introText = new TextLabel(QStringLiteral("Paneprobe finds window owners, PIDs, window IDs, positions, sizes, "
+                                                   "layers and opacity with no permission at all. The permissions "
+                                                   "below are optional."),
+                                    TextStyle::callout, TextTone::primary, intro);
     introText->setWordWrap(true);
     intro->addRow(introText);
 
@@ -82,19 +81,18 @@ PermissionsView::PermissionsView(QWidget* parent) : QWidget(parent) {
         auto* heading = new QWidget(section);
         auto* headingLayout = new QHBoxLayout(heading);
         headingLayout->setContentsMargins(0, 0, 0, 0);
-        headingLayout->addWidget(symbolLabel(QString::fromLatin1(text.symbol), kindName, TextStyle::headline,
-                                             TextTone::primary, heading));
+        headingLayout->addWidget(
+            symbolLabel(QString::fromLatin1(text.symbol), kindName, TextStyle::headline, TextTone::primary, heading));
         headingLayout->addStretch(1);
-        rows.granted = symbolLabel(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Granted"),
-                                   TextStyle::body, TextTone::positive, heading);
+        rows.granted = symbolLabel(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Granted"), TextStyle::body,
+                                   TextTone::positive, heading);
         headingLayout->addWidget(rows.granted);
-        rows.notGranted =
-            new TextLabel(QStringLiteral("Not granted"), TextStyle::body, TextTone::secondary, heading);
+        rows.notGranted = new TextLabel(QStringLiteral("Not granted"), TextStyle::body, TextTone::secondary, heading);
         headingLayout->addWidget(rows.notGranted);
         section->addRow(heading);
 
-        auto* description = new TextLabel(QString::fromUtf8(text.description), TextStyle::callout,
-                                          TextTone::primary, section);
+        auto* description =
+            new TextLabel(QString::fromUtf8(text.description), TextStyle::callout, TextTone::primary, section);
         description->setWordWrap(true);
         section->addRow(description);
         auto* withoutIt = new TextLabel(QStringLiteral("Without it: ") + QString::fromUtf8(text.withoutIt),
@@ -105,8 +103,7 @@ PermissionsView::PermissionsView(QWidget* parent) : QWidget(parent) {
         auto* buttons = new QWidget(section);
         auto* buttonsLayout = new QHBoxLayout(buttons);
         buttonsLayout->setContentsMargins(0, 0, 0, 0);
-        rows.request =
-            new QPushButton(QStringLiteral("Request ") + kindName + QStringLiteral("\u2026"), buttons);
+        rows.request = new QPushButton(QStringLiteral("Request ") + kindName + QStringLiteral("\u2026"), buttons);
         connect(rows.request, &QPushButton::clicked, this, [this, kind] {
             request(kind);
             refresh();
@@ -119,20 +116,18 @@ PermissionsView::PermissionsView(QWidget* parent) : QWidget(parent) {
         buttonsLayout->addStretch(1);
         section->addRow(buttons);
 
-        auto* revoke =
-            new TextLabel(QStringLiteral("To revoke it, turn Paneprobe off in System Settings \u203a "
-                                         "Privacy & Security \u203a ") +
-                              kindName + QStringLiteral("."),
-                          TextStyle::caption, TextTone::secondary, section);
+        auto* revoke = new TextLabel(QStringLiteral("To revoke it, turn Paneprobe off in System Settings \u203a "
+                                                    "Privacy & Security \u203a ") +
+                                         kindName + QStringLiteral("."),
+                                     TextStyle::caption, TextTone::secondary, section);
         revoke->setWordWrap(true);
         section->addRow(revoke);
     }
 
     FormSection* closing = form->addSection();
     auto* inputMonitoring = new TextLabel(
-        QStringLiteral(
-            "Input Monitoring is never needed: inspection uses an invisible layer that receives the click, "
-            "and the global shortcut uses the system hot-key service."),
+        QStringLiteral("Input Monitoring is never needed: inspection uses an invisible layer that receives the click, "
+                       "and the global shortcut uses the system hot-key service."),
         TextStyle::callout, TextTone::secondary, closing);
     inputMonitoring->setWordWrap(true);
     closing->addRow(inputMonitoring);
@@ -143,24 +138,28 @@ PermissionsView::PermissionsView(QWidget* parent) : QWidget(parent) {
     showStatus();
 }
 
-QString PermissionsView::name(Kind kind) {
-    return kind == Kind::screenRecording ? QStringLiteral("Screen Recording")
-                                         : QStringLiteral("Accessibility");
+QString PermissionsView::name(Kind kind)
+{
+    return kind == Kind::screenRecording ? QStringLiteral("Screen Recording") : QStringLiteral("Accessibility");
 }
 
-QPushButton* PermissionsView::requestButton(Kind kind) const {
+QPushButton* PermissionsView::requestButton(Kind kind) const
+{
     return rows_.at(kind).request;
 }
 
-QWidget* PermissionsView::grantedStatus(Kind kind) const {
+QWidget* PermissionsView::grantedStatus(Kind kind) const
+{
     return rows_.at(kind).granted;
 }
 
-TextLabel* PermissionsView::notGrantedStatus(Kind kind) const {
+TextLabel* PermissionsView::notGrantedStatus(Kind kind) const
+{
     return rows_.at(kind).notGranted;
 }
 
-void PermissionsView::refresh() {
+void PermissionsView::refresh()
+{
     std::map<Kind, bool> now;
     for (Kind kind : PermissionService::allCases)
         now[kind] = isGranted(kind);
@@ -170,7 +169,8 @@ void PermissionsView::refresh() {
     showStatus();
 }
 
-void PermissionsView::showStatus() {
+void PermissionsView::showStatus()
+{
     for (auto& [kind, rows] : rows_) {
         const auto it = granted_.find(kind);
         const bool granted = it != granted_.end() && it->second;
@@ -180,13 +180,15 @@ void PermissionsView::showStatus() {
     }
 }
 
-void PermissionsView::showEvent(QShowEvent* event) {
+void PermissionsView::showEvent(QShowEvent* event)
+{
     QWidget::showEvent(event);
     refresh();
     timer_.start();
 }
 
-void PermissionsView::hideEvent(QHideEvent* event) {
+void PermissionsView::hideEvent(QHideEvent* event)
+{
     timer_.stop();
     QWidget::hideEvent(event);
 }

@@ -21,7 +21,7 @@ class TextLabel;
 class PermissionsView : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     using Kind = PermissionService::Kind;
 
     explicit PermissionsView(QWidget* parent = nullptr);
@@ -42,11 +42,11 @@ class PermissionsView : public QWidget {
 
     static QString name(Kind kind);
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-  private:
+private:
     struct Rows {
         QWidget* granted = nullptr;
         TextLabel* notGranted = nullptr;

@@ -17,8 +17,9 @@ using test::withText;
 
 // The view over permissions a test grants and revokes.
 class PermissionsViewTest : public ::testing::Test {
-  protected:
-    PermissionsViewTest() {
+protected:
+    PermissionsViewTest()
+    {
         view.isGranted = [this](Kind kind) {
             ++reads;
             return system[kind];
@@ -29,12 +30,14 @@ class PermissionsViewTest : public ::testing::Test {
         };
     }
 
-    void show() {
+    void show()
+    {
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
-    bool showsGranted(Kind kind) const {
+    bool showsGranted(Kind kind) const
+    {
         const bool granted = view.grantedStatus(kind)->isVisibleTo(&view);
         // Exactly one of the two statuses shows, and the request button goes with "Not granted".
         EXPECT_NE(granted, view.notGrantedStatus(kind)->isVisibleTo(&view));
@@ -48,41 +51,42 @@ class PermissionsViewTest : public ::testing::Test {
     PermissionsView view;
 };
 
-TEST_F(PermissionsViewTest, BeforeTheFirstReadBothShowNotGrantedWithTheirRequestButtons) {
+TEST_F(PermissionsViewTest, BeforeTheFirstReadBothShowNotGrantedWithTheirRequestButtons)
+{
     EXPECT_FALSE(showsGranted(Kind::screenRecording));
     EXPECT_FALSE(showsGranted(Kind::accessibility));
-    EXPECT_EQ(view.requestButton(Kind::screenRecording)->text(),
-              QStringLiteral("Request Screen Recording\u2026"));
+    EXPECT_EQ(view.requestButton(Kind::screenRecording)->text(), QStringLiteral("Request Screen Recording\u2026"));
     EXPECT_EQ(view.requestButton(Kind::accessibility)->text(), QStringLiteral("Request Accessibility\u2026"));
     EXPECT_EQ(reads, 0);
 }
 
-TEST_F(PermissionsViewTest, AGrantMadeElsewhereShowsAtTheNextPoll) {
+TEST_F(PermissionsViewTest, AGrantMadeElsewhereShowsAtTheNextPoll)
+{
     show();
     EXPECT_TRUE(showsGranted(Kind::screenRecording));
     EXPECT_FALSE(showsGranted(Kind::accessibility));
 
     system[Kind::accessibility] = true;
-    EXPECT_TRUE(
-        QTest::qWaitFor([this] { return view.grantedStatus(Kind::accessibility)->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return view.grantedStatus(Kind::accessibility)->isVisible(); }, 5000));
     EXPECT_TRUE(showsGranted(Kind::accessibility));
 
     system[Kind::screenRecording] = false;
-    EXPECT_TRUE(
-        QTest::qWaitFor([this] { return view.notGrantedStatus(Kind::screenRecording)->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return view.notGrantedStatus(Kind::screenRecording)->isVisible(); }, 5000));
     EXPECT_FALSE(showsGranted(Kind::screenRecording));
     // Polling only reads: the user is never asked.
     EXPECT_TRUE(requests.empty());
 }
 
-TEST_F(PermissionsViewTest, RequestingAsksThenReadsAtOnce) {
+TEST_F(PermissionsViewTest, RequestingAsksThenReadsAtOnce)
+{
     show();
     view.requestButton(Kind::accessibility)->click();
     EXPECT_EQ(requests, std::vector<Kind>{Kind::accessibility});
     EXPECT_TRUE(showsGranted(Kind::accessibility));
 }
 
-TEST_F(PermissionsViewTest, OpenSystemSettingsOpensEachKindsAddress) {
+TEST_F(PermissionsViewTest, OpenSystemSettingsOpensEachKindsAddress)
+{
     show();
     test::UrlCatcher catcher(QStringLiteral("x-apple.systempreferences"));
     const QList<QPushButton*> buttons = view.findChildren<QPushButton*>();
@@ -97,15 +101,15 @@ TEST_F(PermissionsViewTest, OpenSystemSettingsOpensEachKindsAddress) {
     ASSERT_EQ(open.size(), 2u);
     for (QPushButton* button : open)
         button->click();
-    EXPECT_EQ(catcher.urls,
-              (std::vector<QUrl>{
-                  QUrl(QStringLiteral(
-                      "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture")),
-                  QUrl(QStringLiteral(
-                      "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"))}));
+    EXPECT_EQ(
+        catcher.urls,
+        (std::vector<QUrl>{
+            QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture")),
+            QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"))}));
 }
 
-TEST(PermissionsView, OnX11BothPermissionsAreGrantedAndNothingIsRequested) {
+TEST(PermissionsView, OnX11BothPermissionsAreGrantedAndNothingIsRequested)
+{
     PermissionsView view;
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -113,12 +117,12 @@ TEST(PermissionsView, OnX11BothPermissionsAreGrantedAndNothingIsRequested) {
         EXPECT_TRUE(view.grantedStatus(kind)->isVisible());
         EXPECT_FALSE(view.requestButton(kind)->isVisible());
     }
-    EXPECT_TRUE(withText<TextLabel>(&view,
-                                    "To revoke it, turn Paneprobe off in System Settings \u203a Privacy & "
-                                    "Security \u203a Screen Recording."));
+    EXPECT_TRUE(withText<TextLabel>(&view, "To revoke it, turn Paneprobe off in System Settings \u203a Privacy & "
+                                           "Security \u203a Screen Recording."));
 }
 
-TEST(PermissionsView, PollsOnlyWhileItsTabIsShown) {
+TEST(PermissionsView, PollsOnlyWhileItsTabIsShown)
+{
     AppModel model(SettingsStore(std::make_shared<InMemoryUserDefaults>()));
     SettingsTabs tabs(model);
     tabs.show();

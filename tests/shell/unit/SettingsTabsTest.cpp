@@ -26,8 +26,9 @@ using test::picker;
 using test::withText;
 
 class SettingsTabsTest : public test::SettingsViewTest {
-  protected:
-    SettingsTabs& makeTabs(const AppSettings& stored = {}) {
+protected:
+    SettingsTabs& makeTabs(const AppSettings& stored = {})
+    {
         makeModel(stored);
         tabs = std::make_unique<SettingsTabs>(*model);
         tabs->resize(620, 560);
@@ -36,7 +37,8 @@ class SettingsTabsTest : public test::SettingsViewTest {
         return *tabs;
     }
 
-    QWidget* tab(const QString& label) const {
+    QWidget* tab(const QString& label) const
+    {
         QTabWidget* widget = tabs->tabs();
         for (int i = 0; i < widget->count(); ++i) {
             if (widget->tabText(i) == label) {
@@ -51,7 +53,8 @@ class SettingsTabsTest : public test::SettingsViewTest {
     std::unique_ptr<SettingsTabs> tabs;
 };
 
-TEST_F(SettingsTabsTest, FiveTabsInOrder) {
+TEST_F(SettingsTabsTest, FiveTabsInOrder)
+{
     makeTabs();
     QStringList labels;
     for (int i = 0; i < tabs->tabs()->count(); ++i) {
@@ -70,26 +73,25 @@ struct ControlCase {
     std::function<void(AppSettings&)> before = [](AppSettings&) {};
 };
 
-void click(QWidget* tab, const char* text) {
+void click(QWidget* tab, const char* text)
+{
     withText<QAbstractButton>(tab, QString::fromUtf8(text))->click();
 }
 
-std::function<void(QWidget*)> clicking(const char* text) {
+std::function<void(QWidget*)> clicking(const char* text)
+{
     return [text](QWidget* tab) { click(tab, text); };
 }
 
-std::function<void(QWidget*)> picking(const char* label, const char* entry) {
-    return [label, entry](QWidget* tab) {
-        pick(picker(tab, QString::fromUtf8(label)), QString::fromUtf8(entry));
-    };
+std::function<void(QWidget*)> picking(const char* label, const char* entry)
+{
+    return [label, entry](QWidget* tab) { pick(picker(tab, QString::fromUtf8(label)), QString::fromUtf8(entry)); };
 }
 
 const ControlCase controlCases[] = {
-    {"MenuBarIcon", "General", clicking("Show icon in menu bar"),
-     [](AppSettings& s) { s.showMenuBarIcon = true; }},
+    {"MenuBarIcon", "General", clicking("Show icon in menu bar"), [](AppSettings& s) { s.showMenuBarIcon = true; }},
     {"HideDockIcon", "General", clicking("Hide Dock icon while the menu bar icon is shown"),
-     [](AppSettings& s) { s.hideDockIconInMenuBarMode = true; },
-     [](AppSettings& s) { s.showMenuBarIcon = true; }},
+     [](AppSettings& s) { s.hideDockIconInMenuBarMode = true; }, [](AppSettings& s) { s.showMenuBarIcon = true; }},
     {"KeepRunning", "General", clicking("Keep running after closing the main window"),
      [](AppSettings& s) { s.keepRunningAfterLastWindowClosed = true; }},
     {"DefaultMode", "Inspection", picking("Default mode", "Timed capture"),
@@ -103,9 +105,7 @@ const ControlCase controlCases[] = {
     {"Colour", "Inspection", picking("Colour", "Green"),
      [](AppSettings& s) { s.highlightColor = HighlightColor::green; }},
     {"Thickness", "Inspection",
-     [](QWidget* tab) {
-         QTest::keyClick(static_cast<InspectionSettings*>(tab)->thicknessSlider(), Qt::Key_End);
-     },
+     [](QWidget* tab) { QTest::keyClick(static_cast<InspectionSettings*>(tab)->thicknessSlider(), Qt::Key_End); },
      [](AppSettings& s) { s.highlightThickness = 8; }},
     {"SystemWindows", "Inspection", clicking("System windows (menu bar, Dock, Control Center\u2026)"),
      [](AppSettings& s) { s.includeSystemWindows = false; }},
@@ -133,7 +133,8 @@ const ControlCase controlCases[] = {
 
 class ControlTest : public SettingsTabsTest, public ::testing::WithParamInterface<ControlCase> {};
 
-TEST_P(ControlTest, ChangesExactlyItsFieldAndSavesOnce) {
+TEST_P(ControlTest, ChangesExactlyItsFieldAndSavesOnce)
+{
     const ControlCase& c = GetParam();
     AppSettings initial;
     c.before(initial);
@@ -151,7 +152,8 @@ TEST_P(ControlTest, ChangesExactlyItsFieldAndSavesOnce) {
 INSTANTIATE_TEST_SUITE_P(Controls, ControlTest, ::testing::ValuesIn(controlCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingsTabsTest, PickerEntriesReadAsTheirValues) {
+TEST_F(SettingsTabsTest, PickerEntriesReadAsTheirValues)
+{
     makeTabs();
     auto entries = [](QComboBox* box) {
         QStringList texts;
@@ -167,8 +169,7 @@ TEST_F(SettingsTabsTest, PickerEntriesReadAsTheirValues) {
               (QStringList{"Balanced (recommended)", "Front-most window", "Smallest window"}));
     EXPECT_EQ(
         picker(inspection, "Suggest")->toolTip(),
-        QStringLiteral(
-            "How Paneprobe picks the suggested window. Every window under the pointer is always listed."));
+        QStringLiteral("How Paneprobe picks the suggested window. Every window under the pointer is always listed."));
     QComboBox* colours = picker(inspection, "Colour");
     EXPECT_EQ(entries(colours),
               (QStringList{"Kelpforge violet", "System accent colour", "Red", "Orange", "Green", "Blue"}));
@@ -176,13 +177,12 @@ TEST_F(SettingsTabsTest, PickerEntriesReadAsTheirValues) {
     for (int i = 0; colours && i < colours->count(); ++i)
         EXPECT_FALSE(colours->itemIcon(i).isNull()) << i;
     QWidget* advanced = tab("Advanced");
-    EXPECT_EQ(entries(picker(advanced, "Automatic refresh interval")),
-              (QStringList{"1 s", "2 s", "5 s", "10 s"}));
-    EXPECT_EQ(entries(picker(advanced, "Default export format")),
-              (QStringList{"Plain text", "Markdown", "JSON"}));
+    EXPECT_EQ(entries(picker(advanced, "Automatic refresh interval")), (QStringList{"1 s", "2 s", "5 s", "10 s"}));
+    EXPECT_EQ(entries(picker(advanced, "Default export format")), (QStringList{"Plain text", "Markdown", "JSON"}));
 }
 
-TEST_F(SettingsTabsTest, TheThicknessSliderGivesWholePointsFromOneToEight) {
+TEST_F(SettingsTabsTest, TheThicknessSliderGivesWholePointsFromOneToEight)
+{
     AppSettings initial;
     initial.highlightThickness = 2.5;
     makeTabs(initial);
@@ -207,7 +207,8 @@ TEST_F(SettingsTabsTest, TheThicknessSliderGivesWholePointsFromOneToEight) {
     EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("8 pt"));
 }
 
-TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther) {
+TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther)
+{
     makeTabs();
     SettingsTabs second(*model);
     second.show();
@@ -234,21 +235,20 @@ TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther) {
 
 // ---- General: presentation --------------------------------------------------
 
-TEST_F(SettingsTabsTest, TheDockToggleWaitsForTheMenuBarIconAndKeepsItsValue) {
+TEST_F(SettingsTabsTest, TheDockToggleWaitsForTheMenuBarIconAndKeepsItsValue)
+{
     AppSettings initial;
     initial.hideDockIconInMenuBarMode = true;
     makeTabs(initial);
     QWidget* general = tab("General");
     QCheckBox* hideDock = withText<QCheckBox>(general, "Hide Dock icon while the menu bar icon is shown");
-    TextLabel* startupFooter =
-        withText<TextLabel>(general, "At login Paneprobe opens its window. Turn on the menu bar "
-                                     "icon to start quietly instead.");
+    TextLabel* startupFooter = withText<TextLabel>(general, "At login Paneprobe opens its window. Turn on the menu bar "
+                                                            "icon to start quietly instead.");
     EXPECT_FALSE(hideDock->isEnabled());
     EXPECT_TRUE(hideDock->isChecked());
     EXPECT_EQ(hideDock->toolTip(),
               QStringLiteral("Available only with the menu bar icon, so Paneprobe always stays reachable."));
-    TextLabel* note =
-        withText<TextLabel>(general, "The Dock icon stays visible while the menu bar icon is off.");
+    TextLabel* note = withText<TextLabel>(general, "The Dock icon stays visible while the menu bar icon is off.");
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->isVisible());
 
@@ -262,14 +262,14 @@ TEST_F(SettingsTabsTest, TheDockToggleWaitsForTheMenuBarIconAndKeepsItsValue) {
 
     click(general, "Show icon in menu bar");
     EXPECT_FALSE(hideDock->isEnabled());
-    EXPECT_EQ(startupFooter->text(),
-              QStringLiteral("At login Paneprobe opens its window. Turn on the menu bar icon to "
-                             "start quietly instead."));
+    EXPECT_EQ(startupFooter->text(), QStringLiteral("At login Paneprobe opens its window. Turn on the menu bar icon to "
+                                                    "start quietly instead."));
 }
 
 // ---- General: launch at login -----------------------------------------------
 
-TEST_F(SettingsTabsTest, LaunchAtLoginWritesTheAutostartEntryAndShowsWhatTheSystemDid) {
+TEST_F(SettingsTabsTest, LaunchAtLoginWritesTheAutostartEntryAndShowsWhatTheSystemDid)
+{
     makeTabs();
     QWidget* general = tab("General");
     auto* view = static_cast<GeneralSettings*>(general);
@@ -294,7 +294,8 @@ TEST_F(SettingsTabsTest, LaunchAtLoginWritesTheAutostartEntryAndShowsWhatTheSyst
     EXPECT_EQ(status->text(), QStringLiteral("Paneprobe does not open at login."));
 }
 
-TEST_F(SettingsTabsTest, ARefusedLoginItemLeavesTheToggleOffWithTheErrorInRed) {
+TEST_F(SettingsTabsTest, ARefusedLoginItemLeavesTheToggleOffWithTheErrorInRed)
+{
     // A file where the autostart folder should be: nothing can be written
     // there, not even by root.
     QFile blocker(config.path() + QStringLiteral("/autostart"));
@@ -317,7 +318,8 @@ TEST_F(SettingsTabsTest, ARefusedLoginItemLeavesTheToggleOffWithTheErrorInRed) {
     EXPECT_EQ(defaults->saves, 0);
 }
 
-TEST_F(SettingsTabsTest, WaitingForApprovalKeepsTheToggleOnAndOffersTheSettings) {
+TEST_F(SettingsTabsTest, WaitingForApprovalKeepsTheToggleOnAndOffersTheSettings)
+{
     makeModel();
     auto approval = std::make_shared<LoginItemService::State>(LoginItemService::State::disabled());
     int opened = 0;
@@ -337,14 +339,15 @@ TEST_F(SettingsTabsTest, WaitingForApprovalKeepsTheToggleOnAndOffersTheSettings)
     toggle->click();
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(model->settings().launchAtLogin);
-    EXPECT_TRUE(withText<TextLabel>(
-        &view, "Waiting for approval in System Settings \u203a General \u203a Login Items."));
+    EXPECT_TRUE(
+        withText<TextLabel>(&view, "Waiting for approval in System Settings \u203a General \u203a Login Items."));
     EXPECT_TRUE(open->isVisible());
     open->click();
     EXPECT_EQ(opened, 1);
 }
 
-TEST_F(SettingsTabsTest, AnUnavailableLoginItemShowsItsReason) {
+TEST_F(SettingsTabsTest, AnUnavailableLoginItemShowsItsReason)
+{
     makeModel();
     LoginItems items;
     items.state = [] {
@@ -357,7 +360,8 @@ TEST_F(SettingsTabsTest, AnUnavailableLoginItemShowsItsReason) {
                                            "Applications folder and try again."));
 }
 
-TEST_F(SettingsTabsTest, RestoreDefaultsLeavesTheLoginItemRegistered) {
+TEST_F(SettingsTabsTest, RestoreDefaultsLeavesTheLoginItemRegistered)
+{
     AppSettings initial;
     initial.showMenuBarIcon = true;
     initial.timedDelaySeconds = 10;
@@ -379,12 +383,12 @@ TEST_F(SettingsTabsTest, RestoreDefaultsLeavesTheLoginItemRegistered) {
 // ---- Advanced: confirmed reset -----------------------------------------------
 
 class AdvancedResetTest : public SettingsTabsTest {
-  protected:
-    AdvancedSettings& advanced(bool answer) {
+protected:
+    AdvancedSettings& advanced(bool answer)
+    {
         auto* view = static_cast<AdvancedSettings*>(tab("Advanced"));
         view->confirm = [this, view, answer](QWidget*, const Confirmation& confirmation) {
-            asked.push_back(confirmation.title + " | " + confirmation.message + " | " +
-                            confirmation.actionTitle);
+            asked.push_back(confirmation.title + " | " + confirmation.message + " | " + confirmation.actionTitle);
             shownWhileAsking = view->confirmReset();
             return answer;
         };
@@ -392,7 +396,8 @@ class AdvancedResetTest : public SettingsTabsTest {
     }
 
     // Turns launch at login on through the General tab, as a user would.
-    void launchAtLogin() {
+    void launchAtLogin()
+    {
         withText<QCheckBox>(tab("General"), "Launch at login")->click();
         ASSERT_EQ(Autostart::status(), Autostart::Status::enabled);
         defaults->saves = 0;
@@ -402,7 +407,8 @@ class AdvancedResetTest : public SettingsTabsTest {
     bool shownWhileAsking = false;
 };
 
-TEST_F(AdvancedResetTest, ConfirmedResetTurnsLaunchAtLoginOffAndRestoresEverything) {
+TEST_F(AdvancedResetTest, ConfirmedResetTurnsLaunchAtLoginOffAndRestoresEverything)
+{
     AppSettings initial;
     initial.redactSensitiveData = false;
     makeTabs(initial);
@@ -410,9 +416,8 @@ TEST_F(AdvancedResetTest, ConfirmedResetTurnsLaunchAtLoginOffAndRestoresEverythi
     AdvancedSettings& view = advanced(true);
 
     click(&view, "Reset All Settings\u2026");
-    EXPECT_EQ(asked,
-              (QStringList{"Reset all Paneprobe settings? | Every setting returns to its default. Launch at "
-                           "login is turned off. | Reset"}));
+    EXPECT_EQ(asked, (QStringList{"Reset all Paneprobe settings? | Every setting returns to its default. Launch at "
+                                  "login is turned off. | Reset"}));
     EXPECT_TRUE(shownWhileAsking);
     EXPECT_FALSE(view.confirmReset());
     EXPECT_EQ(Autostart::status(), Autostart::Status::notRegistered);
@@ -420,7 +425,8 @@ TEST_F(AdvancedResetTest, ConfirmedResetTurnsLaunchAtLoginOffAndRestoresEverythi
     EXPECT_EQ(stored(), AppSettings{});
 }
 
-TEST_F(AdvancedResetTest, CancellingChangesNothing) {
+TEST_F(AdvancedResetTest, CancellingChangesNothing)
+{
     AppSettings initial;
     initial.redactSensitiveData = false;
     makeTabs(initial);
@@ -436,7 +442,8 @@ TEST_F(AdvancedResetTest, CancellingChangesNothing) {
     EXPECT_EQ(defaults->saves, 0);
 }
 
-TEST_F(AdvancedResetTest, ResetWithLaunchAtLoginOffLeavesARegisteredItemAlone) {
+TEST_F(AdvancedResetTest, ResetWithLaunchAtLoginOffLeavesARegisteredItemAlone)
+{
     makeTabs();
     ASSERT_FALSE(Autostart::registerEntry());
     click(&advanced(true), "Reset All Settings\u2026");
