@@ -62,9 +62,9 @@ void DetailActions::confirmRestart() const
         model->beginRestart();
 }
 
-Confirmation DetailActions::closeConfirmation(const WindowDetailModel& model)
+DetailConfirmation DetailActions::closeConfirmation(const WindowDetailModel& model)
 {
-    Confirmation alert;
+    DetailConfirmation alert;
     alert.messageText = QStringLiteral("Close this window?");
     alert.informativeText = QStringLiteral("Paneprobe presses the window's own close button in %1. The app decides "
                                            "what happens next and may ask to save changes.")
@@ -74,17 +74,17 @@ Confirmation DetailActions::closeConfirmation(const WindowDetailModel& model)
     return alert;
 }
 
-Confirmation DetailActions::quitConfirmation(const WindowDetailModel& model, bool force)
+DetailConfirmation DetailActions::quitConfirmation(const WindowDetailModel& model, bool force)
 {
     const QString app = qs(model.appName());
-    Confirmation alert;
+    DetailConfirmation alert;
     alert.icon = model.icon();
     if (force) {
         alert.messageText = QStringLiteral("Force quit %1?").arg(app);
         alert.informativeText = QStringLiteral("%1 (PID %2) will end immediately. All of its windows close and "
                                                "unsaved work is lost.")
                                     .arg(app, QString::number(model.window().ownerPID));
-        alert.style = Confirmation::Style::critical;
+        alert.style = DetailConfirmation::Style::critical;
         alert.actionTitle = QStringLiteral("Force Quit");
         alert.destructive = true;
     } else {
@@ -98,9 +98,9 @@ Confirmation DetailActions::quitConfirmation(const WindowDetailModel& model, boo
     return alert;
 }
 
-Confirmation DetailActions::restartConfirmation(const WindowDetailModel& model)
+DetailConfirmation DetailActions::restartConfirmation(const WindowDetailModel& model)
 {
-    Confirmation alert;
+    DetailConfirmation alert;
     alert.messageText = QStringLiteral("Restart %1?").arg(qs(model.appName()));
     alert.informativeText = QStringLiteral("Paneprobe asks %1 to quit, waits until it has really exited, and then "
                                            "opens it again. All of its windows close; save your work in %1 first. If "

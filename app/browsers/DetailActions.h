@@ -37,9 +37,9 @@ struct DetailActions {
     void confirmRestart() const;
 
     // The alerts' texts.
-    static Confirmation closeConfirmation(const WindowDetailModel& model);
-    static Confirmation quitConfirmation(const WindowDetailModel& model, bool force);
-    static Confirmation restartConfirmation(const WindowDetailModel& model);
+    static DetailConfirmation closeConfirmation(const WindowDetailModel& model);
+    static DetailConfirmation quitConfirmation(const WindowDetailModel& model, bool force);
+    static DetailConfirmation restartConfirmation(const WindowDetailModel& model);
 };
 
 } // namespace paneprobe

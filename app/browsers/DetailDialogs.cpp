@@ -14,7 +14,7 @@ DetailDialogs*& installed()
 
 } // namespace
 
-bool DetailDialogs::confirm(const Confirmation& confirmation, QWidget* parent)
+bool DetailDialogs::confirm(const DetailConfirmation& confirmation, QWidget* parent)
 {
     QMessageBox alert(parent);
     alert.setWindowModality(Qt::ApplicationModal);
@@ -25,7 +25,7 @@ bool DetailDialogs::confirm(const Confirmation& confirmation, QWidget* parent)
     if (!confirmation.icon.isNull())
         alert.setIconPixmap(confirmation.icon.pixmap(64, 64));
     else
-        alert.setIcon(confirmation.style == Confirmation::Style::critical ? QMessageBox::Critical
+        alert.setIcon(confirmation.style == DetailConfirmation::Style::critical ? QMessageBox::Critical
                                                                           : QMessageBox::Warning);
     QPushButton* action = alert.addButton(confirmation.actionTitle, confirmation.destructive
                                                                         ? QMessageBox::DestructiveRole

@@ -10,7 +10,7 @@ class QWidget;
 namespace paneprobe {
 
 // A modal confirmation before a disruptive action.
-struct Confirmation {
+struct DetailConfirmation {
     enum class Style { warning, critical };
 
     QString messageText;
@@ -21,7 +21,7 @@ struct Confirmation {
     bool destructive = false;
     QIcon icon;
 
-    bool operator==(const Confirmation& other) const
+    bool operator==(const DetailConfirmation& other) const
     {
         return messageText == other.messageText && informativeText == other.informativeText &&
                style == other.style && actionTitle == other.actionTitle && destructive == other.destructive;
@@ -35,7 +35,7 @@ public:
     virtual ~DetailDialogs() = default;
 
     // Shows the alert application-modal; true only for the action button.
-    virtual bool confirm(const Confirmation& confirmation, QWidget* parent);
+    virtual bool confirm(const DetailConfirmation& confirmation, QWidget* parent);
     virtual DiagnosticExportService::Dialogs& exportDialogs();
 
     // The dialogs in use: the standard ones unless a test installed others.

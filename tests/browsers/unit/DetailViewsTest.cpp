@@ -383,8 +383,8 @@ TEST(DetailActionBarTest, ConfirmationsSayWhatHappensAndCancelRunsNothing)
     EXPECT_FALSE(model->message());
     EXPECT_EQ(model->restart(), nullptr);
 
-    using Style = Confirmation::Style;
-    const Confirmation expected[] = {
+    using Style = DetailConfirmation::Style;
+    const DetailConfirmation expected[] = {
         {"Quit Sample?",
          "This asks Sample to quit, which closes all of its windows \u2013 not only the selected one. Save your work "
          "in Sample first; it may ask you about unsaved changes.",

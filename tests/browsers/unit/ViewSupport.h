@@ -81,7 +81,7 @@ public:
     AnsweringDialogs() { DetailDialogs::install(this); }
     ~AnsweringDialogs() override { DetailDialogs::install(nullptr); }
 
-    bool confirm(const Confirmation& confirmation, QWidget*) override
+    bool confirm(const DetailConfirmation& confirmation, QWidget*) override
     {
         confirmations.push_back(confirmation);
         return answer;
@@ -97,7 +97,7 @@ public:
 
     bool answer = false;
     std::optional<std::string> savePath;
-    std::vector<Confirmation> confirmations;
+    std::vector<DetailConfirmation> confirmations;
     std::vector<DiagnosticExportService::SavePanelRequest> savePanels;
     std::vector<DiagnosticExportService::WriteError> errors;
 };

@@ -1,7 +1,9 @@
 #include "app/inspection/InspectSection.h"
+#include "app/shell/AboutView.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SectionPlaceholder.h"
+#include "app/shell/SettingsTabs.h"
 
 #include <QListWidget>
 #include <QPointer>
@@ -35,6 +37,10 @@ protected:
 
     SidebarSection shownSection() const
     {
+        if (qobject_cast<SettingsTabs*>(root.sectionView()))
+            return SidebarSection::settings;
+        if (qobject_cast<AboutView*>(root.sectionView()))
+            return SidebarSection::about;
         // The Inspect section shows its landing page inside the section host.
         QWidget* view = root.sectionView();
         if (auto* inspect = qobject_cast<InspectSection*>(view))
