@@ -5,6 +5,7 @@
 #include "app/inspection/SelectedResultView.h"
 #include "app/services/DetailBuilder.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/Brand.h"
 #include "app/shell/Symbols.h"
 
 #include <QCheckBox>
@@ -178,6 +179,15 @@ void ResultsView::buildCandidatePane()
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->viewport()->setAutoFillBackground(false);
     list_->setSpacing(2);
+    // A light selection, so that the rows' tinted badges stay readable on it.
+    QPalette selection = list_->palette();
+    QColor highlight = Brand::accent(selection);
+    highlight.setAlphaF(0.22);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        selection.setColor(group, QPalette::Highlight, highlight);
+        selection.setColor(group, QPalette::HighlightedText, selection.color(QPalette::WindowText));
+    }
+    list_->setPalette(selection);
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         if (syncing_ || !model_)
             return;
