@@ -150,7 +150,8 @@ QRegion OverlayPanel::shape() const {
 }
 
 void OverlayPanel::updateShape() {
-    if (!translucent_) {
+    // Shapes are an X11 matter; other platforms draw the panel whole.
+    if (!translucent_ && XOverlays::available()) {
         setMask(shape());
     }
 }
