@@ -10,6 +10,7 @@
 #include "tests/inspection/OverlayProbe.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -389,6 +390,28 @@ TEST_F(InspectionSessionTest, AMoveOfMoreThanTwoPointsReturnsToTheSuggestion) {
     EXPECT_EQ(session->manualIndex(), std::nullopt);
     EXPECT_EQ(session->selected()->window.id, session->result()->suggested()->window.id);
     session->cancel();
+}
+
+TEST(InspectionTerminationTest, SigtermEndsTheInspectionAndTheProcessCleanly) {
+    QProcess process;
+    process.start(QStringLiteral(PANEPROBE_INSPECTION_UNTIL_SIGNAL), {});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray output;
+    ASSERT_TRUE(pumpUntil([&] {
+        process.waitForReadyRead(20);
+        output += process.readAllStandardOutput();
+        return output.contains("ready") || process.state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(output.contains("ready")) << output.toStdString();
+    EXPECT_FALSE(test::othersCanGrab());
+
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    output += process.readAllStandardOutput();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(output.contains("cancelled")) << output.toStdString();
+    EXPECT_TRUE(test::othersCanGrab());
 }
 
 } // namespace
