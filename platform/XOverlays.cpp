@@ -174,7 +174,8 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
     switch (type) {
     case XCB_BUTTON_PRESS: {
         const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
-        ShieldEvent shieldEvent{ShieldEvent::Kind::buttonPressed, press->detail, std::nullopt};
+        const ShieldEvent shieldEvent{ShieldEvent::Kind::buttonPressed, press->detail, std::nullopt,
+                                      Point{static_cast<double>(press->root_x), static_cast<double>(press->root_y)}};
         return s.shields.contains(press->event) && (callShield(press->event, shieldEvent), true);
     }
     case XCB_BUTTON_RELEASE:
@@ -184,14 +185,15 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
         const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
         const auto kind = motion->state & kButtonMasks ? ShieldEvent::Kind::pointerDragged
                                                        : ShieldEvent::Kind::pointerMoved;
-        return s.shields.contains(motion->event) && (callShield(motion->event, {kind, 0, std::nullopt}), true);
+        const Point root{static_cast<double>(motion->root_x), static_cast<double>(motion->root_y)};
+        return s.shields.contains(motion->event) && (callShield(motion->event, {kind, 0, std::nullopt, root}), true);
     }
     case XCB_KEY_PRESS: {
         const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
         if (!s.shields.contains(press->event)) {
             return false;
         }
-        return callShield(press->event, {ShieldEvent::Kind::keyPressed, 0, keyOf(c, *press)});
+        return callShield(press->event, {ShieldEvent::Kind::keyPressed, 0, keyOf(c, *press), Point{}});
     }
     case XCB_MAPPING_NOTIFY:
         if (s.keySymbols) {

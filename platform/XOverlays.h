@@ -39,6 +39,8 @@ struct ShieldEvent {
     std::uint8_t button = 0;
     // The key of a press; absent for a key without a virtual key code.
     std::optional<KeyEvent> key;
+    // Where the pointer was, in root coordinates (pointer events).
+    Point root;
 };
 
 // Answers whether the event was used; an unused key press goes on to the

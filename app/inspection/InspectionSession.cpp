@@ -161,7 +161,7 @@ void InspectionSession::tick() {
         return;
     }
     holdInput();
-    mouse_ = environment_.mouseLocation();
+    mouse_ = reportedMouse_ ? *reportedMouse_ : environment_.mouseLocation();
     const Point p = InspectionEnvironment::pointer(mouse_);
     const bool unmoved = std::abs(p.x - lastPointer_.x) < 0.5 && std::abs(p.y - lastPointer_.y) < 0.5;
     const bool stale = !windowsReadAt_ || now - *windowsReadAt_ > environment_.snapshotAge;
@@ -188,6 +188,16 @@ void InspectionSession::tick() {
         return;
     }
     render();
+}
+
+void InspectionSession::pointerMoved(const Point& mouse) {
+    if (finished_) {
+        return;
+    }
+    if (grabs_.pointer) {
+        reportedMouse_ = mouse;
+    }
+    tick();
 }
 
 QIcon InspectionSession::icon(std::int32_t pid) {

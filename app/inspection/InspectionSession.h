@@ -60,6 +60,10 @@ public:
     void cycle(int step);
     // One update: idle check, pointer, snapshot, ranking, rendering.
     void tick();
+    // A move of the pointer that a shield saw (global top-left space),
+    // followed by a tick. While the pointer is grabbed every move comes
+    // this way, so the ticks use the last one instead of asking the server.
+    void pointerMoved(const Point& mouse);
     // Tears everything down; never calls the completion.
     void end();
 
@@ -122,6 +126,8 @@ private:
     InspectionEnvironment::Clock::time_point lastInput_;
     // The real pointer as last read, for keying and the panel's place.
     Point mouse_;
+    // The last move a shield reported while the pointer grab held.
+    std::optional<Point> reportedMouse_;
     bool finished_ = false;
     std::shared_ptr<InspectionSession> keepAlive_;
     std::unordered_map<std::int32_t, QIcon> icons_;

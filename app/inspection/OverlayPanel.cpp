@@ -178,25 +178,32 @@ void HighlightPanel::show(const Rect& around, const QString& label, const QStrin
         return;
     }
     const QRect placed = frame->toAlignedRect();
-    view_->target = window.translated(-QPointF(placed.topLeft()));
-    view_->label = label;
-    view_->detail = detail;
-    view_->icon = icon;
-    view_->color = color;
-    view_->thickness = thickness;
-    if (geometry() != placed) {
-        setGeometry(placed);
+    const QRectF target = window.translated(-QPointF(placed.topLeft()));
+    // The inspection shows the same highlight on most ticks; only raise it.
+    const bool same = isVisible() && geometry() == placed && view_->target == target && view_->label == label &&
+                      view_->detail == detail && view_->icon.cacheKey() == icon.cacheKey() &&
+                      view_->color == color && view_->thickness == thickness;
+    if (!same) {
+        view_->target = target;
+        view_->label = label;
+        view_->detail = detail;
+        view_->icon = icon;
+        view_->color = color;
+        view_->thickness = thickness;
+        if (geometry() != placed) {
+            setGeometry(placed);
+        }
+        updateShape();
+        view_->update();
     }
-    updateShape();
-    view_->update();
     orderFront();
 }
 
 QRegion HighlightPanel::shape() const { return view_->shape(); }
 
-void ShieldView::mouseMoved() {
+void ShieldView::mouseMoved(const Point& location) {
     if (auto session = this->session()) {
-        session->tick();
+        session->pointerMoved(location);
     }
 }
 
@@ -223,7 +230,10 @@ void ShieldView::scrollWheel(double deltaY) {
 
 std::shared_ptr<InspectionSession> ShieldView::session() const { return panel_.session.lock(); }
 
-ShieldPanel::ShieldPanel(const Monitor& screen) : frame_(screen.frame), view_(*this) {
+ShieldPanel::ShieldPanel(const Monitor& screen)
+    : frame_(screen.frame),
+      origin_{screen.rootFrame.origin.x - screen.frame.origin.x, screen.rootFrame.origin.y - screen.frame.origin.y},
+      view_(*this) {
     QPointer<ShieldPanel> self(this);
     window_ = std::make_unique<XOverlays::ShieldWindow>(screen.rootFrame, [self](const XOverlays::ShieldEvent& event) {
         return self && self->handle(event);
@@ -235,7 +245,7 @@ ShieldPanel::~ShieldPanel() = default;
 bool ShieldPanel::handle(const XOverlays::ShieldEvent& event) {
     using Kind = XOverlays::ShieldEvent::Kind;
     switch (event.kind) {
-    case Kind::pointerMoved: view_.mouseMoved(); return true;
+    case Kind::pointerMoved: view_.mouseMoved(Point{event.root.x - origin_.x, event.root.y - origin_.y}); return true;
     case Kind::pointerDragged: view_.mouseDragged(); return true;
     case Kind::keyPressed: return event.key && keyDown(*event.key);
     case Kind::buttonPressed: break;

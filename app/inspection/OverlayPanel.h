@@ -103,7 +103,8 @@ class ShieldView {
 public:
     explicit ShieldView(ShieldPanel& panel) : panel_(panel) {}
 
-    void mouseMoved();
+    // The pointer moved to a point of the global top-left space.
+    void mouseMoved(const Point& location);
     void mouseDown();
     void rightMouseDown();
     void otherMouseDown() {}
@@ -147,6 +148,8 @@ private:
     bool handle(const XOverlays::ShieldEvent& event);
 
     Rect frame_;
+    // Root coordinates of the global space's origin.
+    Point origin_;
     ShieldView view_;
     std::unique_ptr<XOverlays::ShieldWindow> window_;
 };
