@@ -14,11 +14,6 @@ namespace paneprobe {
 
 namespace {
 
-std::weak_ptr<InspectionSession>& currentSession() {
-    static std::weak_ptr<InspectionSession> session;
-    return session;
-}
-
 // Virtual key codes the inspection answers.
 enum : std::uint32_t {
     kReturn = 36,
@@ -42,20 +37,14 @@ QString ownerLabel(const WindowInfo& window) {
 
 std::shared_ptr<InspectionSession> InspectionSession::create(AppSettings settings, Completion completion,
                                                              InspectionEnvironment environment) {
-    // Deleted on the event loop, never inside one of its own calls.
-    return std::shared_ptr<InspectionSession>(
-        new InspectionSession(Key{}, std::move(settings), std::move(completion), std::move(environment)),
-        [](InspectionSession* session) { session->deleteLater(); });
+    return make(std::move(settings), std::move(completion), std::move(environment));
 }
 
-InspectionSession::InspectionSession(Key, AppSettings settings, Completion completion,
-                                     InspectionEnvironment environment)
-    : settings_(std::move(settings)), completion_(std::move(completion)), environment_(std::move(environment)),
+InspectionSession::InspectionSession(AppSettings settings, Completion completion, InspectionEnvironment environment)
+    : SessionLifetime(std::move(completion)), settings_(std::move(settings)), environment_(std::move(environment)),
       lastPointer_{kNaN, kNaN}, lastInput_(environment_.now()) {}
 
 InspectionSession::~InspectionSession() = default;
-
-std::shared_ptr<InspectionSession> InspectionSession::current() { return currentSession().lock(); }
 
 std::optional<Candidate> InspectionSession::selected() const {
     if (!result_) {
@@ -71,14 +60,9 @@ std::optional<Candidate> InspectionSession::selected() const {
 }
 
 void InspectionSession::start() {
-    if (finished_ || keepAlive_) {
+    if (!beginRunning()) {
         return;
     }
-    if (auto running = current(); running && running.get() != this && !running->finished_) {
-        running->cancel();
-    }
-    currentSession() = weak_from_this();
-    keepAlive_ = shared_from_this();
     displays_ = environment_.displays();
 
     for (const Monitor& screen : environment_.screens()) {
@@ -152,7 +136,7 @@ void InspectionSession::refresh(InspectionEnvironment::Clock::time_point now) {
 }
 
 void InspectionSession::tick() {
-    if (finished_) {
+    if (isFinished()) {
         return;
     }
     const auto now = environment_.now();
@@ -191,7 +175,7 @@ void InspectionSession::tick() {
 }
 
 void InspectionSession::pointerMoved(const Point& mouse) {
-    if (finished_) {
+    if (isFinished()) {
         return;
     }
     if (grabs_.pointer) {
@@ -240,16 +224,7 @@ void InspectionSession::positionInfoPanel() {
     }
     const QSize size = infoPanel_->contentView()->sizeHint();
     const QPoint mouse = OverlayGeometry::toQt(mouse_).toPoint();
-    QScreen* screen = nullptr;
-    for (QScreen* candidate : QGuiApplication::screens()) {
-        if (candidate->geometry().contains(mouse)) {
-            screen = candidate;
-            break;
-        }
-    }
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
-    }
+    QScreen* screen = OverlayGeometry::screenAt(mouse);
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const QRect frame = infoPanelFrame(mouse, size, area);
     if (infoPanel_->geometry() != frame) {
@@ -302,7 +277,7 @@ void InspectionSession::cycle(int step) {
 }
 
 void InspectionSession::confirm() {
-    if (finished_) {
+    if (isFinished()) {
         return;
     }
     InspectionResult delivered;
@@ -321,27 +296,14 @@ void InspectionSession::confirm() {
         delivered.selectedID = suggested->window.id;
     }
     end();
-    completion_(std::move(delivered));
-}
-
-void InspectionSession::cancel() {
-    if (finished_) {
-        return;
-    }
-    end();
-    completion_(std::nullopt);
+    completion()(std::move(delivered));
 }
 
 void InspectionSession::end() {
-    if (finished_) {
+    if (!beginEnding()) {
         return;
     }
-    finished_ = true;
-    if (timer_) {
-        timer_->stop();
-        timer_->deleteLater();
-        timer_ = nullptr;
-    }
+    dropTimer(timer_);
     for (const auto& observer : observers_) {
         disconnect(observer);
     }
@@ -367,11 +329,8 @@ void InspectionSession::end() {
         infoPanel_->closePanel();
         infoPanel_ = nullptr;
     }
-    if (currentSession().lock().get() == this) {
-        currentSession().reset();
-    }
-    // The deleter only schedules the deletion, so this call may go on.
-    keepAlive_.reset();
+    // The deletion waits for the event loop, so this call may go on.
+    finishEnding();
 }
 
 } // namespace paneprobe

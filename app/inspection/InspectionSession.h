@@ -3,6 +3,7 @@
 #include "app/inspection/InspectionEnvironment.h"
 #include "app/inspection/InspectionInfoView.h"
 #include "app/inspection/InspectionResult.h"
+#include "app/inspection/SessionLifetime.h"
 #include "core/AppSettings.h"
 #include "platform/KeyEvent.h"
 #include "platform/XOverlays.h"
@@ -36,23 +37,16 @@ class ShieldPanel;
 //
 // Made through create(); from start() to end() it keeps itself alive, and
 // current() only observes it. Main thread only.
-class InspectionSession : public QObject, public std::enable_shared_from_this<InspectionSession> {
+class InspectionSession : public QObject, public SessionLifetime<InspectionSession> {
     Q_OBJECT
 public:
-    using Completion = std::function<void(std::optional<InspectionResult>)>;
-
     static std::shared_ptr<InspectionSession> create(AppSettings settings, Completion completion,
                                                      InspectionEnvironment environment = InspectionEnvironment::system());
     ~InspectionSession() override;
 
-    // The running inspection, if any.
-    static std::shared_ptr<InspectionSession> current();
-
     void start();
     // Delivers the result: the selected window at the ranked point.
     void confirm();
-    // Ends without a result (nothing when already finished).
-    void cancel();
     // A key that reached a shield; answers whether it was used.
     bool handleKey(const KeyEvent& event);
     // Moves the manual selection by a step through the visible candidates,
@@ -68,9 +62,6 @@ public:
     void end();
 
     const AppSettings& settings() const { return settings_; }
-    const Completion& completion() const { return completion_; }
-    bool isFinished() const { return finished_; }
-    bool isRunning() const { return keepAlive_ != nullptr; }
 
     const std::vector<ShieldPanel*>& shields() const { return shields_; }
     HighlightPanel* highlight() const { return highlight_; }
@@ -92,12 +83,9 @@ signals:
     void rendered();
 
 private:
-    struct Key {};
+    friend class SessionLifetime<InspectionSession>;
+    InspectionSession(AppSettings settings, Completion completion, InspectionEnvironment environment);
 
-public:
-    InspectionSession(Key, AppSettings settings, Completion completion, InspectionEnvironment environment);
-
-private:
     void render();
     void refresh(InspectionEnvironment::Clock::time_point now);
     void keyShieldUnderPointer();
@@ -107,7 +95,6 @@ private:
     void observe();
 
     const AppSettings settings_;
-    const Completion completion_;
     const InspectionEnvironment environment_;
 
     std::vector<ShieldPanel*> shields_;
@@ -128,8 +115,6 @@ private:
     Point mouse_;
     // The last move a shield reported while the pointer grab held.
     std::optional<Point> reportedMouse_;
-    bool finished_ = false;
-    std::shared_ptr<InspectionSession> keepAlive_;
     std::unordered_map<std::int32_t, QIcon> icons_;
     // The shield that holds the keyboard.
     ShieldPanel* keyShield_ = nullptr;

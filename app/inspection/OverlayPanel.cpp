@@ -66,6 +66,15 @@ Point fromQt(const QPointF& point) {
     return Point{global.x(), global.y()};
 }
 
+QScreen* screenAt(const QPoint& point) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry().contains(point)) {
+            return screen;
+        }
+    }
+    return QGuiApplication::primaryScreen();
+}
+
 std::vector<QRectF> screenFrames() {
     std::vector<QRectF> frames;
     for (QScreen* screen : QGuiApplication::screens()) {

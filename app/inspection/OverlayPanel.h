@@ -12,6 +12,8 @@
 #include <QRegion>
 #include <QWidget>
 
+class QScreen;
+
 #include <memory>
 #include <vector>
 
@@ -34,6 +36,9 @@ QRectF toQt(const Rect& rect);
 Point fromQt(const QPointF& point);
 // The frames of all screens in Qt's coordinates, in Qt's order.
 std::vector<QRectF> screenFrames();
+// The first screen whose frame holds a point of Qt's coordinates, else the
+// primary screen; null without screens.
+QScreen* screenAt(const QPoint& point);
 } // namespace OverlayGeometry
 
 // A borderless override-redirect window that lets every click through,

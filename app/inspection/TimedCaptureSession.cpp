@@ -19,11 +19,6 @@ namespace paneprobe {
 
 namespace {
 
-std::weak_ptr<TimedCaptureSession>& currentCapture() {
-    static std::weak_ptr<TimedCaptureSession> capture;
-    return capture;
-}
-
 constexpr QSize kBadgeSize{260, 64};
 constexpr double kPaddingH = 16;
 constexpr double kPaddingV = 10;
@@ -93,29 +88,20 @@ void CountdownView::paintEvent(QPaintEvent*) {
 
 std::shared_ptr<TimedCaptureSession> TimedCaptureSession::create(AppSettings settings, int delay, Completion completion,
                                                                  InspectionEnvironment environment) {
-    return std::shared_ptr<TimedCaptureSession>(
-        new TimedCaptureSession(Key{}, std::move(settings), delay, std::move(completion), std::move(environment)),
-        [](TimedCaptureSession* capture) { capture->deleteLater(); });
+    return make(std::move(settings), delay, std::move(completion), std::move(environment));
 }
 
-TimedCaptureSession::TimedCaptureSession(Key, AppSettings settings, int delay, Completion completion,
+TimedCaptureSession::TimedCaptureSession(AppSettings settings, int delay, Completion completion,
                                          InspectionEnvironment environment)
-    : settings_(std::move(settings)), delay_(delay), completion_(std::move(completion)),
+    : SessionLifetime(std::move(completion)), settings_(std::move(settings)), delay_(delay),
       environment_(std::move(environment)) {}
 
 TimedCaptureSession::~TimedCaptureSession() = default;
 
-std::shared_ptr<TimedCaptureSession> TimedCaptureSession::current() { return currentCapture().lock(); }
-
 void TimedCaptureSession::start() {
-    if (finished_ || keepAlive_) {
+    if (!beginRunning()) {
         return;
     }
-    if (auto running = current(); running && running.get() != this && !running->finished_) {
-        running->cancel();
-    }
-    currentCapture() = weak_from_this();
-    keepAlive_ = shared_from_this();
     model_.setRemaining(delay_);
 
     badge_ = new OverlayPanel(QRect(QPoint(0, 0), kBadgeSize), OverlayLevel::info);
@@ -123,16 +109,7 @@ void TimedCaptureSession::start() {
     badge_->setContentView(view);
     // Centred near the top of the screen with the pointer, under any panel.
     const QPoint mouse = OverlayGeometry::toQt(environment_.mouseLocation()).toPoint();
-    QScreen* screen = nullptr;
-    for (QScreen* candidate : QGuiApplication::screens()) {
-        if (candidate->geometry().contains(mouse)) {
-            screen = candidate;
-            break;
-        }
-    }
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
-    }
+    QScreen* screen = OverlayGeometry::screenAt(mouse);
     if (screen) {
         const QRect area = screen->availableGeometry();
         const QSize size = view->sizeHint();
@@ -148,7 +125,7 @@ void TimedCaptureSession::start() {
 }
 
 void TimedCaptureSession::tick() {
-    if (finished_) {
+    if (isFinished()) {
         return;
     }
     model_.setRemaining(model_.remaining() - 1);
@@ -158,7 +135,7 @@ void TimedCaptureSession::tick() {
 }
 
 void TimedCaptureSession::capture() {
-    if (finished_) {
+    if (isFinished()) {
         return;
     }
     const Point point = InspectionEnvironment::pointer(environment_.mouseLocation());
@@ -176,35 +153,19 @@ void TimedCaptureSession::capture() {
     if (const auto suggested = result.ranking.suggested()) {
         result.selectedID = suggested->window.id;
     }
-    completion_(std::move(result));
-}
-
-void TimedCaptureSession::cancel() {
-    if (finished_) {
-        return;
-    }
-    end();
-    completion_(std::nullopt);
+    completion()(std::move(result));
 }
 
 void TimedCaptureSession::end() {
-    if (finished_) {
+    if (!beginEnding()) {
         return;
     }
-    finished_ = true;
-    if (timer_) {
-        timer_->stop();
-        timer_->deleteLater();
-        timer_ = nullptr;
-    }
+    dropTimer(timer_);
     if (badge_) {
         badge_->closePanel();
         badge_ = nullptr;
     }
-    if (currentCapture().lock().get() == this) {
-        currentCapture().reset();
-    }
-    keepAlive_.reset();
+    finishEnding();
 }
 
 } // namespace paneprobe

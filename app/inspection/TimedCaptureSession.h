@@ -2,6 +2,7 @@
 
 #include "app/inspection/InspectionEnvironment.h"
 #include "app/inspection/InspectionResult.h"
+#include "app/inspection/SessionLifetime.h"
 #include "core/AppSettings.h"
 
 #include <QObject>
@@ -59,20 +60,14 @@ private:
 //
 // Made through create(); from start() to end() it keeps itself alive.
 // Main thread only.
-class TimedCaptureSession : public QObject, public std::enable_shared_from_this<TimedCaptureSession> {
+class TimedCaptureSession : public QObject, public SessionLifetime<TimedCaptureSession> {
     Q_OBJECT
 public:
-    using Completion = std::function<void(std::optional<InspectionResult>)>;
-
     static std::shared_ptr<TimedCaptureSession> create(AppSettings settings, int delay, Completion completion,
                                                        InspectionEnvironment environment = InspectionEnvironment::system());
     ~TimedCaptureSession() override;
 
-    static std::shared_ptr<TimedCaptureSession> current();
-
     void start();
-    // Ends without a result (nothing when already finished).
-    void cancel();
     // One countdown step; captures when the time is up.
     void tick();
     // Reads the windows at the pointer and delivers the result.
@@ -82,28 +77,19 @@ public:
 
     const AppSettings& settings() const { return settings_; }
     int delay() const { return delay_; }
-    const Completion& completion() const { return completion_; }
-    bool isFinished() const { return finished_; }
     OverlayPanel* badge() const { return badge_; }
     CountdownModel& model() { return model_; }
 
 private:
-    struct Key {};
+    friend class SessionLifetime<TimedCaptureSession>;
+    TimedCaptureSession(AppSettings settings, int delay, Completion completion, InspectionEnvironment environment);
 
-public:
-    TimedCaptureSession(Key, AppSettings settings, int delay, Completion completion,
-                        InspectionEnvironment environment);
-
-private:
     const AppSettings settings_;
     const int delay_;
-    const Completion completion_;
     const InspectionEnvironment environment_;
     OverlayPanel* badge_ = nullptr;
     CountdownModel model_;
     QTimer* timer_ = nullptr;
-    bool finished_ = false;
-    std::shared_ptr<TimedCaptureSession> keepAlive_;
 };
 
 } // namespace paneprobe

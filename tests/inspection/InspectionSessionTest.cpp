@@ -5,7 +5,6 @@
 #include "app/inspection/OverlayPanel.h"
 #include "app/services/DisplayService.h"
 #include "platform/Displays.h"
-#include "platform/XGrabs.h"
 #include "platform/XOverlays.h"
 #include "tests/inspection/OverlayProbe.h"
 
@@ -26,13 +25,13 @@ using test::CompletionProbe;
 using test::pumpUntil;
 using test::xdotool;
 
-class InspectionSessionTest : public ::testing::Test {
+class InspectionSessionTest : public test::SceneTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(XGrabs::connection(), nullptr) << "the tests need Qt on the xcb platform";
-        scene_ = test::FixtureScene::shared();
-        ASSERT_NE(scene_, nullptr) << test::FixtureScene::launchError;
-        DisplayService::pointerOverride = scene_->twinCentre();
+        SceneTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         // The real pointer rests away from every window of the fixture.
         ASSERT_EQ(xdotool({"mousemove", "1500", "900"}), 0);
     }
@@ -41,7 +40,7 @@ protected:
         if (auto running = InspectionSession::current()) {
             running->cancel();
         }
-        DisplayService::pointerOverride.reset();
+        SceneTest::TearDown();
         pumpUntil([] { return true; });
     }
 
@@ -95,7 +94,6 @@ protected:
         return std::nullopt;
     }
 
-    test::FixtureScene* scene_ = nullptr;
     int renders_ = 0;
     std::vector<std::uint32_t> overlays_;
 };
@@ -290,13 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, InspectionEndingTest,
 TEST_F(InspectionSessionTest, MiddleClicksAndDragsReachNothingUnderneath) {
     // A window of another client under the shields, listening for the pointer.
     test::XTestClient underneath;
-    test::TestWindowSpec spec;
-    spec.overrideRedirect = true;
-    spec.x = 1400;
-    spec.y = 800;
-    spec.width = 200;
-    spec.height = 200;
-    const xcb_window_t window = underneath.create(spec);
+    const xcb_window_t window = underneath.create(test::overrideRedirectWindow(1400, 800, 200, 200));
     ASSERT_NE(window, XCB_WINDOW_NONE);
     const std::uint32_t mask =
         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
@@ -389,6 +381,39 @@ TEST_F(InspectionSessionTest, AMoveOfMoreThanTwoPointsReturnsToTheSuggestion) {
     moveTo(Point{start.x + 4.1, start.y});
     EXPECT_EQ(session->manualIndex(), std::nullopt);
     EXPECT_EQ(session->selected()->window.id, session->result()->suggested()->window.id);
+    session->cancel();
+}
+
+TEST_F(InspectionSessionTest, TheHighlightAndThePanelFollowTheRealPointer) {
+    DisplayService::pointerOverride.reset();
+    CompletionProbe probe;
+    auto session = startSession(probe);
+    const auto& windows = session->windows();
+    const auto panel = std::find_if(windows.begin(), windows.end(),
+                                    [](const WindowInfo& window) { return window.title == "Floating Panel"; });
+    ASSERT_NE(panel, windows.end());
+
+    const struct {
+        Point point;
+        std::vector<std::uint32_t> expected;
+    } moves[] = {
+        {scene_->twinCentre(), {scene_->frontTwin, scene_->backTwin}},
+        {Point{panel->bounds.midX(), panel->bounds.midY()}, {panel->id}},
+    };
+    for (const auto& move : moves) {
+        ASSERT_EQ(xdotool({"mousemove", QString::number(move.point.x), QString::number(move.point.y)}), 0);
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto selected = session->selected();
+            return selected && session->result()->point == move.point &&
+                   std::count(move.expected.begin(), move.expected.end(), selected->window.id) == 1;
+        }));
+        const QRect frame = session->highlight()->geometry();
+        const Rect& bounds = session->selected()->window.bounds;
+        EXPECT_EQ(frame, QRect(static_cast<int>(bounds.minX()) - 46, static_cast<int>(bounds.minY()) - 46,
+                               static_cast<int>(bounds.width()) + 92, static_cast<int>(bounds.height()) + 92));
+        EXPECT_EQ(session->infoPanel()->geometry().topLeft(),
+                  QPoint(static_cast<int>(move.point.x) + 22, static_cast<int>(move.point.y) + 22));
+    }
     session->cancel();
 }
 

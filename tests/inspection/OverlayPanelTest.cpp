@@ -3,7 +3,6 @@
 #include "app/inspection/HighlightFlasher.h"
 #include "app/inspection/HighlightView.h"
 #include "app/inspection/OverlayPanel.h"
-#include "platform/XGrabs.h"
 #include "platform/XOverlays.h"
 #include "tests/inspection/OverlayProbe.h"
 #include "tests/support/ChildProcess.h"
@@ -20,15 +19,12 @@ namespace {
 
 using test::pumpUntil;
 
-class OverlayPanelTest : public ::testing::Test {
+class OverlayPanelTest : public test::SceneTest {
 protected:
-    void SetUp() override {
-        ASSERT_NE(XGrabs::connection(), nullptr) << "the tests need Qt on the xcb platform";
-        scene_ = test::FixtureScene::shared();
-        ASSERT_NE(scene_, nullptr) << test::FixtureScene::launchError;
+    void TearDown() override {
+        HighlightFlasher::shared().hide();
+        SceneTest::TearDown();
     }
-
-    void TearDown() override { HighlightFlasher::shared().hide(); }
 
     // A highlight around the fixture's pair, shown.
     static std::unique_ptr<HighlightPanel> highlightAround(const Rect& window) {
@@ -45,7 +41,6 @@ protected:
         }
     }
 
-    test::FixtureScene* scene_ = nullptr;
 };
 
 TEST_F(OverlayPanelTest, TranslucentOverACompositorAndShapedWithoutOne) {

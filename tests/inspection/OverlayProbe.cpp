@@ -1,7 +1,9 @@
 #include "tests/inspection/OverlayProbe.h"
 
+#include "app/services/DisplayService.h"
 #include "app/services/WindowEnumerationService.h"
 #include "platform/WindowServer.h"
+#include "platform/XGrabs.h"
 #include "platform/XOverlays.h"
 #include "tests/support/WindowListProbe.h"
 
@@ -63,15 +65,19 @@ ShapeState shapeState(XTestClient& client, xcb_window_t window) {
     return state;
 }
 
-bool othersCanGrab() {
-    XTestClient other;
+TestWindowSpec overrideRedirectWindow(std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height) {
     TestWindowSpec spec;
     spec.overrideRedirect = true;
-    spec.x = 0;
-    spec.y = 0;
-    spec.width = 10;
-    spec.height = 10;
-    const xcb_window_t window = other.create(spec);
+    spec.x = x;
+    spec.y = y;
+    spec.width = width;
+    spec.height = height;
+    return spec;
+}
+
+bool othersCanGrab() {
+    XTestClient other;
+    const xcb_window_t window = other.create(overrideRedirectWindow(0, 0, 10, 10));
     if (window == XCB_WINDOW_NONE) {
         return false;
     }
@@ -147,6 +153,15 @@ FixtureScene* FixtureScene::shared() {
     scene = std::move(made);
     return scene.get();
 }
+
+void SceneTest::SetUp() {
+    ASSERT_NE(XGrabs::connection(), nullptr) << "the tests need Qt on the xcb platform";
+    scene_ = FixtureScene::shared();
+    ASSERT_NE(scene_, nullptr) << FixtureScene::launchError;
+    DisplayService::pointerOverride = scene_->twinCentre();
+}
+
+void SceneTest::TearDown() { DisplayService::pointerOverride.reset(); }
 
 PointerEventCounter::PointerEventCounter() { QCoreApplication::instance()->installNativeEventFilter(this); }
 

@@ -6,6 +6,7 @@
 #include "tests/support/XTestClient.h"
 
 #include <QAbstractNativeEventFilter>
+#include <gtest/gtest.h>
 #include <QStringList>
 #include <xcb/xcb.h>
 
@@ -64,6 +65,9 @@ struct ShapeState {
 };
 ShapeState shapeState(XTestClient& client, xcb_window_t window);
 
+// An override-redirect window of a test client.
+TestWindowSpec overrideRedirectWindow(std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height);
+
 // Whether another client can grab the pointer and the keyboard now, that
 // is, no other client holds them. Lets go of what it grabbed.
 bool othersCanGrab();
@@ -90,6 +94,16 @@ struct FixtureScene {
     Point stackPoint;
 
     Point twinCentre() const { return Point{twinBounds.midX(), twinBounds.midY()}; }
+};
+
+// A test over the shared fixture scene, with Qt on the xcb platform.
+// The pointer override is the middle of the identical pair.
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    FixtureScene* scene_ = nullptr;
 };
 
 // Counts the pointer events that reach Qt's connection, so tests can wait

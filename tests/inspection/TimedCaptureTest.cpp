@@ -2,7 +2,6 @@
 #include "app/inspection/OverlayPanel.h"
 #include "app/inspection/TimedCaptureSession.h"
 #include "app/services/DisplayService.h"
-#include "platform/XGrabs.h"
 #include "platform/XOverlays.h"
 #include "tests/inspection/OverlayProbe.h"
 
@@ -18,20 +17,13 @@ namespace {
 using test::CompletionProbe;
 using test::pumpUntil;
 
-class TimedCaptureTest : public ::testing::Test {
+class TimedCaptureTest : public test::SceneTest {
 protected:
-    void SetUp() override {
-        ASSERT_NE(XGrabs::connection(), nullptr) << "the tests need Qt on the xcb platform";
-        scene_ = test::FixtureScene::shared();
-        ASSERT_NE(scene_, nullptr) << test::FixtureScene::launchError;
-        DisplayService::pointerOverride = scene_->twinCentre();
-    }
-
     void TearDown() override {
         if (auto running = TimedCaptureSession::current()) {
             running->cancel();
         }
-        DisplayService::pointerOverride.reset();
+        SceneTest::TearDown();
     }
 
     static InspectionEnvironment fast(std::chrono::milliseconds step) {
@@ -45,7 +37,6 @@ protected:
         return std::find(own.begin(), own.end(), window) != own.end();
     }
 
-    test::FixtureScene* scene_ = nullptr;
 };
 
 TEST_F(TimedCaptureTest, CountsDownAndCapturesTheSuggestedWindowAtTheOverride) {

@@ -6,24 +6,17 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
-#include <pthread.h>
 
 using namespace paneprobe;
 
 int main(int argc, char** argv) {
-    // Quit signals wait for the guard; Qt's threads inherit the mask.
-    sigset_t quitSignals;
-    sigemptyset(&quitSignals);
-    sigaddset(&quitSignals, SIGTERM);
-    sigaddset(&quitSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
+    QuitGuard::holdSignals();
 
     QApplication app(argc, argv);
     QuitGuard guard;
     QObject::connect(&guard, &QuitGuard::terminationRequested, &app, &QCoreApplication::quit);
-    pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
+    QuitGuard::releaseSignals();
 
     auto session = InspectionSession::create(AppSettings{}, [](std::optional<InspectionResult> result) {
         std::printf("%s\n", result ? "confirmed" : "cancelled");
