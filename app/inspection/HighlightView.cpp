@@ -1,7 +1,7 @@
 #include "app/inspection/HighlightView.h"
 
 #include "app/inspection/OverlayPaint.h"
-#include "app/inspection/TextStyle.h"
+#include "app/shell/TextStyle.h"
 #include "app/shell/Brand.h"
 
 #include <QFontMetricsF>
@@ -69,8 +69,8 @@ using OverlayPaint::withAlpha;
 
 constexpr double kIconSize = 16;
 
-QFont titleFont() { return TextStyle::sized(12, QFont::DemiBold); }
-QFont detailFont() { return TextStyle::sized(11); }
+QFont titleFont() { return TextStyles::font(TextStyle::callout, QFont::DemiBold); }
+QFont detailFont() { return TextStyles::font(TextStyle::subheadline); }
 
 QString detailText(const QString& detail) { return QStringLiteral("  ") + detail; }
 

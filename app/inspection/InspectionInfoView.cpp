@@ -1,7 +1,7 @@
 #include "app/inspection/InspectionInfoView.h"
 
 #include "app/inspection/OverlayPaint.h"
-#include "app/inspection/TextStyle.h"
+#include "app/shell/TextStyle.h"
 #include "app/shell/Brand.h"
 #include "app/shell/Symbols.h"
 
@@ -69,17 +69,17 @@ QString coordinate(double value) {
 }
 
 struct Fonts {
-    QFont count = TextStyle::headline();
-    QFont coordinates = TextStyle::caption();
-    QFont title = TextStyle::callout();
+    QFont count = TextStyles::font(TextStyle::headline);
+    QFont coordinates = TextStyles::font(TextStyle::caption);
+    QFont title = TextStyles::font(TextStyle::callout);
     QFont titleSelected = [] {
-        QFont font = TextStyle::callout();
+        QFont font = TextStyles::font(TextStyle::callout);
         font.setWeight(QFont::DemiBold);
         return font;
     }();
-    QFont subtitle = TextStyle::caption();
-    QFont note = TextStyle::caption();
-    QFont hint = TextStyle::caption2();
+    QFont subtitle = TextStyles::font(TextStyle::caption);
+    QFont note = TextStyles::font(TextStyle::caption);
+    QFont hint = TextStyles::font(TextStyle::caption2);
 };
 
 double lineHeight(const QFont& font) { return std::ceil(QFontMetricsF(font).height()); }

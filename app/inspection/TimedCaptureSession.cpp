@@ -2,7 +2,7 @@
 
 #include "app/inspection/OverlayPaint.h"
 #include "app/inspection/OverlayPanel.h"
-#include "app/inspection/TextStyle.h"
+#include "app/shell/TextStyle.h"
 #include "app/shell/Brand.h"
 #include "app/shell/Symbols.h"
 
@@ -25,9 +25,9 @@ constexpr double kPaddingV = 10;
 constexpr double kGap = 10;
 
 struct BadgeFonts {
-    QFont symbol = TextStyle::title3();
-    QFont title = TextStyle::headline();
-    QFont subtitle = TextStyle::caption();
+    QFont symbol = TextStyles::font(TextStyle::title3);
+    QFont title = TextStyles::font(TextStyle::headline);
+    QFont subtitle = TextStyles::font(TextStyle::caption);
 };
 
 double symbolSize(const BadgeFonts& fonts) { return std::ceil(QFontMetricsF(fonts.symbol).height()); }

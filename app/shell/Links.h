@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QUrl>
+
+namespace paneprobe {
+
+// The maker's fixed web addresses, opened in the user's browser.
+namespace Links {
+
+QUrl product();
+QUrl releaseNotes();
+QUrl privacy();
+QUrl updates();
+QUrl kelpforge();
+QUrl apps();
+
+// Hands the address to the desktop's default handler; false when none took it.
+bool open(const QUrl& url);
+
+} // namespace Links
+
+} // namespace paneprobe
