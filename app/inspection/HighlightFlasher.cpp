@@ -20,6 +20,8 @@ HighlightFlasher& HighlightFlasher::shared() {
     return *instance;
 }
 
+HighlightPanel* HighlightFlasher::panel() const { return panel_; }
+
 void HighlightFlasher::flash(const WindowInfo& window, const QString& name, const QIcon& icon,
                              const AppSettings& settings, double seconds) {
     if (!panel_) {

@@ -31,7 +31,7 @@ public:
     void hide();
 
     // The highlight being shown, if any.
-    HighlightPanel* panel() const { return panel_; }
+    HighlightPanel* panel() const;
     bool hasPendingHide() const { return work_ != nullptr; }
 
 private:

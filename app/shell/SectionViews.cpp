@@ -1,5 +1,6 @@
 #include "app/shell/SectionViews.h"
 
+#include "app/inspection/InspectorView.h"
 #include "app/shell/SectionPlaceholder.h"
 
 namespace paneprobe {
@@ -7,7 +8,7 @@ namespace paneprobe {
 QWidget* makeSectionView(SidebarSection section, AppModel& model, QWidget* parent)
 {
     switch (section) {
-    case SidebarSection::inspect:
+    case SidebarSection::inspect: return new InspectorView(model, parent);
     case SidebarSection::windows:
     case SidebarSection::processes:
     case SidebarSection::about: return new SectionPlaceholder(section, parent);
