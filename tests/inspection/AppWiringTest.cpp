@@ -71,11 +71,14 @@ protected:
         return state && state->viewable;
     }
 
-    // Clicks the middle of a widget with the real pointer.
+    // Clicks the middle of an area of a widget with the real pointer, placed
+    // from where the X server has its window (the window manager may have
+    // moved it since Qt last heard).
     static void click(QWidget* widget, const QRect& area) {
-        const QPoint middle = widget->mapToGlobal(area.center());
-        ASSERT_EQ(xdotool({"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y()), "click",
-                           "1"}),
+        QWidget* window = widget->window();
+        const QPoint middle = widget->mapTo(window, area.center());
+        ASSERT_EQ(xdotool({"mousemove", "--sync", "--window", QString::number(window->winId()),
+                           QString::number(middle.x()), QString::number(middle.y()), "click", "1"}),
                   0);
     }
 

@@ -134,10 +134,16 @@ TEST_F(InspectionSessionTest, CoversEachMonitorAndOutlinesTheSuggestedWindowAbov
     EXPECT_EQ(highlight->view()->label, QStringLiteral("PaneprobeFixture"));
     EXPECT_EQ(highlight->view()->detail, QStringLiteral("100 × 132"));
 
-    // Clicks pass through the highlight and the information panel.
+    // Clicks pass through the highlight and the information panel, which
+    // stay out of taskbars and pagers.
     ASSERT_NE(session->infoPanel(), nullptr);
     for (QWidget* panel : {static_cast<QWidget*>(highlight), static_cast<QWidget*>(session->infoPanel())}) {
-        EXPECT_EQ(test::shapeState(client, static_cast<xcb_window_t>(panel->winId())).inputRectangles, 0u);
+        const auto window = static_cast<xcb_window_t>(panel->winId());
+        EXPECT_EQ(test::shapeState(client, window).inputRectangles, 0u);
+        const auto states = test::atomsOf(client, window, "_NET_WM_STATE");
+        for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+            EXPECT_EQ(std::count(states.begin(), states.end(), client.atom(state)), 1) << state;
+        }
     }
 
     // Stacked shields, then the highlight, then the information panel, on

@@ -65,6 +65,17 @@ ShapeState shapeState(XTestClient& client, xcb_window_t window) {
     return state;
 }
 
+std::vector<xcb_atom_t> atomsOf(XTestClient& client, xcb_window_t window, const std::string& property) {
+    xcb_connection_t* c = client.connection();
+    XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, client.atom(property), XCB_ATOM_ATOM, 0, 64), nullptr));
+    if (!reply || reply->format != 32) {
+        return {};
+    }
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    return {atoms, atoms + xcb_get_property_value_length(reply.get()) / 4};
+}
+
 TestWindowSpec overrideRedirectWindow(std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height) {
     TestWindowSpec spec;
     spec.overrideRedirect = true;

@@ -65,6 +65,9 @@ struct ShapeState {
 };
 ShapeState shapeState(XTestClient& client, xcb_window_t window);
 
+// The atoms of an ATOM list property of a window.
+std::vector<xcb_atom_t> atomsOf(XTestClient& client, xcb_window_t window, const std::string& property);
+
 // An override-redirect window of a test client.
 TestWindowSpec overrideRedirectWindow(std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height);
 

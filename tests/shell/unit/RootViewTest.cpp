@@ -1,3 +1,4 @@
+#include "app/inspection/InspectorView.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SectionPlaceholder.h"
@@ -34,6 +35,8 @@ protected:
 
     SidebarSection shownSection() const
     {
+        if (qobject_cast<InspectorView*>(root.sectionView()))
+            return SidebarSection::inspect;
         auto* placeholder = qobject_cast<SectionPlaceholder*>(root.sectionView());
         EXPECT_TRUE(placeholder);
         return placeholder ? placeholder->section() : SidebarSection::inspect;
