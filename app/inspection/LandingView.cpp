@@ -102,7 +102,6 @@ protected:
 
 LensGlyph::LensGlyph(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAccessibleName(QString());
 }
 
 double LensGlyph::scale(const QSizeF& size) {
