@@ -188,23 +188,24 @@ void HighlightPanel::show(const Rect& around, const QString& label, const QStrin
     }
     const QRect placed = frame->toAlignedRect();
     const QRectF target = window.translated(-QPointF(placed.topLeft()));
-    // The inspection shows the same highlight on most ticks; only raise it.
-    const bool same = isVisible() && geometry() == placed && view_->target == target && view_->label == label &&
-                      view_->detail == detail && view_->icon.cacheKey() == icon.cacheKey() &&
-                      view_->color == color && view_->thickness == thickness;
-    if (!same) {
-        view_->target = target;
-        view_->label = label;
-        view_->detail = detail;
-        view_->icon = icon;
-        view_->color = color;
-        view_->thickness = thickness;
-        if (geometry() != placed) {
-            setGeometry(placed);
-        }
-        updateShape();
-        view_->update();
+    // The inspection shows the same highlight on most ticks: it is already
+    // in front, and the server need not hear of it.
+    if (isVisible() && geometry() == placed && view_->target == target && view_->label == label &&
+        view_->detail == detail && view_->icon.cacheKey() == icon.cacheKey() && view_->color == color &&
+        view_->thickness == thickness) {
+        return;
     }
+    view_->target = target;
+    view_->label = label;
+    view_->detail = detail;
+    view_->icon = icon;
+    view_->color = color;
+    view_->thickness = thickness;
+    if (geometry() != placed) {
+        setGeometry(placed);
+    }
+    updateShape();
+    view_->update();
     orderFront();
 }
 
