@@ -1,10 +1,12 @@
 #include "app/inspection/LandingView.h"
 
 #include "app/services/DetailBuilder.h"
+#include "app/shell/AboutView.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Brand.h"
 #include "app/shell/QtText.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/TextLabel.h"
 #include "app/shell/TextStyle.h"
 #include "core/AppSettings.h"
 
@@ -23,8 +25,6 @@
 #include <algorithm>
 
 namespace paneprobe {
-
-const QString LandingView::tagline = QStringLiteral("Find out who owns any window on your screen.");
 
 namespace {
 
@@ -261,7 +261,6 @@ LandingView::LandingView(AppModel& model, QWidget* parent) : QWidget(parent), mo
 
 QWidget* LandingView::makeContent() {
     auto* content = new QWidget;
-    const QColor secondary = TextStyles::secondary(palette());
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(32, 0, 32, 0);
     column->setSpacing(22);
@@ -273,11 +272,12 @@ QWidget* LandingView::makeContent() {
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(8);
-    auto* title = label(tagline, TextStyles::font(TextStyle::largeTitle, QFont::DemiBold),
-                        palette().color(QPalette::WindowText), content);
-    auto* subtitle = label(QStringLiteral("Identify any window and discover which application owns it."),
-                           TextStyles::font(TextStyle::title3), secondary, content);
-    for (QLabel* text : {title, subtitle}) {
+    // The product's tagline, as the About page shows it.
+    auto* title = new TextLabel(AboutView::tagline, TextStyle::largeTitle, TextTone::primary, content);
+    title->setFont(TextStyles::font(TextStyle::largeTitle, QFont::DemiBold));
+    auto* subtitle = new TextLabel(QStringLiteral("Identify any window and discover which application owns it."),
+                                   TextStyle::title3, TextTone::secondary, content);
+    for (QLabel* text : {static_cast<QLabel*>(title), static_cast<QLabel*>(subtitle)}) {
         text->setAlignment(Qt::AlignHCenter);
         text->setWordWrap(true);
         titles->addWidget(text);
@@ -326,8 +326,9 @@ QWidget* LandingView::makeContent() {
                                             palette().color(QPalette::WindowText), devicePixelRatioF()));
     browseRow->addStretch(1);
     browseRow->addWidget(browseSymbol);
-    browseRow->addWidget(label(QStringLiteral("Browse All Windows"), browseFont, palette().color(QPalette::WindowText),
-                               browseLabel));
+    auto* browseText = new TextLabel(QStringLiteral("Browse All Windows"), TextStyle::body, TextTone::primary, browseLabel);
+    browseText->setFont(browseFont);
+    browseRow->addWidget(browseText);
     browseRow->addStretch(1);
     browse_->setLabel(browseLabel);
     connect(browse_, &QAbstractButton::clicked, this, [this] { model_.setSection(SidebarSection::windows); });
@@ -352,9 +353,9 @@ QWidget* LandingView::makeContent() {
     stack->addWidget(timed_, 0, Qt::AlignHCenter);
     column->addLayout(centred(actions, 440));
 
-    auto* privacy = label(QStringLiteral("No permission is needed to find a window’s owner. Other apps’ window titles "
-                                         "need the optional Screen Recording permission."),
-                          TextStyles::font(TextStyle::callout), secondary, content);
+    auto* privacy = new TextLabel(QStringLiteral("No permission is needed to find a window’s owner. Other apps’ "
+                                                 "window titles need the optional Screen Recording permission."),
+                                  TextStyle::callout, TextTone::secondary, content);
     privacy->setAlignment(Qt::AlignHCenter);
     privacy->setWordWrap(true);
     column->addLayout(centred(privacy, 440));
@@ -364,18 +365,17 @@ QWidget* LandingView::makeContent() {
 
 QWidget* LandingView::makeFooter() {
     auto* footer = new QWidget(this);
-    const QColor secondary = TextStyles::secondary(palette());
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(18, 9, 18, 9);
     row->setSpacing(6);
     row->addWidget(new StatusDot(footer), 0, Qt::AlignVCenter);
-    auto* local = label(QStringLiteral("Local diagnostics"), TextStyles::font(TextStyle::caption), secondary, footer);
+    auto* local = new TextLabel(QStringLiteral("Local diagnostics"), TextStyle::caption, TextTone::secondary, footer);
     local->setToolTip(
         QStringLiteral("Paneprobe reads window and process information on this Mac. Nothing is sent anywhere."));
     row->addWidget(local);
     row->addStretch(1);
-    version_ = label(versionText(DetailBuilder::mainBundleInfo()), TextStyles::font(TextStyle::caption), secondary,
-                     footer);
+    version_ = new TextLabel(versionText(DetailBuilder::mainBundleInfo()), TextStyle::caption, TextTone::secondary,
+                             footer);
     row->addWidget(version_);
     return footer;
 }

@@ -82,9 +82,6 @@ private:
 class LandingView : public QWidget {
     Q_OBJECT
 public:
-    // The product's tagline (the About page shows the same).
-    static const QString tagline;
-
     explicit LandingView(AppModel& model, QWidget* parent = nullptr);
 
     StyledButton* inspectCard() const { return card_; }

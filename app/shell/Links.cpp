@@ -20,6 +20,10 @@ QUrl updates() { return site("/paneprobe/#download"); }
 QUrl kelpforge() { return site("/"); }
 QUrl apps() { return site("/apps/"); }
 
+Product tidemark() { return {QStringLiteral("Tidemark"), site("/tidemark/")}; }
+Product shoalcount() { return {QStringLiteral("Shoalcount"), site("/shoalcount/")}; }
+Product driftlog() { return {QStringLiteral("Driftlog"), site("/driftlog/")}; }
+
 bool open(const QUrl& url) { return Workspace::openURL(url.toString().toStdString()); }
 
 } // namespace paneprobe::Links

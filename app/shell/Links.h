@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 namespace paneprobe {
@@ -13,6 +14,15 @@ QUrl privacy();
 QUrl updates();
 QUrl kelpforge();
 QUrl apps();
+
+// The maker's other products, named on the About page.
+struct Product {
+    QString name;
+    QUrl url;
+};
+Product tidemark();
+Product shoalcount();
+Product driftlog();
 
 // Hands the address to the desktop's default handler; false when none took it.
 bool open(const QUrl& url);

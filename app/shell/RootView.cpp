@@ -7,10 +7,10 @@
 #include "app/shell/QtText.h"
 #include "app/shell/SectionViews.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/TextLabel.h"
 #include "app/shell/TextStyle.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QSplitter>
@@ -32,11 +32,7 @@ BrandFooter::BrandFooter(QWidget* parent) : QAbstractButton(parent)
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(3);
     auto* wordmark = new KelpforgeWordmark(17, this);
-    auto* taglineLabel = new QLabel(tagline, this);
-    taglineLabel->setFont(TextStyles::font(TextStyle::caption));
-    QPalette secondary = taglineLabel->palette();
-    secondary.setColor(QPalette::WindowText, TextStyles::secondary(palette()));
-    taglineLabel->setPalette(secondary);
+    auto* taglineLabel = new TextLabel(tagline, TextStyle::caption, TextTone::secondary, this);
     for (QWidget* child : {static_cast<QWidget*>(wordmark), static_cast<QWidget*>(taglineLabel)}) {
         // The whole footer takes the click.
         child->setAttribute(Qt::WA_TransparentForMouseEvents);

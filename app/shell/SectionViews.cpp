@@ -1,7 +1,9 @@
 #include "app/shell/SectionViews.h"
 
 #include "app/inspection/InspectorView.h"
+#include "app/shell/AboutView.h"
 #include "app/shell/SectionPlaceholder.h"
+#include "app/shell/SettingsTabs.h"
 
 namespace paneprobe {
 
@@ -10,13 +12,13 @@ QWidget* makeSectionView(SidebarSection section, AppModel& model, QWidget* paren
     switch (section) {
     case SidebarSection::inspect: return new InspectorView(model, parent);
     case SidebarSection::windows:
-    case SidebarSection::processes:
-    case SidebarSection::about: return new SectionPlaceholder(section, parent);
+    case SidebarSection::processes: return new SectionPlaceholder(section, parent);
     case SidebarSection::settings: return makeSettingsTabs(model, parent);
+    case SidebarSection::about: return new AboutView(parent);
     }
     return new SectionPlaceholder(section, parent);
 }
 
-QWidget* makeSettingsTabs(AppModel&, QWidget* parent) { return new SectionPlaceholder(SidebarSection::settings, parent); }
+QWidget* makeSettingsTabs(AppModel& model, QWidget* parent) { return new SettingsTabs(model, parent); }
 
 } // namespace paneprobe

@@ -1,13 +1,17 @@
 #include "app/inspection/InspectorView.h"
 #include "app/inspection/LandingView.h"
+#include "app/shell/AboutView.h"
 #include "app/shell/AppModel.h"
 #include "core/UserDefaults.h"
 #include "tests/inspection/unit/FakeDesktop.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace paneprobe {
 namespace {
@@ -70,8 +74,11 @@ TEST_F(LandingViewTest, TheTimedMenuOffersThreeDelaysInOrder) {
     EXPECT_EQ(view->timedMenuButton()->text(), QStringLiteral("Use timed inspection instead"));
 }
 
-TEST_F(LandingViewTest, ControlsExplainThemselves) {
+TEST_F(LandingViewTest, ControlsExplainThemselvesUnderTheAboutPagesTagline) {
     auto view = shownView();
+    const auto labels = view->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](const QLabel* label) { return label->text() == AboutView::tagline; }));
     EXPECT_EQ(view->inspectCard()->toolTip(),
               QStringLiteral("Hide Paneprobe and inspect the window under the pointer (⇧⌘I). Esc cancels; nothing "
                              "underneath is clicked."));

@@ -1,4 +1,5 @@
 #include "app/shell/AppModel.h"
+#include "tests/shell/unit/CountingDefaults.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -9,23 +10,7 @@
 namespace paneprobe {
 namespace {
 
-// In-memory defaults that count the writes of the settings key.
-class CountingDefaults final : public UserDefaults {
-public:
-    std::optional<Object> object(std::string_view key) const override { return inner_.object(key); }
-    void setObject(std::string_view key, Object value) override
-    {
-        if (key == SettingsStore::key)
-            ++saves;
-        inner_.setObject(key, std::move(value));
-    }
-    void removeObject(std::string_view key) override { inner_.removeObject(key); }
-
-    int saves = 0;
-
-private:
-    InMemoryUserDefaults inner_;
-};
+using test::CountingDefaults;
 
 class AppModelTest : public ::testing::Test {
 protected:

@@ -1,7 +1,9 @@
 #include "app/inspection/InspectorView.h"
+#include "app/shell/AboutView.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SectionPlaceholder.h"
+#include "app/shell/SettingsTabs.h"
 
 #include <QListWidget>
 #include <QPointer>
@@ -37,6 +39,10 @@ protected:
     {
         if (qobject_cast<InspectorView*>(root.sectionView()))
             return SidebarSection::inspect;
+        if (qobject_cast<SettingsTabs*>(root.sectionView()))
+            return SidebarSection::settings;
+        if (qobject_cast<AboutView*>(root.sectionView()))
+            return SidebarSection::about;
         auto* placeholder = qobject_cast<SectionPlaceholder*>(root.sectionView());
         EXPECT_TRUE(placeholder);
         return placeholder ? placeholder->section() : SidebarSection::inspect;
