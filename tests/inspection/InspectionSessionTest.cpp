@@ -4,6 +4,7 @@
 #include "app/inspection/InspectionSession.h"
 #include "app/inspection/OverlayPanel.h"
 #include "app/services/DisplayService.h"
+#include "app/shell/Application.h"
 #include "platform/Displays.h"
 #include "platform/XOverlays.h"
 #include "tests/inspection/OverlayProbe.h"
@@ -135,11 +136,12 @@ TEST_F(InspectionSessionTest, CoversEachMonitorAndOutlinesTheSuggestedWindowAbov
     EXPECT_EQ(highlight->view()->detail, QStringLiteral("100 × 132"));
 
     // Clicks pass through the highlight and the information panel, which
-    // stay out of taskbars and pagers.
+    // stay out of taskbars, pagers and the Window menu.
     ASSERT_NE(session->infoPanel(), nullptr);
     for (QWidget* panel : {static_cast<QWidget*>(highlight), static_cast<QWidget*>(session->infoPanel())}) {
         const auto window = static_cast<xcb_window_t>(panel->winId());
         EXPECT_EQ(test::shapeState(client, window).inputRectangles, 0u);
+        EXPECT_FALSE(Application::visibleWindows().contains(panel)) << "listed in the Window menu";
         const auto states = test::atomsOf(client, window, "_NET_WM_STATE");
         for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
             EXPECT_EQ(std::count(states.begin(), states.end(), client.atom(state)), 1) << state;
