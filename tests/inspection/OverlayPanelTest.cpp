@@ -41,6 +41,21 @@ protected:
         }
     }
 
+    // A shown overlay that lets clicks through: 32 bits deep and unshaped
+    // over a compositor, shaped to what it draws without one.
+    static void expectShownOverlay(test::XTestClient& client, const QWidget& window, bool composited) {
+        const auto id = static_cast<xcb_window_t>(window.winId());
+        const auto state = test::windowState(client, id);
+        ASSERT_TRUE(state);
+        EXPECT_TRUE(state->viewable);
+        EXPECT_EQ(state->depth == 32, composited);
+        const auto shape = test::shapeState(client, id);
+        EXPECT_EQ(shape.boundingShaped, !composited);
+        if (!composited) {
+            EXPECT_GT(shape.boundingRectangles, 1u);
+        }
+        EXPECT_EQ(shape.inputRectangles, 0u);
+    }
 };
 
 TEST_F(OverlayPanelTest, TranslucentOverACompositorAndShapedWithoutOne) {
@@ -51,13 +66,7 @@ TEST_F(OverlayPanelTest, TranslucentOverACompositorAndShapedWithoutOne) {
         ASSERT_TRUE(pumpUntil([] { return XOverlays::compositorRunning(); })) << "picom did not start";
         auto panel = highlightAround(scene_->twinBounds);
         ASSERT_TRUE(panel->isTranslucent());
-        const auto state = test::windowState(client, static_cast<xcb_window_t>(panel->winId()));
-        ASSERT_TRUE(state);
-        EXPECT_TRUE(state->viewable);
-        EXPECT_EQ(state->depth, 32);
-        const auto shape = test::shapeState(client, static_cast<xcb_window_t>(panel->winId()));
-        EXPECT_FALSE(shape.boundingShaped);
-        EXPECT_EQ(shape.inputRectangles, 0u);
+        expectShownOverlay(client, *panel, true);
         screenshot("highlight-composited.png");
     }
     ASSERT_TRUE(pumpUntil([] { return !XOverlays::compositorRunning(); }));
@@ -68,16 +77,8 @@ TEST_F(OverlayPanelTest, TranslucentOverACompositorAndShapedWithoutOne) {
     panel->setContentView(new QLabel(QStringLiteral("Panel")));
     panel->orderFront();
     XOverlays::sync();
-    for (QWidget* window : {static_cast<QWidget*>(highlight.get()), static_cast<QWidget*>(panel.get())}) {
-        const auto state = test::windowState(client, static_cast<xcb_window_t>(window->winId()));
-        ASSERT_TRUE(state);
-        EXPECT_TRUE(state->viewable);
-        EXPECT_NE(state->depth, 32);
-        const auto shape = test::shapeState(client, static_cast<xcb_window_t>(window->winId()));
-        EXPECT_TRUE(shape.boundingShaped);
-        EXPECT_GT(shape.boundingRectangles, 1u);
-        EXPECT_EQ(shape.inputRectangles, 0u);
-    }
+    expectShownOverlay(client, *highlight, false);
+    expectShownOverlay(client, *panel, false);
     screenshot("highlight-shaped.png");
 }
 
