@@ -1,5 +1,6 @@
 #include "app/inspection/CandidateRow.h"
 
+#include "app/inspection/InspectionInfoView.h"
 #include "app/shell/AppIcon.h"
 #include "app/shell/TextStyle.h"
 #include "app/shell/Badge.h"
@@ -30,19 +31,6 @@ QColor tintColor(CandidateRow::BadgeSpec::Tint tint, const QPalette& palette)
 }
 
 } // namespace
-
-QString categorySymbol(WindowCategory category)
-{
-    switch (category) {
-    case WindowCategory::regular: return QStringLiteral("macwindow");
-    case WindowCategory::smallWindow: return QStringLiteral("rectangle.inset.topleft.filled");
-    case WindowCategory::floatingPanel: return QStringLiteral("square.on.square.dashed");
-    case WindowCategory::overlay: return QStringLiteral("rectangle.dashed");
-    case WindowCategory::system: return QStringLiteral("gearshape");
-    case WindowCategory::desktop: return QStringLiteral("menubar.dock.rectangle");
-    }
-    return QStringLiteral("macwindow");
-}
 
 CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     : QWidget(parent)
@@ -122,7 +110,7 @@ std::vector<CandidateRow::BadgeSpec> CandidateRow::badges(const Candidate& candi
 {
     using Tint = BadgeSpec::Tint;
     std::vector<BadgeSpec> list;
-    list.push_back({QString::fromUtf8(label(candidate.category).data()), categorySymbol(candidate.category),
+    list.push_back({QString::fromUtf8(label(candidate.category).data()), QString::fromUtf8(categorySymbol(candidate.category).data()),
                     Tint::secondary});
     if (candidate.duplicateCount >= 2)
         list.push_back({QStringLiteral("×%1 identical").arg(candidate.duplicateCount), std::nullopt, Tint::orange});

@@ -11,9 +11,6 @@
 
 namespace paneprobe {
 
-// The symbol of a window category.
-QString categorySymbol(WindowCategory category);
-
 // One window under the inspected point in the results list: owner icon and
 // name, the "Suggested" badge, its id, size and position, and badges for
 // what sets it apart. Its tooltip lists the ranking's reasons.

@@ -1,6 +1,7 @@
 // The results screen over made-up inspection results.
 #include "app/inspection/CandidateRow.h"
-#include "app/inspection/InspectSection.h"
+#include "app/inspection/InspectorView.h"
+#include "app/inspection/LandingView.h"
 #include "app/inspection/ResultsView.h"
 #include "app/inspection/SelectedResultView.h"
 
@@ -325,25 +326,21 @@ TEST(ResultsViewTest, BannersNameTheIdenticalGroupOfTheWindowsProcess)
     }
 }
 
-TEST(InspectSectionTest, OneResultsScreenPerResultAndClearDropsItsModels)
+TEST(InspectorViewResultsTest, OneResultsScreenPerResultAndClearDropsItsModels)
 {
     auto app = makeAppModel();
-    InspectSection section(*app, [](AppModel&, QWidget* parent) {
-        auto* landing = new QWidget(parent);
-        landing->setObjectName(QStringLiteral("landing"));
-        return landing;
-    });
-    EXPECT_EQ(section.page()->objectName(), "landing");
+    InspectorView section(*app);
+    EXPECT_NE(qobject_cast<LandingView*>(section.content()), nullptr);
 
     app->accept(resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox)}));
-    auto* first = qobject_cast<ResultsView*>(section.page());
+    auto* first = qobject_cast<ResultsView*>(section.content());
     ASSERT_NE(first, nullptr);
     QPointer<WindowDetailModel> model = first->selectedView()->detail();
     ASSERT_FALSE(model.isNull());
 
     // Another result: a fresh screen, fresh models.
     app->accept(resultWith({candidate(1, 10, kBox)}));
-    auto* second = qobject_cast<ResultsView*>(section.page());
+    auto* second = qobject_cast<ResultsView*>(section.content());
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->result().id, first->result().id);
     test::runFor(std::chrono::milliseconds(20));
@@ -356,7 +353,7 @@ TEST(InspectSectionTest, OneResultsScreenPerResultAndClearDropsItsModels)
             action->trigger();
     }
     EXPECT_FALSE(app->result());
-    EXPECT_EQ(section.page()->objectName(), "landing");
+    EXPECT_NE(qobject_cast<LandingView*>(section.content()), nullptr);
     test::runFor(std::chrono::milliseconds(20));
     EXPECT_TRUE(model.isNull());
 }

@@ -1,4 +1,4 @@
-#include "app/inspection/InspectSection.h"
+#include "app/inspection/InspectorView.h"
 #include "app/shell/AboutView.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/RootView.h"
@@ -37,15 +37,13 @@ protected:
 
     SidebarSection shownSection() const
     {
+        if (qobject_cast<InspectorView*>(root.sectionView()))
+            return SidebarSection::inspect;
         if (qobject_cast<SettingsTabs*>(root.sectionView()))
             return SidebarSection::settings;
         if (qobject_cast<AboutView*>(root.sectionView()))
             return SidebarSection::about;
-        // The Inspect section shows its landing page inside the section host.
-        QWidget* view = root.sectionView();
-        if (auto* inspect = qobject_cast<InspectSection*>(view))
-            view = inspect->page();
-        auto* placeholder = qobject_cast<SectionPlaceholder*>(view);
+        auto* placeholder = qobject_cast<SectionPlaceholder*>(root.sectionView());
         EXPECT_TRUE(placeholder);
         return placeholder ? placeholder->section() : SidebarSection::inspect;
     }
