@@ -3,11 +3,11 @@
 #include "app/browsers/DetailActions.h"
 #include "app/browsers/DetailWidgets.h"
 #include "app/browsers/Pasteboard.h"
-#include "app/shell/TextStyle.h"
 #include "app/browsers/WindowDetailModel.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Brand.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/TextStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,11 +2,11 @@
 
 #include "app/browsers/ActivitySpinner.h"
 #include "app/browsers/DetailWidgets.h"
-#include "app/shell/TextStyle.h"
 #include "app/browsers/WindowDetailModel.h"
-#include "app/browsers/WindowFlash.h"
+#include "app/inspection/HighlightFlasher.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/TextStyle.h"
 #include "platform/RunningApplication.h"
 #include "platform/Workspace.h"
 
@@ -110,7 +110,8 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     moreMenu_->addSeparator();
     highlight_ = moreMenu_->addAction(QStringLiteral("Highlight Window on Screen"), this, [this] {
         if (model_ && app_)
-            flashWindow(model_->window(), model_->appName(), model_->icon(), app_->settings(), kFlashSeconds);
+            HighlightFlasher::shared().flash(model_->window(), QString::fromStdString(model_->appName()),
+                                            model_->icon(), app_->settings(), kFlashSeconds);
     });
     parent_ = moreMenu_->addAction(QStringLiteral("Inspect Parent Process"), this, [this] {
         if (!app_ || !process_ || !process_->ppid || *process_->ppid < 2)

@@ -2,11 +2,11 @@
 
 #include "app/browsers/DetailActions.h"
 #include "app/browsers/PropertyRow.h"
-#include "app/shell/TextStyle.h"
 #include "app/browsers/WindowDetailModel.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Brand.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/TextStyle.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

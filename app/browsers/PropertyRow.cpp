@@ -1,9 +1,9 @@
 #include "app/browsers/PropertyRow.h"
 
 #include "app/browsers/Pasteboard.h"
-#include "app/shell/TextStyle.h"
 #include "app/shell/Badge.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/TextStyle.h"
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>

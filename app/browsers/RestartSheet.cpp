@@ -1,9 +1,9 @@
 #include "app/browsers/RestartSheet.h"
 
 #include "app/browsers/ActivitySpinner.h"
-#include "app/shell/TextStyle.h"
 #include "app/shell/Brand.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/TextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

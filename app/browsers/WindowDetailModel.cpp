@@ -1,11 +1,11 @@
 #include "app/browsers/WindowDetailModel.h"
 
-#include "app/shell/AppIcon.h"
 #include "app/services/DetailBuilder.h"
 #include "app/services/PermissionService.h"
 #include "app/services/ProcessManagementService.h"
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowEnumerationService.h"
+#include "app/shell/AppIcon.h"
 #include "core/WindowInfoParser.h"
 #include "platform/WindowServer.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/inspection/InspectionInfoView.h"
 #include "app/shell/AppIcon.h"
-#include "app/shell/TextStyle.h"
 #include "app/shell/Badge.h"
 #include "app/shell/Brand.h"
+#include "app/shell/TextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

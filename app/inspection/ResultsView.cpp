@@ -1,12 +1,12 @@
 #include "app/inspection/ResultsView.h"
 
-#include "app/shell/TextStyle.h"
 #include "app/inspection/CandidateRow.h"
 #include "app/inspection/SelectedResultView.h"
 #include "app/services/DetailBuilder.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Brand.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/TextStyle.h"
 
 #include <QCheckBox>
 #include <QDateTime>

@@ -4,12 +4,12 @@
 #include "app/browsers/DetailHeaderCard.h"
 #include "app/browsers/DetailLifecycle.h"
 #include "app/browsers/DetailPropertiesList.h"
-#include "app/shell/TextStyle.h"
-#include "app/browsers/WindowDetailModel.h"
 #include "app/browsers/DetailWidgets.h"
+#include "app/browsers/WindowDetailModel.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Brand.h"
 #include "app/shell/Symbols.h"
+#include "app/shell/TextStyle.h"
 #include "core/DuplicateDetector.h"
 
 #include <QHBoxLayout>

@@ -3,11 +3,13 @@
 #include "DetailSupport.h"
 
 #include "app/browsers/DetailActionBar.h"
+#include "app/browsers/DetailHeaderCard.h"
 #include "app/browsers/DetailLifecycle.h"
 #include "app/browsers/DetailPropertiesList.h"
 #include "app/browsers/RestartSheet.h"
 #include "app/browsers/WindowDetailView.h"
 #include "app/inspection/CandidateRow.h"
+#include "app/inspection/HighlightFlasher.h"
 #include "app/inspection/ResultsView.h"
 #include "app/inspection/SelectedResultView.h"
 #include "app/services/DisplayService.h"
@@ -126,6 +128,20 @@ TEST_F(DetailPaneFixtureTest, RowsPickedWithTheMouseAreCopiedInTheModelsOrder)
         << test::clipboardText().toStdString();
     EXPECT_EQ(test::clipboardText(), "Window title: Paneprobe Fixture\nProcess ID: " +
                                          QString::number(fixture->process.pid()));
+}
+
+TEST_F(DetailPaneFixtureTest, HighlightOutlinesTheWindowForAWhile)
+{
+    openPane({}, false);
+    if (stopped())
+        return;
+    QAction* highlight = menuAction(pane->view.header()->moreMenu(), "Highlight Window on Screen");
+    ASSERT_TRUE(highlight->isEnabled());
+    highlight->trigger();
+    HighlightFlasher& flasher = HighlightFlasher::shared();
+    ASSERT_NE(flasher.panel(), nullptr);
+    EXPECT_TRUE(flasher.hasPendingHide());
+    flasher.hide();
 }
 
 TEST_F(DetailPaneFixtureTest, QuitRefusedThenForceQuit)
