@@ -3,6 +3,7 @@
 #include "app/browsers/RestartSheet.h"
 
 #include "tests/services/ProcessControlSupport.h"
+#include "tests/services/ScriptedProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -19,41 +20,9 @@ using namespace std::chrono_literals;
 using Kind = RestartCoordinator::Phase::Kind;
 using ProcessManagementService::ActionError;
 using ProcessManagementService::ActionResult;
-using ProcessManagementService::RelaunchResult;
 using test::runUntil;
-
-// A process that never exits by itself and exits at once after a force quit.
-struct ScriptedProcess {
-    ActionResult quitAnswer = ActionResult(std::monostate{});
-    bool exitsAfterQuit = false;
-    int quitCalls = 0;
-    int forceCalls = 0;
-    int relaunchCalls = 0;
-
-    RestartCoordinator::Operations operations()
-    {
-        RestartCoordinator::Operations ops;
-        ops.requestQuit = [this](const ProcessDetails&) {
-            ++quitCalls;
-            return quitAnswer;
-        };
-        ops.forceQuit = [this](const ProcessDetails&) {
-            ++forceCalls;
-            return ActionResult(std::monostate{});
-        };
-        ops.waitForExit = [this](const ProcessDetails&, std::chrono::milliseconds timeout, QObject* context,
-                                 std::function<void(bool)> completion, CancellationToken cancellation) {
-            const bool exits = forceCalls > 0 || exitsAfterQuit;
-            QTimer::singleShot(exits ? 0ms : timeout, context,
-                               [completion, exits, cancellation] { completion(exits && !cancellation.isCancelled()); });
-        };
-        ops.relaunch = [this](const ProcessDetails&, QObject* context, std::function<void(RelaunchResult)> completion) {
-            ++relaunchCalls;
-            QTimer::singleShot(0, context, [completion] { completion(RelaunchResult(4242)); });
-        };
-        return ops;
-    }
-};
+// Never exits by itself; exits at once after a force quit.
+using test::ScriptedProcess;
 
 class RestartSheetTest : public ::testing::Test {
 protected:
