@@ -5,10 +5,7 @@
 
 namespace paneprobe {
 
-ActivitySpinner::ActivitySpinner(int diameter, QWidget* parent)
-    : QWidget(parent)
-    , diameter_(diameter)
-{
+ActivitySpinner::ActivitySpinner(int diameter, QWidget* parent) : QWidget(parent), diameter_(diameter) {
     setFixedSize(diameter, diameter);
     setAccessibleName(QStringLiteral("Loading"));
     timer_.setInterval(60);
@@ -18,10 +15,11 @@ ActivitySpinner::ActivitySpinner(int diameter, QWidget* parent)
     });
 }
 
-QSize ActivitySpinner::sizeHint() const { return {diameter_, diameter_}; }
+QSize ActivitySpinner::sizeHint() const {
+    return {diameter_, diameter_};
+}
 
-void ActivitySpinner::paintEvent(QPaintEvent*)
-{
+void ActivitySpinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal width = std::max(1.5, diameter_ / 7.0);
@@ -37,14 +35,12 @@ void ActivitySpinner::paintEvent(QPaintEvent*)
     painter.drawArc(box, -angle_ * 16, 100 * 16);
 }
 
-void ActivitySpinner::showEvent(QShowEvent* event)
-{
+void ActivitySpinner::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     timer_.start();
 }
 
-void ActivitySpinner::hideEvent(QHideEvent* event)
-{
+void ActivitySpinner::hideEvent(QHideEvent* event) {
     timer_.stop();
     QWidget::hideEvent(event);
 }

@@ -9,18 +9,18 @@ namespace paneprobe {
 class ActivitySpinner : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // `diameter` in device-independent pixels (mini 10, small 16).
     explicit ActivitySpinner(int diameter, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     int diameter_;
     int angle_ = 0;
     QTimer timer_;

@@ -20,7 +20,9 @@
 namespace paneprobe {
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // The large control size.
 constexpr int kControlHeight = 30;
@@ -36,18 +38,14 @@ constexpr Labels kRestart{"Restart Application", "Restart"};
 
 } // namespace
 
-OutlineButton::OutlineButton(const QColor& tint, QWidget* parent)
-    : QPushButton(parent)
-    , tint_(tint)
-{
+OutlineButton::OutlineButton(const QColor& tint, QWidget* parent) : QPushButton(parent), tint_(tint) {
     QFont font = TextStyles::font(TextStyle::body);
     font.setWeight(QFont::Medium);
     setFont(font);
     setCursor(Qt::PointingHandCursor);
 }
 
-QSize OutlineButton::sizeHint() const
-{
+QSize OutlineButton::sizeHint() const {
     const QFontMetrics metrics(font());
     int width = metrics.horizontalAdvance(text()) + 24;
     if (!icon().isNull())
@@ -55,8 +53,7 @@ QSize OutlineButton::sizeHint() const
     return {width, std::max(kControlHeight, metrics.height() + 10)};
 }
 
-void OutlineButton::paintEvent(QPaintEvent*)
-{
+void OutlineButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor secondary = TextStyles::secondary(palette());
@@ -81,8 +78,8 @@ void OutlineButton::paintEvent(QPaintEvent*)
     if (!icon().isNull()) {
         const QSize size = iconSize();
         const QPixmap pixmap = Symbols::pixmap(icon().name(), size.width(), foreground, devicePixelRatioF());
-        const QPixmap drawn = pixmap.isNull() ? icon().pixmap(size, isEnabled() ? QIcon::Normal : QIcon::Disabled)
-                                              : pixmap;
+        const QPixmap drawn =
+            pixmap.isNull() ? icon().pixmap(size, isEnabled() ? QIcon::Normal : QIcon::Disabled) : pixmap;
         painter.drawPixmap(x, (height() - size.height()) / 2, drawn);
         x += iconWidth;
     }
@@ -92,10 +89,7 @@ void OutlineButton::paintEvent(QPaintEvent*)
 }
 
 DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidget* parent)
-    : QWidget(parent)
-    , model_(model)
-    , app_(app)
-{
+    : QWidget(parent), model_(model), app_(app) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -108,8 +102,8 @@ DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidge
     copy_->setPopupMode(QToolButton::MenuButtonPopup);
     copy_->setIcon(Symbols::icon(QStringLiteral("doc.on.doc")));
     copy_->setMinimumHeight(kControlHeight);
-    copy_->setToolTip(
-        QStringLiteral("Copy the complete details as text. The arrow offers Markdown, JSON and single values."));
+    copy_->setToolTip(QStringLiteral(
+        "Copy the complete details as text. The arrow offers Markdown, JSON and single values."));
     connect(copy_, &QToolButton::clicked, this, [this] { actions().copyReport(ReportFormat::text); });
 
     copyMenu_ = new QMenu(copy_);
@@ -117,7 +111,8 @@ DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidge
                          [this] { actions().copyReport(ReportFormat::text); });
     copyMenu_->addAction(QStringLiteral("Copy as Markdown"), this,
                          [this] { actions().copyReport(ReportFormat::markdown); });
-    copyMenu_->addAction(QStringLiteral("Copy as JSON"), this, [this] { actions().copyReport(ReportFormat::json); });
+    copyMenu_->addAction(QStringLiteral("Copy as JSON"), this,
+                         [this] { actions().copyReport(ReportFormat::json); });
     copyMenu_->addSeparator();
     copyBundleID_ = copyMenu_->addAction(QStringLiteral("Copy Bundle Identifier"), this, [this] {
         const auto& process = model_->process();
@@ -152,13 +147,15 @@ DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidge
     row->addSpacing(8);
 
     moreMenu_ = new QMenu(this);
-    close_ = moreMenu_->addAction(QStringLiteral("Close Window…"), this, [this] { actions().confirmClose(); });
+    close_ =
+        moreMenu_->addAction(QStringLiteral("Close Window…"), this, [this] { actions().confirmClose(); });
     closeReason_ = moreMenu_->addAction(QString());
     closeReason_->setEnabled(false);
     moreMenu_->addSeparator();
     forceQuit_ = moreMenu_->addAction(QString(), this, [this] { actions().confirmQuit(true); });
-    more_ = makeMenuButton(QStringLiteral("ellipsis"), QStringLiteral("Close only this window, or force quit"),
-                           QStringLiteral("More process actions"), moreMenu_, this);
+    more_ =
+        makeMenuButton(QStringLiteral("ellipsis"), QStringLiteral("Close only this window, or force quit"),
+                       QStringLiteral("More process actions"), moreMenu_, this);
     more_->setObjectName(QStringLiteral("more"));
     row->addWidget(more_);
 
@@ -172,13 +169,14 @@ DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidge
     restart_->setObjectName(QStringLiteral("restart"));
     restart_->setMinimumHeight(kControlHeight);
     const QColor violet = Brand::violet();
-    restart_->setStyleSheet(QStringLiteral("QPushButton#restart { background: %1; color: white; border: none; "
-                                           "border-radius: 6px; padding: 4px 12px; font-weight: 500; }"
-                                           "QPushButton#restart:pressed { background: %2; }"
-                                           "QPushButton#restart:disabled { background: %3; color: %4; }")
-                                .arg(violet.name(), violet.darker(120).name(),
-                                     QColor(violet.red(), violet.green(), violet.blue(), 90).name(QColor::HexArgb),
-                                     QColor(255, 255, 255, 170).name(QColor::HexArgb)));
+    restart_->setStyleSheet(
+        QStringLiteral("QPushButton#restart { background: %1; color: white; border: none; "
+                       "border-radius: 6px; padding: 4px 12px; font-weight: 500; }"
+                       "QPushButton#restart:pressed { background: %2; }"
+                       "QPushButton#restart:disabled { background: %3; color: %4; }")
+            .arg(violet.name(), violet.darker(120).name(),
+                 QColor(violet.red(), violet.green(), violet.blue(), 90).name(QColor::HexArgb),
+                 QColor(255, 255, 255, 170).name(QColor::HexArgb)));
     connect(restart_, &QPushButton::clicked, this, [this] { actions().confirmRestart(); });
     row->addWidget(restart_);
 
@@ -193,10 +191,11 @@ DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidge
     render();
 }
 
-DetailActions DetailActionBar::actions() const { return DetailActions{model_, app_, window()}; }
+DetailActions DetailActionBar::actions() const {
+    return DetailActions{model_, app_, window()};
+}
 
-void DetailActionBar::render()
-{
+void DetailActionBar::render() {
     if (!model_ || !app_)
         return;
     const auto& process = model_->process();
@@ -210,9 +209,10 @@ void DetailActionBar::render()
         redact_->setChecked(app_->settings().redactSensitiveData);
     }
 
-    export_->setToolTip(QStringLiteral("Save a diagnostic report (%1). Redaction removes titles, user names and home "
-                                       "folder paths when turned on.")
-                            .arg(QString::fromUtf8(label(app_->settings().defaultExportFormat).data())));
+    export_->setToolTip(
+        QStringLiteral("Save a diagnostic report (%1). Redaction removes titles, user names and home "
+                       "folder paths when turned on.")
+            .arg(QString::fromUtf8(label(app_->settings().defaultExportFormat).data())));
 
     const auto& close = model_->closeAvailability();
     close_->setEnabled(close.isUnique());
@@ -222,21 +222,22 @@ void DetailActionBar::render()
     forceQuit_->setEnabled(!reason);
 
     quit_->setEnabled(!reason);
-    quit_->setToolTip(reason ? qs(*reason)
-                             : QStringLiteral("Ask %1 to quit. This closes all of its windows.").arg(appName));
+    quit_->setToolTip(reason
+                          ? qs(*reason)
+                          : QStringLiteral("Ask %1 to quit. This closes all of its windows.").arg(appName));
 
     const bool hasBundle = process && process->bundlePath;
     restart_->setEnabled(!reason && hasBundle);
     if (reason)
         restart_->setToolTip(qs(*reason));
     else if (hasBundle)
-        restart_->setToolTip(QStringLiteral("Quit %1, wait until it has exited, then open it again.").arg(appName));
+        restart_->setToolTip(
+            QStringLiteral("Quit %1, wait until it has exited, then open it again.").arg(appName));
     else
         restart_->setToolTip(QStringLiteral("Restart needs an application bundle."));
 }
 
-void DetailActionBar::setCompact(bool compact)
-{
+void DetailActionBar::setCompact(bool compact) {
     compact_ = compact;
     copy_->setText(QString::fromUtf8(compact ? kCopy.compact : kCopy.full));
     export_->setText(QString::fromUtf8(compact ? kExport.compact : kExport.full));
@@ -245,8 +246,7 @@ void DetailActionBar::setCompact(bool compact)
     quit_->updateGeometry();
 }
 
-void DetailActionBar::measure() const
-{
+void DetailActionBar::measure() const {
     if (fullWidth_ >= 0)
         return;
     auto* self = const_cast<DetailActionBar*>(this);
@@ -260,15 +260,13 @@ void DetailActionBar::measure() const
     layout()->invalidate();
 }
 
-QSize DetailActionBar::minimumSizeHint() const
-{
+QSize DetailActionBar::minimumSizeHint() const {
     // The compact variant is the narrowest the bar gets.
     measure();
     return {compactWidth_, layout()->minimumSize().height()};
 }
 
-void DetailActionBar::resizeEvent(QResizeEvent* event)
-{
+void DetailActionBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     measure();
     const bool compact = width() < fullWidth_;
@@ -276,8 +274,7 @@ void DetailActionBar::resizeEvent(QResizeEvent* event)
         setCompact(compact);
 }
 
-void DetailActionBar::changeEvent(QEvent* event)
-{
+void DetailActionBar::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         fullWidth_ = -1;
         compactWidth_ = -1;

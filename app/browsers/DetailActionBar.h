@@ -18,16 +18,16 @@ struct DetailActions;
 class OutlineButton : public QPushButton {
     Q_OBJECT
 
-public:
+  public:
     OutlineButton(const QColor& tint, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QColor tint_;
 };
 
@@ -37,7 +37,7 @@ private:
 class DetailActionBar : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     DetailActionBar(WindowDetailModel* model, AppModel* app, QWidget* parent = nullptr);
 
     bool isCompact() const { return compact_; }
@@ -52,11 +52,11 @@ public:
 
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     DetailActions actions() const;
     void render();
     void setCompact(bool compact);

@@ -6,16 +6,14 @@
 namespace paneprobe {
 namespace {
 
-DetailDialogs*& installed()
-{
+DetailDialogs*& installed() {
     static DetailDialogs* dialogs = nullptr;
     return dialogs;
 }
 
 } // namespace
 
-bool DetailDialogs::confirm(const DetailConfirmation& confirmation, QWidget* parent)
-{
+bool DetailDialogs::confirm(const DetailConfirmation& confirmation, QWidget* parent) {
     QMessageBox alert(parent);
     alert.setWindowModality(Qt::ApplicationModal);
     alert.setWindowTitle(confirmation.messageText);
@@ -26,10 +24,10 @@ bool DetailDialogs::confirm(const DetailConfirmation& confirmation, QWidget* par
         alert.setIconPixmap(confirmation.icon.pixmap(64, 64));
     else
         alert.setIcon(confirmation.style == DetailConfirmation::Style::critical ? QMessageBox::Critical
-                                                                          : QMessageBox::Warning);
-    QPushButton* action = alert.addButton(confirmation.actionTitle, confirmation.destructive
-                                                                        ? QMessageBox::DestructiveRole
-                                                                        : QMessageBox::AcceptRole);
+                                                                                : QMessageBox::Warning);
+    QPushButton* action =
+        alert.addButton(confirmation.actionTitle,
+                        confirmation.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     QPushButton* cancel = alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     alert.setDefaultButton(action);
     alert.setEscapeButton(cancel);
@@ -37,14 +35,17 @@ bool DetailDialogs::confirm(const DetailConfirmation& confirmation, QWidget* par
     return alert.clickedButton() == action;
 }
 
-DiagnosticExportService::Dialogs& DetailDialogs::exportDialogs() { return DiagnosticExportService::Dialogs::standard(); }
+DiagnosticExportService::Dialogs& DetailDialogs::exportDialogs() {
+    return DiagnosticExportService::Dialogs::standard();
+}
 
-DetailDialogs& DetailDialogs::current()
-{
+DetailDialogs& DetailDialogs::current() {
     static DetailDialogs standard;
     return installed() ? *installed() : standard;
 }
 
-void DetailDialogs::install(DetailDialogs* dialogs) { installed() = dialogs; }
+void DetailDialogs::install(DetailDialogs* dialogs) {
+    installed() = dialogs;
+}
 
 } // namespace paneprobe

@@ -21,8 +21,7 @@ struct DetailConfirmation {
     bool destructive = false;
     QIcon icon;
 
-    bool operator==(const DetailConfirmation& other) const
-    {
+    bool operator==(const DetailConfirmation& other) const {
         return messageText == other.messageText && informativeText == other.informativeText &&
                style == other.style && actionTitle == other.actionTitle && destructive == other.destructive;
     }
@@ -31,7 +30,7 @@ struct DetailConfirmation {
 // The dialogs of the detail actions: the confirmations and the export's save
 // panel, so tests can answer them. Main thread only.
 class DetailDialogs {
-public:
+  public:
     virtual ~DetailDialogs() = default;
 
     // Shows the alert application-modal; true only for the action button.

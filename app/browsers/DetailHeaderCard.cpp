@@ -22,11 +22,11 @@
 namespace paneprobe {
 namespace {
 
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QLabel* selectableLabel(QWidget* parent)
-{
+QLabel* selectableLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -38,10 +38,7 @@ constexpr double kFlashSeconds = 2.0;
 } // namespace
 
 DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWidget* parent)
-    : QWidget(parent)
-    , model_(model)
-    , app_(app)
-{
+    : QWidget(parent), model_(model), app_(app) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(14);
@@ -60,7 +57,8 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     stack->addWidget(name_);
     identifier_ = selectableLabel(this);
     identifier_->setObjectName(QStringLiteral("identifier"));
-    TextStyles::apply(identifier_, TextStyles::monospaced(TextStyle::callout), TextStyles::secondary(palette()));
+    TextStyles::apply(identifier_, TextStyles::monospaced(TextStyle::callout),
+                      TextStyles::secondary(palette()));
     stack->addWidget(identifier_);
     auto* subtitleRow = new QHBoxLayout();
     subtitleRow->setSpacing(6);
@@ -68,7 +66,8 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     subtitle_->setObjectName(QStringLiteral("subtitle"));
     subtitle_->setTextFormat(Qt::PlainText);
     // Digits of the fixed-width font keep their width.
-    TextStyles::apply(subtitle_, TextStyles::monospaced(TextStyle::callout), TextStyles::secondary(palette()));
+    TextStyles::apply(subtitle_, TextStyles::monospaced(TextStyle::callout),
+                      TextStyles::secondary(palette()));
     subtitleRow->addWidget(subtitle_);
     spinner_ = new ActivitySpinner(10, this);
     subtitleRow->addWidget(spinner_);
@@ -77,7 +76,8 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     row->addLayout(stack, 1);
     row->addSpacing(8);
 
-    reveal_ = new QPushButton(Symbols::icon(QStringLiteral("folder")), QStringLiteral("Reveal in Finder"), this);
+    reveal_ =
+        new QPushButton(Symbols::icon(QStringLiteral("folder")), QStringLiteral("Reveal in Finder"), this);
     reveal_->setToolTip(QStringLiteral("Show the application (or its executable) in Finder."));
     connect(reveal_, &QPushButton::clicked, this, [this] {
         if (!process_)
@@ -111,7 +111,7 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     highlight_ = moreMenu_->addAction(QStringLiteral("Highlight Window on Screen"), this, [this] {
         if (model_ && app_)
             HighlightFlasher::shared().flash(model_->window(), QString::fromStdString(model_->appName()),
-                                            model_->icon(), app_->settings(), kFlashSeconds);
+                                             model_->icon(), app_->settings(), kFlashSeconds);
     });
     parent_ = moreMenu_->addAction(QStringLiteral("Inspect Parent Process"), this, [this] {
         if (!app_ || !process_ || !process_->ppid || *process_->ppid < 2)
@@ -131,8 +131,7 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     render();
 }
 
-QString DetailHeaderCard::subtitle() const
-{
+QString DetailHeaderCard::subtitle() const {
     if (!model_)
         return {};
     QStringList parts{QStringLiteral("PID %1").arg(model_->window().ownerPID)};
@@ -142,8 +141,7 @@ QString DetailHeaderCard::subtitle() const
     return parts.join(QStringLiteral(" · "));
 }
 
-void DetailHeaderCard::render()
-{
+void DetailHeaderCard::render() {
     if (!model_)
         return;
     process_ = model_->process();
@@ -168,8 +166,7 @@ void DetailHeaderCard::render()
     parent_->setEnabled(process_ && process_->ppid && *process_->ppid >= 2);
 }
 
-void DetailHeaderCard::paintEvent(QPaintEvent*)
-{
+void DetailHeaderCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);

@@ -24,7 +24,7 @@ class WindowDetailModel;
 class DetailHeaderCard : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWidget* parent = nullptr);
 
     // "PID <pid> · Version <version> · Window <id>", the version only once
@@ -39,10 +39,10 @@ public:
     QToolButton* moreButton() const { return more_; }
     QMenu* moreMenu() const { return moreMenu_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void render();
 
     QPointer<WindowDetailModel> model_;

@@ -10,22 +10,17 @@
 namespace paneprobe {
 
 DetailLifecycle::DetailLifecycle(QWidget* pane, WindowDetailModel* model, AppModel* app)
-    : QObject(pane)
-    , pane_(pane)
-    , app_(app)
-{
+    : QObject(pane), pane_(pane), app_(app) {
     pane_->installEventFilter(this);
     setModel(model);
 }
 
-DetailLifecycle::~DetailLifecycle()
-{
+DetailLifecycle::~DetailLifecycle() {
     if (sheet_)
         endSheet();
 }
 
-void DetailLifecycle::setModel(WindowDetailModel* model)
-{
+void DetailLifecycle::setModel(WindowDetailModel* model) {
     if (model == model_ && model)
         return;
     disconnect(restartConnection_);
@@ -34,15 +29,15 @@ void DetailLifecycle::setModel(WindowDetailModel* model)
     model_ = model;
     if (!model_)
         return;
-    restartConnection_ = connect(model_, &WindowDetailModel::restartChanged, this, &DetailLifecycle::presentSheet);
+    restartConnection_ =
+        connect(model_, &WindowDetailModel::restartChanged, this, &DetailLifecycle::presentSheet);
     if (pane_->isVisible()) {
         model_->load();
         presentSheet();
     }
 }
 
-bool DetailLifecycle::eventFilter(QObject* watched, QEvent* event)
-{
+bool DetailLifecycle::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pane_ && event->type() == QEvent::Show && model_) {
         model_->load();
         presentSheet();
@@ -50,8 +45,7 @@ bool DetailLifecycle::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void DetailLifecycle::presentSheet()
-{
+void DetailLifecycle::presentSheet() {
     RestartCoordinator* coordinator = model_ ? model_->restart() : nullptr;
     if (sheet_ && sheet_->coordinator() == coordinator)
         return;
@@ -61,20 +55,22 @@ void DetailLifecycle::presentSheet()
         return;
     QPointer<WindowDetailModel> model = model_;
     QPointer<AppModel> app = app_;
-    sheet_ = new RestartSheet(coordinator, [model, app] {
-        if (model) {
-            model->clearRestart();
-            model->recheck();
-        }
-        if (app)
-            app->setRefreshToken(app->refreshToken() + 1);
-    }, pane_->window());
+    sheet_ = new RestartSheet(
+        coordinator,
+        [model, app] {
+            if (model) {
+                model->clearRestart();
+                model->recheck();
+            }
+            if (app)
+                app->setRefreshToken(app->refreshToken() + 1);
+        },
+        pane_->window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
     sheet_->open();
 }
 
-void DetailLifecycle::endSheet()
-{
+void DetailLifecycle::endSheet() {
     RestartSheet* sheet = sheet_;
     sheet_ = nullptr;
     if (sheet) {

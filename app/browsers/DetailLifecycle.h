@@ -19,7 +19,7 @@ class WindowDetailModel;
 class DetailLifecycle : public QObject {
     Q_OBJECT
 
-public:
+  public:
     DetailLifecycle(QWidget* pane, WindowDetailModel* model, AppModel* app);
     // A sheet still open goes with the pane; the model keeps its restart, so
     // the next pane that shows the model presents it again.
@@ -29,10 +29,10 @@ public:
     void setModel(WindowDetailModel* model);
     RestartSheet* sheet() const { return sheet_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void presentSheet();
     void endSheet();
 

@@ -19,15 +19,15 @@
 namespace paneprobe {
 namespace {
 
-
 constexpr int kKeyRole = Qt::UserRole + 1;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // A line of text after a symbol.
 QWidget* symbolLabel(const QString& symbol, const QString& text, const QColor& color, bool selectable,
-                     const QString& name, QWidget* parent)
-{
+                     const QString& name, QWidget* parent) {
     auto* widget = new QWidget(parent);
     widget->setObjectName(name);
     auto* row = new QHBoxLayout(widget);
@@ -53,10 +53,7 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, const QColor& c
 } // namespace
 
 DetailPropertiesList::DetailPropertiesList(WindowDetailModel* model, AppModel* app, QWidget* parent)
-    : QListWidget(parent)
-    , model_(model)
-    , app_(app)
-{
+    : QListWidget(parent), model_(model), app_(app) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -76,8 +73,7 @@ DetailPropertiesList::DetailPropertiesList(WindowDetailModel* model, AppModel* a
     rebuild();
 }
 
-void DetailPropertiesList::addWidgetItem(QWidget* widget, bool selectable, const QString& key)
-{
+void DetailPropertiesList::addWidgetItem(QWidget* widget, bool selectable, const QString& key) {
     auto* item = new QListWidgetItem(this);
     item->setFlags(selectable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
     if (!key.isEmpty())
@@ -86,8 +82,7 @@ void DetailPropertiesList::addWidgetItem(QWidget* widget, bool selectable, const
     setItemWidget(item, widget);
 }
 
-void DetailPropertiesList::rebuild()
-{
+void DetailPropertiesList::rebuild() {
     if (!model_ || !app_)
         return;
     const std::set<std::string> kept = selection();
@@ -100,11 +95,12 @@ void DetailPropertiesList::rebuild()
                                   QStringLiteral("message"), this),
                       false);
     if (model_->stillExists() == false)
-        addWidgetItem(symbolLabel(QStringLiteral("checkmark.circle"),
-                                  QStringLiteral("This window no longer exists. The details below are from the moment "
-                                                 "it was inspected."),
-                                  Brand::highlight(HighlightColor::green), false, QStringLiteral("goneNote"), this),
-                      false);
+        addWidgetItem(
+            symbolLabel(QStringLiteral("checkmark.circle"),
+                        QStringLiteral("This window no longer exists. The details below are from the moment "
+                                       "it was inspected."),
+                        Brand::highlight(HighlightColor::green), false, QStringLiteral("goneNote"), this),
+            false);
 
     auto addSection = [this, &secondary](const QString& title) {
         auto* header = new QLabel(title, this);
@@ -118,8 +114,9 @@ void DetailPropertiesList::rebuild()
     if (!model_->insights().empty()) {
         addSection(QStringLiteral("Observations"));
         for (const Insight& insight : model_->insights())
-            addWidgetItem(symbolLabel(qs(insight.symbol), qs(insight.message), palette().color(QPalette::WindowText),
-                                      true, QStringLiteral("insight"), this),
+            addWidgetItem(symbolLabel(qs(insight.symbol), qs(insight.message),
+                                      palette().color(QPalette::WindowText), true, QStringLiteral("insight"),
+                                      this),
                           false);
     }
 
@@ -151,8 +148,9 @@ void DetailPropertiesList::rebuild()
         link->setObjectName(QStringLiteral("advancedLink"));
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 6px 0; }")
-                                .arg(palette().color(QPalette::Link).name()));
+        link->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 6px 0; }")
+                .arg(palette().color(QPalette::Link).name()));
         connect(link, &QPushButton::clicked, this, [this] {
             if (!app_)
                 return;
@@ -171,27 +169,25 @@ void DetailPropertiesList::rebuild()
     verticalScrollBar()->setValue(scroll);
 }
 
-void DetailPropertiesList::fitItems()
-{
+void DetailPropertiesList::fitItems() {
     const int width = viewport()->width();
     for (int i = 0; i < count(); ++i) {
         QListWidgetItem* entry = item(i);
         QWidget* widget = itemWidget(entry);
         if (!widget)
             continue;
-        const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+        const int height =
+            widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
         entry->setSizeHint(QSize(width, std::max(height, widget->minimumSizeHint().height())));
     }
 }
 
-void DetailPropertiesList::resizeEvent(QResizeEvent* event)
-{
+void DetailPropertiesList::resizeEvent(QResizeEvent* event) {
     QListWidget::resizeEvent(event);
     fitItems();
 }
 
-std::set<std::string> DetailPropertiesList::selection() const
-{
+std::set<std::string> DetailPropertiesList::selection() const {
     std::set<std::string> keys;
     for (QListWidgetItem* entry : selectedItems()) {
         const QString key = entry->data(kKeyRole).toString();
@@ -201,8 +197,7 @@ std::set<std::string> DetailPropertiesList::selection() const
     return keys;
 }
 
-QListWidgetItem* DetailPropertiesList::propertyItem(const std::string& key) const
-{
+QListWidgetItem* DetailPropertiesList::propertyItem(const std::string& key) const {
     const QString wanted = qs(key);
     for (int i = 0; i < count(); ++i) {
         if (item(i)->data(kKeyRole).toString() == wanted)
@@ -211,22 +206,21 @@ QListWidgetItem* DetailPropertiesList::propertyItem(const std::string& key) cons
     return nullptr;
 }
 
-PropertyRow* DetailPropertiesList::row(const std::string& key) const
-{
+PropertyRow* DetailPropertiesList::row(const std::string& key) const {
     QListWidgetItem* entry = propertyItem(key);
     return entry ? qobject_cast<PropertyRow*>(itemWidget(entry)) : nullptr;
 }
 
-void DetailPropertiesList::copy() { copyKeys(selection()); }
+void DetailPropertiesList::copy() {
+    copyKeys(selection());
+}
 
-void DetailPropertiesList::copyKeys(const std::set<std::string>& keys) const
-{
+void DetailPropertiesList::copyKeys(const std::set<std::string>& keys) const {
     if (model_ && app_)
         DetailActions{model_, app_, window()}.copySelected(keys);
 }
 
-std::set<std::string> DetailPropertiesList::keysAt(const QPoint& position) const
-{
+std::set<std::string> DetailPropertiesList::keysAt(const QPoint& position) const {
     QListWidgetItem* entry = itemAt(position);
     if (!entry)
         return {};
@@ -239,8 +233,7 @@ std::set<std::string> DetailPropertiesList::keysAt(const QPoint& position) const
     return {key.toStdString()};
 }
 
-QMenu* DetailPropertiesList::contextMenu(const QPoint& position)
-{
+QMenu* DetailPropertiesList::contextMenu(const QPoint& position) {
     if (!itemAt(position))
         return nullptr;
     const std::set<std::string> keys = keysAt(position);
@@ -253,8 +246,7 @@ QMenu* DetailPropertiesList::contextMenu(const QPoint& position)
     return menu;
 }
 
-void DetailPropertiesList::contextMenuEvent(QContextMenuEvent* event)
-{
+void DetailPropertiesList::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = contextMenu(viewport()->mapFrom(this, event->pos()));
     if (!menu)
         return;
@@ -262,8 +254,7 @@ void DetailPropertiesList::contextMenuEvent(QContextMenuEvent* event)
     delete menu;
 }
 
-void DetailPropertiesList::keyPressEvent(QKeyEvent* event)
-{
+void DetailPropertiesList::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copy();
         return;

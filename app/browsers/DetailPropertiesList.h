@@ -18,7 +18,7 @@ class WindowDetailModel;
 class DetailPropertiesList : public QListWidget {
     Q_OBJECT
 
-public:
+  public:
     DetailPropertiesList(WindowDetailModel* model, AppModel* app, QWidget* parent = nullptr);
 
     // The keys of the selected property rows.
@@ -30,16 +30,16 @@ public:
     // The context menu for the rows at a position (none on empty space).
     QMenu* contextMenu(const QPoint& position);
 
-public slots:
+  public slots:
     // The Edit menu's Copy: the selected rows, else every visible one.
     void copy();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+  private:
     void rebuild();
     void addWidgetItem(QWidget* widget, bool selectable, const QString& key = {});
     void fitItems();

@@ -9,8 +9,7 @@
 
 namespace paneprobe {
 
-QWidget* makeDivider(QWidget* parent)
-{
+QWidget* makeDivider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
@@ -18,8 +17,7 @@ QWidget* makeDivider(QWidget* parent)
     return line;
 }
 
-QWidget* padded(QWidget* content, int padding, QWidget* parent)
-{
+QWidget* padded(QWidget* content, int padding, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(padding, padding, padding, padding);
@@ -27,9 +25,8 @@ QWidget* padded(QWidget* content, int padding, QWidget* parent)
     return box;
 }
 
-QToolButton* makeMenuButton(const QString& symbol, const QString& help, const QString& accessibleName, QMenu* menu,
-                            QWidget* parent)
-{
+QToolButton* makeMenuButton(const QString& symbol, const QString& help, const QString& accessibleName,
+                            QMenu* menu, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setIcon(Symbols::icon(symbol));

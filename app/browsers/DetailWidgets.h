@@ -14,7 +14,7 @@ QWidget* makeDivider(QWidget* parent);
 QWidget* padded(QWidget* content, int padding, QWidget* parent);
 // A borderless button showing only a symbol that opens `menu`, without a
 // menu indicator.
-QToolButton* makeMenuButton(const QString& symbol, const QString& help, const QString& accessibleName, QMenu* menu,
-                            QWidget* parent);
+QToolButton* makeMenuButton(const QString& symbol, const QString& help, const QString& accessibleName,
+                            QMenu* menu, QWidget* parent);
 
 } // namespace paneprobe

@@ -5,8 +5,7 @@
 
 namespace paneprobe::Pasteboard {
 
-void copy(const std::string& text)
-{
+void copy(const std::string& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(QString::fromStdString(text));

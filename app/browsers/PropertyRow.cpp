@@ -24,9 +24,7 @@ constexpr int kValueLines = 3;
 } // namespace
 
 PropertyRow::PropertyRow(DetailProperty property, QWidget* parent)
-    : QWidget(parent)
-    , property_(std::move(property))
-{
+    : QWidget(parent), property_(std::move(property)) {
     setAttribute(Qt::WA_Hover);
     setAccessibleName(QString::fromStdString(property_.label + ": " + property_.displayValue()));
 
@@ -50,7 +48,8 @@ PropertyRow::PropertyRow(DetailProperty property, QWidget* parent)
     value_->setWordWrap(true);
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (property_.value) {
-        TextStyles::apply(value_, TextStyles::monospaced(TextStyle::body), palette().color(QPalette::WindowText));
+        TextStyles::apply(value_, TextStyles::monospaced(TextStyle::body),
+                          palette().color(QPalette::WindowText));
     } else {
         TextStyles::apply(value_, TextStyles::font(TextStyle::body), TextStyles::secondary(palette()));
     }
@@ -70,7 +69,8 @@ PropertyRow::PropertyRow(DetailProperty property, QWidget* parent)
     row->addSpacing(4);
 
     if (property_.source == Source::inferred) {
-        auto* badge = new Badge(QStringLiteral("inferred"), std::nullopt, TextStyles::secondary(palette()), this);
+        auto* badge =
+            new Badge(QStringLiteral("inferred"), std::nullopt, TextStyles::secondary(palette()), this);
         badge->setObjectName(QStringLiteral("inferredBadge"));
         row->addWidget(badge, 0, Qt::AlignTop);
     }
@@ -88,42 +88,42 @@ PropertyRow::PropertyRow(DetailProperty property, QWidget* parent)
     setHover(false);
 }
 
-QString PropertyRow::noteText(const DetailProperty& property)
-{
+QString PropertyRow::noteText(const DetailProperty& property) {
     if (!property.note)
         return {};
     switch (property.source) {
-    case Source::reported: return {};
-    case Source::inferred: return QStringLiteral("Inferred: %1").arg(QString::fromStdString(*property.note));
-    case Source::unavailable: return QString::fromStdString(*property.note);
+    case Source::reported:
+        return {};
+    case Source::inferred:
+        return QStringLiteral("Inferred: %1").arg(QString::fromStdString(*property.note));
+    case Source::unavailable:
+        return QString::fromStdString(*property.note);
     }
     return {};
 }
 
-int PropertyRow::heightForWidth(int width) const { return layout()->heightForWidth(width); }
+int PropertyRow::heightForWidth(int width) const {
+    return layout()->heightForWidth(width);
+}
 
-void PropertyRow::enterEvent(QEnterEvent* event)
-{
+void PropertyRow::enterEvent(QEnterEvent* event) {
     setHover(true);
     QWidget::enterEvent(event);
 }
 
-void PropertyRow::leaveEvent(QEvent* event)
-{
+void PropertyRow::leaveEvent(QEvent* event) {
     setHover(false);
     QWidget::leaveEvent(event);
 }
 
-bool PropertyRow::eventFilter(QObject* watched, QEvent* event)
-{
+bool PropertyRow::eventFilter(QObject* watched, QEvent* event) {
     // The value is selectable text; a click on it still selects the row.
     if (watched == value_ && event->type() == QEvent::MouseButtonPress)
         emit pressed(static_cast<QMouseEvent*>(event)->modifiers());
     return QWidget::eventFilter(watched, event);
 }
 
-void PropertyRow::setHover(bool hover)
-{
+void PropertyRow::setHover(bool hover) {
     hover_ = hover;
     const bool shown = hover && property_.value.has_value();
     copyOpacity_->setOpacity(shown ? 1.0 : 0.0);

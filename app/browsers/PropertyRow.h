@@ -16,7 +16,7 @@ namespace paneprobe {
 class PropertyRow : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit PropertyRow(DetailProperty property, QWidget* parent = nullptr);
 
     const DetailProperty& property() const { return property_; }
@@ -31,16 +31,16 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-signals:
+  signals:
     // The mouse went down on the row's text (for the list's selection).
     void pressed(Qt::KeyboardModifiers modifiers);
 
-protected:
+  protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void setHover(bool hover);
 
     DetailProperty property_;

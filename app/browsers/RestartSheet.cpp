@@ -20,10 +20,7 @@ constexpr int kSymbolSize = 16;
 } // namespace
 
 RestartSheet::RestartSheet(RestartCoordinator* coordinator, std::function<void()> onDone, QWidget* parent)
-    : QDialog(parent)
-    , coordinator_(coordinator)
-    , onDone_(std::move(onDone))
-{
+    : QDialog(parent), coordinator_(coordinator), onDone_(std::move(onDone)) {
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     name_ = coordinator ? QString::fromStdString(coordinator->details().name) : QString();
     setWindowTitle(QStringLiteral("Restart %1").arg(name_));
@@ -78,28 +75,34 @@ RestartSheet::RestartSheet(RestartCoordinator* coordinator, std::function<void()
     render();
 }
 
-QString RestartSheet::statusText(const RestartCoordinator::Phase& phase, const QString& name)
-{
+QString RestartSheet::statusText(const RestartCoordinator::Phase& phase, const QString& name) {
     switch (phase.kind()) {
     case Kind::idle:
-    case Kind::quitting: return QStringLiteral("Asking %1 to quit…").arg(name);
+    case Kind::quitting:
+        return QStringLiteral("Asking %1 to quit…").arg(name);
     case Kind::waiting:
-        return QStringLiteral("Waiting for %1 to exit (%2 s)…").arg(name, QString::number(phase.secondsLeft()));
+        return QStringLiteral("Waiting for %1 to exit (%2 s)…")
+            .arg(name, QString::number(phase.secondsLeft()));
     case Kind::quitTimedOut:
-        return QStringLiteral("%1 has not quit. It may be waiting for you to save changes. Switch to it, or force "
-                              "quit (unsaved work is lost).")
+        return QStringLiteral(
+                   "%1 has not quit. It may be waiting for you to save changes. Switch to it, or force "
+                   "quit (unsaved work is lost).")
             .arg(name);
-    case Kind::forceQuitting: return QStringLiteral("Force quitting…");
-    case Kind::relaunching: return QStringLiteral("Opening %1 again…").arg(name);
-    case Kind::finished: return QStringLiteral("%1 restarted (new PID %2).").arg(name, QString::number(phase.newPID()));
-    case Kind::failed: return QString::fromStdString(phase.message());
+    case Kind::forceQuitting:
+        return QStringLiteral("Force quitting…");
+    case Kind::relaunching:
+        return QStringLiteral("Opening %1 again…").arg(name);
+    case Kind::finished:
+        return QStringLiteral("%1 restarted (new PID %2).").arg(name, QString::number(phase.newPID()));
+    case Kind::failed:
+        return QString::fromStdString(phase.message());
     }
     return {};
 }
 
-void RestartSheet::render()
-{
-    const RestartCoordinator::Phase phase = coordinator_ ? coordinator_->phase() : RestartCoordinator::Phase::idle();
+void RestartSheet::render() {
+    const RestartCoordinator::Phase phase =
+        coordinator_ ? coordinator_->phase() : RestartCoordinator::Phase::idle();
     const Kind kind = phase.kind();
 
     QString symbol;
@@ -117,7 +120,8 @@ void RestartSheet::render()
         symbol = QStringLiteral("xmark.octagon");
         tint = Brand::highlight(HighlightColor::red);
         break;
-    default: break;
+    default:
+        break;
     }
     spinner_->setVisible(symbol.isEmpty());
     symbol_->setVisible(!symbol.isEmpty());
@@ -143,15 +147,13 @@ void RestartSheet::render()
     adjustSize();
 }
 
-void RestartSheet::cancel()
-{
+void RestartSheet::cancel() {
     if (coordinator_)
         coordinator_->cancel();
     done();
 }
 
-void RestartSheet::done()
-{
+void RestartSheet::done() {
     if (ended_)
         return;
     ended_ = true;
@@ -162,8 +164,7 @@ void RestartSheet::done()
         hide();
 }
 
-void RestartSheet::reject()
-{
+void RestartSheet::reject() {
     if (cancelButton_->isVisible())
         cancel();
     else

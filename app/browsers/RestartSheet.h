@@ -21,7 +21,7 @@ class ActivitySpinner;
 class RestartSheet : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     RestartSheet(RestartCoordinator* coordinator, std::function<void()> onDone, QWidget* parent = nullptr);
 
     RestartCoordinator* coordinator() const { return coordinator_; }
@@ -29,11 +29,11 @@ public:
     // The status line of a phase for the application <name>.
     static QString statusText(const RestartCoordinator::Phase& phase, const QString& name);
 
-public slots:
+  public slots:
     // Escape and the window's close button act as the sheet's own way out.
     void reject() override;
 
-private:
+  private:
     void render();
     void cancel();
     void done();

@@ -21,33 +21,24 @@ WindowDetailModel::WindowDetailModel(WindowInfo window, std::vector<WindowInfo> 
                                      std::vector<Candidate> candidates, std::vector<DisplayInfo> displays,
                                      QObject* parent)
     : WindowDetailModel(std::move(window), std::move(snapshot), std::move(candidates), std::move(displays),
-                        Options{}, parent)
-{
-}
+                        Options{}, parent) {}
 
 WindowDetailModel::WindowDetailModel(WindowInfo window, std::vector<WindowInfo> snapshot,
                                      std::vector<Candidate> candidates, std::vector<DisplayInfo> displays,
                                      Options options, QObject* parent)
-    : QObject(parent)
-    , window_(std::move(window))
-    , snapshot_(std::move(snapshot))
-    , candidates_(std::move(candidates))
-    , displays_(std::move(displays))
-    , options_(std::move(options))
-{
+    : QObject(parent), window_(std::move(window)), snapshot_(std::move(snapshot)),
+      candidates_(std::move(candidates)), displays_(std::move(displays)), options_(std::move(options)) {
     rebuild();
 }
 
-WindowDetailModel::~WindowDetailModel()
-{
+WindowDetailModel::~WindowDetailModel() {
     // The gathering itself cannot be stopped; its result is dropped with the
     // watcher.
     if (loadTask_)
         loadTask_->cancel();
 }
 
-std::string WindowDetailModel::appName() const
-{
+std::string WindowDetailModel::appName() const {
     if (process_)
         return process_->name;
     if (window_.ownerName)
@@ -55,8 +46,7 @@ std::string WindowDetailModel::appName() const
     return "PID " + std::to_string(window_.ownerPID);
 }
 
-QIcon WindowDetailModel::icon() const
-{
+QIcon WindowDetailModel::icon() const {
     if (!icon_) {
         std::optional<std::string> path;
         if (process_)
@@ -66,15 +56,13 @@ QIcon WindowDetailModel::icon() const
     return *icon_;
 }
 
-Protection WindowDetailModel::protection() const
-{
+Protection WindowDetailModel::protection() const {
     if (!process_)
         return Protection::blocked("Process information is not available.");
     return ProtectionPolicy::evaluate(process_->facts());
 }
 
-std::vector<DetailProperty> WindowDetailModel::visibleProperties(bool advanced) const
-{
+std::vector<DetailProperty> WindowDetailModel::visibleProperties(bool advanced) const {
     if (advanced)
         return properties_;
     std::vector<DetailProperty> visible;
@@ -83,20 +71,17 @@ std::vector<DetailProperty> WindowDetailModel::visibleProperties(bool advanced) 
     return visible;
 }
 
-std::vector<WindowInfo> WindowDetailModel::sameProcessWindows() const
-{
+std::vector<WindowInfo> WindowDetailModel::sameProcessWindows() const {
     auto windows = WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true);
     std::erase_if(windows, [pid = window_.ownerPID](const WindowInfo& w) { return w.ownerPID != pid; });
     return windows;
 }
 
-DiagnosticReport WindowDetailModel::report() const
-{
+DiagnosticReport WindowDetailModel::report() const {
     return DetailBuilder::report(window_, process_, properties_, insights_, candidates_);
 }
 
-bool WindowDetailModel::isListed(const WindowInfo& window)
-{
+bool WindowDetailModel::isListed(const WindowInfo& window) {
     const auto listed = WindowInfoParser::parseList(
         WindowServer::copyWindowInfo(WindowServer::kCGWindowListOptionIncludingWindow, window.id));
     // The X server hands a freed client's window ids to the next client, so
@@ -106,8 +91,7 @@ bool WindowDetailModel::isListed(const WindowInfo& window)
     });
 }
 
-void WindowDetailModel::rebuild()
-{
+void WindowDetailModel::rebuild() {
     const bool titlesAvailable = PermissionService::isGranted(PermissionService::Kind::screenRecording);
     setProperties(DetailBuilder::properties(window_, process_, displays_, titlesAvailable));
 
@@ -124,8 +108,7 @@ void WindowDetailModel::rebuild()
     setInsights(InsightEngine::insights(context));
 }
 
-void WindowDetailModel::load()
-{
+void WindowDetailModel::load() {
     if (loadStarted_)
         return;
     loadStarted_ = true;
@@ -143,14 +126,12 @@ void WindowDetailModel::load()
     });
     // Off the main thread; away from it the platform layer opens an X
     // connection of that thread.
-    loadTask_->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                           [gather, pid = window_.ownerPID, name = window_.ownerName] {
-                                               return gather(pid, name);
-                                           }));
+    loadTask_->setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(),
+        [gather, pid = window_.ownerPID, name = window_.ownerName] { return gather(pid, name); }));
 }
 
-void WindowDetailModel::finishLoad(std::optional<ProcessDetails> details)
-{
+void WindowDetailModel::finishLoad(std::optional<ProcessDetails> details) {
     setProcess(std::move(details));
     setLoading(false);
     setStillExists(isListed(window_));
@@ -158,13 +139,11 @@ void WindowDetailModel::finishLoad(std::optional<ProcessDetails> details)
     setCloseAvailability(AccessibilityWindowService::closeAvailability(window_, sameProcessWindows()));
 }
 
-void WindowDetailModel::recheck()
-{
+void WindowDetailModel::recheck() {
     setStillExists(isListed(window_));
 }
 
-void WindowDetailModel::closeWindow()
-{
+void WindowDetailModel::closeWindow() {
     const auto closed = AccessibilityWindowService::close(window_, sameProcessWindows());
     if (!closed) {
         setMessage(closed.error().message);
@@ -179,14 +158,13 @@ void WindowDetailModel::closeWindow()
     });
 }
 
-void WindowDetailModel::quit(bool force)
-{
+void WindowDetailModel::quit(bool force) {
     if (!process_)
         return;
     const ProcessDetails details = *process_;
     const std::string name = details.name;
-    const auto done = force ? ProcessManagementService::forceQuit(details)
-                            : ProcessManagementService::requestQuit(details);
+    const auto done =
+        force ? ProcessManagementService::forceQuit(details) : ProcessManagementService::requestQuit(details);
     if (!done) {
         setMessage(done.error().message);
         return;
@@ -204,18 +182,17 @@ void WindowDetailModel::quit(bool force)
     });
 }
 
-void WindowDetailModel::beginRestart()
-{
+void WindowDetailModel::beginRestart() {
     if (!process_)
         return;
     auto operations = options_.restartOperations.value_or(RestartCoordinator::Operations::system());
-    auto* coordinator = new RestartCoordinator(*process_, std::move(operations), options_.timing.restart, this);
+    auto* coordinator =
+        new RestartCoordinator(*process_, std::move(operations), options_.timing.restart, this);
     setRestart(coordinator);
     coordinator->start();
 }
 
-void WindowDetailModel::clearRestart()
-{
+void WindowDetailModel::clearRestart() {
     RestartCoordinator* old = restart_;
     setRestart(nullptr);
     // The sheet may be inside one of its handlers.
@@ -223,51 +200,43 @@ void WindowDetailModel::clearRestart()
         old->deleteLater();
 }
 
-void WindowDetailModel::setProcess(std::optional<ProcessDetails> value)
-{
+void WindowDetailModel::setProcess(std::optional<ProcessDetails> value) {
     process_ = std::move(value);
     icon_.reset();
     emit processChanged();
 }
 
-void WindowDetailModel::setLoading(bool value)
-{
+void WindowDetailModel::setLoading(bool value) {
     loading_ = value;
     emit loadingChanged();
 }
 
-void WindowDetailModel::setProperties(std::vector<DetailProperty> value)
-{
+void WindowDetailModel::setProperties(std::vector<DetailProperty> value) {
     properties_ = std::move(value);
     emit propertiesChanged();
 }
 
-void WindowDetailModel::setInsights(std::vector<Insight> value)
-{
+void WindowDetailModel::setInsights(std::vector<Insight> value) {
     insights_ = std::move(value);
     emit insightsChanged();
 }
 
-void WindowDetailModel::setCloseAvailability(AccessibilityWindowService::Match value)
-{
+void WindowDetailModel::setCloseAvailability(AccessibilityWindowService::Match value) {
     closeAvailability_ = std::move(value);
     emit closeAvailabilityChanged();
 }
 
-void WindowDetailModel::setStillExists(std::optional<bool> value)
-{
+void WindowDetailModel::setStillExists(std::optional<bool> value) {
     stillExists_ = value;
     emit stillExistsChanged();
 }
 
-void WindowDetailModel::setRestart(RestartCoordinator* value)
-{
+void WindowDetailModel::setRestart(RestartCoordinator* value) {
     restart_ = value;
     emit restartChanged();
 }
 
-void WindowDetailModel::setMessage(std::optional<std::string> value)
-{
+void WindowDetailModel::setMessage(std::optional<std::string> value) {
     message_ = std::move(value);
     emit messageChanged();
 }

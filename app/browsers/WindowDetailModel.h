@@ -34,10 +34,10 @@ namespace paneprobe {
 class WindowDetailModel : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Gathers the facts of a process; runs on a thread of the pool.
-    using DetailsGatherer =
-        std::function<std::optional<ProcessDetails>(std::int32_t pid, const std::optional<std::string>& fallbackName)>;
+    using DetailsGatherer = std::function<std::optional<ProcessDetails>(
+        std::int32_t pid, const std::optional<std::string>& fallbackName)>;
 
     // How long the follow-ups of the actions wait; tests shorten them.
     struct Timing {
@@ -115,7 +115,7 @@ public:
     // same process.
     static bool isListed(const WindowInfo& window);
 
-signals:
+  signals:
     void processChanged();
     void loadingChanged();
     void propertiesChanged();
@@ -125,7 +125,7 @@ signals:
     void restartChanged();
     void messageChanged();
 
-private:
+  private:
     void rebuild();
     void finishLoad(std::optional<ProcessDetails> details);
     void setProcess(std::optional<ProcessDetails> value);
@@ -147,7 +147,8 @@ private:
     bool loading_ = true;
     std::vector<DetailProperty> properties_;
     std::vector<Insight> insights_;
-    AccessibilityWindowService::Match closeAvailability_ = AccessibilityWindowService::Match::unavailable("Checking…");
+    AccessibilityWindowService::Match closeAvailability_ =
+        AccessibilityWindowService::Match::unavailable("Checking…");
     std::optional<bool> stillExists_;
     QPointer<RestartCoordinator> restart_;
     std::optional<std::string> message_;

@@ -12,11 +12,8 @@
 
 namespace paneprobe {
 
-
 WindowDetailView::WindowDetailView(WindowDetailModel* model, AppModel* app, QWidget* parent)
-    : QWidget(parent)
-    , app_(app)
-{
+    : QWidget(parent), app_(app) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
@@ -24,18 +21,18 @@ WindowDetailView::WindowDetailView(WindowDetailModel* model, AppModel* app, QWid
     lifecycle_ = new DetailLifecycle(this, model, app);
 }
 
-WindowDetailModel* WindowDetailView::model() const { return lifecycle_->model(); }
+WindowDetailModel* WindowDetailView::model() const {
+    return lifecycle_->model();
+}
 
-void WindowDetailView::setModel(WindowDetailModel* model)
-{
+void WindowDetailView::setModel(WindowDetailModel* model) {
     if (model == lifecycle_->model())
         return;
     build(model);
     lifecycle_->setModel(model);
 }
 
-void WindowDetailView::build(WindowDetailModel* model)
-{
+void WindowDetailView::build(WindowDetailModel* model) {
     while (QLayoutItem* item = layout_->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();

@@ -19,7 +19,7 @@ class WindowDetailModel;
 class WindowDetailView : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     WindowDetailView(WindowDetailModel* model, AppModel* app, QWidget* parent = nullptr);
 
     WindowDetailModel* model() const;
@@ -31,7 +31,7 @@ public:
     DetailActionBar* actionBar() const { return actionBar_; }
     DetailLifecycle* lifecycle() const { return lifecycle_; }
 
-private:
+  private:
     void build(WindowDetailModel* model);
 
     QPointer<AppModel> app_;

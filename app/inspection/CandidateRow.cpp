@@ -15,17 +15,21 @@
 namespace paneprobe {
 namespace {
 
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QColor tintColor(CandidateRow::BadgeSpec::Tint tint, const QPalette& palette)
-{
+QColor tintColor(CandidateRow::BadgeSpec::Tint tint, const QPalette& palette) {
     using Tint = CandidateRow::BadgeSpec::Tint;
     switch (tint) {
-    case Tint::secondary: return TextStyles::secondary(palette);
-    case Tint::accent: return Brand::accent(palette);
-    case Tint::orange: return Brand::highlight(HighlightColor::orange);
-    case Tint::purple: return QColor(175, 82, 222);
+    case Tint::secondary:
+        return TextStyles::secondary(palette);
+    case Tint::accent:
+        return Brand::accent(palette);
+    case Tint::orange:
+        return Brand::highlight(HighlightColor::orange);
+    case Tint::purple:
+        return QColor(175, 82, 222);
     }
     return TextStyles::secondary(palette);
 }
@@ -33,10 +37,7 @@ QColor tintColor(CandidateRow::BadgeSpec::Tint tint, const QPalette& palette)
 } // namespace
 
 CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
-    : QWidget(parent)
-    , candidate_(std::move(candidate))
-    , suggested_(suggested)
-{
+    : QWidget(parent), candidate_(std::move(candidate)), suggested_(suggested) {
     setToolTip(helpText(candidate_));
 
     auto* row = new QHBoxLayout(this);
@@ -46,7 +47,8 @@ CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setFixedSize(28, 28);
     icon->setScaledContents(true);
-    icon->setPixmap(appIcon(candidate_.window.ownerPID, std::nullopt).pixmap(QSize(28, 28), devicePixelRatioF()));
+    icon->setPixmap(
+        appIcon(candidate_.window.ownerPID, std::nullopt).pixmap(QSize(28, 28), devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* stack = new QVBoxLayout();
@@ -61,7 +63,8 @@ CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     name->setText(QFontMetrics(font).elidedText(title(candidate_), Qt::ElideRight, 260));
     titleRow->addWidget(name);
     if (suggested_) {
-        auto* badge = new Badge(QStringLiteral("Suggested"), QStringLiteral("star.fill"), Brand::accent(palette()), this);
+        auto* badge = new Badge(QStringLiteral("Suggested"), QStringLiteral("star.fill"),
+                                Brand::accent(palette()), this);
         badge->setObjectName(QStringLiteral("suggested"));
         titleRow->addWidget(badge);
     }
@@ -91,14 +94,12 @@ CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     setAccessibleName(spoken.join(QStringLiteral(", ")));
 }
 
-QString CandidateRow::title(const Candidate& candidate)
-{
+QString CandidateRow::title(const Candidate& candidate) {
     const auto& name = candidate.window.ownerName;
     return name ? qs(*name) : QStringLiteral("PID %1").arg(candidate.window.ownerPID);
 }
 
-QString CandidateRow::geometryText(const Candidate& candidate)
-{
+QString CandidateRow::geometryText(const Candidate& candidate) {
     const Rect& bounds = candidate.window.bounds;
     return QStringLiteral("Window %1 · %2 at %3, %4")
         .arg(QString::number(candidate.window.id), qs(bounds.sizeText()),
@@ -106,27 +107,27 @@ QString CandidateRow::geometryText(const Candidate& candidate)
              QString::number(static_cast<long long>(std::trunc(bounds.minY()))));
 }
 
-std::vector<CandidateRow::BadgeSpec> CandidateRow::badges(const Candidate& candidate)
-{
+std::vector<CandidateRow::BadgeSpec> CandidateRow::badges(const Candidate& candidate) {
     using Tint = BadgeSpec::Tint;
     std::vector<BadgeSpec> list;
-    list.push_back({QString::fromUtf8(label(candidate.category).data()), QString::fromUtf8(categorySymbol(candidate.category).data()),
-                    Tint::secondary});
+    list.push_back({QString::fromUtf8(label(candidate.category).data()),
+                    QString::fromUtf8(categorySymbol(candidate.category).data()), Tint::secondary});
     if (candidate.duplicateCount >= 2)
-        list.push_back({QStringLiteral("×%1 identical").arg(candidate.duplicateCount), std::nullopt, Tint::orange});
+        list.push_back(
+            {QStringLiteral("×%1 identical").arg(candidate.duplicateCount), std::nullopt, Tint::orange});
     if (candidate.traits.contains(WindowTraits::transparent))
         list.push_back({QStringLiteral("Transparent"), std::nullopt, Tint::purple});
     else if (candidate.traits.contains(WindowTraits::nearlyTransparent))
         list.push_back({QStringLiteral("Nearly transparent"), std::nullopt, Tint::purple});
-    if (candidate.traits.contains(WindowTraits::backgroundOwner) && !candidate.traits.contains(WindowTraits::system))
+    if (candidate.traits.contains(WindowTraits::backgroundOwner) &&
+        !candidate.traits.contains(WindowTraits::system))
         list.push_back({QStringLiteral("Background app"), std::nullopt, Tint::secondary});
     if (candidate.hiddenByFilter)
         list.push_back({QStringLiteral("Filtered"), std::nullopt, Tint::secondary});
     return list;
 }
 
-QString CandidateRow::helpText(const Candidate& candidate)
-{
+QString CandidateRow::helpText(const Candidate& candidate) {
     QStringList reasons;
     for (const std::string& reason : candidate.reasons)
         reasons << qs(reason);

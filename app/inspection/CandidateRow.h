@@ -17,7 +17,7 @@ namespace paneprobe {
 class CandidateRow : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     struct BadgeSpec {
         enum class Tint { secondary, accent, orange, purple };
         QString text;
@@ -40,7 +40,7 @@ public:
     // One reason per line.
     static QString helpText(const Candidate& candidate);
 
-private:
+  private:
     Candidate candidate_;
     bool suggested_;
 };

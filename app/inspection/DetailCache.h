@@ -11,12 +11,12 @@ namespace paneprobe {
 // One detail model per window id for the life of one result; filled on first
 // use, never emptied. Publishes nothing.
 class DetailCache {
-public:
+  public:
     WindowDetailModel* find(std::uint32_t windowID) const;
     WindowDetailModel* insert(std::uint32_t windowID, std::unique_ptr<WindowDetailModel> model);
     std::size_t size() const { return models_.size(); }
 
-private:
+  private:
     std::map<std::uint32_t, std::unique_ptr<WindowDetailModel>> models_;
 };
 

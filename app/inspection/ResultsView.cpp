@@ -24,13 +24,13 @@
 namespace paneprobe {
 namespace {
 
-
 constexpr int kIDRole = Qt::UserRole + 1;
 
-QString truncated(double value) { return QString::number(static_cast<long long>(std::trunc(value))); }
+QString truncated(double value) {
+    return QString::number(static_cast<long long>(std::trunc(value)));
+}
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* widget = new QLabel(text, parent);
     widget->setTextFormat(Qt::PlainText);
     widget->setWordWrap(true);
@@ -41,10 +41,7 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
 } // namespace
 
 ResultsView::ResultsView(AppModel* model, InspectionResult result, QWidget* parent)
-    : QWidget(parent)
-    , model_(model)
-    , result_(std::move(result))
-{
+    : QWidget(parent), model_(model), result_(std::move(result)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -54,7 +51,8 @@ ResultsView::ResultsView(AppModel* model, InspectionResult result, QWidget* pare
     auto* spacer = new QWidget(toolbar_);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar_->addWidget(spacer);
-    QAction* again = toolbar_->addAction(Symbols::icon(QStringLiteral("scope")), QStringLiteral("Inspect Again"));
+    QAction* again =
+        toolbar_->addAction(Symbols::icon(QStringLiteral("scope")), QStringLiteral("Inspect Again"));
     again->setToolTip(QStringLiteral("Inspect another window (⇧⌘I)"));
     connect(again, &QAction::triggered, this, [this] {
         if (model_)
@@ -75,7 +73,8 @@ ResultsView::ResultsView(AppModel* model, InspectionResult result, QWidget* pare
     }
     timed_->setMenu(delays);
     toolbar_->addWidget(timed_);
-    QAction* clear = toolbar_->addAction(Symbols::icon(QStringLiteral("xmark.circle")), QStringLiteral("Clear"));
+    QAction* clear =
+        toolbar_->addAction(Symbols::icon(QStringLiteral("xmark.circle")), QStringLiteral("Clear"));
     clear->setToolTip(QStringLiteral("Clear these results"));
     connect(clear, &QAction::triggered, this, [this] {
         if (model_)
@@ -100,27 +99,27 @@ ResultsView::ResultsView(AppModel* model, InspectionResult result, QWidget* pare
     showBody();
 }
 
-ResultsView::~ResultsView()
-{
+ResultsView::~ResultsView() {
     // The detail views observe the cached models; they go first.
     delete body_;
     body_ = nullptr;
 }
 
-SelectedResultView* ResultsView::selectedView() const { return selectedView_; }
+SelectedResultView* ResultsView::selectedView() const {
+    return selectedView_;
+}
 
-std::optional<Candidate> ResultsView::selected() const
-{
+std::optional<Candidate> ResultsView::selected() const {
     if (!model_ || !model_->selectedCandidateID())
         return std::nullopt;
     const std::uint32_t id = *model_->selectedCandidateID();
     const auto& all = result_.ranking.candidates;
-    const auto it = std::find_if(all.begin(), all.end(), [id](const Candidate& c) { return c.window.id == id; });
+    const auto it =
+        std::find_if(all.begin(), all.end(), [id](const Candidate& c) { return c.window.id == id; });
     return it == all.end() ? std::nullopt : std::optional<Candidate>(*it);
 }
 
-WindowDetailModel* ResultsView::detail(const Candidate& candidate)
-{
+WindowDetailModel* ResultsView::detail(const Candidate& candidate) {
     if (WindowDetailModel* cached = cache_.find(candidate.window.id))
         return cached;
     return cache_.insert(candidate.window.id,
@@ -128,33 +127,31 @@ WindowDetailModel* ResultsView::detail(const Candidate& candidate)
                                                              result_.ranking.candidates, result_.displays));
 }
 
-QString ResultsView::summaryText(const InspectionResult& result)
-{
+QString ResultsView::summaryText(const InspectionResult& result) {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(result.capturedAt.time_since_epoch()).count();
     const QLocale locale = QLocale::system();
-    const QString time = locale.toString(QDateTime::fromMSecsSinceEpoch(ms).time(),
-                                         DateFormatter::mediumTimeFormat(locale));
+    const QString time =
+        locale.toString(QDateTime::fromMSecsSinceEpoch(ms).time(), DateFormatter::mediumTimeFormat(locale));
     return QStringLiteral("%1 under the pointer at X=%2, Y=%3 · %4 at %5")
-        .arg(QString::number(result.ranking.candidates.size()), truncated(result.point.x), truncated(result.point.y),
-             result.origin == InspectionResult::Origin::timed ? QStringLiteral("timed") : QStringLiteral("pointed"),
+        .arg(QString::number(result.ranking.candidates.size()), truncated(result.point.x),
+             truncated(result.point.y),
+             result.origin == InspectionResult::Origin::timed ? QStringLiteral("timed")
+                                                              : QStringLiteral("pointed"),
              time);
 }
 
-QString ResultsView::hiddenToggleText(std::int64_t hidden)
-{
+QString ResultsView::hiddenToggleText(std::int64_t hidden) {
     return hidden == 1 ? QStringLiteral("Show %1 window hidden by filters").arg(hidden)
                        : QStringLiteral("Show %1 windows hidden by filters").arg(hidden);
 }
 
-QString ResultsView::placeholderText(const InspectionResult& result)
-{
+QString ResultsView::placeholderText(const InspectionResult& result) {
     return result.ranking.candidates.empty() ? QStringLiteral("No windows were found under the pointer.")
                                              : QStringLiteral("Select a window");
 }
 
-void ResultsView::buildCandidatePane()
-{
+void ResultsView::buildCandidatePane() {
     candidates_ = new QWidget(this);
     candidates_->setObjectName(QStringLiteral("candidates"));
     auto* layout = new QVBoxLayout(candidates_);
@@ -167,7 +164,8 @@ void ResultsView::buildCandidatePane()
     headerLayout->setSpacing(3);
     headerLayout->addWidget(label(QStringLiteral("Matching windows"), TextStyles::font(TextStyle::headline),
                                   palette().color(QPalette::WindowText), header));
-    auto* summary = label(summaryText(result_), TextStyles::font(TextStyle::caption), TextStyles::secondary(palette()), header);
+    auto* summary = label(summaryText(result_), TextStyles::font(TextStyle::caption),
+                          TextStyles::secondary(palette()), header);
     summary->setObjectName(QStringLiteral("summary"));
     headerLayout->addWidget(summary);
     layout->addWidget(header);
@@ -203,15 +201,15 @@ void ResultsView::buildCandidatePane()
     });
     layout->addWidget(list_, 1);
 
-    auto* footer = label(QStringLiteral("Bounds containing the point do not prove a window is visible or receives "
-                                        "clicks there."),
-                         TextStyles::font(TextStyle::caption), TextStyles::secondary(palette()), candidates_);
+    auto* footer =
+        label(QStringLiteral("Bounds containing the point do not prove a window is visible or receives "
+                             "clicks there."),
+              TextStyles::font(TextStyle::caption), TextStyles::secondary(palette()), candidates_);
     footer->setContentsMargins(14, 8, 14, 8);
     layout->addWidget(footer);
 }
 
-void ResultsView::fillList()
-{
+void ResultsView::fillList() {
     const bool showHidden = model_ && model_->showHiddenCandidates();
     const CandidateResult& ranking = result_.ranking;
     const auto suggested = ranking.suggested();
@@ -223,7 +221,8 @@ void ResultsView::fillList()
             continue;
         auto* item = new QListWidgetItem(list_);
         item->setData(kIDRole, QVariant::fromValue(candidate.window.id));
-        auto* row = new CandidateRow(candidate, suggested && suggested->window.id == candidate.window.id, list_);
+        auto* row =
+            new CandidateRow(candidate, suggested && suggested->window.id == candidate.window.id, list_);
         item->setSizeHint(row->sizeHint());
         list_->setItemWidget(item, row);
     }
@@ -245,8 +244,7 @@ void ResultsView::fillList()
     syncListSelection();
 }
 
-void ResultsView::syncListSelection()
-{
+void ResultsView::syncListSelection() {
     syncing_ = true;
     const auto id = model_ ? model_->selectedCandidateID() : std::nullopt;
     bool listed = false;
@@ -264,8 +262,7 @@ void ResultsView::syncListSelection()
     syncing_ = false;
 }
 
-void ResultsView::showBody()
-{
+void ResultsView::showBody() {
     const auto candidate = selected();
     const std::optional<std::uint32_t> id =
         candidate ? std::optional<std::uint32_t>(candidate->window.id) : std::nullopt;

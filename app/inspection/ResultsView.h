@@ -24,7 +24,7 @@ class SelectedResultView;
 class ResultsView : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     ResultsView(AppModel* model, InspectionResult result, QWidget* parent = nullptr);
     ~ResultsView() override;
 
@@ -50,7 +50,7 @@ public:
     static QString hiddenToggleText(std::int64_t hidden);
     static QString placeholderText(const InspectionResult& result);
 
-private:
+  private:
     void buildCandidatePane();
     void fillList();
     void showBody();

@@ -24,16 +24,16 @@
 namespace paneprobe {
 namespace {
 
-
 constexpr int kListMinimum = 260;
 constexpr int kListIdeal = 310;
 constexpr int kListMaximum = 420;
 constexpr int kPropertiesMinimum = 380;
 
-QColor orange() { return Brand::highlight(HighlightColor::orange); }
+QColor orange() {
+    return Brand::highlight(HighlightColor::orange);
+}
 
-QString countWord(std::size_t n)
-{
+QString countWord(std::size_t n) {
     static const char* const words[] = {"Two", "Three", "Four", "Five"};
     if (n >= 2 && n <= 5)
         return QString::fromUtf8(words[n - 2]);
@@ -42,15 +42,14 @@ QString countWord(std::size_t n)
 
 } // namespace
 
-QStringList SelectedResultView::banners(const InspectionResult& result, std::uint32_t windowID)
-{
+QStringList SelectedResultView::banners(const InspectionResult& result, std::uint32_t windowID) {
     std::vector<WindowInfo> windows;
     for (const Candidate& candidate : result.ranking.candidates)
         windows.push_back(candidate.window);
     QStringList texts;
     for (const auto& group : DuplicateDetector::duplicateGroups(windows)) {
-        const bool holdsWindow =
-            std::any_of(group.begin(), group.end(), [windowID](const WindowInfo& w) { return w.id == windowID; });
+        const bool holdsWindow = std::any_of(group.begin(), group.end(),
+                                             [windowID](const WindowInfo& w) { return w.id == windowID; });
         if (holdsWindow)
             texts << QStringLiteral("%1 windows from this application occupy identical screen coordinates.")
                          .arg(countWord(group.size()));
@@ -58,11 +57,9 @@ QStringList SelectedResultView::banners(const InspectionResult& result, std::uin
     return texts;
 }
 
-SelectedResultView::SelectedResultView(AppModel* model, WindowDetailModel* detail, const InspectionResult& result,
-                                       QWidget* candidates, QWidget* parent)
-    : QWidget(parent)
-    , detail_(detail)
-{
+SelectedResultView::SelectedResultView(AppModel* model, WindowDetailModel* detail,
+                                       const InspectionResult& result, QWidget* candidates, QWidget* parent)
+    : QWidget(parent), detail_(detail) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -109,10 +106,7 @@ SelectedResultView::SelectedResultView(AppModel* model, WindowDetailModel* detai
     lifecycle_ = new DetailLifecycle(this, detail, model);
 }
 
-Banner::Banner(const QString& text, QWidget* parent)
-    : QWidget(parent)
-    , text_(text)
-{
+Banner::Banner(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
     setObjectName(QStringLiteral("banner"));
     setAccessibleName(text);
     auto* row = new QHBoxLayout(this);
@@ -122,7 +116,8 @@ Banner::Banner(const QString& text, QWidget* parent)
     font.setWeight(QFont::Medium);
     const int size = QFontMetrics(font).height();
     auto* icon = new QLabel(this);
-    icon->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), size, orange(), devicePixelRatioF()));
+    icon->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), size, orange(),
+                                    devicePixelRatioF()));
     icon->setFixedSize(size, size);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* label = new QLabel(text, this);
@@ -132,8 +127,7 @@ Banner::Banner(const QString& text, QWidget* parent)
     row->addWidget(label, 1);
 }
 
-void Banner::paintEvent(QPaintEvent*)
-{
+void Banner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;

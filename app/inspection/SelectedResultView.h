@@ -23,7 +23,7 @@ class WindowDetailModel;
 class SelectedResultView : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     SelectedResultView(AppModel* model, WindowDetailModel* detail, const InspectionResult& result,
                        QWidget* candidates, QWidget* parent = nullptr);
 
@@ -37,7 +37,7 @@ public:
     DetailActionBar* actionBar() const { return actionBar_; }
     DetailLifecycle* lifecycle() const { return lifecycle_; }
 
-private:
+  private:
     QPointer<WindowDetailModel> detail_;
     QSplitter* splitter_ = nullptr;
     DetailHeaderCard* header_ = nullptr;
@@ -50,14 +50,14 @@ private:
 class Banner : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit Banner(const QString& text, QWidget* parent = nullptr);
     QString text() const { return text_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString text_;
 };
 

@@ -33,8 +33,7 @@ struct ScriptedProcess {
     int relaunchCalls = 0;
     std::vector<std::chrono::milliseconds> waitTimeouts;
 
-    RestartCoordinator::Operations operations()
-    {
+    RestartCoordinator::Operations operations() {
         using std::chrono::milliseconds;
         RestartCoordinator::Operations ops;
         ops.requestQuit = [this](const ProcessDetails&) {
@@ -55,7 +54,8 @@ struct ScriptedProcess {
             QTimer::singleShot(exits ? milliseconds(0) : std::min(timeout, milliseconds(20)), context,
                                [=] { completion(!cancellation.isCancelled() && exits); });
         };
-        ops.relaunch = [this](const ProcessDetails&, QObject* context, std::function<void(RelaunchResult)> done) {
+        ops.relaunch = [this](const ProcessDetails&, QObject* context,
+                              std::function<void(RelaunchResult)> done) {
             ++relaunchCalls;
             QTimer::singleShot(0, context, [this, done] { done(relaunchAnswer); });
         };

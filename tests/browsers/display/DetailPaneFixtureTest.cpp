@@ -37,22 +37,17 @@ using test::runUntil;
 // A shown pane over a model of the fixture's main window, loaded.
 struct Pane {
     explicit Pane(const WindowInfo& window)
-        : app(test::makeAppModel())
-        , model(test::makeModel(window))
-        , view(model.get(), app.get())
-    {
+        : app(test::makeAppModel()), model(test::makeModel(window)), view(model.get(), app.get()) {
         view.resize(900, 700);
         view.show();
         loaded = runUntil([this] { return !model->loading(); }, 10s);
     }
 
-    QString sheetStatus() const
-    {
+    QString sheetStatus() const {
         RestartSheet* sheet = view.lifecycle()->sheet();
         return sheet ? sheet->findChild<QLabel*>(QStringLiteral("status"))->accessibleName() : QString();
     }
-    QPushButton* sheetButton(const QString& text) const
-    {
+    QPushButton* sheetButton(const QString& text) const {
         RestartSheet* sheet = view.lifecycle()->sheet();
         for (auto* button : sheet ? sheet->findChildren<QPushButton*>() : QList<QPushButton*>()) {
             if (button->text() == text && button->isVisible())
@@ -68,10 +63,9 @@ struct Pane {
 };
 
 class DetailPaneFixtureTest : public test::LiveFixtureTest {
-protected:
+  protected:
     // Starts the fixture and shows a loaded pane of its main window.
-    void openPane(std::vector<std::string> arguments, bool acts)
-    {
+    void openPane(std::vector<std::string> arguments, bool acts) {
         start(std::move(arguments), acts);
         if (stopped())
             return;
@@ -83,8 +77,7 @@ protected:
     AnsweringDialogs dialogs;
 };
 
-TEST_F(DetailPaneFixtureTest, ClosingTheWideWindowThroughItsConfirmation)
-{
+TEST_F(DetailPaneFixtureTest, ClosingTheWideWindowThroughItsConfirmation) {
     openPane({}, false);
     if (stopped())
         return;
@@ -105,8 +98,7 @@ TEST_F(DetailPaneFixtureTest, ClosingTheWideWindowThroughItsConfirmation)
 
 // Rows picked with the mouse, back to front, and Ctrl+C pressed: the copy
 // holds those two rows in the model's order.
-TEST_F(DetailPaneFixtureTest, RowsPickedWithTheMouseAreCopiedInTheModelsOrder)
-{
+TEST_F(DetailPaneFixtureTest, RowsPickedWithTheMouseAreCopiedInTheModelsOrder) {
     openPane({}, false);
     if (stopped())
         return;
@@ -126,12 +118,11 @@ TEST_F(DetailPaneFixtureTest, RowsPickedWithTheMouseAreCopiedInTheModelsOrder)
     ASSERT_EQ(std::system(command.c_str()), 0);
     ASSERT_TRUE(runUntil([&] { return test::clipboardText().count('\n') == 1; }, 5s))
         << test::clipboardText().toStdString();
-    EXPECT_EQ(test::clipboardText(), "Window title: Paneprobe Fixture\nProcess ID: " +
-                                         QString::number(fixture->process.pid()));
+    EXPECT_EQ(test::clipboardText(),
+              "Window title: Paneprobe Fixture\nProcess ID: " + QString::number(fixture->process.pid()));
 }
 
-TEST_F(DetailPaneFixtureTest, HighlightOutlinesTheWindowForAWhile)
-{
+TEST_F(DetailPaneFixtureTest, HighlightOutlinesTheWindowForAWhile) {
     openPane({}, false);
     if (stopped())
         return;
@@ -144,8 +135,7 @@ TEST_F(DetailPaneFixtureTest, HighlightOutlinesTheWindowForAWhile)
     flasher.hide();
 }
 
-TEST_F(DetailPaneFixtureTest, QuitRefusedThenForceQuit)
-{
+TEST_F(DetailPaneFixtureTest, QuitRefusedThenForceQuit) {
     openPane({"--refuse-quit"}, true);
     if (stopped())
         return;
@@ -157,8 +147,9 @@ TEST_F(DetailPaneFixtureTest, QuitRefusedThenForceQuit)
     EXPECT_EQ(dialogs.confirmations.back().actionTitle, "Quit");
     EXPECT_EQ(pane->model->message(), "Asked PaneprobeFixture to quit.");
     ASSERT_TRUE(runUntil([&] { return pane->model->message() != "Asked PaneprobeFixture to quit."; }, 10s));
-    EXPECT_EQ(pane->model->message(), "PaneprobeFixture has not quit yet. It may be asking to save changes, or it may "
-                                     "not respond. Force Quit ends it immediately.");
+    EXPECT_EQ(pane->model->message(),
+              "PaneprobeFixture has not quit yet. It may be asking to save changes, or it may "
+              "not respond. Force Quit ends it immediately.");
 
     menuAction(bar->moreMenu(), "Force Quit PaneprobeFixture…")->trigger();
     EXPECT_EQ(dialogs.confirmations.back().actionTitle, "Force Quit");
@@ -168,8 +159,7 @@ TEST_F(DetailPaneFixtureTest, QuitRefusedThenForceQuit)
     EXPECT_TRUE(fixture->process.waitForExit(5s));
 }
 
-TEST_F(DetailPaneFixtureTest, RestartCountsDownThenForceQuitsAndOpensItAgain)
-{
+TEST_F(DetailPaneFixtureTest, RestartCountsDownThenForceQuitsAndOpensItAgain) {
     openPane({"--refuse-quit"}, true);
     if (stopped())
         return;
@@ -183,12 +173,14 @@ TEST_F(DetailPaneFixtureTest, RestartCountsDownThenForceQuitsAndOpensItAgain)
             seen << pane->sheetStatus();
     });
     ASSERT_TRUE(runUntil([&] { return pane->sheetButton("Force Quit and Restart") != nullptr; }, 10s));
-    EXPECT_TRUE(seen.contains("Waiting for PaneprobeFixture to exit (15 s)…")) << seen.join("|").toStdString();
+    EXPECT_TRUE(seen.contains("Waiting for PaneprobeFixture to exit (15 s)…"))
+        << seen.join("|").toStdString();
     EXPECT_TRUE(seen.contains("Waiting for PaneprobeFixture to exit (1 s)…"));
     EXPECT_TRUE(fixture->process.isRunning());
 
     pane->sheetButton("Force Quit and Restart")->click();
-    ASSERT_TRUE(runUntil([&] { return pane->sheetButton("Done") != nullptr; }, 20s)) << seen.join("|").toStdString();
+    ASSERT_TRUE(runUntil([&] { return pane->sheetButton("Done") != nullptr; }, 20s))
+        << seen.join("|").toStdString();
     ASSERT_EQ(pane->model->restart()->phase().kind(), Kind::finished) << pane->sheetStatus().toStdString();
     const std::int32_t newPID = pane->model->restart()->phase().newPID();
     test::LaunchedProcess relaunched(newPID);
@@ -201,8 +193,7 @@ TEST_F(DetailPaneFixtureTest, RestartCountsDownThenForceQuitsAndOpensItAgain)
     EXPECT_EQ(pane->app->refreshToken(), 1);
 }
 
-TEST_F(DetailPaneFixtureTest, CancelledRestartSendsNothingFurther)
-{
+TEST_F(DetailPaneFixtureTest, CancelledRestartSendsNothingFurther) {
     openPane({"--refuse-quit"}, true);
     if (stopped())
         return;
@@ -222,8 +213,7 @@ TEST_F(DetailPaneFixtureTest, CancelledRestartSendsNothingFurther)
     EXPECT_EQ(RunningApplications::withBundleIdentifier(bundleID).size(), 1u);
 }
 
-TEST_F(DetailPaneFixtureTest, ResultsOfThePointOverTheTwins)
-{
+TEST_F(DetailPaneFixtureTest, ResultsOfThePointOverTheTwins) {
     start();
     if (stopped())
         return;
@@ -253,7 +243,8 @@ TEST_F(DetailPaneFixtureTest, ResultsOfThePointOverTheTwins)
     std::vector<std::int64_t> depths;
     QStringList titles;
     for (int i = 0; i < view.candidateList()->count(); ++i) {
-        auto* row = qobject_cast<CandidateRow*>(view.candidateList()->itemWidget(view.candidateList()->item(i)));
+        auto* row =
+            qobject_cast<CandidateRow*>(view.candidateList()->itemWidget(view.candidateList()->item(i)));
         if (!row)
             continue;
         depths.push_back(row->candidate().depth);
@@ -270,7 +261,8 @@ TEST_F(DetailPaneFixtureTest, ResultsOfThePointOverTheTwins)
     ASSERT_NE(view.selectedView(), nullptr);
     const auto banners = view.selectedView()->findChildren<Banner*>();
     ASSERT_EQ(banners.size(), 1);
-    EXPECT_EQ(banners.front()->text(), "Two windows from this application occupy identical screen coordinates.");
+    EXPECT_EQ(banners.front()->text(),
+              "Two windows from this application occupy identical screen coordinates.");
     WindowDetailModel* detail = view.selectedView()->detail();
     ASSERT_TRUE(runUntil([&] { return !detail->loading(); }, 10s));
     EXPECT_EQ(detail->process().value().pid, fixture->process.pid());

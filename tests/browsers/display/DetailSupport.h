@@ -17,15 +17,13 @@
 
 namespace paneprobe::test {
 
-inline std::vector<WindowInfo> listedWindowsOf(std::int32_t pid)
-{
+inline std::vector<WindowInfo> listedWindowsOf(std::int32_t pid) {
     auto all = WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true);
     std::erase_if(all, [pid](const WindowInfo& w) { return w.ownerPID != pid; });
     return all;
 }
 
-inline std::optional<WindowInfo> titledWindow(std::int32_t pid, const std::string& title)
-{
+inline std::optional<WindowInfo> titledWindow(std::int32_t pid, const std::string& title) {
     for (const WindowInfo& window : listedWindowsOf(pid)) {
         if (window.title == title)
             return window;
@@ -40,8 +38,7 @@ inline constexpr const char* kMainTitle = "Paneprobe Fixture";
 struct CountingGatherer {
     std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
 
-    WindowDetailModel::DetailsGatherer gatherer() const
-    {
+    WindowDetailModel::DetailsGatherer gatherer() const {
         return [calls = calls](std::int32_t pid, const std::optional<std::string>& name) {
             ++*calls;
             return ProcessMetadataService::details(pid, name);
@@ -50,8 +47,7 @@ struct CountingGatherer {
 };
 
 // Quick follow-ups, so the tests need not wait as long as a user would.
-inline WindowDetailModel::Options quickOptions()
-{
+inline WindowDetailModel::Options quickOptions() {
     using namespace std::chrono_literals;
     WindowDetailModel::Options options;
     options.timing.closeFollowUp = 300ms;
@@ -62,31 +58,27 @@ inline WindowDetailModel::Options quickOptions()
 }
 
 inline std::unique_ptr<WindowDetailModel> makeModel(const WindowInfo& window,
-                                                    WindowDetailModel::Options options = quickOptions())
-{
-    return std::make_unique<WindowDetailModel>(window, std::vector<WindowInfo>{window}, std::vector<Candidate>{},
-                                               std::vector<DisplayInfo>{}, std::move(options));
+                                                    WindowDetailModel::Options options = quickOptions()) {
+    return std::make_unique<WindowDetailModel>(window, std::vector<WindowInfo>{window},
+                                               std::vector<Candidate>{}, std::vector<DisplayInfo>{},
+                                               std::move(options));
 }
 
-inline bool loaded(WindowDetailModel& model)
-{
+inline bool loaded(WindowDetailModel& model) {
     model.load();
     return runUntil([&] { return !model.loading(); }, std::chrono::seconds(10));
 }
 
 // A fixture whose windows are listed with an application record.
 class DetailFixture {
-public:
-    explicit DetailFixture(std::vector<std::string> arguments = {})
-        : process(std::move(arguments))
-    {
+  public:
+    explicit DetailFixture(std::vector<std::string> arguments = {}) : process(std::move(arguments)) {
         if (process.started()) {
             process.waitForWindows();
             inspectedDetails(process.pid());
         }
     }
-    std::optional<WindowInfo> window(const std::string& title = kMainTitle) const
-    {
+    std::optional<WindowInfo> window(const std::string& title = kMainTitle) const {
         return titledWindow(process.pid(), title);
     }
 
@@ -95,11 +87,10 @@ public:
 
 // Tests that start a fixture of their own.
 class LiveFixtureTest : public ::testing::Test {
-protected:
+  protected:
     // Starts the fixture; `acts`: the test quits it, which the protection
     // policy refuses for root's processes, so it is skipped for root.
-    void start(std::vector<std::string> arguments = {}, bool acts = false)
-    {
+    void start(std::vector<std::string> arguments = {}, bool acts = false) {
         if (acts && runsAsRoot())
             GTEST_SKIP() << "the protection policy refuses root's processes";
         fixture.emplace(std::move(arguments));

@@ -18,24 +18,22 @@ using test::makeModel;
 using test::runFor;
 using test::runUntil;
 
-const DetailProperty* property(const WindowDetailModel& model, const std::string& key)
-{
+const DetailProperty* property(const WindowDetailModel& model, const std::string& key) {
     const auto& list = model.properties();
-    const auto it = std::find_if(list.begin(), list.end(), [&](const DetailProperty& p) { return p.key == key; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const DetailProperty& p) { return p.key == key; });
     return it == list.end() ? nullptr : &*it;
 }
 
 // One fixture for the tests that only look.
 class WindowDetailModelLookTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { fixture = new DetailFixture(); }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete fixture;
         fixture = nullptr;
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(fixture->process.started()) << fixture->process.launchError();
         auto found = fixture->window();
         ASSERT_TRUE(found);
@@ -48,8 +46,7 @@ protected:
 
 DetailFixture* WindowDetailModelLookTest::fixture = nullptr;
 
-TEST_F(WindowDetailModelLookTest, BeforeTheLoadTheWindowFactsAreThereAndTheProcessFactsAreNot)
-{
+TEST_F(WindowDetailModelLookTest, BeforeTheLoadTheWindowFactsAreThereAndTheProcessFactsAreNot) {
     auto model = makeModel(main);
     EXPECT_TRUE(model->loading());
     EXPECT_FALSE(model->hasLoadTask());
@@ -71,8 +68,7 @@ TEST_F(WindowDetailModelLookTest, BeforeTheLoadTheWindowFactsAreThereAndTheProce
     EXPECT_EQ(model->appName(), main.ownerName.value());
 }
 
-TEST_F(WindowDetailModelLookTest, LoadGathersOnceAndFillsEverythingIn)
-{
+TEST_F(WindowDetailModelLookTest, LoadGathersOnceAndFillsEverythingIn) {
     test::CountingGatherer counter;
     auto options = test::quickOptions();
     options.gatherDetails = counter.gatherer();
@@ -102,8 +98,7 @@ TEST_F(WindowDetailModelLookTest, LoadGathersOnceAndFillsEverythingIn)
     EXPECT_FALSE(model->icon().isNull());
 }
 
-TEST_F(WindowDetailModelLookTest, TwinsCannotBeClosedAlone)
-{
+TEST_F(WindowDetailModelLookTest, TwinsCannotBeClosedAlone) {
     auto twin = fixture->window("Twin A");
     ASSERT_TRUE(twin);
     auto model = makeModel(*twin);
@@ -113,8 +108,7 @@ TEST_F(WindowDetailModelLookTest, TwinsCannotBeClosedAlone)
         << model->closeAvailability().reason;
 }
 
-TEST_F(WindowDetailModelLookTest, ModelGoneBeforeTheLoadEndsDropsTheResult)
-{
+TEST_F(WindowDetailModelLookTest, ModelGoneBeforeTheLoadEndsDropsTheResult) {
     std::atomic<bool> entered{false};
     std::atomic<bool> release{false};
     std::atomic<bool> gathered{false};
@@ -138,8 +132,7 @@ TEST_F(WindowDetailModelLookTest, ModelGoneBeforeTheLoadEndsDropsTheResult)
     EXPECT_TRUE(gathered.load());
 }
 
-TEST_F(WindowDetailModelLookTest, VisiblePropertiesLeaveOutTheAdvancedRowsInOrder)
-{
+TEST_F(WindowDetailModelLookTest, VisiblePropertiesLeaveOutTheAdvancedRowsInOrder) {
     auto model = makeModel(main);
     const auto all = model->visibleProperties(true);
     EXPECT_EQ(all, model->properties());
@@ -152,8 +145,7 @@ TEST_F(WindowDetailModelLookTest, VisiblePropertiesLeaveOutTheAdvancedRowsInOrde
     EXPECT_EQ(model->visibleProperties(false), expected);
 }
 
-TEST_F(WindowDetailModelLookTest, ObservationsCountTheCandidatesOnlyWhenThereAreAny)
-{
+TEST_F(WindowDetailModelLookTest, ObservationsCountTheCandidatesOnlyWhenThereAreAny) {
     auto twinA = fixture->window("Twin A");
     auto twinB = fixture->window("Twin B");
     ASSERT_TRUE(twinA && twinB);
@@ -183,8 +175,7 @@ TEST_F(WindowDetailModelLookTest, ObservationsCountTheCandidatesOnlyWhenThereAre
 
 class WindowDetailModelTest : public test::LiveFixtureTest {};
 
-TEST_F(WindowDetailModelTest, ProcessGoneBeforeTheLoadLeavesNothingToActOn)
-{
+TEST_F(WindowDetailModelTest, ProcessGoneBeforeTheLoadLeavesNothingToActOn) {
     start();
     if (stopped())
         return;
@@ -205,8 +196,7 @@ TEST_F(WindowDetailModelTest, ProcessGoneBeforeTheLoadLeavesNothingToActOn)
     EXPECT_EQ(model->restart(), nullptr);
 }
 
-TEST_F(WindowDetailModelTest, CloseRemovesTheWindowAndRecheckSeesIt)
-{
+TEST_F(WindowDetailModelTest, CloseRemovesTheWindowAndRecheckSeesIt) {
     start();
     if (stopped())
         return;
@@ -222,8 +212,7 @@ TEST_F(WindowDetailModelTest, CloseRemovesTheWindowAndRecheckSeesIt)
     EXPECT_EQ(model->stillExists(), false);
 }
 
-TEST_F(WindowDetailModelTest, WindowKeptOpenIsReported)
-{
+TEST_F(WindowDetailModelTest, WindowKeptOpenIsReported) {
     start({"--refuse-quit"}, true);
     if (stopped())
         return;
@@ -241,8 +230,9 @@ TEST_F(WindowDetailModelTest, WindowKeptOpenIsReported)
     model->quit(false);
     EXPECT_EQ(model->message(), "Asked " + name + " to quit.");
     ASSERT_TRUE(runUntil([&] { return model->message() != "Asked " + name + " to quit."; }, 10s));
-    EXPECT_EQ(model->message(), name + " has not quit yet. It may be asking to save changes, or it may not respond. "
-                                       "Force Quit ends it immediately.");
+    EXPECT_EQ(model->message(),
+              name + " has not quit yet. It may be asking to save changes, or it may not respond. "
+                     "Force Quit ends it immediately.");
     EXPECT_TRUE(fixture->process.isRunning());
 
     model->quit(true);
@@ -252,8 +242,7 @@ TEST_F(WindowDetailModelTest, WindowKeptOpenIsReported)
     EXPECT_TRUE(fixture->process.waitForExit(5s));
 }
 
-TEST_F(WindowDetailModelTest, PoliteQuitEndsWithTheQuitSentence)
-{
+TEST_F(WindowDetailModelTest, PoliteQuitEndsWithTheQuitSentence) {
     start({}, true);
     if (stopped())
         return;
@@ -270,8 +259,7 @@ TEST_F(WindowDetailModelTest, PoliteQuitEndsWithTheQuitSentence)
 
 // No signal may reach a process that fails the checks: the quit ends with the
 // check's sentence and the process lives on.
-TEST_F(WindowDetailModelTest, ActionsRefuseProcessesThatFailTheChecks)
-{
+TEST_F(WindowDetailModelTest, ActionsRefuseProcessesThatFailTheChecks) {
     // As root every process here is refused for being root's.
     start({}, true);
     if (stopped())
@@ -290,7 +278,8 @@ TEST_F(WindowDetailModelTest, ActionsRefuseProcessesThatFailTheChecks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto options = test::quickOptions();
-        options.gatherDetails = [change = c.change](std::int32_t pid, const std::optional<std::string>& name) {
+        options.gatherDetails = [change = c.change](std::int32_t pid,
+                                                    const std::optional<std::string>& name) {
             auto details = ProcessMetadataService::details(pid, name);
             if (details)
                 change(*details);
@@ -313,8 +302,7 @@ TEST_F(WindowDetailModelTest, ActionsRefuseProcessesThatFailTheChecks)
     }
 }
 
-TEST_F(WindowDetailModelTest, RestartRunsThroughItsCoordinator)
-{
+TEST_F(WindowDetailModelTest, RestartRunsThroughItsCoordinator) {
     start({}, true);
     if (stopped())
         return;
@@ -326,11 +314,14 @@ TEST_F(WindowDetailModelTest, RestartRunsThroughItsCoordinator)
     ASSERT_NE(model->restart(), nullptr);
     EXPECT_EQ(restartSpy.count(), 1);
     QPointer<RestartCoordinator> coordinator = model->restart();
-    ASSERT_TRUE(runUntil([&] {
-        return coordinator->phase().kind() == RestartCoordinator::Phase::Kind::finished ||
-               coordinator->phase().kind() == RestartCoordinator::Phase::Kind::failed;
-    }, 20s));
-    ASSERT_EQ(coordinator->phase().kind(), RestartCoordinator::Phase::Kind::finished) << coordinator->phase().message();
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return coordinator->phase().kind() == RestartCoordinator::Phase::Kind::finished ||
+                   coordinator->phase().kind() == RestartCoordinator::Phase::Kind::failed;
+        },
+        20s));
+    ASSERT_EQ(coordinator->phase().kind(), RestartCoordinator::Phase::Kind::finished)
+        << coordinator->phase().message();
     test::LaunchedProcess relaunched(coordinator->phase().newPID());
     EXPECT_NE(coordinator->phase().newPID(), fixture->process.pid());
 

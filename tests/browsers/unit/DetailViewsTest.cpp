@@ -36,20 +36,18 @@ using test::menuAction;
 
 const Rect kBox(100, 120, 640, 480);
 
-WindowInfo sampleWindow(std::optional<std::string> title = "Quarterly Figures")
-{
+WindowInfo sampleWindow(std::optional<std::string> title = "Quarterly Figures") {
     return makeWindow(7, 999'999, "Sample", kBox, std::move(title));
 }
 
 // ---------------------------------------------------------------- header card
 
-TEST(DetailHeaderCardTest, WhileLoadingOnlyTheWindowIsKnown)
-{
+TEST(DetailHeaderCardTest, WhileLoadingOnlyTheWindowIsKnown) {
     auto app = makeAppModel();
-    for (const auto& [title, second] : {std::pair<std::optional<std::string>, QString>{"Quarterly Figures",
-                                                                                        "Quarterly Figures"},
-                                        {std::nullopt, "No bundle identifier"},
-                                        {"  \n", "No bundle identifier"}}) {
+    for (const auto& [title, second] :
+         {std::pair<std::optional<std::string>, QString>{"Quarterly Figures", "Quarterly Figures"},
+          {std::nullopt, "No bundle identifier"},
+          {"  \n", "No bundle identifier"}}) {
         auto model = detailModel(sampleWindow(title), madeUpDetails(), false);
         DetailHeaderCard card(model.get(), app.get());
         card.show();
@@ -64,8 +62,7 @@ TEST(DetailHeaderCardTest, WhileLoadingOnlyTheWindowIsKnown)
     }
 }
 
-TEST(DetailHeaderCardTest, LoadedFactsFillTheCardIn)
-{
+TEST(DetailHeaderCardTest, LoadedFactsFillTheCardIn) {
     auto app = makeAppModel();
     auto model = detailModel(sampleWindow(), madeUpDetails());
     DetailHeaderCard card(model.get(), app.get());
@@ -89,8 +86,7 @@ TEST(DetailHeaderCardTest, LoadedFactsFillTheCardIn)
     EXPECT_EQ(app->section(), SidebarSection::processes);
 }
 
-TEST(DetailHeaderCardTest, EntriesFollowWhatTheFactsHold)
-{
+TEST(DetailHeaderCardTest, EntriesFollowWhatTheFactsHold) {
     struct Case {
         const char* name;
         std::function<void(ProcessDetails&, WindowInfo&)> change;
@@ -106,14 +102,25 @@ TEST(DetailHeaderCardTest, EntriesFollowWhatTheFactsHold)
              d.hasAppRecord = false;
          },
          "PID 999999 · Window 7",
-         {{"Reveal in Finder", true}, {"Open Application", false}, {"Activate Application", false},
+         {{"Reveal in Finder", true},
+          {"Open Application", false},
+          {"Activate Application", false},
           {"Reveal Executable in Finder", true}}},
-        {"parent is pid 1", [](ProcessDetails& d, WindowInfo&) { d.ppid = 1; }, {},
+        {"parent is pid 1",
+         [](ProcessDetails& d, WindowInfo&) { d.ppid = 1; },
+         {},
          {{"Inspect Parent Process", false}}},
-        {"no parent pid", [](ProcessDetails& d, WindowInfo&) { d.ppid.reset(); }, {},
+        {"no parent pid",
+         [](ProcessDetails& d, WindowInfo&) { d.ppid.reset(); },
+         {},
          {{"Inspect Parent Process", false}}},
-        {"parent pid 2", [](ProcessDetails& d, WindowInfo&) { d.ppid = 2; }, {}, {{"Inspect Parent Process", true}}},
-        {"off screen", [](ProcessDetails&, WindowInfo& w) { w.isOnScreen = false; }, {},
+        {"parent pid 2",
+         [](ProcessDetails& d, WindowInfo&) { d.ppid = 2; },
+         {},
+         {{"Inspect Parent Process", true}}},
+        {"off screen",
+         [](ProcessDetails&, WindowInfo& w) { w.isOnScreen = false; },
+         {},
          {{"Highlight Window on Screen", false}}},
     };
     auto app = makeAppModel();
@@ -137,8 +144,7 @@ TEST(DetailHeaderCardTest, EntriesFollowWhatTheFactsHold)
 
 // ----------------------------------------------------------------- properties
 
-TEST(PropertyRowTest, ValueNoteBadgeAndCopyButton)
-{
+TEST(PropertyRowTest, ValueNoteBadgeAndCopyButton) {
     using Source = DetailProperty::Source;
     struct Case {
         const char* name;
@@ -159,7 +165,8 @@ TEST(PropertyRowTest, ValueNoteBadgeAndCopyButton)
                                 std::string("From the file"), DetailProperty::Sensitivity::none, false);
         PropertyRow row(property);
         row.show();
-        EXPECT_EQ(row.valueLabel()->text(), c.value ? QString::fromStdString(*c.value) : QString("Unavailable"));
+        EXPECT_EQ(row.valueLabel()->text(),
+                  c.value ? QString::fromStdString(*c.value) : QString("Unavailable"));
         const auto* note = row.findChild<QLabel*>(QStringLiteral("note"));
         EXPECT_EQ(note ? note->text() : QString(), c.note);
         EXPECT_EQ(row.findChild<QWidget*>(QStringLiteral("inferredBadge")) != nullptr, c.badge);
@@ -179,8 +186,7 @@ TEST(PropertyRowTest, ValueNoteBadgeAndCopyButton)
     }
 }
 
-QStringList listTexts(const DetailPropertiesList& list)
-{
+QStringList listTexts(const DetailPropertiesList& list) {
     QStringList texts;
     for (int i = 0; i < list.count(); ++i) {
         QWidget* widget = list.itemWidget(list.item(i));
@@ -196,8 +202,7 @@ QStringList listTexts(const DetailPropertiesList& list)
     return texts;
 }
 
-TEST(DetailPropertiesListTest, MessageGoneNoteObservationsAndSections)
-{
+TEST(DetailPropertiesListTest, MessageGoneNoteObservationsAndSections) {
     auto app = makeAppModel();
     // A twin in the snapshot makes an observation.
     WindowInfo twin = sampleWindow();
@@ -206,8 +211,9 @@ TEST(DetailPropertiesListTest, MessageGoneNoteObservationsAndSections)
     noFacts.gatherDetails = [](std::int32_t, const std::optional<std::string>&) {
         return std::optional<ProcessDetails>();
     };
-    auto model = std::make_unique<WindowDetailModel>(sampleWindow(), std::vector<WindowInfo>{sampleWindow(), twin},
-                                                     std::vector<Candidate>{}, std::vector<DisplayInfo>{}, noFacts);
+    auto model =
+        std::make_unique<WindowDetailModel>(sampleWindow(), std::vector<WindowInfo>{sampleWindow(), twin},
+                                            std::vector<Candidate>{}, std::vector<DisplayInfo>{}, noFacts);
     model->load();
     ASSERT_TRUE(test::runUntil([&] { return !model->loading(); }, 5s));
     DetailPropertiesList list(model.get(), app.get());
@@ -218,8 +224,9 @@ TEST(DetailPropertiesListTest, MessageGoneNoteObservationsAndSections)
     ASSERT_FALSE(model->insights().empty());
     EXPECT_EQ(texts.indexOf("section:Observations"), 1) << texts.join(", ").toStdString();
     EXPECT_EQ(texts.first().section(':', 0, 0), "goneNote") << "not listed without an X server";
-    EXPECT_EQ(texts.first().section(':', 1), "This window no longer exists. The details below are from the moment "
-                                             "it was inspected.");
+    EXPECT_EQ(texts.first().section(':', 1),
+              "This window no longer exists. The details below are from the moment "
+              "it was inspected.");
 
     // A message comes first, above the gone note.
     model->quit(true);
@@ -236,12 +243,12 @@ TEST(DetailPropertiesListTest, MessageGoneNoteObservationsAndSections)
 
     // Sections follow the fixed order, rows the model's order.
     QStringList sections = texts.filter("section:");
-    EXPECT_EQ(sections, (QStringList{"section:Window", "section:Application", "section:Process", "section:Display"}))
+    EXPECT_EQ(sections,
+              (QStringList{"section:Window", "section:Application", "section:Process", "section:Display"}))
         << texts.join(", ").toStdString();
 }
 
-TEST(DetailPropertiesListTest, CopiesFollowTheModelsOrder)
-{
+TEST(DetailPropertiesListTest, CopiesFollowTheModelsOrder) {
     auto app = makeAppModel(AppSettings{.redactSensitiveData = false});
     auto model = detailModel(sampleWindow(), madeUpDetails());
     DetailPropertiesList list(model.get(), app.get());
@@ -280,8 +287,7 @@ TEST(DetailPropertiesListTest, CopiesFollowTheModelsOrder)
     EXPECT_EQ(list.contextMenu(QPoint(5, list.viewport()->height() - 5)), nullptr) << "empty space";
 }
 
-TEST(DetailPropertiesListTest, AdvancedLinkTurnsTheSettingOnForEveryList)
-{
+TEST(DetailPropertiesListTest, AdvancedLinkTurnsTheSettingOnForEveryList) {
     auto app = makeAppModel();
     auto model = detailModel(sampleWindow(), madeUpDetails());
     DetailPropertiesList first(model.get(), app.get());
@@ -302,8 +308,7 @@ TEST(DetailPropertiesListTest, AdvancedLinkTurnsTheSettingOnForEveryList)
 
 // ----------------------------------------------------------------- action bar
 
-TEST(DetailActionBarTest, ProcessActionsWaitForFactsThatAllowThem)
-{
+TEST(DetailActionBarTest, ProcessActionsWaitForFactsThatAllowThem) {
     const bool root = getuid() == 0;
     struct Case {
         const char* name;
@@ -321,8 +326,10 @@ TEST(DetailActionBarTest, ProcessActionsWaitForFactsThatAllowThem)
          "Sample runs as root. Paneprobe never asks for administrator privileges.",
          "Sample runs as root. Paneprobe never asks for administrator privileges.", false, false},
         {"a plain executable", true, [](ProcessDetails& d) { d.bundlePath.reset(); },
-         "Ask Sample to quit. This closes all of its windows.", "Restart needs an application bundle.", true, false},
-        {"an application bundle", true, [](ProcessDetails&) {}, "Ask Sample to quit. This closes all of its windows.",
+         "Ask Sample to quit. This closes all of its windows.", "Restart needs an application bundle.", true,
+         false},
+        {"an application bundle", true, [](ProcessDetails&) {},
+         "Ask Sample to quit. This closes all of its windows.",
          "Quit Sample, wait until it has exited, then open it again.", true, true},
     };
     auto app = makeAppModel();
@@ -349,8 +356,7 @@ TEST(DetailActionBarTest, ProcessActionsWaitForFactsThatAllowThem)
     }
 }
 
-TEST(DetailActionBarTest, CloseUnavailableShowsItsReason)
-{
+TEST(DetailActionBarTest, CloseUnavailableShowsItsReason) {
     auto app = makeAppModel();
     auto model = detailModel(sampleWindow(), madeUpDetails(), false);
     DetailActionBar bar(model.get(), app.get());
@@ -365,8 +371,7 @@ TEST(DetailActionBarTest, CloseUnavailableShowsItsReason)
     EXPECT_EQ(bar.moreButton()->accessibleName(), "More process actions");
 }
 
-TEST(DetailActionBarTest, ConfirmationsSayWhatHappensAndCancelRunsNothing)
-{
+TEST(DetailActionBarTest, ConfirmationsSayWhatHappensAndCancelRunsNothing) {
     if (getuid() == 0)
         GTEST_SKIP() << "the protection policy refuses root's processes";
     auto app = makeAppModel();
@@ -386,24 +391,41 @@ TEST(DetailActionBarTest, ConfirmationsSayWhatHappensAndCancelRunsNothing)
     using Style = DetailConfirmation::Style;
     const DetailConfirmation expected[] = {
         {"Quit Sample?",
-         "This asks Sample to quit, which closes all of its windows \u2013 not only the selected one. Save your work "
+         "This asks Sample to quit, which closes all of its windows \u2013 not only the selected one. Save "
+         "your work "
          "in Sample first; it may ask you about unsaved changes.",
-         Style::warning, "Quit", false, {}},
+         Style::warning,
+         "Quit",
+         false,
+         {}},
         {"Force quit Sample?",
          "Sample (PID 999999) will end immediately. All of its windows close and unsaved work is lost.",
-         Style::critical, "Force Quit", true, {}},
+         Style::critical,
+         "Force Quit",
+         true,
+         {}},
         {"Restart Sample?",
-         "Paneprobe asks Sample to quit, waits until it has really exited, and then opens it again. All of its "
-         "windows close; save your work in Sample first. If it does not quit, you can choose to force quit it.",
-         Style::warning, "Restart", false, {}},
+         "Paneprobe asks Sample to quit, waits until it has really exited, and then opens it again. All of "
+         "its "
+         "windows close; save your work in Sample first. If it does not quit, you can choose to force quit "
+         "it.",
+         Style::warning,
+         "Restart",
+         false,
+         {}},
         {"Close this window?",
-         "Paneprobe presses the window's own close button in Sample. The app decides what happens next and may ask "
+         "Paneprobe presses the window's own close button in Sample. The app decides what happens next and "
+         "may ask "
          "to save changes.",
-         Style::warning, "Close Window", false, {}},
+         Style::warning,
+         "Close Window",
+         false,
+         {}},
     };
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(dialogs.confirmations[i], expected[i]) << dialogs.confirmations[i].messageText.toStdString();
+        EXPECT_EQ(dialogs.confirmations[i], expected[i])
+            << dialogs.confirmations[i].messageText.toStdString();
     }
 
     // Confirmed, each action runs; the made-up process is long gone.
@@ -415,8 +437,7 @@ TEST(DetailActionBarTest, ConfirmationsSayWhatHappensAndCancelRunsNothing)
     model->clearRestart();
 }
 
-TEST(DetailActionBarTest, ReportsAreRedactedWhenTheSettingSaysSo)
-{
+TEST(DetailActionBarTest, ReportsAreRedactedWhenTheSettingSaysSo) {
     const std::string home = UserAccount::homeDirectory();
     const std::string user = UserAccount::userName();
     ASSERT_FALSE(home.empty());
@@ -450,12 +471,14 @@ TEST(DetailActionBarTest, ReportsAreRedactedWhenTheSettingSaysSo)
         EXPECT_FALSE(text.contains("Quarterly Figures"));
         EXPECT_FALSE(text.contains(QString::fromStdString(home + "/")));
         EXPECT_FALSE(text.contains(QString::fromStdString(user)));
-        EXPECT_TRUE(text.contains("[redacted title]") || text.contains("redacted title")) << text.toStdString();
+        EXPECT_TRUE(text.contains("[redacted title]") || text.contains("redacted title"))
+            << text.toStdString();
     }
     ASSERT_FALSE(dialogs.savePanels.empty());
     EXPECT_EQ(dialogs.savePanels.back().format, ReportFormat::markdown);
-    EXPECT_EQ(bar.exportButton()->toolTip(), "Save a diagnostic report (Markdown). Redaction removes titles, user "
-                                             "names and home folder paths when turned on.");
+    EXPECT_EQ(bar.exportButton()->toolTip(),
+              "Save a diagnostic report (Markdown). Redaction removes titles, user "
+              "names and home folder paths when turned on.");
 
     // The menu's switch is the stored setting.
     QAction* redact = menuAction(bar.copyMenu(), "Redact Personal Information");
@@ -466,8 +489,7 @@ TEST(DetailActionBarTest, ReportsAreRedactedWhenTheSettingSaysSo)
         EXPECT_TRUE(text.contains("Quarterly Figures"));
 }
 
-TEST(DetailActionBarTest, NarrowBarsUseTheShortLabels)
-{
+TEST(DetailActionBarTest, NarrowBarsUseTheShortLabels) {
     auto app = makeAppModel();
     auto model = detailModel(sampleWindow(), madeUpDetails());
     DetailActionBar bar(model.get(), app.get());
@@ -485,8 +507,7 @@ TEST(DetailActionBarTest, NarrowBarsUseTheShortLabels)
 
 // ------------------------------------------------------------------ lifecycle
 
-TEST(DetailLifecycleTest, EachShownModelLoadsOnce)
-{
+TEST(DetailLifecycleTest, EachShownModelLoadsOnce) {
     auto app = makeAppModel();
     auto calls = std::make_shared<std::atomic<int>>(0);
     auto counting = [calls](const WindowInfo& window) {
@@ -495,8 +516,8 @@ TEST(DetailLifecycleTest, EachShownModelLoadsOnce)
             ++*calls;
             return std::optional<ProcessDetails>(madeUpDetails());
         };
-        return std::make_unique<WindowDetailModel>(window, std::vector<WindowInfo>{}, std::vector<Candidate>{},
-                                                   std::vector<DisplayInfo>{}, options);
+        return std::make_unique<WindowDetailModel>(
+            window, std::vector<WindowInfo>{}, std::vector<Candidate>{}, std::vector<DisplayInfo>{}, options);
     };
     auto model = counting(sampleWindow());
     {
@@ -523,8 +544,7 @@ TEST(DetailLifecycleTest, EachShownModelLoadsOnce)
     }
 }
 
-TEST(DetailLifecycleTest, EndingTheRestartSheetRechecksAndRefreshesOnce)
-{
+TEST(DetailLifecycleTest, EndingTheRestartSheetRechecksAndRefreshesOnce) {
     for (const QString& ending : {QStringLiteral("Done"), QStringLiteral("Cancel")}) {
         SCOPED_TRACE(ending.toStdString());
         auto app = makeAppModel();
@@ -535,7 +555,8 @@ TEST(DetailLifecycleTest, EndingTheRestartSheetRechecksAndRefreshesOnce)
         // A quit request that fails ends the flow at once.
         RestartCoordinator::Operations operations;
         operations.requestQuit = [](const ProcessDetails&) {
-            return ProcessManagementService::ActionResult::failure({"Sample did not accept the quit request."});
+            return ProcessManagementService::ActionResult::failure(
+                {"Sample did not accept the quit request."});
         };
         options.restartOperations = operations;
         WindowDetailModel model(sampleWindow(), {}, {}, {}, options);
@@ -549,9 +570,9 @@ TEST(DetailLifecycleTest, EndingTheRestartSheetRechecksAndRefreshesOnce)
         ASSERT_NE(sheet, nullptr);
         EXPECT_TRUE(sheet->isVisible());
         if (ending == "Done") {
-            ASSERT_TRUE(test::runUntil([&] {
-                return model.restart()->phase().kind() == RestartCoordinator::Phase::Kind::failed;
-            }, 5s));
+            ASSERT_TRUE(test::runUntil(
+                [&] { return model.restart()->phase().kind() == RestartCoordinator::Phase::Kind::failed; },
+                5s));
         }
         QPushButton* button = nullptr;
         for (auto* b : sheet->findChildren<QPushButton*>()) {

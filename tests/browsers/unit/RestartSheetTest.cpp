@@ -25,9 +25,8 @@ using test::runUntil;
 using test::ScriptedProcess;
 
 class RestartSheetTest : public ::testing::Test {
-protected:
-    void make(ScriptedProcess& process, std::chrono::milliseconds step = 2ms)
-    {
+  protected:
+    void make(ScriptedProcess& process, std::chrono::milliseconds step = 2ms) {
         ProcessDetails details;
         details.pid = 1234;
         details.name = "Fixture";
@@ -38,8 +37,7 @@ protected:
     }
 
     QString status() const { return sheet->findChild<QLabel*>(QStringLiteral("status"))->accessibleName(); }
-    QStringList buttons() const
-    {
+    QStringList buttons() const {
         QStringList shown;
         for (auto* button : sheet->findChildren<QPushButton*>()) {
             if (button->isVisible())
@@ -47,8 +45,7 @@ protected:
         }
         return shown;
     }
-    QPushButton* button(const QString& text) const
-    {
+    QPushButton* button(const QString& text) const {
         for (auto* b : sheet->findChildren<QPushButton*>()) {
             if (b->text() == text)
                 return b;
@@ -62,8 +59,7 @@ protected:
     int doneCalls = 0;
 };
 
-TEST_F(RestartSheetTest, FollowsThePhasesToTheNewProcess)
-{
+TEST_F(RestartSheetTest, FollowsThePhasesToTheNewProcess) {
     ScriptedProcess process;
     make(process);
     EXPECT_EQ(sheet->windowTitle(), "Restart Fixture");
@@ -82,8 +78,9 @@ TEST_F(RestartSheetTest, FollowsThePhasesToTheNewProcess)
     EXPECT_EQ(seen.first(), "Asking Fixture to quit…");
     EXPECT_EQ(seen[1], "Waiting for Fixture to exit (15 s)…");
     EXPECT_EQ(seen[15], "Waiting for Fixture to exit (1 s)…");
-    EXPECT_EQ(status(), "Fixture has not quit. It may be waiting for you to save changes. Switch to it, or force "
-                        "quit (unsaved work is lost).");
+    EXPECT_EQ(status(),
+              "Fixture has not quit. It may be waiting for you to save changes. Switch to it, or force "
+              "quit (unsaved work is lost).");
     EXPECT_EQ(buttons(), (QStringList{"Cancel", "Force Quit and Restart"}));
 
     QTest::mouseClick(button("Force Quit and Restart"), Qt::LeftButton);
@@ -102,8 +99,7 @@ TEST_F(RestartSheetTest, FollowsThePhasesToTheNewProcess)
     EXPECT_EQ(process.relaunchCalls, 1);
 }
 
-TEST_F(RestartSheetTest, FailureShowsTheMessageVerbatimWithDoneOnly)
-{
+TEST_F(RestartSheetTest, FailureShowsTheMessageVerbatimWithDoneOnly) {
     ScriptedProcess process;
     process.quitAnswer = ActionResult::failure(ActionError{"Fixture did not accept the quit request."});
     make(process);
@@ -116,16 +112,15 @@ TEST_F(RestartSheetTest, FailureShowsTheMessageVerbatimWithDoneOnly)
     EXPECT_EQ(doneCalls, 1);
 }
 
-TEST_F(RestartSheetTest, CancelStopsTheFlowAndEndsTheSheetOnce)
-{
+TEST_F(RestartSheetTest, CancelStopsTheFlowAndEndsTheSheetOnce) {
     struct Case {
         const char* name;
         Kind cancelIn;
         bool escape;
     };
-    for (const Case c : {Case{"before the quit request", Kind::quitting, false},
-                         Case{"while waiting", Kind::waiting, false}, Case{"by Escape", Kind::waiting, true},
-                         Case{"after the time-out", Kind::quitTimedOut, false}}) {
+    for (const Case c :
+         {Case{"before the quit request", Kind::quitting, false}, Case{"while waiting", Kind::waiting, false},
+          Case{"by Escape", Kind::waiting, true}, Case{"after the time-out", Kind::quitTimedOut, false}}) {
         SCOPED_TRACE(c.name);
         ScriptedProcess process;
         make(process, 20ms);

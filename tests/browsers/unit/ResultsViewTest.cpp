@@ -1,8 +1,8 @@
 // The results screen over made-up inspection results.
+#include "app/inspection/ResultsView.h"
 #include "app/inspection/CandidateRow.h"
 #include "app/inspection/InspectorView.h"
 #include "app/inspection/LandingView.h"
-#include "app/inspection/ResultsView.h"
 #include "app/inspection/SelectedResultView.h"
 
 #include "ViewSupport.h"
@@ -24,8 +24,7 @@ using test::makeWindow;
 using Tint = CandidateRow::BadgeSpec::Tint;
 
 Candidate candidate(std::uint32_t id, std::int32_t pid, Rect bounds, bool hidden = false,
-                    std::optional<std::string> owner = "Owner")
-{
+                    std::optional<std::string> owner = "Owner") {
     Candidate c;
     c.window = makeWindow(id, pid, std::move(owner), bounds);
     c.hiddenByFilter = hidden;
@@ -33,8 +32,7 @@ Candidate candidate(std::uint32_t id, std::int32_t pid, Rect bounds, bool hidden
     return c;
 }
 
-InspectionResult resultWith(std::vector<Candidate> candidates, std::optional<std::int64_t> suggested = 0)
-{
+InspectionResult resultWith(std::vector<Candidate> candidates, std::optional<std::int64_t> suggested = 0) {
     InspectionResult result;
     result.point = {10.7, -3.2};
     for (const Candidate& c : candidates)
@@ -52,8 +50,7 @@ struct Listed {
     QString toggle;
 };
 
-Listed listed(const ResultsView& view)
-{
+Listed listed(const ResultsView& view) {
     Listed out;
     QListWidget* list = view.candidateList();
     for (int i = 0; i < list->count(); ++i) {
@@ -66,29 +63,29 @@ Listed listed(const ResultsView& view)
     return out;
 }
 
-QString placeholderText(const ResultsView& view)
-{
-    return view.placeholder() ? view.placeholder()->findChild<QLabel*>(QStringLiteral("placeholderText"))->text()
-                              : QString();
+QString placeholderText(const ResultsView& view) {
+    return view.placeholder()
+               ? view.placeholder()->findChild<QLabel*>(QStringLiteral("placeholderText"))->text()
+               : QString();
 }
 
 const Rect kBox(100, 100, 300, 200);
 
-TEST(ResultsViewTest, SummaryCountsEveryCandidateAndTruncatesThePoint)
-{
+TEST(ResultsViewTest, SummaryCountsEveryCandidateAndTruncatesThePoint) {
     auto result = resultWith({candidate(1, 10, kBox), candidate(2, 10, kBox, true)});
     const QString pointed = ResultsView::summaryText(result);
-    EXPECT_TRUE(pointed.startsWith("2 under the pointer at X=10, Y=-3 · pointed at ")) << pointed.toStdString();
+    EXPECT_TRUE(pointed.startsWith("2 under the pointer at X=10, Y=-3 · pointed at "))
+        << pointed.toStdString();
     result.origin = InspectionResult::Origin::timed;
     result.point = {-0.5, 1999.99};
-    EXPECT_TRUE(ResultsView::summaryText(result).startsWith("2 under the pointer at X=0, Y=1999 · timed at "));
+    EXPECT_TRUE(
+        ResultsView::summaryText(result).startsWith("2 under the pointer at X=0, Y=1999 · timed at "));
     // The time of day with seconds, no date.
     const QString time = pointed.section(" at ", -1);
     EXPECT_EQ(time.count(':'), 2) << time.toStdString();
 }
 
-TEST(ResultsViewTest, ListShowsVisibleCandidatesFrontToBackAndHiddenOnDemand)
-{
+TEST(ResultsViewTest, ListShowsVisibleCandidatesFrontToBackAndHiddenOnDemand) {
     struct Case {
         const char* name;
         std::vector<bool> hidden;
@@ -116,7 +113,8 @@ TEST(ResultsViewTest, ListShowsVisibleCandidatesFrontToBackAndHiddenOnDemand)
         const Listed before = listed(view);
         EXPECT_EQ(before.ids, c.listedBefore);
         EXPECT_EQ(before.toggle, c.toggle);
-        EXPECT_TRUE(ResultsView::summaryText(*app->result()).startsWith(QString::number(c.hidden.size()) + " under"));
+        EXPECT_TRUE(
+            ResultsView::summaryText(*app->result()).startsWith(QString::number(c.hidden.size()) + " under"));
         if (c.toggle.isEmpty())
             continue;
 
@@ -130,8 +128,7 @@ TEST(ResultsViewTest, ListShowsVisibleCandidatesFrontToBackAndHiddenOnDemand)
     }
 }
 
-TEST(ResultsViewTest, PlaceholderWithoutSelection)
-{
+TEST(ResultsViewTest, PlaceholderWithoutSelection) {
     auto app = makeAppModel();
     app->accept(resultWith({}, std::nullopt));
     ResultsView empty(app.get(), *app->result());
@@ -146,8 +143,7 @@ TEST(ResultsViewTest, PlaceholderWithoutSelection)
     EXPECT_EQ(placeholderText(unpicked), "Select a window");
 }
 
-TEST(ResultsViewTest, RowTextsAndBadges)
-{
+TEST(ResultsViewTest, RowTextsAndBadges) {
     Candidate plain = candidate(7, 42, Rect(10.9, -5.5, 640, 480.5), false, std::nullopt);
     EXPECT_EQ(CandidateRow::title(plain), "PID 42");
     EXPECT_EQ(CandidateRow::geometryText(plain), "Window 7 · 640 × 480.5 at 10, -5");
@@ -165,13 +161,26 @@ TEST(ResultsViewTest, RowTextsAndBadges)
     const Case cases[] = {
         {"alone", {}, 1, false, {regular}},
         {"twin", {}, 2, false, {regular, {"×2 identical", std::nullopt, Tint::orange}}},
-        {"transparent wins", {WindowTraits::transparent, WindowTraits::nearlyTransparent}, 1, false,
+        {"transparent wins",
+         {WindowTraits::transparent, WindowTraits::nearlyTransparent},
+         1,
+         false,
          {regular, {"Transparent", std::nullopt, Tint::purple}}},
-        {"nearly transparent", WindowTraits::nearlyTransparent, 1, false,
+        {"nearly transparent",
+         WindowTraits::nearlyTransparent,
+         1,
+         false,
          {regular, {"Nearly transparent", std::nullopt, Tint::purple}}},
-        {"background app", WindowTraits::backgroundOwner, 1, false,
+        {"background app",
+         WindowTraits::backgroundOwner,
+         1,
+         false,
          {regular, {"Background app", std::nullopt, Tint::secondary}}},
-        {"system background owner", {WindowTraits::backgroundOwner, WindowTraits::system}, 1, false, {regular}},
+        {"system background owner",
+         {WindowTraits::backgroundOwner, WindowTraits::system},
+         1,
+         false,
+         {regular}},
         {"filtered", {}, 1, true, {regular, {"Filtered", std::nullopt, Tint::secondary}}},
     };
     for (const Case& c : cases) {
@@ -187,8 +196,7 @@ TEST(ResultsViewTest, RowTextsAndBadges)
     EXPECT_EQ(CandidateRow::badges(panel).front().symbol, QStringLiteral("square.on.square.dashed"));
 }
 
-TEST(ResultsViewTest, SuggestedBadgeFollowsTheRankingNotTheSelection)
-{
+TEST(ResultsViewTest, SuggestedBadgeFollowsTheRankingNotTheSelection) {
     auto app = makeAppModel();
     app->accept(resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox)}, 1));
     ResultsView view(app.get(), *app->result());
@@ -205,10 +213,10 @@ TEST(ResultsViewTest, SuggestedBadgeFollowsTheRankingNotTheSelection)
     EXPECT_EQ(suggestedRows(), std::vector<std::uint32_t>{2});
 }
 
-TEST(ResultsViewTest, SelectionLivesInTheAppModelAndKeepsOneModelPerWindow)
-{
+TEST(ResultsViewTest, SelectionLivesInTheAppModelAndKeepsOneModelPerWindow) {
     auto app = makeAppModel();
-    app->accept(resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox), candidate(3, 12, kBox, true)}, 0));
+    app->accept(
+        resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox), candidate(3, 12, kBox, true)}, 0));
     ResultsView view(app.get(), *app->result());
     ASSERT_NE(view.selectedView(), nullptr);
     WindowDetailModel* first = view.selectedView()->detail();
@@ -240,8 +248,7 @@ TEST(ResultsViewTest, SelectionLivesInTheAppModelAndKeepsOneModelPerWindow)
     EXPECT_EQ(view.detail(app->result()->ranking.candidates[0]), first);
 }
 
-TEST(ResultsViewTest, ToolbarCallsTheModelsActions)
-{
+TEST(ResultsViewTest, ToolbarCallsTheModelsActions) {
     AppSettings settings;
     settings.defaultInspectionMode = InspectionMode::timed;
     auto app = makeAppModel(settings);
@@ -276,8 +283,7 @@ TEST(ResultsViewTest, ToolbarCallsTheModelsActions)
     EXPECT_FALSE(app->result());
 }
 
-TEST(ResultsViewTest, SplitKeepsItsLimits)
-{
+TEST(ResultsViewTest, SplitKeepsItsLimits) {
     auto app = makeAppModel();
     app->accept(resultWith({candidate(1, 10, kBox)}));
     ResultsView view(app.get(), *app->result());
@@ -293,8 +299,7 @@ TEST(ResultsViewTest, SplitKeepsItsLimits)
     EXPECT_GE(split->widget(1)->width(), 380);
 }
 
-TEST(ResultsViewTest, BannersNameTheIdenticalGroupOfTheWindowsProcess)
-{
+TEST(ResultsViewTest, BannersNameTheIdenticalGroupOfTheWindowsProcess) {
     const Rect other(500, 500, 50, 50);
     auto group = [](std::size_t n, std::int32_t pid, std::uint32_t firstID, bool hidden = false) {
         std::vector<Candidate> list;
@@ -314,10 +319,13 @@ TEST(ResultsViewTest, BannersNameTheIdenticalGroupOfTheWindowsProcess)
     const Case cases[] = {
         {"alone", with(group(1, 10, 1), {candidate(9, 10, other)}), {}},
         {"two", group(2, 10, 1), {"Two windows from this application occupy identical screen coordinates."}},
-        {"five", group(5, 10, 1), {"Five windows from this application occupy identical screen coordinates."}},
+        {"five",
+         group(5, 10, 1),
+         {"Five windows from this application occupy identical screen coordinates."}},
         {"six", group(6, 10, 1), {"6 windows from this application occupy identical screen coordinates."}},
         {"another process", with(group(1, 10, 1), group(1, 11, 2)), {}},
-        {"hidden ones count", group(3, 10, 1, true),
+        {"hidden ones count",
+         group(3, 10, 1, true),
          {"Three windows from this application occupy identical screen coordinates."}},
     };
     for (const Case& c : cases) {
@@ -326,8 +334,7 @@ TEST(ResultsViewTest, BannersNameTheIdenticalGroupOfTheWindowsProcess)
     }
 }
 
-TEST(InspectorViewResultsTest, OneResultsScreenPerResultAndClearDropsItsModels)
-{
+TEST(InspectorViewResultsTest, OneResultsScreenPerResultAndClearDropsItsModels) {
     auto app = makeAppModel();
     InspectorView section(*app);
     EXPECT_NE(qobject_cast<LandingView*>(section.content()), nullptr);

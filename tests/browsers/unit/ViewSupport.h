@@ -18,17 +18,15 @@
 
 namespace paneprobe::test {
 
-inline std::unique_ptr<AppModel> makeAppModel(const AppSettings& settings = {})
-{
+inline std::unique_ptr<AppModel> makeAppModel(const AppSettings& settings = {}) {
     auto defaults = std::make_shared<InMemoryUserDefaults>();
     SettingsStore store(defaults);
     store.save(settings);
     return std::make_unique<AppModel>(store);
 }
 
-inline WindowInfo makeWindow(std::uint32_t id, std::int32_t pid, std::optional<std::string> owner, Rect bounds,
-                             std::optional<std::string> title = std::nullopt)
-{
+inline WindowInfo makeWindow(std::uint32_t id, std::int32_t pid, std::optional<std::string> owner,
+                             Rect bounds, std::optional<std::string> title = std::nullopt) {
     WindowInfo window;
     window.id = id;
     window.ownerPID = pid;
@@ -41,8 +39,7 @@ inline WindowInfo makeWindow(std::uint32_t id, std::int32_t pid, std::optional<s
 
 // Facts of a made-up process that is not running: the checks refuse it, so
 // nothing here can reach a real process.
-inline ProcessDetails madeUpDetails(std::int32_t pid = 999'999)
-{
+inline ProcessDetails madeUpDetails(std::int32_t pid = 999'999) {
     ProcessDetails details;
     details.pid = pid;
     details.name = "Sample";
@@ -59,13 +56,13 @@ inline ProcessDetails madeUpDetails(std::int32_t pid = 999'999)
 }
 
 // A detail model whose load gives the facts handed in (none: no process).
-inline std::unique_ptr<WindowDetailModel> detailModel(const WindowInfo& window,
-                                                      std::optional<ProcessDetails> details, bool load = true)
-{
+inline std::unique_ptr<WindowDetailModel>
+detailModel(const WindowInfo& window, std::optional<ProcessDetails> details, bool load = true) {
     WindowDetailModel::Options options;
     options.gatherDetails = [details](std::int32_t, const std::optional<std::string>&) { return details; };
-    auto model = std::make_unique<WindowDetailModel>(window, std::vector<WindowInfo>{window},
-                                                     std::vector<Candidate>{}, std::vector<DisplayInfo>{}, options);
+    auto model =
+        std::make_unique<WindowDetailModel>(window, std::vector<WindowInfo>{window}, std::vector<Candidate>{},
+                                            std::vector<DisplayInfo>{}, options);
     if (load) {
         model->load();
         runUntil([&] { return !model->loading(); }, std::chrono::seconds(5));
@@ -73,23 +70,23 @@ inline std::unique_ptr<WindowDetailModel> detailModel(const WindowInfo& window,
     return model;
 }
 
-inline QString clipboardText() { return QApplication::clipboard()->text(); }
+inline QString clipboardText() {
+    return QApplication::clipboard()->text();
+}
 
 // Answers the detail's dialogs for the tests and records what they showed.
 class AnsweringDialogs : public DetailDialogs, public DiagnosticExportService::Dialogs {
-public:
+  public:
     AnsweringDialogs() { DetailDialogs::install(this); }
     ~AnsweringDialogs() override { DetailDialogs::install(nullptr); }
 
-    bool confirm(const DetailConfirmation& confirmation, QWidget*) override
-    {
+    bool confirm(const DetailConfirmation& confirmation, QWidget*) override {
         confirmations.push_back(confirmation);
         return answer;
     }
     DiagnosticExportService::Dialogs& exportDialogs() override { return *this; }
     void runSavePanel(const DiagnosticExportService::SavePanelRequest& request, QWidget*,
-                      std::function<void(std::optional<std::string>)> completion) override
-    {
+                      std::function<void(std::optional<std::string>)> completion) override {
         savePanels.push_back(request);
         completion(savePath);
     }
@@ -103,8 +100,7 @@ public:
 };
 
 // The action of a menu with this text.
-inline QAction* menuAction(QMenu* menu, const QString& text)
-{
+inline QAction* menuAction(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions()) {
         if (action->text() == text)
             return action;
