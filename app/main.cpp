@@ -1,8 +1,6 @@
 // Paneprobe's entry point: chooses the delegate that drives the process from
 // the command line, then runs the event loop.
-#include "app/diagnostics/ScreenshotTour.h"
-#include "app/diagnostics/SelfTest.h"
-#include "app/shell/AppController.h"
+#include "app/diagnostics/LaunchDelegate.h"
 #include "app/shell/Application.h"
 #include "app/shell/LaunchMode.h"
 #include "app/shell/SingleInstance.h"
@@ -41,14 +39,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Paneprobe"));
     QApplication::setDesktopFileName(QStringLiteral("com.kelpforge.Paneprobe"));
 
-    std::unique_ptr<ApplicationDelegate> delegate;
     std::optional<SingleInstance> instance;
     const LaunchMode::Choice choice = LaunchMode::choose(args);
-    if (const auto* selfTest = std::get_if<LaunchMode::SelfTest>(&choice)) {
-        delegate = std::make_unique<SelfTest>(selfTest->fixturePath);
-    } else if (const auto* tour = std::get_if<LaunchMode::Tour>(&choice)) {
-        delegate = std::make_unique<ScreenshotTour>(tour->fixturePath, tour->outputPath);
-    } else {
+    if (std::holds_alternative<LaunchMode::Normal>(choice)) {
         switch (instance.emplace().handOver()) {
         case SingleInstance::HandOver::handedOver: return 0;
         case SingleInstance::HandOver::noAnswer:
@@ -57,10 +50,11 @@ int main(int argc, char** argv)
         case SingleInstance::HandOver::noInstance:
         case SingleInstance::HandOver::unavailable: break;
         }
-        delegate = std::make_unique<AppController>();
-        if (instance->listen())
-            QObject::connect(&*instance, &SingleInstance::reopenRequested, [] { Application::shared().reopen(); });
     }
+    // Held here for the whole run: the application keeps only a weak reference.
+    const std::unique_ptr<ApplicationDelegate> delegate = LaunchMode::makeDelegate(choice);
+    if (instance && instance->listen())
+        QObject::connect(&*instance, &SingleInstance::reopenRequested, [] { Application::shared().reopen(); });
 
     Application& application = Application::shared();
     application.setDelegate(delegate.get());
