@@ -6,6 +6,7 @@
 #include "platform/Autostart.h"
 #include "platform/QtUserDefaults.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryConfiguration.h"
 
 #include <QAction>
 #include <QMenu>
@@ -13,7 +14,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -101,23 +101,11 @@ void expectCentred(const QWidget* window)
     EXPECT_LE(std::abs(frame.top() - expected.top()), margins.height()) << frame.top() << " " << expected.top();
 }
 
-// The standard defaults are one per process: every test of this program
-// shares one temporary configuration folder.
-void useTemporaryConfiguration()
-{
-    static QTemporaryDir* folder = [] {
-        auto* dir = new QTemporaryDir();
-        qputenv("XDG_CONFIG_HOME", dir->path().toUtf8());
-        return dir;
-    }();
-    (void)folder;
-}
-
 class AppControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        useTemporaryConfiguration();
+        test::useTemporaryConfiguration();
         static int suite = 0;
         environment.set("PANEPROBE_DEFAULTS_SUITE", "controller-test-" + std::to_string(++suite));
         QtUserDefaults::standard()->removeObject(MainWindow::frameAutosaveName);

@@ -1,7 +1,15 @@
+#include "app/diagnostics/LaunchDelegate.h"
+#include "app/diagnostics/ScreenshotTour.h"
+#include "app/diagnostics/SelfTest.h"
+#include "app/shell/AppController.h"
 #include "app/shell/LaunchMode.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryConfiguration.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 
 namespace paneprobe {
@@ -27,6 +35,29 @@ TEST_P(LaunchModeChoice, PicksTheDelegate)
     const LaunchMode::Choice choice = LaunchMode::choose(c.arguments);
     EXPECT_EQ(choice.index(), c.expected.index());
     EXPECT_TRUE(choice == c.expected);
+}
+
+// The entry point makes the delegate of the choice; its paths are taken from
+// the working folder.
+TEST_P(LaunchModeChoice, MakesTheChosenDelegate)
+{
+    test::useTemporaryConfiguration();
+    test::ScopedEnvironment environment;
+    environment.set("PANEPROBE_DEFAULTS_SUITE", "launch-mode-test");
+    const Case& c = GetParam();
+    const std::unique_ptr<ApplicationDelegate> delegate = LaunchMode::makeDelegate(LaunchMode::choose(c.arguments));
+    if (const auto* expected = std::get_if<SelfTest>(&c.expected)) {
+        const auto* selfTest = dynamic_cast<const paneprobe::SelfTest*>(delegate.get());
+        ASSERT_NE(selfTest, nullptr);
+        EXPECT_EQ(selfTest->fixturePath(), QDir::current().absoluteFilePath(expected->fixturePath));
+    } else if (const auto* expected = std::get_if<Tour>(&c.expected)) {
+        const auto* tour = dynamic_cast<const ScreenshotTour*>(delegate.get());
+        ASSERT_NE(tour, nullptr);
+        EXPECT_EQ(tour->fixturePath(), QDir::current().absoluteFilePath(expected->fixturePath));
+        EXPECT_EQ(tour->outputPath(), QDir::current().absoluteFilePath(expected->outputPath));
+    } else {
+        EXPECT_NE(dynamic_cast<const AppController*>(delegate.get()), nullptr);
+    }
 }
 
 const QString program = QStringLiteral("/opt/Paneprobe.app/Contents/MacOS/Paneprobe");
