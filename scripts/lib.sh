@@ -2,6 +2,10 @@
 
 repo_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 
+# The unprivileged user that runs Paneprobe and its tests when a script runs
+# as root: Paneprobe refuses to act on root's processes.
+TEST_USER=paneprobe-test
+
 # Installs the listed Debian packages that are missing.
 ensure_packages() {
     local list="$1" missing=() pkg
@@ -24,4 +28,38 @@ export_ccache() {
     export CCACHE_BASEDIR="$1"
     export CCACHE_NOHASHDIR=1
     export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+}
+
+# Prints the build folder of a checkout: $PANEPROBE_BUILD_DIR, else its build
+# folder. As root it also creates the test user, and when that user cannot
+# enter the checkout, a folder under /var/tmp is used instead.
+build_folder() {
+    local repo="$1"
+    if [[ -n "${PANEPROBE_BUILD_DIR:-}" ]]; then
+        echo "$PANEPROBE_BUILD_DIR"
+        return
+    fi
+    if ((EUID == 0)); then
+        id -u "$TEST_USER" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$TEST_USER"
+        if ! runuser -u "$TEST_USER" -- test -x "$repo"; then
+            echo "/var/tmp/paneprobe-build-$(echo -n "$repo" | md5sum | cut -c1-12)"
+            return
+        fi
+    fi
+    echo "$repo/build"
+}
+
+# Runs a command as the test user when root, else as is. The build folder
+# must belong to the test user for the run (see scripts/test).
+as_test_user() {
+    if ((EUID == 0)); then
+        runuser -u "$TEST_USER" -- env -u XDG_RUNTIME_DIR HOME="$(getent passwd "$TEST_USER" | cut -d: -f6)" "$@"
+    else
+        "$@"
+    fi
+}
+
+configure_build() {
+    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DPANEPROBE_WERROR=ON >/dev/null
 }
