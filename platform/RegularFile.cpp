@@ -1,0 +1,91 @@
+#include "platform/RegularFile.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace paneprobe::RegularFile {
+
+namespace {
+
+RegularFile::Stamp stampOf(const struct stat& info)
+{
+    auto nanos = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::uint64_t(info.st_size),
+            nanos(info.st_mtim), nanos(info.st_ctim)};
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+std::optional<Stamp> stamp(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return stampOf(info);
+}
+
+std::optional<Contents> read(const std::string& path, std::uint64_t limit)
+{
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then
+    // tells what was opened, so nothing but a regular file is read.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || std::uint64_t(info.st_size) > limit)
+        return std::nullopt;
+    Contents contents;
+    contents.stamp = stampOf(info);
+    contents.bytes.resize(std::size_t(info.st_size));
+    std::size_t length = 0;
+    for (;;) {
+        // One byte more than the size said tells whether the file grew.
+        if (length == contents.bytes.size()) {
+            if (length >= limit + 1)
+                return std::nullopt;
+            contents.bytes.resize(std::min<std::uint64_t>(limit + 1, length + 4096));
+        }
+        ssize_t n = ::read(fd.get(), contents.bytes.data() + length, contents.bytes.size() - length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        length += std::size_t(n);
+        if (length > limit)
+            return std::nullopt;
+    }
+    contents.bytes.resize(length);
+    return contents;
+}
+
+bool isAbsentOrRegular(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return S_ISREG(info.st_mode);
+}
+
+} // namespace paneprobe::RegularFile
