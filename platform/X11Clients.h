@@ -33,8 +33,8 @@ enum class WindowType {
 // client window.
 struct ClientWindow {
     std::uint32_t window = 0;
-    // _NET_WM_PID when WM_CLIENT_MACHINE is this machine, else the pid the
-    // X server knows for the client's connection; absent for remote clients.
+    // The pid the X server knows for the client's connection; for a client
+    // it knows none of, _NET_WM_PID when WM_CLIENT_MACHINE is this host.
     std::optional<std::int32_t> pid;
     // WM_CLASS: res_name and res_class.
     std::optional<std::string> instanceName;

@@ -439,13 +439,8 @@ std::string localHostName() {
     return name;
 }
 
-// Host names compare whole or by their first label ("box" and "box.lan").
-bool sameHost(std::string_view a, std::string_view b) {
-    if (a.empty() || b.empty()) {
-        return false;
-    }
-    return a.substr(0, a.find('.')) == b.substr(0, b.find('.'));
-}
+// Only the exact name counts: "box.evil.example" is not "box".
+bool sameHost(std::string_view a, std::string_view b) { return !a.empty() && a == b; }
 
 } // namespace
 
@@ -596,16 +591,16 @@ std::optional<double> opacity(const XProperty& property) {
 WindowFacts parse(const RawWindow& raw, const AtomTable& atoms, Point origin, std::string_view hostName) {
     WindowFacts facts;
     facts.id = raw.client;
-    // _NET_WM_PID names a process of this machine only when WM_CLIENT_MACHINE
-    // says the client runs here (a remote or sandboxed client's pid would
-    // name some unrelated local process); the server's pid of the client's
-    // connection is the fallback.
-    const auto machine = XProperties::anyText(raw.clientMachine, atoms);
-    if (machine && sameHost(*machine, hostName)) {
-        facts.pid = validPid(XProperties::first32(raw.netWmPid, XCB_ATOM_CARDINAL));
-    }
+    // The server knows the pid of the client's connection, and no client can
+    // change it; it is the host's pid also for a client in a pid namespace of
+    // its own. _NET_WM_PID, which any client may set to any pid, counts only
+    // when the server knows none and the client says it runs on this host.
+    facts.pid = validPid(raw.resourcePid);
     if (!facts.pid) {
-        facts.pid = validPid(raw.resourcePid);
+        const auto machine = XProperties::anyText(raw.clientMachine, atoms);
+        if (machine && sameHost(*machine, hostName)) {
+            facts.pid = validPid(XProperties::first32(raw.netWmPid, XCB_ATOM_CARDINAL));
+        }
     }
     facts.title = XProperties::utf8Text(raw.netWmName, atoms);
     if (!facts.title) {

@@ -118,8 +118,8 @@ struct Request {
 WindowSnapshot read(XConnection& connection, const Request& request);
 
 // Parsing, separate from the reads so that tests can feed made-up replies.
-// The pid is _NET_WM_PID when WM_CLIENT_MACHINE names hostName, else the
-// X-Resource pid of the client's connection.
+// The pid is the X-Resource pid of the client's connection; _NET_WM_PID only
+// when the server reports none and WM_CLIENT_MACHINE is exactly hostName.
 WindowFacts parse(const RawWindow& raw, const AtomTable& atoms, Point origin, std::string_view hostName);
 std::vector<WindowType> windowTypes(const XProperty& property, const AtomTable& atoms);
 WindowStates windowStates(const XProperty& property, const AtomTable& atoms);

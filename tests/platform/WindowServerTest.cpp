@@ -89,9 +89,11 @@ TEST_F(WindowServerTest, TitlesPidsAndOwnerNamesFallBack) {
         {"Latin-1 WM_NAME", std::nullopt, "Caf\xE9", std::nullopt, std::nullopt, "Caf\xC3\xA9", self, selfName},
         {"_NET_WM_NAME wins", "New", "Old", std::nullopt, std::nullopt, "New", self, selfName},
         {"no title", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, self, selfName},
-        // A pid of this machine whose process is gone: the owner falls back to WM_CLASS.
-        {"_NET_WM_PID from here", "Here", std::nullopt, kNoSuchPid, std::nullopt, "Here", kNoSuchPid,
-         "PaneprobeTest"},
+        // A claimed pid never replaces the one the server knows: neither one
+        // that no process has nor a live one of another program.
+        {"_NET_WM_PID of no process", "Here", std::nullopt, kNoSuchPid, std::nullopt, "Here", self, selfName},
+        {"_NET_WM_PID of the parent", "Parent", std::nullopt, static_cast<std::uint32_t>(::getppid()),
+         std::nullopt, "Parent", self, selfName},
         {"_NET_WM_PID from elsewhere", "Elsewhere", std::nullopt, kNoSuchPid, "far-away-host", "Elsewhere", self,
          selfName},
         {"_NET_WM_PID 0", "Zero", std::nullopt, 0u, std::nullopt, "Zero", self, selfName},

@@ -199,7 +199,7 @@ RawWindow sampleWindow() {
 TEST(XWindowFactsTest, ParsesAWindowInTheGlobalSpace) {
     const WindowFacts facts = XWindowReader::parse(sampleWindow(), kAtoms, Point{100, 0}, "box");
     EXPECT_EQ(facts.id, 0x1200007u);
-    EXPECT_EQ(facts.pid, 4321);
+    EXPECT_EQ(facts.pid, 99);
     EXPECT_EQ(facts.title, "Editor " + kReplacement);
     EXPECT_EQ(facts.instanceName, "edit");
     EXPECT_EQ(facts.className, "Edit");
@@ -232,7 +232,7 @@ TEST(XWindowFactsTest, FallsBackWhenPropertiesAreMissingOrMalformed) {
     EXPECT_EQ(facts.title, std::nullopt);
 }
 
-TEST(XWindowFactsTest, PidIsTheWindowsClaimFromThisMachineElseTheServers) {
+TEST(XWindowFactsTest, PidIsTheServersElseTheWindowsClaimFromExactlyThisHost) {
     struct Case {
         const char* name;
         std::optional<std::uint32_t> resourcePid;
@@ -241,13 +241,17 @@ TEST(XWindowFactsTest, PidIsTheWindowsClaimFromThisMachineElseTheServers) {
         std::optional<std::int32_t> pid;
     };
     const Case cases[] = {
-        {"claim from this machine", 99, 4321, "box", 4321},
-        {"claim from this machine, long name", std::nullopt, 4321, "box.lan", 4321},
+        // Any client can claim any pid: the server's answer wins.
+        {"claim of a victim's pid from this machine", 99, 4321, "box", 99},
+        {"claim without a server pid", std::nullopt, 4321, "box", 4321},
+        {"claim from a host whose first label is ours", std::nullopt, 4321, "box.evil.example", std::nullopt},
+        {"claim from a longer host name", std::nullopt, 4321, "box.lan", std::nullopt},
         {"claim from another machine", 99, 4321, "elsewhere", 99},
         {"claim without a machine", 99, 4321, std::nullopt, 99},
         {"remote client", std::nullopt, 4321, "elsewhere", std::nullopt},
-        {"zero claim", 99, 0u, "box", 99},
+        {"zero claim", std::nullopt, 0u, "box", std::nullopt},
         {"claim beyond 32-bit pids", std::nullopt, 0x80000000u, "box", std::nullopt},
+        {"empty host name", std::nullopt, 4321, "", std::nullopt},
         {"zero from the server", 0u, std::nullopt, std::nullopt, std::nullopt},
         {"nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
@@ -270,7 +274,7 @@ TEST(WindowDictionaryTest, ParsesBackIntoTheSameRecord) {
     const auto record = WindowInfoParser::parse(entry, 0);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->id, facts.id);
-    EXPECT_EQ(record->ownerPID, 4321);
+    EXPECT_EQ(record->ownerPID, 99);
     EXPECT_EQ(record->ownerName, "edit");
     EXPECT_EQ(record->title, facts.title);
     EXPECT_EQ(record->bounds, facts.frame);

@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +45,130 @@ XTestClient::XTestClient(const char* display) {
         xcb_screen_next(&it);
     }
     root_ = it.data->root;
+    setUp();
+}
+
+namespace {
+
+// The local socket of $DISPLAY (":N" or ":N.S").
+std::string displaySocket() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || display[0] != ':') {
+        return {};
+    }
+    std::string number = display + 1;
+    number = number.substr(0, number.find('.'));
+    return "/tmp/.X11-unix/X" + number;
+}
+
+bool sendDescriptor(int channel, int fd) {
+    char byte = 0;
+    iovec io{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
+    return ::sendmsg(channel, &message, 0) == 1;
+}
+
+int receiveDescriptor(int channel) {
+    char byte = 0;
+    iovec io{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(channel, &message, MSG_CMSG_CLOEXEC) != 1) {
+        return -1;
+    }
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (!header || header->cmsg_type != SCM_RIGHTS) {
+        return -1;
+    }
+    int fd = -1;
+    std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
+    return fd;
+}
+
+} // namespace
+
+XTestClient::XTestClient(OwnedByChild owner) {
+    // The server takes a client's pid from the socket's peer when it
+    // connects: the child connects and hands the socket over.
+    const std::string path = displaySocket();
+    int channel[2];
+    if (path.empty() || path.size() >= sizeof(sockaddr_un::sun_path) ||
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+        return;
+    }
+    std::vector<char*> argv;
+    argv.push_back(owner.program.data());
+    for (auto& argument : owner.arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        ::close(channel[0]);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            !sendDescriptor(channel[1], fd)) {
+            ::_exit(1);
+        }
+        ::close(fd);
+        if (!owner.program.empty()) {
+            ::close(channel[1]);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        // Lives until killed or the parent goes.
+        char byte = 0;
+        while (::read(channel[1], &byte, 1) != 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    if (child < 0) {
+        ::close(channel[0]);
+        return;
+    }
+    owner_ = child;
+    ownerAlive_ = true;
+    const int fd = receiveDescriptor(channel[0]);
+    ::close(channel[0]);
+    if (fd < 0) {
+        return;
+    }
+    c_ = xcb_connect_to_fd(fd, nullptr);
+    if (xcb_connection_has_error(c_)) {
+        return;
+    }
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    setUp();
+}
+
+void XTestClient::ownerExit() {
+    if (owner_ > 0 && ownerAlive_) {
+        ownerAlive_ = false;
+        ::kill(owner_, SIGKILL);
+        ::waitpid(owner_, nullptr, 0);
+    }
+}
+
+void XTestClient::setUp() {
     // Stacking and state changes of the window manager wake waitUntil.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
@@ -53,6 +179,7 @@ XTestClient::~XTestClient() {
     if (c_) {
         xcb_disconnect(c_);
     }
+    ownerExit();
 }
 
 bool XTestClient::ok() const { return c_ && !xcb_connection_has_error(c_) && root_ != XCB_WINDOW_NONE; }
