@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -68,6 +69,67 @@ TEST_F(WindowServerTest, ListsAManagedWindowWithItsFrameAndFacts) {
     EXPECT_EQ(textAt(*entry, kCGWindowOwnerName), "PaneprobeTest");
     // The frame itself is not a listed window.
     EXPECT_FALSE(positionOf(list, frame));
+}
+
+// The ids of a read, front to back, and how many requests it sent (counted by
+// the connection's sequence numbers, so nothing here depends on timing).
+struct CountedRead {
+    std::vector<std::uint32_t> ids;
+    unsigned requests = 0;
+};
+
+CountedRead countedRead() {
+    xcb_connection_t* c = XConnection::shared().connection();
+    const unsigned before = xcb_get_input_focus(c).sequence;
+    const Array list = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
+    const unsigned after = xcb_get_input_focus(c).sequence;
+    xcb_flush(c);
+    CountedRead read;
+    read.requests = after - before - 1;
+    for (const Value& value : list) {
+        read.ids.push_back(static_cast<std::uint32_t>(numberAt(*value.dictionary(), kCGWindowNumber).value_or(0)));
+    }
+    return read;
+}
+
+// Any client may rewrite the root's client list: the tree decides which
+// windows exist, and ids that are not in it cost no request.
+TEST_F(WindowServerTest, TheClientListNeverDecidesWhichWindowsExist) {
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < 3; ++i) {
+        TestWindowSpec spec;
+        spec.netWmName = "Listed " + std::to_string(i);
+        spec.x = static_cast<std::int16_t>(100 + 50 * i);
+        windows.push_back(create(spec));
+    }
+    const CountedRead truthful = countedRead();
+    for (const xcb_window_t window : windows) {
+        EXPECT_NE(std::find(truthful.ids.begin(), truthful.ids.end(), window), truthful.ids.end());
+    }
+
+    std::vector<std::uint32_t> bogus(65536);
+    for (std::size_t i = 0; i < bogus.size(); ++i) {
+        bogus[i] = 0x7F000000u + static_cast<std::uint32_t>(i);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> list;
+    };
+    const Case cases[] = {
+        {"one window", {windows[0]}},
+        {"65,536 ids of no window", bogus},
+        {"empty", {}},
+    };
+    for (const auto& c : cases) {
+        client.setProperty(client.root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", 32, c.list.data(),
+                           static_cast<std::uint32_t>(c.list.size()));
+        client.sync();
+        const CountedRead read = countedRead();
+        EXPECT_EQ(read.ids, truthful.ids) << c.name;
+        // A client list that names fewer frames leaves a few more WM_STATE
+        // reads; none are sent for ids outside the tree.
+        EXPECT_LE(read.requests, 4 * truthful.requests) << c.name;
+    }
 }
 
 TEST_F(WindowServerTest, TitlesPidsAndOwnerNamesFallBack) {
