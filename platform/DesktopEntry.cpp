@@ -1,5 +1,7 @@
 #include "platform/DesktopEntry.h"
 
+#include "core/Text.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -207,12 +209,16 @@ std::vector<std::string> DesktopEntry::splitExec(std::string_view value)
     return args;
 }
 
-std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, std::string id, std::string path,
+std::optional<DesktopEntry> DesktopEntry::parse(std::string_view rawText, std::string id, std::string path,
                                                 std::string_view locale)
 {
+    // Entries are UTF-8 by definition; stray bytes become U+FFFD rather
+    // than reach a name, a record and a report.
+    const std::string validText = toValidUtf8(rawText);
+    std::string_view text = validText;
     DesktopEntry entry;
-    entry.id = std::move(id);
-    entry.path = std::move(path);
+    entry.id = toValidUtf8(id);
+    entry.path = toValidUtf8(path);
     std::vector<std::string> wanted = localeKeys(locale);
     std::optional<std::string> name;
     std::optional<std::string> type;

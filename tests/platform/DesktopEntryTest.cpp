@@ -67,6 +67,17 @@ TEST(DesktopEntryParse, FieldsAndRejections)
         EXPECT_FALSE(DesktopEntry::parse(text, "r.desktop", "/x/r.desktop")) << text;
 }
 
+TEST(DesktopEntryParse, TextsThatAreNotUtf8GetReplacementCharacters)
+{
+    auto entry = DesktopEntry::parse("[Desktop Entry]\nType=Application\nName=Hos\xFFtile\nIcon=i\xC3\n",
+                                     "bad\xFE.desktop", "/x/bad\xFE.desktop");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, "Hos\xEF\xBF\xBDtile");
+    EXPECT_EQ(entry->icon, "i\xEF\xBF\xBD");
+    EXPECT_EQ(entry->id, "bad\xEF\xBF\xBD.desktop");
+    EXPECT_EQ(entry->path, "/x/bad\xEF\xBF\xBD.desktop");
+}
+
 TEST(DesktopEntryParse, ExecQuoting)
 {
     using Args = std::vector<std::string>;
