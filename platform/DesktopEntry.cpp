@@ -1,6 +1,7 @@
 #include "platform/DesktopEntry.h"
 
 #include "core/Text.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,10 @@ namespace fs = std::filesystem;
 namespace paneprobe {
 
 namespace {
+
+// Entries are a few kilobytes; a larger "entry" (or /dev/zero behind a link)
+// is not read.
+constexpr std::uint64_t kMaxEntrySize = 1 << 20;
 
 std::string_view trim(std::string_view s)
 {
@@ -281,12 +286,10 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view rawText, std::s
 
 std::optional<DesktopEntry> DesktopEntry::load(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    auto contents = RegularFile::read(path, kMaxEntrySize);
+    if (!contents)
         return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
+    const std::string& text = contents->bytes;
     std::string id = fileName(path);
     constexpr std::string_view marker = "/applications/";
     if (auto at = path.rfind(marker); at != std::string::npos) {
@@ -354,9 +357,10 @@ EntryList scan(const std::vector<std::string>& roots)
             if (std::find(seen.begin(), seen.end(), id) != seen.end())
                 continue;
             seen.push_back(id);
-            std::ifstream in(file, std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (auto entry = DesktopEntry::parse(text, id, file.string(), locale))
+            auto contents = RegularFile::read(file.string(), kMaxEntrySize);
+            if (!contents)
+                continue;
+            if (auto entry = DesktopEntry::parse(contents->bytes, id, file.string(), locale))
                 entries.push_back(std::move(*entry));
         }
     }

@@ -44,15 +44,51 @@ std::optional<Stamp> stamp(const std::string& path)
     return stampOf(info);
 }
 
-std::optional<Contents> read(const std::string& path, std::uint64_t limit)
+namespace {
+
+// O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then tells
+// what was opened, so nothing but a regular file is read.
+int openRegular(const std::string& path, struct stat& info)
 {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then
-    // tells what was opened, so nothing but a regular file is read.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+std::optional<std::string> readHead(const std::string& path, std::size_t length)
+{
+    struct stat info {};
+    Descriptor fd(openRegular(path, info));
     if (fd.get() < 0)
         return std::nullopt;
+    std::string bytes(length, '\0');
+    std::size_t got = 0;
+    while (got < length) {
+        ssize_t n = ::read(fd.get(), bytes.data() + got, length - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+std::optional<Contents> read(const std::string& path, std::uint64_t limit)
+{
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || std::uint64_t(info.st_size) > limit)
+    Descriptor fd(openRegular(path, info));
+    if (fd.get() < 0 || std::uint64_t(info.st_size) > limit)
         return std::nullopt;
     Contents contents;
     contents.stamp = stampOf(info);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ std::optional<Stamp> stamp(const std::string& path);
 // The whole file; absent when it is not a regular file, is larger than
 // limit, or cannot be read.
 std::optional<Contents> read(const std::string& path, std::uint64_t limit);
+// Up to `length` bytes from the start of a regular file (of any size).
+std::optional<std::string> readHead(const std::string& path, std::size_t length);
 // Whether nothing but a regular file (or nothing at all) is at the path.
 bool isAbsentOrRegular(const std::string& path);
 
