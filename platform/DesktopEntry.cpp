@@ -142,6 +142,22 @@ std::string idStem(const std::string& id)
 
 } // namespace
 
+std::optional<std::string> DesktopEntry::literalWord(std::string_view word)
+{
+    std::string literal;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (word[i] != '%') {
+            literal += word[i];
+        } else if (i + 1 < word.size() && word[i + 1] == '%') {
+            literal += '%';
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return literal;
+}
+
 std::optional<std::string> DesktopEntry::program() const
 {
     std::size_t i = 0;
@@ -152,7 +168,7 @@ std::optional<std::string> DesktopEntry::program() const
     }
     if (i >= exec.size() || exec[i].empty())
         return std::nullopt;
-    return exec[i];
+    return literalWord(exec[i]);
 }
 
 std::optional<std::string> DesktopEntry::programPath() const

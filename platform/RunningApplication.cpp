@@ -180,11 +180,18 @@ QIcon RunningApplication::icon() const
         if (!icon.isNull())
             return icon;
     }
-    if (windows_.empty())
-        return {};
-    for (const QImage& image : X11Clients::windowIcons(windows_, XConnection::forThisThread())) {
-        if (!image.isNull())
-            return QIcon(QPixmap::fromImage(image));
+    // One window's icon, the front-most that has one: an icon can be 4 MiB,
+    // and the application's windows all carry the same. Every size goes into
+    // the QIcon, which draws the one nearest to the size asked for.
+    XConnection& connection = XConnection::forThisThread();
+    for (const std::uint32_t window : windows_) {
+        const auto images = X11Clients::windowIconImages(window, connection);
+        if (images.empty())
+            continue;
+        QIcon icon;
+        for (const QImage& image : images)
+            icon.addPixmap(QPixmap::fromImage(image));
+        return icon;
     }
     return {};
 }

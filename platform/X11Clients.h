@@ -68,6 +68,12 @@ QImage windowIcon(std::uint32_t window, XConnection& connection = XConnection::s
 std::vector<QImage> windowIcons(const std::vector<std::uint32_t>& windows,
                                 XConnection& connection = XConnection::shared());
 
+// Every well-formed image of the window's _NET_WM_ICON, in the value's
+// order; empty when it has none.
+std::vector<QImage> windowIconImages(std::uint32_t window, XConnection& connection = XConnection::shared());
+// The well-formed images of a _NET_WM_ICON value, up to the first malformed one.
+std::vector<QImage> iconImages(const std::uint32_t* values, std::size_t count);
+
 // The largest well-formed image of a _NET_WM_ICON value (width, height,
 // then width × height ARGB pixels, repeated); null when none is.
 QImage largestIcon(const std::uint32_t* values, std::size_t count);

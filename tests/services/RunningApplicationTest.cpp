@@ -182,6 +182,43 @@ TEST_F(RunningApplicationTest, FromTheWindowAlone)
     EXPECT_EQ(app->bundleIdentifier(), "sleeper.desktop");
 }
 
+// The icon comes from one window (icons can be megabytes each) and keeps
+// every size, so that the one drawn is the nearest.
+TEST_F(RunningApplicationTest, IconComesFromOneWindowWithEverySize)
+{
+    XTestClient child(XTestClient::OwnedByChild{"/bin/sleep"});
+    ASSERT_TRUE(child.ok());
+    std::vector<std::uint32_t> icon = {2, 2};
+    icon.insert(icon.end(), 4, 0xFFFF0000);
+    icon.insert(icon.end(), {16, 16});
+    icon.insert(icon.end(), 256, 0xFF0000FF);
+    for (int i = 0; i < 3; ++i) {
+        const xcb_window_t window = showWindow(child, "ManyIcons");
+        ASSERT_NE(window, XCB_WINDOW_NONE);
+        child.setProperty(window, "_NET_WM_ICON", "CARDINAL", 32, icon.data(), std::uint32_t(icon.size()));
+    }
+    child.sync();
+    auto app = RunningApplications::withProcessIdentifier(child.ownerPid());
+    ASSERT_TRUE(app);
+    ASSERT_EQ(app->windows().size(), 3u);
+
+    xcb_connection_t* c = XConnection::forThisThread().connection();
+    const auto sequence = [c] {
+        const auto cookie = xcb_get_input_focus(c);
+        xcb_discard_reply(c, cookie.sequence);
+        return cookie.sequence;
+    };
+    const unsigned before = sequence();
+    const QIcon shown = app->icon();
+    EXPECT_EQ(sequence() - before - 1, 1u) << "one window's icon is read";
+
+    const auto sizes = shown.availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(2, 2)));
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    EXPECT_EQ(shown.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32).pixel(8, 8), 0xFF0000FFu);
+    EXPECT_EQ(shown.pixmap(2, 2).toImage().convertToFormat(QImage::Format_ARGB32).pixel(1, 1), 0xFFFF0000u);
+}
+
 TEST_F(RunningApplicationTest, FromABundleThroughTheServices)
 {
     fs::path bundle = fs::path(root) / "Apps/Sleeper.app";

@@ -92,7 +92,8 @@ TEST_F(WindowEnumerationServiceTest, DesktopWindowsGoOnlyWhenDesktopIsExcluded) 
     ASSERT_TRUE(desktop.ready());
     const xcb_window_t window = desktop.windows()[0];
 
-    const WindowInfo* record = recordOf(windows(Scope::onScreen, true), window);
+    const auto records = windows(Scope::onScreen, true);
+    const WindowInfo* record = recordOf(records, window);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->layer, -2147483623);
     EXPECT_EQ(recordOf(windows(Scope::onScreen, false), window), nullptr);
