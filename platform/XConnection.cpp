@@ -76,6 +76,7 @@ void XConnection::disconnect() {
     root_ = XCB_WINDOW_NONE;
     atoms_ = AtomTable{};
     wmSelection_ = XCB_ATOM_NONE;
+    cmSelection_ = XCB_ATOM_NONE;
     hasMonitors_ = false;
     hasClientIds_ = false;
 }
@@ -120,6 +121,8 @@ void XConnection::connect(const char* displayName) {
     }
     const std::string selection = "WM_S" + std::to_string(screen);
     const auto selectionCookie = intern(c, selection.c_str());
+    const std::string compositor = "_NET_WM_CM_S" + std::to_string(screen);
+    const auto compositorCookie = intern(c, compositor.c_str());
     xcb_prefetch_extension_data(c, &xcb_randr_id);
     xcb_prefetch_extension_data(c, &xcb_res_id);
 
@@ -140,6 +143,9 @@ void XConnection::connect(const char* displayName) {
     }
     if (XReply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(c, selectionCookie, nullptr)}) {
         wmSelection_ = reply->atom;
+    }
+    if (XReply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(c, compositorCookie, nullptr)}) {
+        cmSelection_ = reply->atom;
     }
     if (randrVersion) {
         XReply<xcb_randr_query_version_reply_t> reply(xcb_randr_query_version_reply(c, *randrVersion, nullptr));

@@ -85,6 +85,8 @@ public:
     xcb_atom_t atom(XAtom atom) const { return atoms_[atom]; }
     // WM_S<screen>: owned by the running window manager.
     xcb_atom_t windowManagerSelection() const { return wmSelection_; }
+    // _NET_WM_CM_S<screen>: owned by the running compositor.
+    xcb_atom_t compositorSelection() const { return cmSelection_; }
     // RandR 1.5 (monitors) and X-Resource 1.2 (client pids) are available.
     bool hasMonitors() const { return hasMonitors_; }
     bool hasClientIds() const { return hasClientIds_; }
@@ -113,6 +115,7 @@ private:
     std::uint16_t screenHeight_ = 0;
     AtomTable atoms_;
     xcb_atom_t wmSelection_ = XCB_ATOM_NONE;
+    xcb_atom_t cmSelection_ = XCB_ATOM_NONE;
     bool hasMonitors_ = false;
     bool hasClientIds_ = false;
     std::uint32_t resourceIdMask_ = 0;

@@ -1,6 +1,5 @@
 #include "app/services/OwnerDirectory.h"
 
-#include "core/ProtectionPolicy.h"
 
 namespace paneprobe {
 
@@ -50,9 +49,10 @@ WindowRowBuilder::OwnerInfo OwnerDirectory::gather(std::int32_t pid, const std::
         name = "PID " + std::to_string(pid);
 
     OwnerTraits traits;
-    traits.isSystem = ProtectionPolicy::isSystemPath(executablePath.value_or("")) ||
-                      ProtectionPolicy::isCriticalName(name) ||
-                      (cgName && ProtectionPolicy::isCriticalName(*cgName));
+    std::vector<std::string_view> names{name};
+    if (cgName)
+        names.push_back(*cgName);
+    traits.isSystem = ProcessMetadataService::isSystemComponent(pid, executablePath, names, sources_.systemProfile());
     // Accessory and prohibited applications count as background.
     traits.isBackground = !app || app->activationPolicy != 0;
     return WindowRowBuilder::OwnerInfo{name, app ? app->bundleIdentifier : std::nullopt, executablePath, traits};

@@ -7,6 +7,7 @@
 #include "platform/ProcFs.h"
 #include "platform/ProcessHandle.h"
 #include "platform/RunningApplication.h"
+#include "platform/SystemComponents.h"
 #include "platform/Workspace.h"
 
 #include <QObject>
@@ -34,9 +35,9 @@ ActionResult failure(std::string message)
     return ActionResult::failure(ActionError{std::move(message)});
 }
 
-std::optional<std::string> blockedReason(const ProcessFacts& facts)
+std::optional<std::string> blockedReason(const ProcessFacts& facts, const SystemProfile& profile)
 {
-    return ProtectionPolicy::evaluate(facts).reason();
+    return ProtectionPolicy::evaluate(facts, profile).reason();
 }
 
 // Runs a callable on a later turn of the event loop, bound to the context
@@ -90,7 +91,9 @@ bool sameIdentifier(const std::optional<std::string>& a, const std::optional<std
 ActionResult validate(const ProcessDetails& details)
 {
     const ProcessFacts facts = details.facts();
-    if (auto reason = blockedReason(facts))
+    // The Linux desktop's tables and the session's running components.
+    const SystemProfile profile = SystemComponents::profile(XConnection::forThisThread());
+    if (auto reason = blockedReason(facts, profile))
         return failure(*reason);
 
     const ProcessIdentity recorded{details.pid, details.startMicros, details.executablePath, details.bundleIdentifier};
@@ -101,7 +104,7 @@ ActionResult validate(const ProcessDetails& details)
 
     ProcessFacts liveFacts = facts;
     liveFacts.executablePath = live->executablePath;
-    if (auto reason = blockedReason(liveFacts))
+    if (auto reason = blockedReason(liveFacts, profile))
         return failure(*reason);
     return success();
 }

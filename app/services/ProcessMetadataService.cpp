@@ -3,6 +3,7 @@
 #include "core/ProtectionPolicy.h"
 #include "platform/Bundle.h"
 #include "platform/RunningApplication.h"
+#include "platform/SystemComponents.h"
 
 #include <algorithm>
 #include <array>
@@ -119,6 +120,22 @@ std::optional<std::string> Sources::userName(std::uint32_t uid) const
     return UserDatabase::userName(uid);
 }
 
+SystemProfile Sources::systemProfile() const
+{
+    return SystemComponents::profile(XConnection::forThisThread());
+}
+
+bool isSystemComponent(std::int32_t pid, const std::optional<std::string>& executablePath,
+                       const std::vector<std::string_view>& names, const SystemProfile& profile)
+{
+    if (std::find(profile.criticalPids.begin(), profile.criticalPids.end(), pid) != profile.criticalPids.end())
+        return true;
+    if (ProtectionPolicy::isSystemPath(executablePath.value_or(""), profile))
+        return true;
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view name) { return ProtectionPolicy::isCriticalName(name, profile); });
+}
+
 const Sources& Sources::system()
 {
     static const SystemSources sources;
@@ -210,8 +227,8 @@ std::optional<ProcessDetails> details(std::int32_t pid, const std::optional<std:
     }
 
     d.signing = signing(pid, executablePath);
-    d.isSystem = ProtectionPolicy::isSystemPath(executablePath.value_or("")) ||
-                 ProtectionPolicy::isCriticalName(d.name) || (d.signing && d.signing->isPlatformBinary);
+    d.isSystem = isSystemComponent(pid, executablePath, {d.name}, sources.systemProfile()) ||
+                 (d.signing && d.signing->isPlatformBinary);
     return d;
 }
 

@@ -16,6 +16,8 @@ public:
     std::map<std::int32_t, std::string> names;
     std::map<std::string, ProcessMetadataService::BundleRecord> bundles;
     std::map<std::uint32_t, std::string> users;
+    // The original platform's tables unless a test picks another profile.
+    SystemProfile profile = SystemProfile::macOS();
 
     mutable int applicationCalls = 0;
     mutable int recordCalls = 0;
@@ -43,6 +45,7 @@ public:
         return lookup(bundles, location);
     }
     std::optional<std::string> userName(std::uint32_t uid) const override { return lookup(users, uid); }
+    SystemProfile systemProfile() const override { return profile; }
 
 private:
     template <class Map, class Key> static std::optional<typename Map::mapped_type> lookup(const Map& map, const Key& key)
