@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 namespace paneprobe {
@@ -129,6 +130,63 @@ TEST_F(WindowServerTest, TheClientListNeverDecidesWhichWindowsExist) {
         // A client list that names fewer frames leaves a few more WM_STATE
         // reads; none are sent for ids outside the tree.
         EXPECT_LE(read.requests, 4 * truthful.requests) << c.name;
+    }
+}
+
+// xprop's reading of a window's WM_NAME in a UTF-8 locale: the text between
+// the quotes of `WM_NAME(COMPOUND_TEXT) = "…"`.
+std::optional<std::string> xpropName(xcb_window_t window) {
+    const std::string command = "LC_ALL=C.UTF-8 xprop -id " + std::to_string(window) + " WM_NAME";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return std::nullopt;
+    }
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        output += buffer;
+    }
+    ::pclose(pipe);
+    const auto open = output.find("= \"");
+    const auto close = output.rfind('"');
+    if (open == std::string::npos || close == std::string::npos || close <= open + 2) {
+        return std::nullopt;
+    }
+    return output.substr(open + 3, close - open - 3);
+}
+
+// Old clients (xterm among them) set only WM_NAME, in compound text: every
+// character set reads as xprop reads it.
+TEST_F(WindowServerTest, CompoundTextTitlesReadAsXpropReadsThem) {
+    struct Case {
+        const char* name;
+        std::string compoundText;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"Greek", "\x1B-F\xF4\xE1", "\xCF\x84\xCE\xB1"},
+        {"Cyrillic", "\x1B-L\xB6\xD6", "\xD0\x96\xD0\xB6"},
+        {"Japanese", "\x1B$(BCfJ8", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"Chinese", "\x1B$)A\xB0\xA1", "\xE5\x95\x8A"},
+        {"mixed",
+         "xc-\xFCn\xEF \x1B%G\xE2\x9C\x93\x1B%@ \x1B%G\xF0\x9F\x90\xA7\x1B%@ \x1B-F\xF4 \x1B-L\xB6\xD6",
+         "xc-\xC3\xBCn\xC3\xAF \xE2\x9C\x93 \xF0\x9F\x90\xA7 \xCF\x84 \xD0\x96\xD0\xB6"},
+    };
+    std::vector<xcb_window_t> windows;
+    for (const auto& c : cases) {
+        TestWindowSpec spec;
+        const xcb_window_t window = create(spec);
+        client.setProperty(window, "WM_NAME", "COMPOUND_TEXT", 8, c.compoundText.data(),
+                           static_cast<std::uint32_t>(c.compoundText.size()));
+        windows.push_back(window);
+    }
+    client.sync();
+    const Array list = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const Dictionary* entry = findWindow(list, windows[i]);
+        ASSERT_NE(entry, nullptr) << cases[i].name;
+        EXPECT_EQ(textAt(*entry, kCGWindowName), cases[i].title) << cases[i].name;
+        EXPECT_EQ(textAt(*entry, kCGWindowName), xpropName(windows[i])) << cases[i].name;
     }
 }
 

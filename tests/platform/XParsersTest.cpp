@@ -69,9 +69,23 @@ TEST(XTextTest, DecodesLatin1AndCompoundText) {
         {"latin-1 right half", "Caf\xE9", "Caf\xC3\xA9"},
         {"utf-8 segment", "a\x1B%G\xE2\x82\xAC\x1B%@b", "a\xE2\x82\xAC" "b"},
         {"utf-8 segment to the end", "\x1B%G\xE2\x82\xAC", "\xE2\x82\xAC"},
-        {"other set in the right half", "\x1B$)A\xB0\xA1!", kReplacement + kReplacement + "!"},
-        {"latin-1 again", "\x1B$)A\xB0\x1B-A\xE9", kReplacement + "\xC3\xA9"},
-        {"cut escape", "ok\x1B$", "ok"},
+        {"C1 control", "a\x85" "b", "a" + kReplacement + "b"},
+        // Every set compound text carries, through libX11.
+        {"Greek", "\x1B-F\xF4\xE1", "\xCF\x84\xCE\xB1"},
+        {"Cyrillic", "\x1B-L\xB6\xD6", "\xD0\x96\xD0\xB6"},
+        {"Japanese (JIS X 0208)", "\x1B$(BCfJ8", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"Chinese in the right half (GB 2312)", "\x1B$)A\xB0\xA1!", "\xE5\x95\x8A!"},
+        // "xc-ünï ✓ 🐧 τ Жж 中文" as libX11 writes it: Latin-1, UTF-8 segments,
+        // Greek, Cyrillic and JIS.
+        {"mixed segments",
+         "xc-\xFCn\xEF \x1B%G\xE2\x9C\x93\x1B%@ \x1B%G\xF0\x9F\x90\xA7\x1B%@ \x1B-F\xF4 \x1B-L\xB6\xD6 "
+         "\x1B$(BCfJ8",
+         "xc-\xC3\xBCn\xC3\xAF \xE2\x9C\x93 \xF0\x9F\x90\xA7 \xCF\x84 \xD0\x96\xD0\xB6 \xE4\xB8\xAD\xE6\x96\x87"},
+        // What cannot be decoded costs only its own run.
+        {"half a character, then Latin-1", "\x1B$)A\xB0\x1B-A\xE9", kReplacement + "\xC3\xA9"},
+        {"unknown set", "\x1B$(Z\xFF\xFE\x1B(Bok", kReplacement + kReplacement + "ok"},
+        {"cut escape", "ok\x1B$", "ok" + kReplacement},
+        {"bad UTF-8 segment", "a\x1B%Gb\xFF\x1B%@c", "ab" + kReplacement + "c"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(XProperties::compoundTextToUtf8(c.input), c.expected) << c.name;
