@@ -41,7 +41,7 @@ struct ClientWindow {
     std::optional<std::string> className;
     // _NET_WM_NAME, else WM_NAME.
     std::optional<std::string> title;
-    // Client plus _NET_FRAME_EXTENTS, in the global top-left space.
+    // The outer rectangle (WindowFacts::frame), in the global top-left space.
     Rect frame;
     // The recognised _NET_WM_WINDOW_TYPE entries in the window's order.
     std::vector<WindowType> types;

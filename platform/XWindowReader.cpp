@@ -266,6 +266,7 @@ std::optional<RawWindow> collectWindow(XConnection& connection, const Candidate&
         y = top.geometry.y + double(top.geometry.border) + geometry->y + double(geometry->border);
     }
     raw.clientRect = Rect(x, y, geometry->width, geometry->height);
+    raw.topBorder = top.geometry.border;
     raw.frame = candidate.placement.frame;
     raw.managed = candidate.placement.managed;
     raw.viewable = candidate.placement.viewable;
@@ -646,11 +647,19 @@ WindowFacts parse(const RawWindow& raw, const AtomTable& atoms, Point origin, st
     facts.instanceName = std::move(wmClass.instanceName);
     facts.className = std::move(wmClass.className);
 
-    Rect frame = raw.clientRect;
+    // The border lies outside the window's own area: a top-level window
+    // covers it too, and a frame's border lies outside the extents.
+    auto grow = [](const Rect& r, double left, double right, double top, double bottom) {
+        return Rect(r.origin.x - left, r.origin.y - top, r.size.width + left + right, r.size.height + top + bottom);
+    };
+    const double border = raw.topBorder;
+    const bool reparented = raw.client != raw.frame;
+    Rect frame = reparented ? raw.clientRect : grow(raw.clientRect, border, border, border, border);
     if (const auto extents = XProperties::frameExtents(raw.frameExtents)) {
-        frame = Rect(frame.origin.x - extents->left, frame.origin.y - extents->top,
-                     frame.size.width + extents->left + extents->right,
-                     frame.size.height + extents->top + extents->bottom);
+        frame = grow(frame, extents->left, extents->right, extents->top, extents->bottom);
+        if (reparented) {
+            frame = grow(frame, border, border, border, border);
+        }
     }
     facts.frame = Rect(frame.origin.x - origin.x, frame.origin.y - origin.y, frame.size.width, frame.size.height);
 

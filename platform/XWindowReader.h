@@ -27,6 +27,9 @@ struct RawWindow {
     bool viewable = false;
     // The client's inside area in root coordinates.
     Rect clientRect;
+    // The X border width of the top-level window (the frame, or the client
+    // when it is not reparented).
+    std::uint32_t topBorder = 0;
     XProperty netWmName;
     // Read only when _NET_WM_NAME is missing or unusable.
     XProperty wmName;
@@ -59,7 +62,9 @@ struct WindowFacts {
     std::optional<std::string> title;
     std::optional<std::string> instanceName;
     std::optional<std::string> className;
-    // Client plus frame extents, in the global top-left space.
+    // The outer rectangle in the global top-left space: the top-level
+    // window with its X border, or a managed client plus its frame extents
+    // (and the frame's border).
     Rect frame;
     std::vector<WindowType> types;
     bool transient = false;

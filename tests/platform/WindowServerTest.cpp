@@ -190,6 +190,30 @@ TEST_F(WindowServerTest, CompoundTextTitlesReadAsXpropReadsThem) {
     }
 }
 
+// Under openbox a framed window covers its frame, whatever border it asked
+// for; an override-redirect window (a menu) covers its own border.
+TEST_F(WindowServerTest, BoundsTakeInTheBorder) {
+    for (const std::uint16_t border : {0, 1, 5}) {
+        for (const bool overrideRedirect : {false, true}) {
+            TestWindowSpec spec;
+            spec.x = 150;
+            spec.y = 120;
+            spec.borderWidth = border;
+            spec.overrideRedirect = overrideRedirect;
+            const xcb_window_t window = create(spec);
+            const Array list = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
+            const Dictionary* entry = findWindow(list, window);
+            ASSERT_NE(entry, nullptr);
+            const xcb_window_t top = overrideRedirect ? window : client.frameOf(window);
+            EXPECT_EQ(boundsOf(*entry), client.outerRect(top)) << border << (overrideRedirect ? " menu" : "");
+            if (overrideRedirect) {
+                EXPECT_EQ(boundsOf(*entry), Rect(150, 120, 320 + 2 * border, 200 + 2 * border)) << border;
+            }
+            client.destroy(window);
+        }
+    }
+}
+
 TEST_F(WindowServerTest, TitlesPidsAndOwnerNamesFallBack) {
     struct Case {
         const char* name;

@@ -225,6 +225,34 @@ TEST(XWindowFactsTest, ParsesAWindowInTheGlobalSpace) {
     EXPECT_FALSE(facts.acceptsDelete);
 }
 
+// Bounds are the outer rectangle: the X border lies outside a window's own
+// area, and outside the frame that the extents describe.
+TEST(XWindowFactsTest, BoundsTakeInTheBorder) {
+    struct Case {
+        const char* name;
+        bool reparented;
+        std::uint32_t border;
+        std::optional<std::vector<std::uint32_t>> extents;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"top-level window, no border", false, 0, std::nullopt, Rect(105, 130, 300, 200)},
+        {"top-level window, border 1", false, 1, std::nullopt, Rect(104, 129, 302, 202)},
+        {"top-level window, border 5", false, 5, std::nullopt, Rect(100, 125, 310, 210)},
+        {"framed client, frame without border", true, 0, std::vector<std::uint32_t>{2, 6, 30, 4},
+         Rect(103, 100, 308, 234)},
+        {"framed client, frame border 2", true, 2, std::vector<std::uint32_t>{2, 6, 30, 4}, Rect(101, 98, 312, 238)},
+        {"framed client without extents", true, 2, std::nullopt, Rect(105, 130, 300, 200)},
+    };
+    for (const auto& c : cases) {
+        RawWindow raw = sampleWindow();
+        raw.frame = c.reparented ? 0x400012 : raw.client;
+        raw.topBorder = c.border;
+        raw.frameExtents = c.extents ? cardinals(*c.extents) : XProperty{};
+        EXPECT_EQ(XWindowReader::parse(raw, kAtoms, Point{}, "box").frame, c.expected) << c.name;
+    }
+}
+
 TEST(XWindowFactsTest, FallsBackWhenPropertiesAreMissingOrMalformed) {
     RawWindow raw = sampleWindow();
     raw.netWmName = XProperty::of8(XCB_ATOM_STRING, "wrong type");

@@ -207,7 +207,8 @@ xcb_window_t XTestClient::create(const TestWindowSpec& spec) {
         spec.overrideRedirect ? 1u : 0u,
         XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_VISIBILITY_CHANGE,
     };
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, spec.x, spec.y, spec.width, spec.height, 0,
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, spec.x, spec.y, spec.width, spec.height,
+                      spec.borderWidth,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     // A user-given position and size, so the window manager keeps them.

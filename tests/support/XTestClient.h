@@ -35,6 +35,7 @@ struct TestWindowSpec {
     std::int16_t y = 100;
     std::uint16_t width = 320;
     std::uint16_t height = 200;
+    std::uint16_t borderWidth = 0;
     bool map = true;
     // Wait until the window is viewable (and managed, under a window manager).
     bool waitUntilShown = true;
