@@ -251,10 +251,9 @@ std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIden
 } // namespace RunningApplications
 
 std::optional<std::string> RunningApplications::applicationName(std::int32_t pid,
-                                                                const std::optional<std::string>& instanceName,
-                                                                const std::optional<std::string>& className)
+                                                                const std::vector<WindowClass>& classes)
 {
-    return identify(pid, ProcFs::executablePath(pid), {WindowClass{instanceName, className}}).localizedName;
+    return identify(pid, ProcFs::executablePath(pid), classes).localizedName;
 }
 
 } // namespace paneprobe

@@ -18,6 +18,7 @@ namespace paneprobe {
 struct WindowClass {
     std::optional<std::string> instanceName;
     std::optional<std::string> className;
+    auto operator<=>(const WindowClass&) const = default;
 };
 
 // The platform's activation-policy values.
@@ -98,10 +99,9 @@ std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIden
 // The records of a list of client windows: one per pid, in launch order.
 // Windows without a pid are left out.
 std::vector<RunningApplication> fromClients(const std::vector<ClientWindow>& clients);
-// The name the application of `pid` goes by, as its record would give it for
-// a window of this class; no X request is made.
-std::optional<std::string> applicationName(std::int32_t pid, const std::optional<std::string>& instanceName,
-                                           const std::optional<std::string>& className);
+// The name the record of `pid` gives, for a record made from windows of
+// these classes (front to back); no X request is made.
+std::optional<std::string> applicationName(std::int32_t pid, const std::vector<WindowClass>& classes);
 
 } // namespace RunningApplications
 

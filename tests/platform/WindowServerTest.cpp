@@ -214,6 +214,33 @@ TEST_F(WindowServerTest, BoundsTakeInTheBorder) {
     }
 }
 
+// Toolkits map helper windows without WM_CLASS: every window of a process
+// carries the one name of its application record.
+TEST_F(WindowServerTest, EveryWindowOfAProcessHasOneOwnerName) {
+    test::XTestClient owned(test::XTestClient::OwnedByChild{});
+    ASSERT_TRUE(owned.ok());
+    TestWindowSpec dialog;
+    dialog.netWmName = "Dialog";
+    dialog.instanceName = "zenity";
+    dialog.className = "Zenity";
+    TestWindowSpec helper;
+    helper.width = 10;
+    helper.height = 10;
+    helper.instanceName.clear();
+    helper.className.clear();
+    TestWindowSpec menu = helper;
+    menu.overrideRedirect = true;
+    const xcb_window_t windows[] = {owned.create(dialog), owned.create(helper), owned.create(menu)};
+    const Array list = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
+    for (const xcb_window_t window : windows) {
+        ASSERT_NE(window, XCB_WINDOW_NONE);
+        const Dictionary* entry = findWindow(list, window);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(numberAt(*entry, kCGWindowOwnerPID), static_cast<double>(owned.ownerPid()));
+        EXPECT_EQ(textAt(*entry, kCGWindowOwnerName), "Zenity") << window;
+    }
+}
+
 TEST_F(WindowServerTest, TitlesPidsAndOwnerNamesFallBack) {
     struct Case {
         const char* name;

@@ -333,19 +333,27 @@ TEST(WindowDictionaryTest, ParsesBackIntoTheSameRecord) {
     EXPECT_EQ(find(bare, "kCGWindowName"), nullptr);
 }
 
-TEST(WindowDictionaryTest, OwnerIsTheApplicationNameElseTheWindowClass) {
-    using WindowServer::applicationName;
+TEST(WindowDictionaryTest, OwnerIsTheApplicationRecordsNameElseTheProcessName) {
+    using WindowServer::ownerName;
     const std::optional<std::string> none;
-    // This test program lies in no bundle and has no desktop entry: the window
-    // class names it, else the process name.
-    EXPECT_EQ(applicationName(::getpid(), std::string("inst"), std::string("Cls")), "Cls");
-    EXPECT_EQ(applicationName(::getpid(), std::string("inst"), none), "inst");
-    EXPECT_EQ(applicationName(::getpid(), none, none), ProcFs::name(::getpid()));
+    const std::optional<std::string> inst = "inst";
+    const std::optional<std::string> cls = "Cls";
+    const std::int32_t self = ::getpid();
+    // This test program lies in no bundle and has no desktop entry: its record
+    // takes the first class of its windows, whichever window asks.
+    const std::vector<WindowClass> record{{none, none}, {inst, cls}, {std::string("b"), std::string("B")}};
+    for (const auto& [instance, windowClass] : {std::pair{inst, cls}, std::pair{none, none}}) {
+        EXPECT_EQ(ownerName(self, record, instance, windowClass), "Cls");
+    }
+    EXPECT_EQ(ownerName(self, {{inst, none}}, none, none), "inst");
+    EXPECT_EQ(ownerName(self, {{none, none}}, none, none), ProcFs::name(self));
+    // No record (no managed client window): the process name.
+    EXPECT_EQ(ownerName(self, {}, inst, cls), ProcFs::name(self));
     // 0x3FFFFFFF is above any kernel's largest pid.
-    EXPECT_EQ(applicationName(0x3FFFFFFF, none, std::string("Cls")), "Cls");
-    EXPECT_EQ(applicationName(std::nullopt, std::string("inst"), std::string("Cls")), "Cls");
-    EXPECT_EQ(applicationName(std::nullopt, std::string("inst"), none), "inst");
-    EXPECT_EQ(applicationName(std::nullopt, none, none), std::nullopt);
+    EXPECT_EQ(ownerName(0x3FFFFFFF, record, none, cls), "Cls");
+    EXPECT_EQ(ownerName(std::nullopt, {}, inst, cls), "Cls");
+    EXPECT_EQ(ownerName(std::nullopt, {}, inst, none), "inst");
+    EXPECT_EQ(ownerName(std::nullopt, {}, none, none), std::nullopt);
 }
 
 TEST(WindowIconTest, TakesTheLargestWellFormedImage) {

@@ -216,8 +216,10 @@ xcb_window_t XTestClient::create(const TestWindowSpec& spec) {
     xcb_icccm_size_hints_set_position(&hints, 1, spec.x, spec.y);
     xcb_icccm_size_hints_set_size(&hints, 1, spec.width, spec.height);
     xcb_icccm_set_wm_normal_hints(c_, window, &hints);
-    std::string wmClass = spec.instanceName + '\0' + spec.className + '\0';
-    setProperty(window, "WM_CLASS", "STRING", 8, wmClass.data(), static_cast<std::uint32_t>(wmClass.size()));
+    if (!spec.instanceName.empty() || !spec.className.empty()) {
+        std::string wmClass = spec.instanceName + '\0' + spec.className + '\0';
+        setProperty(window, "WM_CLASS", "STRING", 8, wmClass.data(), static_cast<std::uint32_t>(wmClass.size()));
+    }
     if (spec.netWmName) {
         setProperty(window, "_NET_WM_NAME", "UTF8_STRING", 8, spec.netWmName->data(),
                     static_cast<std::uint32_t>(spec.netWmName->size()));

@@ -27,6 +27,7 @@ struct TestWindowSpec {
     std::vector<std::string> types;       // _NET_WM_WINDOW_TYPE atom names
     std::vector<std::string> states;      // initial _NET_WM_STATE atom names
     std::optional<std::uint32_t> opacity; // _NET_WM_WINDOW_OPACITY
+    // WM_CLASS; both empty: none.
     std::string instanceName = "paneprobe-test";
     std::string className = "PaneprobeTest";
     bool overrideRedirect = false;
