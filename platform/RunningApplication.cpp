@@ -238,6 +238,29 @@ std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid)
     return RunningApplication::make(pid, windows);
 }
 
+std::map<std::int32_t, RunningApplication> withProcessIdentifiers(const std::vector<std::int32_t>& pids)
+{
+    std::map<std::int32_t, std::vector<ClientWindow>> byPid;
+    for (const std::int32_t pid : pids) {
+        if (pid > 0)
+            byPid[pid];
+    }
+    std::map<std::int32_t, RunningApplication> apps;
+    if (byPid.empty())
+        return apps;
+    for (auto& client : X11Clients::managedClientWindows(XConnection::forThisThread())) {
+        if (!client.pid)
+            continue;
+        if (auto it = byPid.find(*client.pid); it != byPid.end())
+            it->second.push_back(std::move(client));
+    }
+    for (const auto& [pid, windows] : byPid) {
+        if (!windows.empty())
+            apps.emplace(pid, RunningApplication::make(pid, windows));
+    }
+    return apps;
+}
+
 std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIdentifier)
 {
     std::vector<RunningApplication> matches;

@@ -6,6 +6,7 @@
 #include <QIcon>
 
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -95,6 +96,9 @@ namespace RunningApplications {
 // Every application, in launch order.
 std::vector<RunningApplication> all();
 std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid);
+// The records of several pids from one read of the windows; pids without a
+// record are missing from the answer.
+std::map<std::int32_t, RunningApplication> withProcessIdentifiers(const std::vector<std::int32_t>& pids);
 std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIdentifier);
 // The records of a list of client windows: one per pid, in launch order.
 // Windows without a pid are left out.

@@ -73,18 +73,35 @@ class SystemSources final : public Sources {};
 
 } // namespace
 
+namespace {
+
+ApplicationRecord recordOf(const RunningApplication& app)
+{
+    return ApplicationRecord{app.localizedName(),
+                             app.bundleIdentifier(),
+                             app.bundleURL(),
+                             app.executableURL(),
+                             static_cast<std::int64_t>(app.activationPolicy()),
+                             app.executableArchitecture(),
+                             app.launchDate()};
+}
+
+} // namespace
+
 std::optional<ApplicationRecord> Sources::application(std::int32_t pid) const
 {
     auto app = RunningApplications::withProcessIdentifier(pid);
     if (!app)
         return std::nullopt;
-    return ApplicationRecord{app->localizedName(),
-                             app->bundleIdentifier(),
-                             app->bundleURL(),
-                             app->executableURL(),
-                             static_cast<std::int64_t>(app->activationPolicy()),
-                             app->executableArchitecture(),
-                             app->launchDate()};
+    return recordOf(*app);
+}
+
+std::map<std::int32_t, ApplicationRecord> Sources::applicationRecords(const std::vector<std::int32_t>& pids) const
+{
+    std::map<std::int32_t, ApplicationRecord> records;
+    for (const auto& [pid, app] : RunningApplications::withProcessIdentifiers(pids))
+        records.emplace(pid, recordOf(app));
+    return records;
 }
 
 std::optional<ProcessRecord> Sources::bsdInfo(std::int32_t pid) const

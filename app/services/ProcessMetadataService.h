@@ -7,6 +7,7 @@
 #include "platform/ProcFs.h"
 
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ class Sources {
 public:
     virtual ~Sources() = default;
     virtual std::optional<ApplicationRecord> application(std::int32_t pid) const;
+    // The records of several pids at once (one read of the window list);
+    // pids without a record are missing.
+    virtual std::map<std::int32_t, ApplicationRecord> applicationRecords(const std::vector<std::int32_t>& pids) const;
     virtual std::optional<ProcessRecord> bsdInfo(std::int32_t pid) const;
     // The start time of bsdInfo alone, read more cheaply.
     virtual std::optional<std::uint64_t> startMicros(std::int32_t pid) const;

@@ -17,16 +17,14 @@ std::vector<WindowInfo> windows(Scope scope, bool includeDesktop) {
     }
     const Array list = copyWindowInfo(options, kCGNullWindowID);
 
-    std::vector<Dictionary> entries;
-    entries.reserve(list.size());
-    for (const Value& value : list) {
-        const Dictionary* entry = value.dictionary();
-        if (!entry) {
-            return {};
-        }
-        entries.push_back(*entry);
+    // Anything but a list of dictionaries counts as no list. Parsed in place:
+    // copying every dictionary first would cost as much as the parse.
+    const bool allDictionaries =
+        std::all_of(list.begin(), list.end(), [](const Value& value) { return value.dictionary() != nullptr; });
+    if (!allDictionaries) {
+        return {};
     }
-    std::vector<WindowInfo> records = WindowInfoParser::parseList(entries);
+    std::vector<WindowInfo> records = WindowInfoParser::parseList(list);
     const std::int32_t self = ::getpid();
     std::erase_if(records, [self](const WindowInfo& window) { return window.ownerPID == self; });
     return records;

@@ -20,12 +20,25 @@ public:
     SystemProfile profile = SystemProfile::macOS();
 
     mutable int applicationCalls = 0;
+    // Reads of the window list for several pids at once.
+    mutable int batchCalls = 0;
     mutable int recordCalls = 0;
 
     std::optional<ProcessMetadataService::ApplicationRecord> application(std::int32_t pid) const override
     {
         ++applicationCalls;
         return lookup(applications, pid);
+    }
+    std::map<std::int32_t, ProcessMetadataService::ApplicationRecord> applicationRecords(
+        const std::vector<std::int32_t>& pids) const override
+    {
+        ++batchCalls;
+        std::map<std::int32_t, ProcessMetadataService::ApplicationRecord> found;
+        for (const std::int32_t pid : pids) {
+            if (auto record = application(pid))
+                found.emplace(pid, *record);
+        }
+        return found;
     }
     std::optional<ProcessRecord> bsdInfo(std::int32_t pid) const override
     {

@@ -179,6 +179,13 @@ TEST(OwnerDirectory, OwnersOfWindows)
     EXPECT_EQ(owners.at(10).name, "Mail");
     EXPECT_EQ(owners.at(20).name, "Other");
     EXPECT_EQ(sources.applicationCalls, 2);
+    // New owners are gathered together: one read of the window list for
+    // both, none once they are known.
+    EXPECT_EQ(sources.batchCalls, 1);
+    directory.owners({window(20, "Other"), window(10, "Mail")});
+    EXPECT_EQ(sources.batchCalls, 1);
+    directory.owners({window(30, "New"), window(40, "Newer"), window(10, "Mail")});
+    EXPECT_EQ(sources.batchCalls, 2);
 }
 
 TEST(OwnerDirectory, LiveChildProcess)
