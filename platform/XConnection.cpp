@@ -8,6 +8,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -203,9 +204,9 @@ void XConnection::closeWaker() {
     wakerWindow_ = XCB_WINDOW_NONE;
 }
 
-bool XConnection::awaitServer() {
+std::uint32_t XConnection::markServer() {
     if (!openWaker()) {
-        return false;
+        return 0;
     }
     // The server handles one client's requests in order, so the message
     // arrives once everything sent before it has been answered.
@@ -218,14 +219,25 @@ bool XConnection::awaitServer() {
     mark.data.data32[0] = serial;
     xcb_send_event(c_, 0, wakerWindow_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&mark));
     xcb_flush(c_);
+    return serial;
+}
+
+bool XConnection::awaitMark(std::uint32_t mark) {
+    if (mark == 0 || !waker_) {
+        return false;
+    }
     pollfd fd{xcb_get_file_descriptor(waker_), POLLIN, 0};
     for (;;) {
         while (XReply<xcb_generic_event_t> event{xcb_poll_for_event(waker_)}) {
             const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
-            // A mark from an earlier wait that gave up arrives late; skip it.
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->data.data32[0] == serial) {
-                return true;
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                // Marks arrive in order; one from an earlier wait that gave up
+                // may come late.
+                arrivedSerial_ = std::max(arrivedSerial_, message->data.data32[0]);
             }
+        }
+        if (arrivedSerial_ >= mark) {
+            return true;
         }
         if (xcb_connection_has_error(waker_) || !connection()) {
             closeWaker();
@@ -241,6 +253,8 @@ bool XConnection::awaitServer() {
         }
     }
 }
+
+bool XConnection::awaitServer() { return awaitMark(markServer()); }
 
 XConnection& XConnection::forThisThread() {
     auto* app = QCoreApplication::instance();

@@ -100,6 +100,12 @@ public:
     // connection marks the end; false (nothing waited) when that is not
     // available or the mark did not come within a second.
     bool awaitServer();
+    // The same in two steps, so that more requests can follow the mark
+    // before waiting for it: markServer() sends a mark after everything sent
+    // so far, awaitMark() waits until that mark (or a later one) arrives.
+    // A mark of 0 means none could be sent; waiting for it returns at once.
+    std::uint32_t markServer();
+    bool awaitMark(std::uint32_t mark);
 
 private:
     XConnection() = default;
@@ -126,6 +132,8 @@ private:
     xcb_window_t wakerWindow_ = XCB_WINDOW_NONE;
     bool wakerFailed_ = false;
     std::uint32_t wakeSerial_ = 0;
+    // The latest mark that has arrived.
+    std::uint32_t arrivedSerial_ = 0;
 };
 
 } // namespace paneprobe

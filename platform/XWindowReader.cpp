@@ -25,8 +25,9 @@ constexpr std::uint32_t kClientListLongs = 1u << 16;
 constexpr int kMaxDepth = 4;
 // Windows whose requests are sent before their replies are read. A round of
 // a few hundred windows' replies would overflow the socket buffer, and the
-// client would then spend its time on partial sends and wake-ups.
-constexpr std::size_t kBatchWindows = 96;
+// client would then spend its time on partial sends and wake-ups; much
+// smaller batches cost a wake-up each (128 measured best from 50 to 1,000).
+constexpr std::size_t kBatchWindows = 128;
 
 // ICCCM WM_STATE values.
 constexpr std::uint32_t kNormalState = 1;
@@ -172,22 +173,30 @@ bool hasWindowManager(xcb_connection_t* c, xcb_get_selection_owner_cookie_t cook
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
-// Runs send(i) for each of count items in batches, waiting for the server
-// after each batch and then taking its replies with take(i).
+// Runs send(i) for each of count items in batches and takes their replies
+// with take(i). While the replies of one batch are read, the server already
+// works on the next: each batch is followed by a mark, and its replies are
+// read in bulk once its mark has come.
 template <class Send, class Take>
 void inBatches(XConnection& connection, std::size_t count, Send send, Take take) {
-    for (std::size_t begin = 0; begin < count; begin += kBatchWindows) {
+    auto sendBatch = [&](std::size_t begin) {
         const std::size_t end = std::min(count, begin + kBatchWindows);
         for (std::size_t i = begin; i < end; ++i) {
             send(i);
         }
-        // Sleep until the batch is answered, then read it in bulk. Replies in
-        // the order asked: XCB finds a reply by walking its list of arrived
-        // replies from the oldest.
-        connection.awaitServer();
-        for (std::size_t i = begin; i < end; ++i) {
+        return connection.markServer();
+    };
+    std::uint32_t mark = count > 0 ? sendBatch(0) : 0;
+    for (std::size_t begin = 0; begin < count; begin += kBatchWindows) {
+        const std::size_t next = begin + kBatchWindows;
+        const std::uint32_t nextMark = next < count ? sendBatch(next) : 0;
+        // Replies in the order asked: XCB finds a reply by walking its list
+        // of arrived replies from the oldest.
+        connection.awaitMark(mark);
+        for (std::size_t i = begin; i < std::min(count, next); ++i) {
             take(i);
         }
+        mark = nextMark;
     }
 }
 
