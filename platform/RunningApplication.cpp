@@ -19,6 +19,9 @@ namespace paneprobe {
 
 namespace {
 
+// How old a window-list read may be for records of the windows it listed.
+constexpr std::chrono::milliseconds kRecentRead{500};
+
 bool showsInTaskbar(const ClientWindow& window)
 {
     return (window.type == WindowType::Normal || window.type == WindowType::Dialog) && !window.skipTaskbar;
@@ -248,7 +251,13 @@ std::map<std::int32_t, RunningApplication> withProcessIdentifiers(const std::vec
     std::map<std::int32_t, RunningApplication> apps;
     if (byPid.empty())
         return apps;
-    for (auto& client : X11Clients::managedClientWindows(XConnection::forThisThread())) {
+    // The window list read a moment ago serves, when there was one: owners
+    // are named right after the read that listed their windows.
+    XConnection& connection = XConnection::forThisThread();
+    auto clients = X11Clients::recentClientWindows(connection, kRecentRead);
+    if (!clients)
+        clients = X11Clients::managedClientWindows(connection);
+    for (auto& client : *clients) {
         if (!client.pid)
             continue;
         if (auto it = byPid.find(*client.pid); it != byPid.end())

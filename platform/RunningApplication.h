@@ -96,8 +96,9 @@ namespace RunningApplications {
 // Every application, in launch order.
 std::vector<RunningApplication> all();
 std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid);
-// The records of several pids from one read of the windows; pids without a
-// record are missing from the answer.
+// The records of several pids from one read of the windows (the last full
+// read of this thread when it is at most half a second old, else a new one);
+// pids without a record are missing from the answer.
 std::map<std::int32_t, RunningApplication> withProcessIdentifiers(const std::vector<std::int32_t>& pids);
 std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIdentifier);
 // The records of a list of client windows: one per pid, in launch order.

@@ -2,6 +2,7 @@
 
 #include "platform/ProcFs.h"
 #include "platform/RunningApplication.h"
+#include "platform/X11Clients.h"
 
 #include <map>
 #include <mutex>
@@ -87,9 +88,12 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow, XCon
     // front to back, and names every window of the pid.
     std::map<std::int32_t, std::vector<WindowClass>> recordClasses;
     for (const WindowFacts& facts : windows) {
-        if (facts.pid && facts.managed && !facts.overrideRedirect) {
+        if (facts.pid && !facts.overrideRedirect) {
             recordClasses[*facts.pid].push_back({facts.instanceName, facts.className});
         }
+    }
+    if (!request.only) {
+        X11Clients::rememberClientWindows(connection, X11Clients::clientWindows(windows));
     }
     static const std::vector<WindowClass> noRecord;
     using OwnerKey = std::tuple<std::optional<std::int32_t>, std::optional<std::string>, std::optional<std::string>>;

@@ -17,14 +17,20 @@ constexpr std::uint32_t kIconLongs = 1u << 20;
 
 std::vector<ClientWindow> managedClientWindows(XConnection& connection) {
     const WindowSnapshot snapshot = XWindowReader::read(connection, {.clientDetails = true, .only = std::nullopt});
-    std::vector<ClientWindow> result;
+    std::vector<WindowFacts> listed;
+    listed.reserve(snapshot.windows.size());
     for (const RawWindow& raw : snapshot.windows) {
-        // Without a window manager, every mapped top-level window that is not
-        // override-redirect is a client of its own.
-        if (raw.overrideRedirect) {
+        listed.push_back(XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName));
+    }
+    return clientWindows(listed);
+}
+
+std::vector<ClientWindow> clientWindows(const std::vector<WindowFacts>& listed) {
+    std::vector<ClientWindow> result;
+    for (const WindowFacts& facts : listed) {
+        if (facts.overrideRedirect) {
             continue;
         }
-        const WindowFacts facts = XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName);
         ClientWindow client;
         client.window = facts.id;
         client.pid = facts.pid;
@@ -41,6 +47,31 @@ std::vector<ClientWindow> managedClientWindows(XConnection& connection) {
         result.push_back(std::move(client));
     }
     return result;
+}
+
+namespace {
+
+struct RecentClients {
+    const XConnection* connection = nullptr;
+    std::chrono::steady_clock::time_point time;
+    std::vector<ClientWindow> clients;
+};
+
+// Per thread, as connections are.
+thread_local RecentClients recent;
+
+} // namespace
+
+void rememberClientWindows(const XConnection& connection, std::vector<ClientWindow> clients) {
+    recent = {&connection, std::chrono::steady_clock::now(), std::move(clients)};
+}
+
+std::optional<std::vector<ClientWindow>> recentClientWindows(const XConnection& connection,
+                                                             std::chrono::milliseconds maxAge) {
+    if (recent.connection != &connection || std::chrono::steady_clock::now() - recent.time > maxAge) {
+        return std::nullopt;
+    }
+    return recent.clients;
 }
 
 namespace {

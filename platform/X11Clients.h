@@ -4,6 +4,7 @@
 #include "platform/XConnection.h"
 
 #include <QImage>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,11 +57,24 @@ struct ClientWindow {
     std::int64_t stackOrder = 0;
 };
 
+struct WindowFacts;
+
 namespace X11Clients {
 
 // Every managed top-level client window, front to back. Empty without a
 // connection. Windows that vanish while being read are left out.
 std::vector<ClientWindow> managedClientWindows(XConnection& connection = XConnection::shared());
+
+// The client windows among the listed windows of one read, front to back:
+// every window that is not override-redirect (without a window manager,
+// each mapped top-level window is a client of its own).
+std::vector<ClientWindow> clientWindows(const std::vector<WindowFacts>& listed);
+// The client windows of the last full window-list read on this connection,
+// when it is at most maxAge old; then owners named right after a read need
+// no read of their own.
+void rememberClientWindows(const XConnection& connection, std::vector<ClientWindow> clients);
+std::optional<std::vector<ClientWindow>> recentClientWindows(const XConnection& connection,
+                                                             std::chrono::milliseconds maxAge);
 
 // The largest image of the window's _NET_WM_ICON; null when it has none.
 QImage windowIcon(std::uint32_t window, XConnection& connection = XConnection::shared());

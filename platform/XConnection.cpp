@@ -159,7 +159,10 @@ void XConnection::connect(const char* displayName) {
     }
     if (xcb_connection_has_error(c)) {
         disconnect();
+        return;
     }
+    // Set up with the connection rather than in the middle of its first read.
+    openWaker();
 }
 
 bool XConnection::openWaker() {

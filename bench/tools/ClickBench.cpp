@@ -43,6 +43,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The helpers tile their windows from the top-left corner, so every helper
+// has a window here: the ranking has candidates from each process.
+constexpr Point kPoint{60, 45};
+
 double microsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
@@ -61,8 +65,8 @@ struct ChainTimes {
     double ranking = 0;
 };
 
-// The work of one click: the on-screen list, its owners, the ranking at the
-// screen's middle and the rows.
+// The work of one click: the on-screen list, its owners, the ranking at a
+// point and the rows.
 ChainTimes clickChain(OwnerDirectory& directory) {
     ChainTimes times;
     const auto start = Clock::now();
@@ -74,7 +78,7 @@ ChainTimes clickChain(OwnerDirectory& directory) {
         traits.emplace(pid, info.traits);
     }
     const auto ranking = Clock::now();
-    const auto result = CandidateRanker::rank(windows, Point{960, 540}, displays, traits,
+    const auto result = CandidateRanker::rank(windows, kPoint, displays, traits,
                                               CandidateFilter{false, false, false}, RankingPreference::balanced);
     times.ranking = microsSince(ranking);
     const auto rows = WindowRowBuilder::rows(windows, owners, displays);
@@ -215,7 +219,7 @@ int run(int argc, char** argv) {
             double best = 1e18;
             for (int k = 0; k < 20; ++k) {
                 start = Clock::now();
-                const auto result = CandidateRanker::rank(windows, Point{960, 540}, displays, traits,
+                const auto result = CandidateRanker::rank(windows, kPoint, displays, traits,
                                                           CandidateFilter{false, false, false},
                                                           RankingPreference::balanced);
                 best = std::min(best, microsSince(start));
