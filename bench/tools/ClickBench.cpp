@@ -209,25 +209,25 @@ int run(int argc, char** argv) {
             const ChainTimes chain = clickChain(directory);
             warm.push_back(chain.total);
             rankingInChain.push_back(chain.ranking);
-            // Ranking alone: the same work in a tight loop, its fastest run.
+            // Ranking alone: the same work in a tight loop, its median run.
             const auto displays = DisplayService::displays();
             const auto owners = directory.owners(windows);
             std::unordered_map<std::int32_t, OwnerTraits> traits;
             for (const auto& [pid, info] : owners) {
                 traits.emplace(pid, info.traits);
             }
-            double best = 1e18;
-            for (int k = 0; k < 20; ++k) {
+            std::vector<double> alone;
+            for (int k = 0; k < 21; ++k) {
                 start = Clock::now();
                 const auto result = CandidateRanker::rank(windows, kPoint, displays, traits,
                                                           CandidateFilter{false, false, false},
                                                           RankingPreference::balanced);
-                best = std::min(best, microsSince(start));
+                alone.push_back(microsSince(start));
                 if (result.candidates.size() > windows.size()) {
                     std::fprintf(stderr, "inconsistent ranking\n");
                 }
             }
-            rankingAlone.push_back(best);
+            rankingAlone.push_back(median(alone));
             cold.push_back(coldChain(argv[0]));
         }
         const double floorMedian = median(floor);
