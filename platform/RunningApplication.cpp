@@ -3,6 +3,7 @@
 #include "platform/Bundle.h"
 #include "platform/DesktopEntry.h"
 #include "platform/ExecutableArchitecture.h"
+#include "platform/FileIcons.h"
 #include "platform/ProcFs.h"
 
 
@@ -32,23 +33,6 @@ std::optional<std::string> nonEmpty(std::optional<std::string> text)
     if (text && text->empty())
         return std::nullopt;
     return text;
-}
-
-// CFBundleIconFile names a file in Contents/Resources, with or without its
-// extension.
-std::optional<std::string> bundleIconFile(const Bundle& bundle)
-{
-    auto name = bundle.infoString("CFBundleIconFile");
-    if (!name || name->empty() || name->find('/') != std::string::npos)
-        return std::nullopt;
-    fs::path resources = fs::path(bundle.bundlePath()) / "Contents" / "Resources";
-    for (const char* extension : {"", ".png", ".svg", ".icns"}) {
-        fs::path candidate = resources / (*name + extension);
-        std::error_code ec;
-        if (fs::is_regular_file(candidate, ec))
-            return candidate.string();
-    }
-    return std::nullopt;
 }
 
 std::optional<DesktopEntry> desktopEntryFor(const std::vector<WindowClass>& classes,
@@ -92,7 +76,7 @@ Identity identify(std::int32_t pid, const std::optional<std::string>& executable
             identity.localizedName = nonEmpty(bundle->infoString("CFBundleName"));
         if (!identity.localizedName)
             identity.localizedName = nonEmpty(fs::path(bundle->bundlePath()).stem().string());
-        identity.iconFile = bundleIconFile(*bundle);
+        identity.iconFile = FileIcons::bundleIconFile(*bundle);
     } else if (auto entry = desktopEntryFor(classes, executable)) {
         identity.bundleURL = entry->path;
         identity.bundleIdentifier = entry->id;

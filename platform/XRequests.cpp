@@ -107,4 +107,30 @@ bool raiseAndFocus(xcb_window_t window, XConnection& connection)
     return raised && focused;
 }
 
+bool setSkipsTaskbar(xcb_window_t window, bool skips, bool mapped, XConnection& connection)
+{
+    xcb_connection_t* c = connection.connection();
+    if (!c || window == XCB_WINDOW_NONE)
+        return false;
+    const xcb_atom_t state = connection.atom(XAtom::NET_WM_STATE);
+    const xcb_atom_t skipTaskbar = connection.atom(XAtom::NET_WM_STATE_SKIP_TASKBAR);
+    const xcb_atom_t skipPager = connection.atom(XAtom::NET_WM_STATE_SKIP_PAGER);
+    if (mapped) {
+        // EWMH: 1 adds, 0 removes; source indication 1 (an application).
+        const std::uint32_t data[5] = {skips ? 1u : 0u, skipTaskbar, skipPager, 1, 0};
+        return sendClientMessage(connection, connection.root(),
+                                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, window,
+                                 state, data);
+    }
+    std::vector<std::uint32_t> atoms =
+        XProperties::values32(XProperties::take(c, XProperties::request(c, window, state, 64)), XCB_ATOM_ATOM);
+    std::erase_if(atoms, [&](std::uint32_t atom) { return atom == skipTaskbar || atom == skipPager; });
+    if (skips) {
+        atoms.push_back(skipTaskbar);
+        atoms.push_back(skipPager);
+    }
+    return succeeded(c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                                                    static_cast<std::uint32_t>(atoms.size()), atoms.data()));
+}
+
 } // namespace paneprobe::XRequests

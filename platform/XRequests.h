@@ -42,6 +42,14 @@ bool requestActivation(xcb_window_t window, XConnection& connection = XConnectio
 // input focus.
 bool raiseAndFocus(xcb_window_t window, XConnection& connection = XConnection::shared());
 
+// Shows or hides one of our own top-level windows in the taskbar and the
+// pager (_NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER). A mapped
+// window asks the window manager (EWMH _NET_WM_STATE message); an unmapped
+// one has its property edited, other states kept, so the manager reads it
+// when the window maps.
+bool setSkipsTaskbar(xcb_window_t window, bool skips, bool mapped,
+                     XConnection& connection = XConnection::shared());
+
 } // namespace XRequests
 
 } // namespace paneprobe

@@ -167,21 +167,6 @@ std::optional<std::string> yesNo(std::optional<bool> value) {
     return *value ? "Yes" : "No";
 }
 
-const Dictionary& mainBundleInfo() {
-    static const Dictionary info = [] {
-        if (const auto executable = ProcFs::executablePath(::getpid())) {
-            if (auto location = Bundle::enclosingApplication(*executable)) {
-                if (auto bundle = Bundle::open(*location)) {
-                    return bundle->infoDictionary();
-                }
-            }
-        }
-        return Dictionary{{"CFBundleShortVersionString", Value(PANEPROBE_VERSION)},
-                          {"CFBundleVersion", Value(PANEPROBE_BUILD)}};
-    }();
-    return info;
-}
-
 } // namespace
 
 DateFormatter::DateFormatter(const QLocale& locale) : locale_(locale), format_(mediumFormat(locale)) {}
@@ -387,6 +372,21 @@ DiagnosticReport report(const WindowInfo& window, const std::optional<ProcessDet
     }
     report.redacted = false;
     return report;
+}
+
+const Dictionary& mainBundleInfo() {
+    static const Dictionary info = [] {
+        if (const auto executable = ProcFs::executablePath(::getpid())) {
+            if (auto location = Bundle::enclosingApplication(*executable)) {
+                if (auto bundle = Bundle::open(*location)) {
+                    return bundle->infoDictionary();
+                }
+            }
+        }
+        return Dictionary{{"CFBundleShortVersionString", Value(PANEPROBE_VERSION)},
+                          {"CFBundleVersion", Value(PANEPROBE_BUILD)}};
+    }();
+    return info;
 }
 
 std::string appVersionString() { return appVersionString(mainBundleInfo()); }

@@ -52,6 +52,10 @@ DiagnosticReport report(const WindowInfo& window, const std::optional<ProcessDet
                         const std::vector<DetailProperty>& properties, const std::vector<Insight>& insights,
                         const std::vector<Candidate>& candidates);
 
+// This program's Info values: its bundle's when it runs from one, else the
+// version and build built in.
+const Dictionary& mainBundleInfo();
+
 // "Paneprobe <version> (<build>)" of this program: from its bundle when it
 // runs from one, else from the values built in.
 std::string appVersionString();

@@ -1,0 +1,61 @@
+// Paneprobe's entry point: chooses the delegate that drives the process from
+// the command line, then runs the event loop.
+#include "app/diagnostics/ScreenshotTour.h"
+#include "app/diagnostics/SelfTest.h"
+#include "app/shell/AppController.h"
+#include "app/shell/Application.h"
+#include "app/shell/LaunchMode.h"
+#include "app/shell/SingleInstance.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+using namespace paneprobe;
+
+int main(int argc, char** argv)
+{
+    // The arguments as given, before Qt takes out the options it knows.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+
+    // Paneprobe works with the X server, also in a Wayland session (XWayland).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fputs("Paneprobe needs an X11 display, and DISPLAY is not set.\n", stderr);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Paneprobe"));
+    QApplication::setDesktopFileName(QStringLiteral("com.kelpforge.Paneprobe"));
+
+    std::unique_ptr<ApplicationDelegate> delegate;
+    std::optional<SingleInstance> instance;
+    const LaunchMode::Choice choice = LaunchMode::choose(args);
+    if (const auto* selfTest = std::get_if<LaunchMode::SelfTest>(&choice)) {
+        delegate = std::make_unique<SelfTest>(selfTest->fixturePath);
+    } else if (const auto* tour = std::get_if<LaunchMode::Tour>(&choice)) {
+        delegate = std::make_unique<ScreenshotTour>(tour->fixturePath, tour->outputPath);
+    } else {
+        switch (instance.emplace().handOver()) {
+        case SingleInstance::HandOver::handedOver: return 0;
+        case SingleInstance::HandOver::noAnswer:
+            std::fputs("Paneprobe is already running but does not answer.\n", stderr);
+            return 1;
+        case SingleInstance::HandOver::noInstance:
+        case SingleInstance::HandOver::unavailable: break;
+        }
+        delegate = std::make_unique<AppController>();
+        if (instance->listen())
+            QObject::connect(&*instance, &SingleInstance::reopenRequested, [] { Application::shared().reopen(); });
+    }
+
+    Application& application = Application::shared();
+    application.setDelegate(delegate.get());
+    return application.run();
+}

@@ -1,0 +1,246 @@
+#include "app/shell/AppController.h"
+
+#include "app/services/HotKeyCenter.h"
+#include "app/services/LoginItemService.h"
+#include "app/shell/AppWindows.h"
+#include "app/shell/Application.h"
+#include "app/shell/MainMenu.h"
+#include "app/shell/MenuBarController.h"
+#include "core/LifecyclePolicy.h"
+#include "platform/QtUserDefaults.h"
+
+#include <QMenuBar>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace paneprobe {
+
+namespace {
+
+std::shared_ptr<UserDefaults> settingsDefaults()
+{
+    if (const char* suite = std::getenv("PANEPROBE_DEFAULTS_SUITE")) {
+        if (auto defaults = QtUserDefaults::suite(suite))
+            return defaults;
+    }
+    return QtUserDefaults::standard();
+}
+
+ActivationPolicy policyFor(const LifecyclePolicy& policy)
+{
+    return policy.showsDockIcon ? ActivationPolicy::regular : ActivationPolicy::accessory;
+}
+
+} // namespace
+
+AppController::AppController(std::unique_ptr<InspectionSessions> sessions, QObject* parent)
+    : QObject(parent), sessions_(std::move(sessions)),
+      model_(std::make_unique<AppModel>(SettingsStore(settingsDefaults())))
+{
+    QPointer<AppController> weak(this);
+    model_->startInspection = [weak](std::optional<InspectionMode> mode) {
+        if (weak)
+            weak->startInspection(mode);
+    };
+    model_->startTimed = [weak](std::optional<int> delay) {
+        if (weak)
+            weak->startTimed(delay);
+    };
+    model_->showSettingsWindow = [weak] {
+        if (weak)
+            weak->showSettings();
+    };
+}
+
+AppController::~AppController()
+{
+    delete settingsWindow_;
+    delete mainWindow_;
+    // A menu bar that no main window took is still ours.
+    if (mainMenu_ && !mainMenu_->parent())
+        delete mainMenu_;
+}
+
+QWidget* AppController::settingsWindow() const { return settingsWindow_; }
+
+void AppController::applicationWillFinishLaunching()
+{
+    Application::shared().setActivationPolicy(policyFor(LifecyclePolicy(model_->settings())));
+}
+
+void AppController::applicationDidFinishLaunching()
+{
+    mainMenu_ = MainMenu::make(*this);
+    applyPresentation();
+    const bool launchedAtLogin = LoginItemService::launchedAtLogin();
+    if (!(LifecyclePolicy(model_->settings()).showsMenuBarIcon && launchedAtLogin))
+        showMainWindow();
+    connect(model_.get(), &AppModel::settingsChanged, this, [this] { applyPresentation(); });
+    QPointer<AppController> weak(this);
+    HotKeyCenter::shared().action = [weak] {
+        if (!weak)
+            return;
+        if (weak->inspecting_)
+            weak->cancelInspection();
+        else
+            weak->startInspection();
+    };
+
+    // The system's login item decides; nothing is registered here.
+    const LoginItemService::State state = LoginItemService::state();
+    const bool wanted = state.kind == LoginItemService::State::Kind::enabled ||
+                        state.kind == LoginItemService::State::Kind::requiresApproval;
+    if (model_->settings().launchAtLogin != wanted)
+        model_->updateSettings([wanted](AppSettings& settings) { settings.launchAtLogin = wanted; });
+}
+
+void AppController::applyPresentation()
+{
+    const LifecyclePolicy policy(model_->settings());
+
+    Application& application = Application::shared();
+    const ActivationPolicy wanted = policyFor(policy);
+    if (application.activationPolicy() != wanted) {
+        application.setActivationPolicy(wanted);
+        if (mainWindow_ && mainWindow_->isVisible())
+            bringForward(mainWindow_);
+    }
+
+    if (policy.showsMenuBarIcon) {
+        if (!menuBar_)
+            menuBar_ = std::make_unique<MenuBarController>(*this);
+    } else if (menuBar_) {
+        menuBar_->removeItem();
+        menuBar_.reset();
+    }
+
+    if (model_->settings().globalShortcutEnabled)
+        HotKeyCenter::shared().register_(model_->settings().globalShortcut);
+    else
+        HotKeyCenter::shared().unregister();
+}
+
+void AppController::showMainWindow(std::optional<SidebarSection> section)
+{
+    if (section)
+        model_->setSection(*section);
+    if (!mainWindow_) {
+        mainWindow_ = new MainWindow(*model_, QtUserDefaults::standard());
+        if (mainMenu_)
+            mainWindow_->setMenuBar(mainMenu_);
+        if (!mainWindow_->restoreFrame())
+            mainWindow_->centre();
+    }
+    bringForward(mainWindow_);
+}
+
+void AppController::showSettings()
+{
+    if (!settingsWindow_) {
+        settingsWindow_ = new SettingsWindow(*model_);
+        // The application's key equivalents work here too, main window or not.
+        if (mainMenu_)
+            settingsWindow_->addActions(MainMenu::keyEquivalentItems(mainMenu_));
+        connect(settingsWindow_, &SettingsWindow::willClose, this, [this] { settingsWindow_ = nullptr; });
+        settingsWindow_->centre();
+    }
+    bringForward(settingsWindow_);
+}
+
+void AppController::bringForward(QWidget* window)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void AppController::startInspection(std::optional<InspectionMode> mode)
+{
+    const InspectionMode effective = mode.value_or(model_->settings().defaultInspectionMode);
+    if (effective == InspectionMode::timed) {
+        startTimed();
+        return;
+    }
+    if (inspecting_)
+        return;
+    inspecting_ = true;
+    hideOwnWindows();
+    // Started on a later turn of the event loop, once the windows are gone.
+    QTimer::singleShot(0, this, [this, settings = model_->settings()] {
+        sessions_->startInteractive(settings, completion());
+    });
+}
+
+void AppController::startTimed(std::optional<int> delay)
+{
+    if (inspecting_)
+        return;
+    inspecting_ = true;
+    hideOwnWindows();
+    sessions_->startTimed(model_->settings(), delay.value_or(model_->settings().timedDelaySeconds), completion());
+}
+
+void AppController::cancelInspection()
+{
+    sessions_->cancelInteractive();
+    sessions_->cancelTimed();
+}
+
+InspectionSessions::Completion AppController::completion()
+{
+    return [weak = QPointer<AppController>(this)](std::optional<InspectionResult> result) {
+        if (weak)
+            weak->inspectionEnded(std::move(result));
+    };
+}
+
+void AppController::hideOwnWindows()
+{
+    sessions_->hideHighlightFlash();
+    windowWasVisible_ = mainWindow_ && mainWindow_->isVisible();
+    if (mainWindow_)
+        mainWindow_->hide();
+    if (settingsWindow_)
+        settingsWindow_->hide();
+}
+
+void AppController::inspectionEnded(std::optional<InspectionResult> result)
+{
+    inspecting_ = false;
+    if (!result) {
+        if (windowWasVisible_)
+            showMainWindow();
+        return;
+    }
+    model_->accept(*result);
+    showMainWindow(SidebarSection::inspect);
+}
+
+bool AppController::applicationShouldTerminateAfterLastWindowClosed()
+{
+    return LifecyclePolicy(model_->settings()).terminatesAfterLastWindowClosed && !inspecting_;
+}
+
+bool AppController::applicationShouldHandleReopen(bool)
+{
+    if (inspecting_)
+        cancelInspection();
+    showMainWindow();
+    return true;
+}
+
+void AppController::applicationWillTerminate()
+{
+    cancelInspection();
+    sessions_->hideHighlightFlash();
+    HotKeyCenter::shared().unregister();
+    if (menuBar_)
+        menuBar_->removeItem();
+    if (mainWindow_)
+        mainWindow_->saveFrame();
+}
+
+} // namespace paneprobe

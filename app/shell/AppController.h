@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/shell/AppModel.h"
+#include "app/shell/AppWindows.h"
+#include "app/shell/ApplicationDelegate.h"
+#include "app/shell/InspectionSessions.h"
+
+#include <QMenuBar>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace paneprobe {
+
+class MenuBarController;
+
+// The normal application: settings and model, presentation (taskbar entry,
+// tray icon, hot key), the main and settings windows, inspections and the
+// tidy-up at quit. Main thread only; one per process.
+class AppController : public QObject, public ApplicationDelegate {
+    Q_OBJECT
+
+public:
+    // Opens the user defaults: the suite that PANEPROBE_DEFAULTS_SUITE names,
+    // else (unset or refused) the standard defaults.
+    explicit AppController(std::unique_ptr<InspectionSessions> sessions = makeInspectionSessions(),
+                           QObject* parent = nullptr);
+    ~AppController() override;
+
+    AppModel& model() { return *model_; }
+    // The main window once created; kept when closed.
+    MainWindow* mainWindow() const { return mainWindow_; }
+    // The settings window while it exists.
+    QWidget* settingsWindow() const;
+    // Present while the tray icon is shown.
+    MenuBarController* menuBar() const { return menuBar_.get(); }
+    // The main menu, once launched.
+    QMenuBar* mainMenu() const { return mainMenu_; }
+    bool isInspecting() const { return inspecting_; }
+
+    void applicationWillFinishLaunching() override;
+    void applicationDidFinishLaunching() override;
+    bool applicationShouldTerminateAfterLastWindowClosed() override;
+    bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
+    void applicationWillTerminate() override;
+
+    // Shows the main window, creating it on first use, after switching to the
+    // section when one is given.
+    void showMainWindow(std::optional<SidebarSection> section = std::nullopt);
+    // Shows the settings window, creating it when none exists.
+    void showSettings();
+    // Makes taskbar presence, tray icon and hot key match the settings.
+    void applyPresentation();
+    // An interactive inspection, or a timed capture when the effective mode
+    // (the given one, else the default mode setting) is timed. Ignored while
+    // an inspection or timed capture runs.
+    void startInspection(std::optional<InspectionMode> mode = std::nullopt);
+    // A timed capture with the given delay, else the configured one. Ignored
+    // while an inspection or timed capture runs.
+    void startTimed(std::optional<int> delay = std::nullopt);
+    // Ends a running inspection or timed capture without a result.
+    void cancelInspection();
+
+private:
+    void hideOwnWindows();
+    void inspectionEnded(std::optional<InspectionResult> result);
+    InspectionSessions::Completion completion();
+    static void bringForward(QWidget* window);
+
+    std::unique_ptr<InspectionSessions> sessions_;
+    std::unique_ptr<AppModel> model_;
+    QPointer<MainWindow> mainWindow_;
+    QPointer<SettingsWindow> settingsWindow_;
+    std::unique_ptr<MenuBarController> menuBar_;
+    QPointer<QMenuBar> mainMenu_;
+    bool inspecting_ = false;
+    bool windowWasVisible_ = false;
+};
+
+} // namespace paneprobe

@@ -1,0 +1,25 @@
+#include "app/shell/Confirmation.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace paneprobe {
+
+bool askForConfirmation(QWidget* parent, const Confirmation& confirmation)
+{
+    QMessageBox box(parent ? parent->window() : nullptr);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(confirmation.title);
+    box.setText(confirmation.title);
+    box.setInformativeText(confirmation.message);
+    box.setWindowModality(Qt::WindowModal);
+    QPushButton* action = box.addButton(
+        confirmation.actionTitle, confirmation.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == action;
+}
+
+} // namespace paneprobe

@@ -1,0 +1,295 @@
+#include "app/shell/MainMenu.h"
+
+#include "app/shell/ActionItem.h"
+#include "app/shell/AppController.h"
+#include "app/shell/Application.h"
+#include "app/shell/Links.h"
+#include "app/shell/QtText.h"
+#include "app/shell/RootView.h"
+#include "core/AppSettings.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QWidget>
+
+namespace paneprobe::MainMenu {
+
+namespace {
+
+using Controller = QPointer<AppController>;
+
+// A handler that calls the controller while it exists.
+std::function<void()> withController(AppController& controller, std::function<void(AppController&)> call)
+{
+    return [weak = Controller(&controller), call = std::move(call)] {
+        if (weak)
+            call(*weak);
+    };
+}
+
+QMenu* menu(const QString& title, QWidget* parent)
+{
+    auto* result = new QMenu(title, parent);
+    // Menus are titled as written; "&" marks nothing.
+    result->setTitle(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
+    return result;
+}
+
+ActionItem* item(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> handler)
+{
+    auto* action = new ActionItem(title, key, std::move(handler), menu);
+    menu->addAction(action);
+    return action;
+}
+
+ActionItem* disabledItem(QMenu* menu, const QString& title, const QKeySequence& key)
+{
+    ActionItem* action = item(menu, title, key, {});
+    action->setEnabled(false);
+    return action;
+}
+
+QWidget* activeWindow() { return QApplication::activeWindow(); }
+
+// An editing command for the focused widget: its slot of that name when it
+// has one, else the command's keys, as if typed.
+std::function<void()> editCommand(const char* slot, QKeySequence keys)
+{
+    return [slot, keys] {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return;
+        const QByteArray signature = QByteArray(slot) + "()";
+        if (focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
+            QMetaObject::invokeMethod(focus, slot);
+            return;
+        }
+        if (keys.isEmpty())
+            return;
+        const QKeyCombination combination = keys[0];
+        QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+        QCoreApplication::sendEvent(focus, &press);
+        QCoreApplication::sendEvent(focus, &release);
+    };
+}
+
+void showFindField()
+{
+    QWidget* window = activeWindow();
+    if (!window)
+        return;
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (field->property(findFieldProperty).toBool() && field->isVisible()) {
+            field->setFocus(Qt::ShortcutFocusReason);
+            field->selectAll();
+            return;
+        }
+    }
+}
+
+// Iconifies every visible window of ours: the nearest a Linux desktop has to
+// hiding an application.
+void hideApplication()
+{
+    for (QWidget* window : Application::visibleWindows())
+        window->showMinimized();
+}
+
+void toggleSidebar()
+{
+    if (QWidget* window = activeWindow()) {
+        if (auto* root = window->findChild<RootView*>())
+            root->toggleSidebar();
+    }
+}
+
+// Only windows that can be resized can be zoomed or made full screen.
+bool resizable(const QWidget* window) { return window->minimumSize() != window->maximumSize(); }
+
+void toggleFullScreen()
+{
+    QWidget* window = activeWindow();
+    if (!window || !resizable(window))
+        return;
+    window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
+}
+
+void zoom()
+{
+    QWidget* window = activeWindow();
+    if (!window || !resizable(window) || window->isFullScreen())
+        return;
+    window->setWindowState(window->windowState() ^ Qt::WindowMaximized);
+}
+
+void bringAllToFront()
+{
+    QWidget* active = activeWindow();
+    for (QWidget* window : Application::visibleWindows()) {
+        if (window != active)
+            window->raise();
+    }
+    if (active)
+        active->raise();
+}
+
+constexpr const char* listedWindowProperty = "paneprobeListedWindow";
+
+// The Window menu ends with the open windows, the active one checked.
+void listWindows(QMenu* windowMenu)
+{
+    for (QAction* action : windowMenu->actions()) {
+        if (action->property(listedWindowProperty).toBool())
+            delete action;
+    }
+    const QList<QWidget*> windows = Application::visibleWindows();
+    if (windows.isEmpty())
+        return;
+    windowMenu->addSeparator()->setProperty(listedWindowProperty, true);
+    for (QWidget* window : windows) {
+        QPointer<QWidget> target(window);
+        QAction* action = item(windowMenu, window->windowTitle(), {}, [target] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->setWindowState(target->windowState() & ~Qt::WindowMinimized);
+            target->raise();
+            target->activateWindow();
+        });
+        action->setCheckable(true);
+        action->setChecked(window == activeWindow());
+        action->setProperty(listedWindowProperty, true);
+    }
+}
+
+} // namespace
+
+void add(QMenu* submenu, QMenuBar* bar) { bar->addMenu(submenu); }
+
+QMenuBar* make(AppController& controller)
+{
+    auto* bar = new QMenuBar();
+
+    QMenu* application = menu(QStringLiteral("Paneprobe"), bar);
+    item(application, QStringLiteral("About Paneprobe"), {},
+         withController(controller, [](AppController& c) { c.showMainWindow(SidebarSection::about); }));
+    application->addSeparator();
+    item(application, QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+         withController(controller, [](AppController& c) { c.showSettings(); }));
+    application->addSeparator();
+    // Linux has no services menu: the submenu stays empty and disabled.
+    QMenu* services = menu(QStringLiteral("Services"), application);
+    services->setEnabled(false);
+    application->addMenu(services);
+    application->addSeparator();
+    item(application, QStringLiteral("Hide Paneprobe"), QKeySequence(Qt::CTRL | Qt::Key_H), hideApplication);
+    // Hiding or showing other applications is not ours to do on Linux.
+    disabledItem(application, QStringLiteral("Hide Others"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_H));
+    disabledItem(application, QStringLiteral("Show All"), {});
+    application->addSeparator();
+    item(application, QStringLiteral("Quit Paneprobe"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+         [] { Application::shared().terminate(); });
+    add(application, bar);
+
+    QMenu* file = menu(QStringLiteral("File"), bar);
+    item(file, QStringLiteral("Inspect Window"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I),
+         withController(controller, [](AppController& c) { c.startInspection(InspectionMode::interactive); }));
+    QMenu* timed = menu(QStringLiteral("Timed Inspection"), file);
+    for (int delay : AppSettings::allowedDelays) {
+        item(timed, QStringLiteral("In %1 Seconds").arg(delay), {},
+             withController(controller, [delay](AppController& c) { c.startTimed(delay); }));
+    }
+    file->addMenu(timed);
+    file->addSeparator();
+    item(file, QStringLiteral("Close"), QKeySequence(Qt::CTRL | Qt::Key_W), [] {
+        if (QWidget* window = activeWindow())
+            window->close();
+    });
+    add(file, bar);
+
+    QMenu* edit = menu(QStringLiteral("Edit"), bar);
+    const struct {
+        const char* title;
+        const char* slot;
+        QKeySequence keys;
+    } editing[] = {
+        {"Undo", "undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"Redo", "redo", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z)},
+        {nullptr, nullptr, {}},
+        {"Cut", "cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"Copy", "copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"Paste", "paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"Select All", "selectAll", QKeySequence(Qt::CTRL | Qt::Key_A)},
+    };
+    for (const auto& command : editing) {
+        if (!command.title)
+            edit->addSeparator();
+        else
+            item(edit, QString::fromLatin1(command.title), command.keys, editCommand(command.slot, command.keys));
+    }
+    edit->addSeparator();
+    item(edit, QStringLiteral("Find"), QKeySequence(Qt::CTRL | Qt::Key_F), showFindField);
+    add(edit, bar);
+
+    QMenu* view = menu(QStringLiteral("View"), bar);
+    for (std::size_t i = 0; i < allSidebarSections.size(); ++i) {
+        const SidebarSection section = allSidebarSections[i];
+        if (section == SidebarSection::settings)
+            continue;
+        const auto key = static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i));
+        item(view, qtText(title(section)),
+             QKeySequence(Qt::CTRL | key),
+             withController(controller, [section](AppController& c) { c.showMainWindow(section); }));
+    }
+    view->addSeparator();
+    item(view, QStringLiteral("Toggle Sidebar"), QKeySequence(Qt::META | Qt::CTRL | Qt::Key_S), toggleSidebar);
+    ActionItem* fullScreen = item(view, QStringLiteral("Enter Full Screen"),
+                                  QKeySequence(Qt::META | Qt::CTRL | Qt::Key_F), toggleFullScreen);
+    QObject::connect(view, &QMenu::aboutToShow, fullScreen, [fullScreen] {
+        QWidget* window = activeWindow();
+        fullScreen->setText(window && window->isFullScreen() ? QStringLiteral("Exit Full Screen")
+                                                             : QStringLiteral("Enter Full Screen"));
+    });
+    add(view, bar);
+
+    QMenu* window = menu(QStringLiteral("Window"), bar);
+    item(window, QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), [] {
+        if (QWidget* active = activeWindow())
+            active->showMinimized();
+    });
+    item(window, QStringLiteral("Zoom"), {}, zoom);
+    window->addSeparator();
+    item(window, QStringLiteral("Paneprobe"), QKeySequence(Qt::CTRL | Qt::Key_0),
+         withController(controller, [](AppController& c) { c.showMainWindow(); }));
+    window->addSeparator();
+    item(window, QStringLiteral("Bring All to Front"), {}, bringAllToFront);
+    QObject::connect(window, &QMenu::aboutToShow, window, [window] { listWindows(window); });
+    add(window, bar);
+
+    QMenu* help = menu(QStringLiteral("Help"), bar);
+    item(help, QStringLiteral("Paneprobe Website"), {}, [] { Links::open(Links::product()); });
+    item(help, QStringLiteral("Release Notes"), {}, [] { Links::open(Links::releaseNotes()); });
+    item(help, QStringLiteral("Privacy Policy"), {}, [] { Links::open(Links::privacy()); });
+    add(help, bar);
+
+    return bar;
+}
+
+QList<QAction*> keyEquivalentItems(QMenuBar* bar)
+{
+    QList<QAction*> items;
+    for (QMenu* submenu : bar->findChildren<QMenu*>()) {
+        for (QAction* action : submenu->actions()) {
+            if (!action->shortcut().isEmpty())
+                items.append(action);
+        }
+    }
+    return items;
+}
+
+} // namespace paneprobe::MainMenu

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace paneprobe {
+
+class AppController;
+
+// The application's menu bar, built once at launch. The application's own
+// commands call the controller (held weakly: they do nothing once it is
+// gone); the standard commands act on the active window or the focused
+// widget.
+//
+// Find (Ctrl+F) focuses the active window's search field: a visible
+// QLineEdit whose dynamic property "paneprobeFindField" is true.
+namespace MainMenu {
+
+inline constexpr const char* findFieldProperty = "paneprobeFindField";
+
+QMenuBar* make(AppController& controller);
+// Appends an item titled like the submenu that holds it.
+void add(QMenu* submenu, QMenuBar* bar);
+// Every item of the bar with a key equivalent, for windows without the bar
+// to take as their own shortcuts.
+QList<QAction*> keyEquivalentItems(QMenuBar* bar);
+
+} // namespace MainMenu
+
+} // namespace paneprobe

@@ -1,0 +1,127 @@
+#include "app/shell/MenuBarController.h"
+
+#include "app/shell/ActionItem.h"
+#include "app/shell/AppController.h"
+#include "app/shell/Application.h"
+#include "app/shell/Symbols.h"
+#include "core/LifecyclePolicy.h"
+#include "platform/QtUserDefaults.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QPalette>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+namespace paneprobe {
+
+namespace {
+
+std::function<void()> withController(AppController& controller, std::function<void(AppController&)> call)
+{
+    return [weak = QPointer<AppController>(&controller), call = std::move(call)] {
+        if (weak)
+            call(*weak);
+    };
+}
+
+} // namespace
+
+MenuBarController::MenuBarController(AppController& controller)
+{
+    MenuBarItemName::migrateLegacyPosition(*QtUserDefaults::standard());
+
+    menu_ = std::make_unique<QMenu>();
+    auto add = [this](const QString& title, const char* symbol, std::function<void()> handler) {
+        auto* action = new ActionItem(title, {}, std::move(handler), menu_.get());
+        if (symbol)
+            action->setIcon(Symbols::icon(QString::fromLatin1(symbol)));
+        menu_->addAction(action);
+    };
+    add(QStringLiteral("Inspect Window"), "scope",
+        withController(controller, [](AppController& c) { c.startInspection(); }));
+    add(QStringLiteral("Browse All Windows"), "macwindow.on.rectangle",
+        withController(controller, [](AppController& c) { c.showMainWindow(SidebarSection::windows); }));
+    menu_->addSeparator();
+    add(QStringLiteral("Open Paneprobe"), nullptr, withController(controller, [](AppController& c) { c.showMainWindow(); }));
+    add(QStringLiteral("Settings…"), nullptr, withController(controller, [](AppController& c) { c.showSettings(); }));
+    menu_->addSeparator();
+    QAction* quit = menu_->addAction(QStringLiteral("Quit Paneprobe"));
+    QObject::connect(quit, &QAction::triggered, [] { Application::shared().terminate(); });
+
+    item_ = std::make_unique<QSystemTrayIcon>(MenuBarIcon::icon());
+    item_->setToolTip(QStringLiteral("Paneprobe"));
+    item_->setContextMenu(menu_.get());
+    // A click opens the menu, whichever button.
+    QObject::connect(item_.get(), &QSystemTrayIcon::activated, menu_.get(),
+                     [menu = menu_.get()](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger)
+                             menu->popup(QCursor::pos());
+                     });
+    item_->show();
+}
+
+MenuBarController::~MenuBarController() { removeItem(); }
+
+void MenuBarController::removeItem()
+{
+    if (item_)
+        item_->hide();
+    item_.reset();
+}
+
+namespace MenuBarIcon {
+
+QImage image(QColor color, qreal scale)
+{
+    const int pixels = qMax(1, qRound(size * scale));
+    QImage result(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    result.setDevicePixelRatio(scale);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Coordinates in points, origin top-left.
+    const auto stroke = [&](qreal width, Qt::PenCapStyle cap = Qt::SquareCap) {
+        painter.setPen(QPen(color, width, Qt::SolidLine, cap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+    };
+
+    // Window outline and title bar.
+    stroke(1.4);
+    painter.drawRoundedRect(QRectF(1.5, 2.5, 12, 10), 2, 2);
+    painter.fillRect(QRectF(1.5, 2.5, 12, 2.6), color);
+
+    // The lens opening erases what lies under it.
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(QRectF(6.9, 5.9, 9.2, 9.2));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    // Lens rim and handle.
+    stroke(1.5);
+    painter.drawEllipse(QRectF(8.1, 7.1, 6.8, 6.8));
+    stroke(1.8, Qt::RoundCap);
+    painter.drawLine(QPointF(14, 13), QPointF(17, 16.5));
+    return result;
+}
+
+QIcon icon()
+{
+    const QColor color = QGuiApplication::palette().color(QPalette::WindowText);
+    QIcon result;
+    // Trays ask for anything from 16 to 48 pixels.
+    for (int pixels : {16, 18, 22, 24, 32, 36, 48, 64}) {
+        QImage drawn = image(color, qreal(pixels) / size);
+        // Each size is an image of its own, not a sharper copy of 18 points.
+        drawn.setDevicePixelRatio(1.0);
+        result.addPixmap(QPixmap::fromImage(drawn));
+    }
+    return result;
+}
+
+} // namespace MenuBarIcon
+
+} // namespace paneprobe

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace paneprobe {
+
+class AppController;
+
+// The tray icon with its short menu. Its handlers hold the controller
+// weakly. When no tray host runs, the icon is kept and shows up once one
+// starts.
+class MenuBarController {
+public:
+    explicit MenuBarController(AppController& controller);
+    ~MenuBarController();
+    MenuBarController(const MenuBarController&) = delete;
+    MenuBarController& operator=(const MenuBarController&) = delete;
+
+    // Present from creation until removeItem().
+    QSystemTrayIcon* item() const { return item_.get(); }
+    QMenu* menu() const { return menu_.get(); }
+    // Takes the icon out of the tray.
+    void removeItem();
+
+private:
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> item_;
+};
+
+// The tray icon, drawn in code: a window outline with a magnifying lens over
+// its lower-right part, the lens standing clear of the window's lines.
+namespace MenuBarIcon {
+
+// Edge of the drawing, in points.
+inline constexpr int size = 18;
+
+// The drawing at `scale` pixels per point, in one colour on transparency.
+QImage image(QColor color, qreal scale = 1.0);
+// The icon in the palette's text colour, at the sizes trays ask for.
+QIcon icon();
+
+} // namespace MenuBarIcon
+
+} // namespace paneprobe

@@ -1,0 +1,196 @@
+#include "app/shell/PermissionsView.h"
+
+#include "app/shell/QtText.h"
+#include "app/shell/SettingsForm.h"
+#include "app/shell/Symbols.h"
+#include "app/shell/TextLabel.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QUrl>
+
+namespace paneprobe {
+
+namespace {
+
+using Kind = PermissionService::Kind;
+
+struct PermissionTexts {
+    const char* symbol;
+    const char* description;
+    const char* withoutIt;
+};
+
+PermissionTexts texts(Kind kind)
+{
+    switch (kind) {
+    case Kind::screenRecording:
+        return {"rectangle.dashed.badge.record",
+                "Lets macOS include other apps' window titles in the window list. Paneprobe never captures "
+                "screen "
+                "images.",
+                "Everything else works: owners, PIDs, window IDs, positions, sizes, layers, opacity, inspection, "
+                "browsing and process actions. Titles show as Unavailable."};
+    case Kind::accessibility:
+        return {"accessibility",
+                "Lets Paneprobe close a single window through the app's own close button when the window can be "
+                "matched with certainty.",
+                "Everything else works. Close Window is unavailable; Quit, Force Quit and Restart do not need "
+                "it."};
+    }
+    return {"", "", ""};
+}
+
+// A symbol beside a text, as one label row.
+QWidget* symbolLabel(const QString& symbol, const QString& text, TextStyle style, TextTone tone, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* label = new TextLabel(text, style, tone, row);
+    auto* icon = new QLabel(row);
+    const int side = QFontMetrics(label->font()).height();
+    icon->setPixmap(Symbols::icon(symbol, TextLabel::color(tone, row->palette())).pixmap(side, side));
+    layout->addWidget(icon);
+    layout->addWidget(label);
+    return row;
+}
+
+} // namespace
+
+PermissionsView::PermissionsView(QWidget* parent) : QWidget(parent)
+{
+    SettingsForm* form = SettingsForm::filling(this);
+
+    FormSection* intro = form->addSection();
+    auto* introText = new TextLabel(QStringLiteral("Paneprobe finds window owners, PIDs, window IDs, positions, sizes, "
+                                                   "layers and opacity with no permission at all. The permissions "
+                                                   "below are optional."),
+                                    TextStyle::callout, TextTone::primary, intro);
+    introText->setWordWrap(true);
+    intro->addRow(introText);
+
+    for (Kind kind : PermissionService::allCases) {
+        const PermissionTexts text = texts(kind);
+        const QString kindName = name(kind);
+        FormSection* section = form->addSection();
+        Rows& rows = rows_[kind];
+
+        auto* heading = new QWidget(section);
+        auto* headingLayout = new QHBoxLayout(heading);
+        headingLayout->setContentsMargins(0, 0, 0, 0);
+        headingLayout->addWidget(
+            symbolLabel(QString::fromLatin1(text.symbol), kindName, TextStyle::headline, TextTone::primary, heading));
+        headingLayout->addStretch(1);
+        rows.granted = symbolLabel(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Granted"), TextStyle::body,
+                                   TextTone::positive, heading);
+        headingLayout->addWidget(rows.granted);
+        rows.notGranted = new TextLabel(QStringLiteral("Not granted"), TextStyle::body, TextTone::secondary, heading);
+        headingLayout->addWidget(rows.notGranted);
+        section->addRow(heading);
+
+        auto* description =
+            new TextLabel(QString::fromUtf8(text.description), TextStyle::callout, TextTone::primary, section);
+        description->setWordWrap(true);
+        section->addRow(description);
+        auto* withoutIt = new TextLabel(QStringLiteral("Without it: ") + QString::fromUtf8(text.withoutIt),
+                                        TextStyle::callout, TextTone::secondary, section);
+        withoutIt->setWordWrap(true);
+        section->addRow(withoutIt);
+
+        auto* buttons = new QWidget(section);
+        auto* buttonsLayout = new QHBoxLayout(buttons);
+        buttonsLayout->setContentsMargins(0, 0, 0, 0);
+        rows.request = new QPushButton(QStringLiteral("Request ") + kindName + QStringLiteral("\u2026"), buttons);
+        connect(rows.request, &QPushButton::clicked, this, [this, kind] {
+            request(kind);
+            refresh();
+        });
+        buttonsLayout->addWidget(rows.request);
+        auto* openSettings = new QPushButton(QStringLiteral("Open System Settings"), buttons);
+        connect(openSettings, &QPushButton::clicked, this,
+                [kind] { QDesktopServices::openUrl(QUrl(qtText(PermissionService::settingsURL(kind)))); });
+        buttonsLayout->addWidget(openSettings);
+        buttonsLayout->addStretch(1);
+        section->addRow(buttons);
+
+        auto* revoke = new TextLabel(QStringLiteral("To revoke it, turn Paneprobe off in System Settings \u203a "
+                                                    "Privacy & Security \u203a ") +
+                                         kindName + QStringLiteral("."),
+                                     TextStyle::caption, TextTone::secondary, section);
+        revoke->setWordWrap(true);
+        section->addRow(revoke);
+    }
+
+    FormSection* closing = form->addSection();
+    auto* inputMonitoring = new TextLabel(
+        QStringLiteral("Input Monitoring is never needed: inspection uses an invisible layer that receives the click, "
+                       "and the global shortcut uses the system hot-key service."),
+        TextStyle::callout, TextTone::secondary, closing);
+    inputMonitoring->setWordWrap(true);
+    closing->addRow(inputMonitoring);
+    form->finish();
+
+    timer_.setInterval(2000);
+    connect(&timer_, &QTimer::timeout, this, &PermissionsView::refresh);
+    showStatus();
+}
+
+QString PermissionsView::name(Kind kind)
+{
+    return kind == Kind::screenRecording ? QStringLiteral("Screen Recording") : QStringLiteral("Accessibility");
+}
+
+QPushButton* PermissionsView::requestButton(Kind kind) const
+{
+    return rows_.at(kind).request;
+}
+
+QWidget* PermissionsView::grantedStatus(Kind kind) const
+{
+    return rows_.at(kind).granted;
+}
+
+TextLabel* PermissionsView::notGrantedStatus(Kind kind) const
+{
+    return rows_.at(kind).notGranted;
+}
+
+void PermissionsView::refresh()
+{
+    std::map<Kind, bool> now;
+    for (Kind kind : PermissionService::allCases)
+        now[kind] = isGranted(kind);
+    if (now == granted_)
+        return;
+    granted_ = std::move(now);
+    showStatus();
+}
+
+void PermissionsView::showStatus()
+{
+    for (auto& [kind, rows] : rows_) {
+        const auto it = granted_.find(kind);
+        const bool granted = it != granted_.end() && it->second;
+        rows.granted->setVisible(granted);
+        rows.notGranted->setVisible(!granted);
+        rows.request->setVisible(!granted);
+    }
+}
+
+void PermissionsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh();
+    timer_.start();
+}
+
+void PermissionsView::hideEvent(QHideEvent* event)
+{
+    timer_.stop();
+    QWidget::hideEvent(event);
+}
+
+} // namespace paneprobe

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+
+namespace paneprobe {
+
+// One running Paneprobe per user: a later launch hands over to the running
+// one through a local socket and ends. The socket lives in
+// $XDG_RUNTIME_DIR, else in a private folder of ours under the temporary
+// folder; it admits only this user, and each side checks the other's user.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    enum class HandOver {
+        // The running instance took the request.
+        handedOver,
+        // None runs (a socket left by one that died counts as none).
+        noInstance,
+        // One runs but did not answer in time.
+        noAnswer,
+        // The socket's folder is not safe to use: no hand-over either way.
+        unavailable,
+    };
+
+    explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // The socket's path for this user; empty when no safe folder exists.
+    static QString socketPath();
+
+    // Asks the running instance to come forward.
+    HandOver handOver(int timeoutMilliseconds = 3000);
+    // Becomes the running instance; a stale socket is replaced. False when
+    // the socket cannot be made.
+    bool listen();
+
+signals:
+    // Another launch asked this instance to come forward.
+    void reopenRequested();
+
+private:
+    void accept();
+
+    QString path_;
+    std::unique_ptr<QLocalServer> server_;
+    int lock_ = -1;
+};
+
+} // namespace paneprobe

@@ -1,0 +1,324 @@
+// The program as a user starts it, in the private X session: windows,
+// taskbar presence, tray icon (with trayer as the tray host), hot key,
+// hand-over to a running instance, and the saved window frame.
+#include "core/SettingsStore.h"
+#include "platform/QtUserDefaults.h"
+#include "platform/X11Clients.h"
+#include "platform/XKeyboard.h"
+#include "platform/XRequests.h"
+#include "tests/shell/display/AppProcess.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/XTestClient.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace paneprobe {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AppProcess;
+
+const std::string paneprobe = PANEPROBE_APP_EXECUTABLE;
+
+template <class T> using Reply = XReply<T>;
+
+class ShellDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.ok());
+        char pattern[] = "/tmp/paneprobe-shell-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        base = pattern;
+        std::filesystem::create_directory(base / "config");
+        std::filesystem::create_directory(base / "runtime");
+        std::filesystem::permissions(base / "runtime", std::filesystem::perms::owner_all);
+        environment.set("XDG_CONFIG_HOME", (base / "config").string());
+        environment.set("XDG_RUNTIME_DIR", (base / "runtime").string());
+        environment.set("QT_QPA_PLATFORM", "xcb");
+    }
+
+    void TearDown() override
+    {
+        processes.clear();
+        std::error_code ignored;
+        std::filesystem::remove_all(base, ignored);
+    }
+
+    void store(const AppSettings& settings)
+    {
+        auto defaults = std::make_shared<QtUserDefaults>(QtUserDefaults::filePath(QtUserDefaults::standardDomain));
+        SettingsStore(defaults).save(settings);
+    }
+
+    AppProcess& launch(std::vector<std::string> arguments = {})
+    {
+        processes.push_back(std::make_unique<AppProcess>(paneprobe, std::move(arguments)));
+        EXPECT_TRUE(processes.back()->started());
+        return *processes.back();
+    }
+
+    AppProcess& startTrayer()
+    {
+        processes.push_back(std::make_unique<AppProcess>(
+            "/usr/bin/trayer", std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "request",
+                                                        "--height", "24", "--SetDockType", "true"}));
+        const xcb_atom_t selection = x.atom("_NET_SYSTEM_TRAY_S0");
+        EXPECT_TRUE(x.waitUntil([&] {
+            Reply<xcb_get_selection_owner_reply_t> owner(
+                xcb_get_selection_owner_reply(x.connection(), xcb_get_selection_owner(x.connection(), selection), nullptr));
+            return owner && owner->owner != XCB_WINDOW_NONE;
+        }));
+        return *processes.back();
+    }
+
+    // The main window of a process: its managed window titled after a section.
+    std::optional<ClientWindow> mainWindow(pid_t pid)
+    {
+        for (const ClientWindow& window : X11Clients::managedClientWindows()) {
+            if (window.pid != pid || !window.title)
+                continue;
+            for (const char* section : {"Inspect Window", "All Windows", "Applications & Processes", "Settings", "About"})
+                if (*window.title == section)
+                    return window;
+        }
+        return std::nullopt;
+    }
+
+    bool waitForMainWindow(pid_t pid, const std::function<bool(const ClientWindow&)>& also = {})
+    {
+        return x.waitUntil([&] {
+            auto window = mainWindow(pid);
+            return window && window->isOnScreen && (!also || also(*window));
+        });
+    }
+
+    // Launches on these settings and waits for the main window.
+    AppProcess& launchShowingMainWindow(const AppSettings& settings)
+    {
+        store(settings);
+        AppProcess& app = launch();
+        EXPECT_TRUE(waitForMainWindow(app.pid()));
+        return app;
+    }
+
+    // Closes the main window as its close button does.
+    void closeMainWindow(pid_t pid)
+    {
+        const auto window = mainWindow(pid);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(XRequests::requestClose(window->window));
+    }
+
+    QSize clientSize(xcb_window_t window)
+    {
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(x.connection(), xcb_get_geometry(x.connection(), window), nullptr));
+        return geometry ? QSize(geometry->width, geometry->height) : QSize();
+    }
+
+    std::optional<std::uint32_t> cardinal(xcb_window_t window, const std::string& property)
+    {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            x.connection(), xcb_get_property(x.connection(), 0, window, x.atom(property), XCB_ATOM_CARDINAL, 0, 1),
+            nullptr));
+        if (!reply || xcb_get_property_value_length(reply.get()) < 4)
+            return std::nullopt;
+        return *static_cast<std::uint32_t*>(xcb_get_property_value(reply.get()));
+    }
+
+    bool isTrayer(xcb_window_t window)
+    {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            x.connection(), xcb_get_property(x.connection(), 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64),
+            nullptr));
+        if (!reply)
+            return false;
+        const std::string value(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+        return value.find("trayer") != std::string::npos || value.find("Trayer") != std::string::npos;
+    }
+
+    // A window of the process lies inside the tray host's windows: the icon
+    // was embedded.
+    bool trayIconEmbedded(pid_t pid) { return embeddedUnder(x.root(), false, pid); }
+
+    bool embeddedUnder(xcb_window_t window, bool insideTrayer, pid_t pid)
+    {
+        insideTrayer = insideTrayer || isTrayer(window);
+        if (insideTrayer && cardinal(window, "_NET_WM_PID") == static_cast<std::uint32_t>(pid))
+            return true;
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(x.connection(), xcb_query_tree(x.connection(), window), nullptr));
+        if (!tree)
+            return false;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            if (embeddedUnder(children[i], insideTrayer, pid))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether another client could still grab the shortcut.
+    bool shortcutIsFree(const HotKeySpec& spec)
+    {
+        xcb_connection_t* c = x.connection();
+        const auto keysym = XKeyboard::keysym(spec.keyCode);
+        if (!keysym)
+            return false;
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+        Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, *keysym));
+        xcb_key_symbols_free(symbols);
+        if (!codes)
+            return false;
+        const std::uint16_t mask = XKeyboard::modifierMask(spec.modifiers);
+        Reply<xcb_generic_error_t> error(xcb_request_check(
+            c, xcb_grab_key_checked(c, 1, x.root(), mask, codes.get()[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+        if (error)
+            return false;
+        xcb_ungrab_key(c, codes.get()[0], x.root(), mask);
+        x.sync();
+        return true;
+    }
+
+    test::XTestClient x;
+    test::ScopedEnvironment environment;
+    std::filesystem::path base;
+    std::vector<std::unique_ptr<AppProcess>> processes;
+};
+
+TEST_F(ShellDisplayTest, FirstLaunchShowsTheCentredMainWindowInTheTaskbarAndNothingElse)
+{
+    startTrayer();
+    AppProcess& app = launch();
+    ASSERT_TRUE(waitForMainWindow(app.pid()));
+    const ClientWindow window = *mainWindow(app.pid());
+    EXPECT_EQ(window.title, "Inspect Window");
+    EXPECT_EQ(clientSize(window.window), QSize(1080, 700));
+    EXPECT_FALSE(window.skipTaskbar);
+    const double dx = window.frame.midX() - 1920 / 2.0;
+    const double dy = window.frame.midY() - 1080 / 2.0;
+    EXPECT_LT(std::abs(dx), 30) << window.frame.midX();
+    EXPECT_LT(std::abs(dy), 30) << window.frame.midY();
+    EXPECT_TRUE(shortcutIsFree(HotKeySpec::standard()));
+    // The icon would have been embedded before the window showed.
+    EXPECT_FALSE(x.waitUntil([&] { return trayIconEmbedded(app.pid()); }, 500ms));
+
+    // Real keys reach the menu: Ctrl+5 shows About, Ctrl+4 does nothing.
+    ASSERT_EQ(std::system(("xdotool windowactivate --sync " + std::to_string(window.window) +
+                           " key --clearmodifiers ctrl+5 ctrl+4").c_str()),
+              0);
+    EXPECT_TRUE(x.waitUntil([&] {
+        auto shown = mainWindow(app.pid());
+        return shown && shown->title == "About";
+    }));
+}
+
+TEST_F(ShellDisplayTest, ALoginLaunchInTrayModeOpensNoWindowAndAnOrdinaryLaunchDoes)
+{
+    AppSettings settings;
+    settings.showMenuBarIcon = true;
+    settings.hideDockIconInMenuBarMode = true;
+    settings.globalShortcutEnabled = true;
+    store(settings);
+    startTrayer();
+
+    {
+        AppProcess& atLogin = launch({"--launched-at-login"});
+        ASSERT_TRUE(x.waitUntil([&] { return trayIconEmbedded(atLogin.pid()); }));
+        EXPECT_FALSE(mainWindow(atLogin.pid()));
+        EXPECT_FALSE(shortcutIsFree(settings.globalShortcut));
+        atLogin.sendSignal(SIGTERM);
+        ASSERT_TRUE(atLogin.waitForExit(5s));
+    }
+
+    AppProcess& ordinary = launch();
+    ASSERT_TRUE(waitForMainWindow(ordinary.pid()));
+    // Tray mode without a taskbar entry.
+    EXPECT_TRUE(mainWindow(ordinary.pid())->skipTaskbar);
+    EXPECT_TRUE(x.waitUntil([&] { return trayIconEmbedded(ordinary.pid()); }));
+}
+
+TEST_F(ShellDisplayTest, TheTrayIconAppearsWhenATrayHostStartsLater)
+{
+    AppSettings settings;
+    settings.showMenuBarIcon = true;
+    AppProcess& app = launchShowingMainWindow(settings);
+    EXPECT_FALSE(trayIconEmbedded(app.pid()));
+    startTrayer();
+    EXPECT_TRUE(x.waitUntil([&] { return trayIconEmbedded(app.pid()); }));
+}
+
+TEST_F(ShellDisplayTest, ClosingTheMainWindowQuitsUnlessTheSettingsKeepItRunning)
+{
+    for (bool keepRunning : {false, true}) {
+        AppSettings settings;
+        settings.keepRunningAfterLastWindowClosed = keepRunning;
+        AppProcess& app = launchShowingMainWindow(settings);
+        closeMainWindow(app.pid());
+        if (keepRunning) {
+            EXPECT_TRUE(x.waitUntil([&] { return !mainWindow(app.pid()); }));
+            EXPECT_FALSE(app.waitForExit(500ms));
+            app.sendSignal(SIGTERM);
+            EXPECT_TRUE(app.waitForExit(5s));
+        } else {
+            EXPECT_EQ(app.waitForExit(5s), 0);
+        }
+    }
+}
+
+TEST_F(ShellDisplayTest, ASecondLaunchHandsOverEvenAfterTheFirstWasKilled)
+{
+    AppSettings settings;
+    settings.keepRunningAfterLastWindowClosed = true;
+    AppProcess& first = launchShowingMainWindow(settings);
+    closeMainWindow(first.pid());
+    ASSERT_TRUE(x.waitUntil([&] { return !mainWindow(first.pid()); }));
+
+    AppProcess& second = launch();
+    EXPECT_EQ(second.waitForExit(5s), 0);
+    EXPECT_TRUE(waitForMainWindow(first.pid()));
+
+    // Killed, the first leaves its socket behind; the next launch still starts.
+    first.sendSignal(SIGKILL);
+    ASSERT_TRUE(first.waitForExit(5s));
+    ASSERT_TRUE(std::filesystem::exists(base / "runtime" / "com.kelpforge.Paneprobe.socket"));
+    AppProcess& third = launch();
+    ASSERT_TRUE(waitForMainWindow(third.pid()));
+    EXPECT_FALSE(third.waitForExit(0ms));
+    AppProcess& fourth = launch();
+    EXPECT_EQ(fourth.waitForExit(5s), 0);
+    EXPECT_FALSE(third.waitForExit(0ms));
+}
+
+TEST_F(ShellDisplayTest, TheMainWindowFrameSurvivesARestart)
+{
+    AppProcess& first = launchShowingMainWindow({});
+    const xcb_window_t window = mainWindow(first.pid())->window;
+    ASSERT_EQ(std::system(("xdotool windowsize --sync " + std::to_string(window) + " 940 620 windowmove --sync " +
+                           std::to_string(window) + " 200 150")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(waitForMainWindow(first.pid(), [&](const ClientWindow& w) { return clientSize(w.window) == QSize(940, 620); }));
+    const Rect moved = mainWindow(first.pid())->frame;
+    // Closing the only window quits, saving the frame on the way.
+    closeMainWindow(first.pid());
+    ASSERT_EQ(first.waitForExit(5s), 0);
+
+    AppProcess& second = launch();
+    ASSERT_TRUE(waitForMainWindow(second.pid()));
+    const ClientWindow restored = *mainWindow(second.pid());
+    EXPECT_EQ(clientSize(restored.window), QSize(940, 620));
+    EXPECT_EQ(restored.frame, moved);
+}
+
+} // namespace
+} // namespace paneprobe

@@ -1,0 +1,514 @@
+#include "app/services/HotKeyCenter.h"
+#include "app/shell/AppController.h"
+#include "app/shell/Application.h"
+#include "app/shell/MenuBarController.h"
+#include "app/shell/RootView.h"
+#include "platform/Autostart.h"
+#include "platform/QtUserDefaults.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace paneprobe {
+namespace {
+
+// What the controller asked of the sessions. A session behaves as the real
+// ones do: cancelling ends the current one and hands its completion nothing.
+struct SessionLog {
+    struct Session {
+        bool timed = false;
+        int delay = 0;
+        AppSettings settings;
+        InspectionSessions::Completion completion;
+        bool finished = false;
+    };
+
+    std::vector<Session> sessions;
+    std::optional<std::size_t> currentInteractive;
+    std::optional<std::size_t> currentTimed;
+    int flashHides = 0;
+
+    // Ends a session as a click or the countdown would.
+    void finish(std::size_t index, std::optional<InspectionResult> result)
+    {
+        Session& session = sessions.at(index);
+        if (session.finished)
+            return;
+        session.finished = true;
+        if (currentInteractive == index)
+            currentInteractive.reset();
+        if (currentTimed == index)
+            currentTimed.reset();
+        session.completion(std::move(result));
+    }
+};
+
+class FakeSessions final : public InspectionSessions {
+public:
+    explicit FakeSessions(std::shared_ptr<SessionLog> log) : log_(std::move(log)) {}
+
+    void startInteractive(const AppSettings& settings, Completion completion) override
+    {
+        cancelInteractive();
+        log_->sessions.push_back({false, 0, settings, std::move(completion)});
+        log_->currentInteractive = log_->sessions.size() - 1;
+    }
+    void startTimed(const AppSettings& settings, int delay, Completion completion) override
+    {
+        cancelTimed();
+        log_->sessions.push_back({true, delay, settings, std::move(completion)});
+        log_->currentTimed = log_->sessions.size() - 1;
+    }
+    void cancelInteractive() override
+    {
+        if (log_->currentInteractive)
+            log_->finish(*log_->currentInteractive, std::nullopt);
+    }
+    void cancelTimed() override
+    {
+        if (log_->currentTimed)
+            log_->finish(*log_->currentTimed, std::nullopt);
+    }
+    void hideHighlightFlash() override { ++log_->flashHides; }
+
+private:
+    std::shared_ptr<SessionLog> log_;
+};
+
+// Centred on the primary screen, or at its top-left where it does not fit
+// (the offscreen screen is smaller than the main window). The frame's
+// margins are unknown until the window shows, so they may shift it.
+void expectCentred(const QWidget* window)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    QRect expected(QPoint(), frame.size());
+    expected.moveCenter(available.center());
+    expected.moveTopLeft({std::max(expected.left(), available.left()), std::max(expected.top(), available.top())});
+    const QSize margins = frame.size() - window->size();
+    EXPECT_LE(std::abs(frame.left() - expected.left()), margins.width()) << frame.left() << " " << expected.left();
+    EXPECT_LE(std::abs(frame.top() - expected.top()), margins.height()) << frame.top() << " " << expected.top();
+}
+
+// The standard defaults are one per process: every test of this program
+// shares one temporary configuration folder.
+void useTemporaryConfiguration()
+{
+    static QTemporaryDir* folder = [] {
+        auto* dir = new QTemporaryDir();
+        qputenv("XDG_CONFIG_HOME", dir->path().toUtf8());
+        return dir;
+    }();
+    (void)folder;
+}
+
+class AppControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        useTemporaryConfiguration();
+        static int suite = 0;
+        environment.set("PANEPROBE_DEFAULTS_SUITE", "controller-test-" + std::to_string(++suite));
+        QtUserDefaults::standard()->removeObject(MainWindow::frameAutosaveName);
+        Autostart::unregisterEntry();
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        Autostart::unregisterEntry();
+        HotKeyCenter::shared().unregister();
+    }
+
+    // Stores the settings, then launches a controller on them.
+    void launch(const AppSettings& stored = {})
+    {
+        auto suite = QtUserDefaults::suite(qgetenv("PANEPROBE_DEFAULTS_SUITE").toStdString());
+        SettingsStore(suite).save(stored);
+        controller = std::make_unique<AppController>(std::make_unique<FakeSessions>(log));
+        controller->applicationWillFinishLaunching();
+        controller->applicationDidFinishLaunching();
+    }
+
+    AppModel& model() { return controller->model(); }
+    MainWindow* mainWindow() { return controller->mainWindow(); }
+    bool mainWindowVisible() { return mainWindow() && mainWindow()->isVisible(); }
+
+    // Runs the event loop until the interactive start that a request posted has happened.
+    void settle() { QCoreApplication::processEvents(); }
+
+    QAction* menuItem(const QString& menu, const QString& title)
+    {
+        for (QMenu* submenu : controller->mainMenu()->findChildren<QMenu*>()) {
+            if (submenu->title() != menu)
+                continue;
+            for (QAction* action : submenu->actions()) {
+                if (action->text() == title)
+                    return action;
+            }
+        }
+        ADD_FAILURE() << "no item " << title.toStdString() << " in " << menu.toStdString();
+        return nullptr;
+    }
+
+    void press(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+        settle();
+    }
+
+    test::ScopedEnvironment environment;
+    std::shared_ptr<SessionLog> log = std::make_shared<SessionLog>();
+    std::unique_ptr<AppController> controller;
+};
+
+TEST_F(AppControllerTest, FirstLaunchOpensTheCentredMainWindowAndNothingElse)
+{
+    controller = std::make_unique<AppController>(std::make_unique<FakeSessions>(log));
+    controller->applicationWillFinishLaunching();
+    controller->applicationDidFinishLaunching();
+
+    EXPECT_EQ(Application::shared().activationPolicy(), ActivationPolicy::regular);
+    EXPECT_FALSE(controller->menuBar());
+    EXPECT_FALSE(HotKeyCenter::shared().isRegistered());
+    ASSERT_TRUE(mainWindowVisible());
+    EXPECT_EQ(mainWindow()->size(), QSize(1080, 700));
+    EXPECT_EQ(mainWindow()->minimumSize(), QSize(860, 560));
+    EXPECT_EQ(mainWindow()->windowTitle(), QStringLiteral("Inspect Window"));
+    expectCentred(mainWindow());
+    EXPECT_FALSE(controller->settingsWindow());
+    EXPECT_EQ(mainWindow()->menuBar(), controller->mainMenu());
+}
+
+TEST_F(AppControllerTest, TheTrayAndTheTaskbarFollowTheSettings)
+{
+    AppSettings settings;
+    settings.showMenuBarIcon = true;
+    settings.hideDockIconInMenuBarMode = true;
+    launch(settings);
+    EXPECT_EQ(Application::shared().activationPolicy(), ActivationPolicy::accessory);
+    ASSERT_TRUE(controller->menuBar());
+    MenuBarController* first = controller->menuBar();
+    EXPECT_TRUE(first->item());
+
+    model().updateSettings([](AppSettings& s) { s.showMenuBarIcon = false; });
+    EXPECT_FALSE(controller->menuBar());
+    // Without the tray the taskbar entry must come back, or nothing would reach us.
+    EXPECT_EQ(Application::shared().activationPolicy(), ActivationPolicy::regular);
+
+    model().updateSettings([](AppSettings& s) { s.showMenuBarIcon = true; });
+    ASSERT_TRUE(controller->menuBar());
+    EXPECT_TRUE(controller->menuBar()->item());
+    EXPECT_EQ(Application::shared().activationPolicy(), ActivationPolicy::accessory);
+}
+
+struct LoginCase {
+    const char* name;
+    bool entryPresent;
+    bool stored;
+    bool expected;
+    int broadcasts;
+};
+
+class LoginReconciliation : public AppControllerTest, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(LoginReconciliation, TheSettingFollowsTheSystem)
+{
+    const LoginCase& c = GetParam();
+    if (c.entryPresent) {
+        ASSERT_FALSE(Autostart::registerEntry());
+    }
+    AppSettings settings;
+    settings.launchAtLogin = c.stored;
+    SettingsStore(QtUserDefaults::suite(qgetenv("PANEPROBE_DEFAULTS_SUITE").toStdString())).save(settings);
+
+    controller = std::make_unique<AppController>(std::make_unique<FakeSessions>(log));
+    QSignalSpy broadcasts(&model(), &AppModel::settingsChanged);
+    controller->applicationWillFinishLaunching();
+    controller->applicationDidFinishLaunching();
+
+    EXPECT_EQ(model().settings().launchAtLogin, c.expected);
+    EXPECT_EQ(broadcasts.count(), c.broadcasts);
+    EXPECT_EQ(model().store().load().launchAtLogin, c.expected);
+    // Only read: the entry is left as it was.
+    EXPECT_EQ(Autostart::status() == Autostart::Status::enabled, c.entryPresent);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, LoginReconciliation,
+                         ::testing::Values(LoginCase{"EnabledButStoredOff", true, false, true, 1},
+                                           LoginCase{"AbsentButStoredOn", false, true, false, 1},
+                                           LoginCase{"Agreeing", true, true, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppControllerTest, TheHotKeyStartsAnInspectionAndThenCancelsIt)
+{
+    launch();
+    ASSERT_TRUE(HotKeyCenter::shared().action);
+    HotKeyCenter::shared().action();
+    EXPECT_TRUE(controller->isInspecting());
+    EXPECT_FALSE(mainWindowVisible());
+    EXPECT_EQ(log->flashHides, 1);
+    // The session starts on a later turn, after the windows are gone.
+    EXPECT_TRUE(log->sessions.empty());
+    settle();
+    ASSERT_EQ(log->sessions.size(), 1u);
+    EXPECT_FALSE(log->sessions[0].timed);
+
+    HotKeyCenter::shared().action();
+    EXPECT_TRUE(log->sessions[0].finished);
+    EXPECT_FALSE(controller->isInspecting());
+    EXPECT_TRUE(mainWindowVisible());
+    EXPECT_FALSE(model().result());
+}
+
+TEST_F(AppControllerTest, AnInspectionWithAHiddenMainWindowLeavesItHiddenWithoutAResult)
+{
+    launch();
+    mainWindow()->close();
+    controller->startInspection();
+    settle();
+    log->finish(0, std::nullopt);
+    EXPECT_FALSE(mainWindowVisible());
+    EXPECT_FALSE(controller->isInspecting());
+}
+
+TEST_F(AppControllerTest, AResultIsAcceptedAndShownOnTheInspectSection)
+{
+    launch();
+    model().setSection(SidebarSection::about);
+    mainWindow()->close();
+    controller->startInspection();
+    settle();
+    InspectionResult result;
+    result.selectedID = 9;
+    log->finish(0, result);
+    EXPECT_EQ(model().result(), result);
+    EXPECT_EQ(model().selectedCandidateID(), 9u);
+    EXPECT_EQ(model().section(), SidebarSection::inspect);
+    EXPECT_TRUE(mainWindowVisible());
+}
+
+TEST_F(AppControllerTest, TheSettingsWindowHiddenByAnInspectionStaysHiddenUntilAskedFor)
+{
+    launch();
+    controller->showSettings();
+    QWidget* settingsWindow = controller->settingsWindow();
+    ASSERT_TRUE(settingsWindow && settingsWindow->isVisible());
+    controller->startInspection();
+    EXPECT_FALSE(settingsWindow->isVisible());
+    settle();
+    log->finish(0, std::nullopt);
+    EXPECT_FALSE(settingsWindow->isVisible());
+    EXPECT_TRUE(mainWindowVisible());
+    controller->showSettings();
+    EXPECT_EQ(controller->settingsWindow(), settingsWindow);
+    EXPECT_TRUE(settingsWindow->isVisible());
+}
+
+TEST_F(AppControllerTest, ClosingTheSettingsWindowMakesTheNextOneNewAndCentred)
+{
+    launch();
+    controller->showSettings();
+    QPointer<QWidget> first = controller->settingsWindow();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), QSize(620, 560));
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Paneprobe Settings"));
+    first->move(10, 10);
+    first->close();
+    EXPECT_FALSE(controller->settingsWindow());
+    controller->showSettings();
+    QWidget* second = controller->settingsWindow();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first.data());
+    expectCentred(second);
+}
+
+TEST_F(AppControllerTest, WhileBusyEveryStartRequestIsIgnored)
+{
+    AppSettings settings;
+    settings.showMenuBarIcon = true;
+    launch(settings);
+    controller->startInspection();
+    settle();
+    ASSERT_EQ(log->sessions.size(), 1u);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> requests{
+        {"File > In 10 Seconds", [&] { menuItem("Timed Inspection", "In 10 Seconds")->trigger(); }},
+        {"File > Inspect Window", [&] { menuItem("File", "Inspect Window")->trigger(); }},
+        {"tray > Inspect Window", [&] { controller->menuBar()->menu()->actions().value(0)->trigger(); }},
+        {"model startTimed", [&] { model().startTimed(std::nullopt); }},
+        {"model startInspection timed", [&] { model().startInspection(InspectionMode::timed); }},
+    };
+    for (const auto& [name, request] : requests) {
+        request();
+        settle();
+        EXPECT_EQ(log->sessions.size(), 1u) << name;
+        EXPECT_FALSE(log->sessions[0].finished) << name;
+        EXPECT_TRUE(controller->isInspecting()) << name;
+    }
+}
+
+TEST_F(AppControllerTest, TimedEntriesUseTheirOwnDelayAndStartAtOnce)
+{
+    AppSettings settings;
+    settings.timedDelaySeconds = 3;
+    launch(settings);
+    menuItem("Timed Inspection", "In 10 Seconds")->trigger();
+    ASSERT_EQ(log->sessions.size(), 1u);
+    EXPECT_TRUE(log->sessions[0].timed);
+    EXPECT_EQ(log->sessions[0].delay, 10);
+    EXPECT_FALSE(mainWindowVisible());
+}
+
+TEST_F(AppControllerTest, FileInspectWindowIsInteractiveWhateverTheDefaultMode)
+{
+    AppSettings settings;
+    settings.defaultInspectionMode = InspectionMode::timed;
+    launch(settings);
+    menuItem("File", "Inspect Window")->trigger();
+    settle();
+    ASSERT_EQ(log->sessions.size(), 1u);
+    EXPECT_FALSE(log->sessions[0].timed);
+}
+
+TEST_F(AppControllerTest, TheTrayInspectUsesTheDefaultModeAndDelay)
+{
+    AppSettings settings;
+    settings.showMenuBarIcon = true;
+    settings.defaultInspectionMode = InspectionMode::timed;
+    settings.timedDelaySeconds = 3;
+    launch(settings);
+    QAction* inspect = controller->menuBar()->menu()->actions().value(0);
+    ASSERT_TRUE(inspect);
+    EXPECT_EQ(inspect->text(), QStringLiteral("Inspect Window"));
+    inspect->trigger();
+    ASSERT_EQ(log->sessions.size(), 1u);
+    EXPECT_TRUE(log->sessions[0].timed);
+    EXPECT_EQ(log->sessions[0].delay, 3);
+}
+
+TEST_F(AppControllerTest, ViewShortcutsSwitchSectionsAndCtrl4DoesNothing)
+{
+    launch();
+    const struct {
+        int key;
+        SidebarSection section;
+    } cases[] = {{Qt::Key_5, SidebarSection::about},     {Qt::Key_4, SidebarSection::about},
+                 {Qt::Key_2, SidebarSection::windows},   {Qt::Key_3, SidebarSection::processes},
+                 {Qt::Key_4, SidebarSection::processes}, {Qt::Key_1, SidebarSection::inspect}};
+    for (const auto& c : cases) {
+        press(mainWindow(), c.key);
+        EXPECT_EQ(model().section(), c.section) << c.key;
+    }
+}
+
+TEST_F(AppControllerTest, ShortcutsWorkWhileOnlyTheSettingsWindowIsOpen)
+{
+    launch();
+    mainWindow()->close();
+    controller->showSettings();
+    press(controller->settingsWindow(), Qt::Key_5);
+    EXPECT_TRUE(mainWindowVisible());
+    EXPECT_EQ(model().section(), SidebarSection::about);
+
+    // And Ctrl+W closes the window that has the keys, not the main one.
+    controller->showSettings();
+    press(controller->settingsWindow(), Qt::Key_W);
+    EXPECT_FALSE(controller->settingsWindow());
+    EXPECT_TRUE(mainWindowVisible());
+}
+
+TEST_F(AppControllerTest, WindowMenuReopensAClosedMainWindowOnItsSection)
+{
+    launch();
+    model().setSection(SidebarSection::processes);
+    MainWindow* window = mainWindow();
+    window->close();
+    menuItem("Window", "Paneprobe")->trigger();
+    EXPECT_EQ(mainWindow(), window);
+    EXPECT_TRUE(mainWindowVisible());
+    EXPECT_EQ(model().section(), SidebarSection::processes);
+}
+
+struct LastWindowCase {
+    const char* name;
+    bool keepRunning;
+    bool inspecting;
+    bool quits;
+};
+
+class LastWindowRule : public AppControllerTest, public ::testing::WithParamInterface<LastWindowCase> {};
+
+TEST_P(LastWindowRule, QuitsOnlyWhenAllowedAndIdle)
+{
+    const LastWindowCase& c = GetParam();
+    AppSettings settings;
+    settings.keepRunningAfterLastWindowClosed = c.keepRunning;
+    launch(settings);
+    if (c.inspecting)
+        controller->startTimed(5);
+    EXPECT_EQ(controller->applicationShouldTerminateAfterLastWindowClosed(), c.quits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LastWindowRule,
+                         ::testing::Values(LastWindowCase{"Idle", false, false, true},
+                                           LastWindowCase{"Inspecting", false, true, false},
+                                           LastWindowCase{"KeepRunning", true, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppControllerTest, ReopenCancelsARunningInspectionAndShowsTheMainWindow)
+{
+    launch();
+    mainWindow()->close();
+    controller->startTimed();
+    ASSERT_EQ(log->sessions.size(), 1u);
+    EXPECT_TRUE(controller->applicationShouldHandleReopen(false));
+    EXPECT_TRUE(log->sessions[0].finished);
+    EXPECT_FALSE(controller->isInspecting());
+    EXPECT_TRUE(mainWindowVisible());
+}
+
+TEST_F(AppControllerTest, QuittingDuringATimedCaptureTidiesUp)
+{
+    AppSettings settings;
+    settings.showMenuBarIcon = true;
+    settings.globalShortcutEnabled = true;
+    launch(settings);
+    controller->startTimed();
+    const int flashHides = log->flashHides;
+    controller->applicationWillTerminate();
+    EXPECT_TRUE(log->sessions.at(0).finished);
+    EXPECT_FALSE(model().result());
+    EXPECT_GT(log->flashHides, flashHides);
+    EXPECT_FALSE(HotKeyCenter::shared().isRegistered());
+    ASSERT_TRUE(controller->menuBar());
+    EXPECT_FALSE(controller->menuBar()->item());
+}
+
+TEST_F(AppControllerTest, TheMainWindowFrameSurvivesARestart)
+{
+    launch();
+    const QRect frame(130, 90, 900, 610);
+    mainWindow()->setGeometry(frame);
+    controller->applicationWillTerminate();
+    controller.reset();
+
+    launch();
+    ASSERT_TRUE(mainWindow());
+    EXPECT_EQ(mainWindow()->geometry(), frame);
+}
+
+} // namespace
+} // namespace paneprobe

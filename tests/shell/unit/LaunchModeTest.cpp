@@ -1,0 +1,60 @@
+#include "app/shell/LaunchMode.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace paneprobe {
+namespace {
+
+using LaunchMode::Normal;
+using LaunchMode::SelfTest;
+using LaunchMode::Tour;
+
+struct Case {
+    const char* name;
+    QStringList arguments;
+    LaunchMode::Choice expected;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class LaunchModeChoice : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LaunchModeChoice, PicksTheDelegate)
+{
+    const Case& c = GetParam();
+    const LaunchMode::Choice choice = LaunchMode::choose(c.arguments);
+    EXPECT_EQ(choice.index(), c.expected.index());
+    EXPECT_TRUE(choice == c.expected);
+}
+
+const QString program = QStringLiteral("/opt/Paneprobe.app/Contents/MacOS/Paneprobe");
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, LaunchModeChoice,
+    ::testing::Values(
+        Case{"NothingButTheProgram", {program}, Normal{}},
+        Case{"NoArgumentsAtAll", {}, Normal{}},
+        Case{"UnknownArguments", {program, "--launched-at-login", "x"}, Normal{}},
+        Case{"SelfTestWithFixture", {program, "--selftest", "/tmp/F.app"}, SelfTest{"/tmp/F.app"}},
+        Case{"SelfTestAnywhere", {program, "a", "b", "--selftest", "/f"}, SelfTest{"/f"}},
+        Case{"SelfTestWinsOverAnEarlierTour", {program, "--tour", "/f", "/out", "--selftest", "/g"}, SelfTest{"/g"}},
+        Case{"SelfTestWinsOverALaterTour", {program, "--selftest", "/g", "--tour", "/f", "/out"}, SelfTest{"/g"}},
+        Case{"SelfTestLastFallsBackToTheTour", {program, "--tour", "/f", "/out", "--selftest"}, Tour{"/f", "/out"}},
+        Case{"SelfTestLastWithoutTourIsNormal", {program, "--selftest"}, Normal{}},
+        Case{"TourWithoutOutputIsNormal", {program, "--tour", "/f"}, Normal{}},
+        Case{"TourWithBoth", {program, "--tour", "/f", "/out"}, Tour{"/f", "/out"}},
+        Case{"SelfTestTakesTheTourSwitchAsItsPath", {program, "--selftest", "--tour", "/f", "/out"},
+             SelfTest{"--tour"}},
+        Case{"OnlyTheFirstSelfTestCounts", {program, "--selftest", "/a", "--selftest", "/b"}, SelfTest{"/a"}},
+        Case{"OnlyTheFirstTourCounts", {program, "--tour", "/a", "/b", "--tour", "/c", "/d"}, Tour{"/a", "/b"}},
+        Case{"TourTakesASwitchAsItsPath", {program, "--tour", "--tour", "/a", "/b"}, Tour{"--tour", "/a"}},
+        Case{"CapitalsAreNotRecognised", {program, "--SELFTEST", "/f", "--Tour", "/f", "/o"}, Normal{}},
+        Case{"SingleDashIsNotRecognised", {program, "-selftest", "/f", "-tour", "/f", "/o"}, Normal{}},
+        Case{"NoEqualsForm", {program, "--selftest=/f"}, Normal{}},
+        Case{"TheProgramPathItselfIsScanned", {"--selftest", "/f"}, SelfTest{"/f"}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace paneprobe

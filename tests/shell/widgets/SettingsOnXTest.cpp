@@ -1,0 +1,145 @@
+// The settings views in the program's own controller, on a real X server:
+// a shortcut another client holds, and keys pressed as a user presses them.
+#include "app/services/HotKeyCenter.h"
+#include "app/shell/AppController.h"
+#include "app/shell/InspectionSettings.h"
+#include "app/shell/SettingsTabs.h"
+#include "app/shell/TextLabel.h"
+#include "platform/QtUserDefaults.h"
+#include "platform/XKeyboard.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/XTestClient.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <memory>
+
+namespace paneprobe {
+namespace {
+
+// ⌃⌥⌘K: Super, Alt and Ctrl with K.
+const HotKeySpec heldShortcut{0x28, HotKeySpec::controlMask | HotKeySpec::optionMask | HotKeySpec::commandMask,
+                              "\u2303\u2325\u2318K"};
+
+class SettingsOnXTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(other.ok());
+        environment.set("XDG_CONFIG_HOME", config.path().toStdString());
+        environment.set("PANEPROBE_DEFAULTS_SUITE", "settings-on-x");
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        HotKeyCenter::shared().unregister();
+    }
+
+    // Launches the controller on these settings and opens the settings window
+    // on its Inspection tab.
+    void launchWithSettingsWindow(const AppSettings& settings)
+    {
+        SettingsStore(QtUserDefaults::suite("settings-on-x")).save(settings);
+        controller = std::make_unique<AppController>();
+        controller->applicationWillFinishLaunching();
+        controller->applicationDidFinishLaunching();
+        controller->showSettings();
+        QWidget* window = controller->settingsWindow();
+        ASSERT_TRUE(window);
+        auto* tabs = window->findChild<SettingsTabs*>();
+        ASSERT_TRUE(tabs);
+        tabs->tabs()->setCurrentIndex(1);
+        inspection = qobject_cast<InspectionSettings*>(tabs->tabs()->currentWidget());
+        ASSERT_TRUE(inspection);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    // Another client takes the key with these modifiers, as a desktop's own
+    // shortcut would.
+    void holdInOtherClient(const HotKeySpec& spec)
+    {
+        xcb_connection_t* c = other.connection();
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, *XKeyboard::keysym(spec.keyCode));
+        xcb_key_symbols_free(symbols);
+        ASSERT_TRUE(codes);
+        const xcb_keycode_t keycode = codes[0];
+        free(codes);
+        xcb_generic_error_t* error =
+            xcb_request_check(c, xcb_grab_key_checked(c, 1, other.root(), XKeyboard::modifierMask(spec.modifiers),
+                                                      keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        ASSERT_FALSE(error);
+    }
+
+    QTemporaryDir config;
+    test::ScopedEnvironment environment;
+    test::XTestClient other;
+    std::unique_ptr<AppController> controller;
+    InspectionSettings* inspection = nullptr;
+};
+
+TEST_F(SettingsOnXTest, AShortcutAnotherClientHoldsShowsTheConflictUntilResetRegistersTheStandardOne)
+{
+    holdInOtherClient(heldShortcut);
+    AppSettings settings;
+    settings.globalShortcutEnabled = true;
+    settings.globalShortcut = heldShortcut;
+    launchWithSettingsWindow(settings);
+    ASSERT_EQ(HotKeyCenter::shared().lastError(), XGrabs::hotKeyExists);
+
+    TextLabel* conflict = inspection->conflictLabel();
+    EXPECT_TRUE(conflict->isVisible());
+    EXPECT_EQ(conflict->text(),
+              QStringLiteral("This shortcut is used by another app or by macOS. Choose another one."));
+    EXPECT_EQ(inspection->recordButton()->text(), QStringLiteral("\u2303\u2325\u2318K"));
+
+    inspection->resetButton()->click();
+    EXPECT_EQ(controller->model().settings().globalShortcut, HotKeySpec::standard());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !conflict->isVisible(); }, 5000));
+    EXPECT_EQ(HotKeyCenter::shared().lastError(), 0);
+    EXPECT_TRUE(HotKeyCenter::shared().isRegistered());
+    EXPECT_EQ(inspection->recordButton()->text(), QStringLiteral("\u2303\u2325\u2318W"));
+}
+
+TEST_F(SettingsOnXTest, KeysTypedOnTheKeyboardRecordAndCtrlQDoesNotQuit)
+{
+    AppSettings settings;
+    settings.globalShortcutEnabled = true;
+    launchWithSettingsWindow(settings);
+    QAction* quit = nullptr;
+    for (QAction* action : controller->mainMenu()->findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Quit Paneprobe"))
+            quit = action;
+    }
+    ASSERT_TRUE(quit);
+    QSignalSpy quits(quit, &QAction::triggered);
+
+    inspection->recordButton()->click();
+    ASSERT_TRUE(inspection->isRecording());
+    // A plain letter and a shifted one are passed over; Escape then stops
+    // with nothing recorded.
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "a", "shift+b", "Escape"}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !inspection->isRecording(); }, 5000));
+    EXPECT_EQ(controller->model().settings().globalShortcut, HotKeySpec::standard());
+
+    inspection->recordButton()->click();
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+q"}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !inspection->isRecording(); }, 5000));
+    EXPECT_EQ(controller->model().settings().globalShortcut, (HotKeySpec{0x0C, HotKeySpec::commandMask, "\u2318Q"}));
+    EXPECT_EQ(quits.count(), 0);
+    // The controller registered what was recorded.
+    EXPECT_TRUE(HotKeyCenter::shared().isRegistered());
+}
+
+} // namespace
+} // namespace paneprobe
