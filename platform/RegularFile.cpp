@@ -62,16 +62,15 @@ int openRegular(const std::string& path, struct stat& info)
 
 } // namespace
 
-std::optional<std::string> readHead(const std::string& path, std::size_t length)
+namespace {
+
+// Reads until `capacity` bytes are in or the file ends; the count, absent on
+// an error.
+std::optional<std::size_t> readInto(int fd, char* data, std::size_t capacity)
 {
-    struct stat info {};
-    Descriptor fd(openRegular(path, info));
-    if (fd.get() < 0)
-        return std::nullopt;
-    std::string bytes(length, '\0');
     std::size_t got = 0;
-    while (got < length) {
-        ssize_t n = ::read(fd.get(), bytes.data() + got, length - got);
+    while (got < capacity) {
+        const ssize_t n = ::read(fd, data + got, capacity - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -80,7 +79,22 @@ std::optional<std::string> readHead(const std::string& path, std::size_t length)
             break;
         got += std::size_t(n);
     }
-    bytes.resize(got);
+    return got;
+}
+
+} // namespace
+
+std::optional<std::string> readHead(const std::string& path, std::size_t length)
+{
+    struct stat info {};
+    Descriptor fd(openRegular(path, info));
+    if (fd.get() < 0)
+        return std::nullopt;
+    std::string bytes(length, '\0');
+    const auto got = readInto(fd.get(), bytes.data(), length);
+    if (!got)
+        return std::nullopt;
+    bytes.resize(*got);
     return bytes;
 }
 
@@ -92,25 +106,19 @@ std::optional<Contents> read(const std::string& path, std::uint64_t limit)
         return std::nullopt;
     Contents contents;
     contents.stamp = stampOf(info);
-    contents.bytes.resize(std::size_t(info.st_size));
+    // One byte more than the size said tells whether the file grew.
+    contents.bytes.resize(std::size_t(info.st_size) + 1);
     std::size_t length = 0;
     for (;;) {
-        // One byte more than the size said tells whether the file grew.
-        if (length == contents.bytes.size()) {
-            if (length >= limit + 1)
-                return std::nullopt;
-            contents.bytes.resize(std::min<std::uint64_t>(limit + 1, length + 4096));
-        }
-        ssize_t n = ::read(fd.get(), contents.bytes.data() + length, contents.bytes.size() - length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
+        const auto got = readInto(fd.get(), contents.bytes.data() + length, contents.bytes.size() - length);
+        if (!got)
             return std::nullopt;
-        if (n == 0)
-            break;
-        length += std::size_t(n);
+        length += *got;
+        if (length < contents.bytes.size())
+            break; // the end
         if (length > limit)
             return std::nullopt;
+        contents.bytes.resize(std::min<std::uint64_t>(limit + 1, length + 4096));
     }
     contents.bytes.resize(length);
     return contents;
