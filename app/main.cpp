@@ -6,6 +6,7 @@
 #include "app/shell/Application.h"
 #include "app/shell/LaunchMode.h"
 #include "app/shell/SingleInstance.h"
+#include "platform/QuitGuard.h"
 
 #include <QApplication>
 
@@ -30,7 +31,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // SIGTERM and SIGINT end the program through its event loop, so that a
+    // running inspection lets go of the pointer and the keyboard first.
+    QuitGuard::holdSignals();
     QApplication app(argc, argv);
+    QuitGuard quitGuard;
+    QObject::connect(&quitGuard, &QuitGuard::terminationRequested, &app, [] { Application::shared().terminate(); });
+    QuitGuard::releaseSignals();
     QApplication::setApplicationName(QStringLiteral("Paneprobe"));
     QApplication::setDesktopFileName(QStringLiteral("com.kelpforge.Paneprobe"));
 

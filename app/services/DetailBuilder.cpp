@@ -178,8 +178,10 @@ std::string DateFormatter::string(std::chrono::system_clock::time_point date) co
 
 QString DateFormatter::mediumFormat(const QLocale& locale) {
     return mediumDate(locale.dateFormat(QLocale::LongFormat)) + QStringLiteral(", ") +
-           mediumTime(locale.timeFormat(QLocale::LongFormat));
+           mediumTimeFormat(locale);
 }
+
+QString DateFormatter::mediumTimeFormat(const QLocale& locale) { return mediumTime(locale.timeFormat(QLocale::LongFormat)); }
 
 namespace DetailBuilder {
 

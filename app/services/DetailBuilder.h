@@ -33,6 +33,8 @@ public:
     // Qt has no medium style: it is the locale's long date and time pattern
     // without the weekday and the time zone, with the month abbreviated.
     static QString mediumFormat(const QLocale& locale);
+    // The time part alone: hours, minutes and seconds, no time zone.
+    static QString mediumTimeFormat(const QLocale& locale);
 
 private:
     QLocale locale_;

@@ -1,20 +1,12 @@
 #include "app/shell/InspectionSessions.h"
 
+#include "app/inspection/DesktopInspectionSessions.h"
+
 namespace paneprobe {
-
-void UnavailableInspectionSessions::startInteractive(const AppSettings&, Completion completion)
-{
-    completion(std::nullopt);
-}
-
-void UnavailableInspectionSessions::startTimed(const AppSettings&, int, Completion completion)
-{
-    completion(std::nullopt);
-}
 
 std::unique_ptr<InspectionSessions> makeInspectionSessions()
 {
-    return std::make_unique<UnavailableInspectionSessions>();
+    return std::make_unique<DesktopInspectionSessions>();
 }
 
 } // namespace paneprobe

@@ -13,9 +13,7 @@ namespace paneprobe {
 // highlight flasher. The controller keeps the busy state, hides and restores
 // its windows and takes the results; an implementation only runs sessions.
 //
-// To plug in the real sessions, implement this interface and return it from
-// makeInspectionSessions() (InspectionSessions.cpp). Everything is called on
-// the main thread.
+// Tests put their own in its place. Everything is called on the main thread.
 class InspectionSessions {
 public:
     // Receives the result, or nothing when the session was cancelled. Called
@@ -39,18 +37,8 @@ public:
     virtual void hideHighlightFlash() = 0;
 };
 
-// Sessions for a build without inspection: every session ends as soon as it
-// starts, without a result, so the controller's windows come straight back.
-class UnavailableInspectionSessions final : public InspectionSessions {
-public:
-    void startInteractive(const AppSettings&, Completion completion) override;
-    void startTimed(const AppSettings&, int, Completion completion) override;
-    void cancelInteractive() override {}
-    void cancelTimed() override {}
-    void hideHighlightFlash() override {}
-};
-
-// The sessions the application runs.
+// The sessions the application runs: the desktop's inspection, timed
+// capture and highlight flasher (DesktopInspectionSessions).
 std::unique_ptr<InspectionSessions> makeInspectionSessions();
 
 } // namespace paneprobe

@@ -1,5 +1,6 @@
 #include "app/shell/SectionViews.h"
 
+#include "app/inspection/InspectorView.h"
 #include "app/shell/AboutView.h"
 #include "app/shell/SectionPlaceholder.h"
 #include "app/shell/SettingsTabs.h"
@@ -9,7 +10,7 @@ namespace paneprobe {
 QWidget* makeSectionView(SidebarSection section, AppModel& model, QWidget* parent)
 {
     switch (section) {
-    case SidebarSection::inspect:
+    case SidebarSection::inspect: return new InspectorView(model, parent);
     case SidebarSection::windows:
     case SidebarSection::processes: return new SectionPlaceholder(section, parent);
     case SidebarSection::settings: return makeSettingsTabs(model, parent);

@@ -1,6 +1,8 @@
 #include "app/shell/TextStyle.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -44,11 +46,35 @@ QFont font(TextStyle style)
     return font(style, style == TextStyle::headline ? QFont::DemiBold : QFont::Normal);
 }
 
+QFont monospaced(TextStyle style)
+{
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(font(style).pointSizeF());
+    fixed.setWeight(font(style).weight());
+    return fixed;
+}
+
 QColor secondary(const QPalette& palette)
 {
     QColor color = palette.color(QPalette::WindowText);
     color.setAlphaF(0.6);
     return color;
+}
+
+QColor tertiary(const QPalette& palette)
+{
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.38);
+    return color;
+}
+
+void apply(QWidget* widget, const QFont& font, const QColor& color)
+{
+    widget->setFont(font);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
 }
 
 } // namespace paneprobe::TextStyles

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPalette>
 
+class QWidget;
+
 namespace paneprobe {
 
 // Text roles of the interface, sized relative to the application font
@@ -14,8 +16,14 @@ namespace TextStyles {
 
 QFont font(TextStyle style, QFont::Weight weight);
 QFont font(TextStyle style);
+// The fixed-width font at the style's size.
+QFont monospaced(TextStyle style);
 // Secondary text: the palette's text colour, faded.
 QColor secondary(const QPalette& palette);
+// Tertiary text: fainter still.
+QColor tertiary(const QPalette& palette);
+// Sets a widget's font and its text colour.
+void apply(QWidget* widget, const QFont& font, const QColor& color);
 
 } // namespace TextStyles
 

@@ -3,6 +3,7 @@
 #include "platform/RunningApplication.h"
 
 #include "ProcessControlSupport.h"
+#include "ScriptedProcess.h"
 #include "tests/support/FixtureProcess.h"
 
 #include <gtest/gtest.h>
@@ -42,52 +43,9 @@ using ProcessManagementService::RelaunchResult;
 using test::runFor;
 using test::runUntil;
 
-constexpr std::int32_t kNewPID = 4242;
+using test::kNewPID;
+using test::ScriptedProcess;
 const RestartCoordinator::Timing kQuick{5ms, 20ms, 10ms};
-
-// A process as the flows see it, with scripted answers; counts the calls.
-struct ScriptedProcess {
-    ActionResult quitAnswer = ActionResult(std::monostate{});
-    ActionResult forceAnswer = ActionResult(std::monostate{});
-    // The wait (counted from 1) that sees the exit after the polite quit; 0: none does.
-    int exitsOnWait = 0;
-    bool exitsAfterForce = true;
-    RelaunchResult relaunchAnswer = RelaunchResult(kNewPID);
-
-    int quitCalls = 0;
-    int forceCalls = 0;
-    int waitCalls = 0;
-    int relaunchCalls = 0;
-    std::vector<std::chrono::milliseconds> waitTimeouts;
-
-    RestartCoordinator::Operations operations()
-    {
-        RestartCoordinator::Operations ops;
-        ops.requestQuit = [this](const ProcessDetails&) {
-            ++quitCalls;
-            return quitAnswer;
-        };
-        ops.forceQuit = [this](const ProcessDetails&) {
-            ++forceCalls;
-            return forceAnswer;
-        };
-        // Like the real wait: answers after the time-out unless the process
-        // exits, and false once cancelled.
-        ops.waitForExit = [this](const ProcessDetails&, std::chrono::milliseconds timeout, QObject* context,
-                                 std::function<void(bool)> completion, CancellationToken cancellation) {
-            ++waitCalls;
-            waitTimeouts.push_back(timeout);
-            const bool exits = forceCalls > 0 ? exitsAfterForce : waitCalls == exitsOnWait;
-            QTimer::singleShot(exits ? 0ms : std::min(timeout, 20ms), context,
-                               [=] { completion(!cancellation.isCancelled() && exits); });
-        };
-        ops.relaunch = [this](const ProcessDetails&, QObject* context, std::function<void(RelaunchResult)> done) {
-            ++relaunchCalls;
-            QTimer::singleShot(0, context, [this, done] { done(relaunchAnswer); });
-        };
-        return ops;
-    }
-};
 
 ProcessDetails fixtureLikeDetails()
 {

@@ -3,6 +3,8 @@
 // hand-over to a running instance, and the saved window frame.
 #include "core/SettingsStore.h"
 #include "platform/QtUserDefaults.h"
+#include "core/WindowInfoParser.h"
+#include "platform/WindowServer.h"
 #include "platform/X11Clients.h"
 #include "platform/XKeyboard.h"
 #include "platform/XRequests.h"
@@ -168,6 +170,29 @@ protected:
     }
 
     // Whether another client could still grab the shortcut.
+    // Presses the standard shortcut until the program's inspection shields
+    // (on-screen windows of its pid) appear; false when they never do.
+    bool hotKeyStartsInspection(pid_t pid)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (std::system("xdotool key --clearmodifiers ctrl+alt+super+w") != 0)
+                return false;
+            const bool shown = x.waitUntil(
+                [&] {
+                    const auto windows = WindowInfoParser::parseList(WindowServer::copyWindowInfo(
+                        WindowServer::kCGWindowListOptionOnScreenOnly, WindowServer::kCGNullWindowID));
+                    for (const WindowInfo& window : windows)
+                        if (window.ownerPID == pid)
+                            return true;
+                    return false;
+                },
+                1s);
+            if (shown)
+                return true;
+        }
+        return false;
+    }
+
     bool shortcutIsFree(const HotKeySpec& spec)
     {
         xcb_connection_t* c = x.connection();
@@ -235,7 +260,9 @@ TEST_F(ShellDisplayTest, ALoginLaunchInTrayModeOpensNoWindowAndAnOrdinaryLaunchD
         AppProcess& atLogin = launch({"--launched-at-login"});
         ASSERT_TRUE(x.waitUntil([&] { return trayIconEmbedded(atLogin.pid()); }));
         EXPECT_FALSE(mainWindow(atLogin.pid()));
-        EXPECT_FALSE(shortcutIsFree(settings.globalShortcut));
+        // Probing the grab with a grab of our own could take the key first;
+        // pressing it shows whether the program holds it.
+        EXPECT_TRUE(hotKeyStartsInspection(atLogin.pid()));
         atLogin.sendSignal(SIGTERM);
         ASSERT_TRUE(atLogin.waitForExit(5s));
     }

@@ -1,3 +1,4 @@
+#include "app/inspection/InspectorView.h"
 #include "app/shell/AboutView.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/RootView.h"
@@ -36,6 +37,8 @@ protected:
 
     SidebarSection shownSection() const
     {
+        if (qobject_cast<InspectorView*>(root.sectionView()))
+            return SidebarSection::inspect;
         if (qobject_cast<SettingsTabs*>(root.sectionView()))
             return SidebarSection::settings;
         if (qobject_cast<AboutView*>(root.sectionView()))

@@ -1,0 +1,51 @@
+#include "app/browsers/DetailDialogs.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace paneprobe {
+namespace {
+
+DetailDialogs*& installed() {
+    static DetailDialogs* dialogs = nullptr;
+    return dialogs;
+}
+
+} // namespace
+
+bool DetailDialogs::confirm(const DetailConfirmation& confirmation, QWidget* parent) {
+    QMessageBox alert(parent);
+    alert.setWindowModality(Qt::ApplicationModal);
+    alert.setWindowTitle(confirmation.messageText);
+    alert.setText(confirmation.messageText);
+    alert.setInformativeText(confirmation.informativeText);
+    alert.setTextFormat(Qt::PlainText);
+    if (!confirmation.icon.isNull())
+        alert.setIconPixmap(confirmation.icon.pixmap(64, 64));
+    else
+        alert.setIcon(confirmation.style == DetailConfirmation::Style::critical ? QMessageBox::Critical
+                                                                                : QMessageBox::Warning);
+    QPushButton* action =
+        alert.addButton(confirmation.actionTitle,
+                        confirmation.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    QPushButton* cancel = alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    alert.setDefaultButton(action);
+    alert.setEscapeButton(cancel);
+    alert.exec();
+    return alert.clickedButton() == action;
+}
+
+DiagnosticExportService::Dialogs& DetailDialogs::exportDialogs() {
+    return DiagnosticExportService::Dialogs::standard();
+}
+
+DetailDialogs& DetailDialogs::current() {
+    static DetailDialogs standard;
+    return installed() ? *installed() : standard;
+}
+
+void DetailDialogs::install(DetailDialogs* dialogs) {
+    installed() = dialogs;
+}
+
+} // namespace paneprobe

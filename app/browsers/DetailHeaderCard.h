@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/services/ProcessDetails.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace paneprobe {
+
+class ActivitySpinner;
+class AppModel;
+class WindowDetailModel;
+
+// The card at the top of a window detail: icon, names, the PID, version and
+// window id, and the light actions that need no confirmation.
+class DetailHeaderCard : public QWidget {
+    Q_OBJECT
+
+  public:
+    DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWidget* parent = nullptr);
+
+    // "PID <pid> · Version <version> · Window <id>", the version only once
+    // known.
+    QString subtitle() const;
+
+    QLabel* nameLabel() const { return name_; }
+    QLabel* identifierLabel() const { return identifier_; }
+    QLabel* subtitleLabel() const { return subtitle_; }
+    ActivitySpinner* spinner() const { return spinner_; }
+    QPushButton* revealButton() const { return reveal_; }
+    QToolButton* moreButton() const { return more_; }
+    QMenu* moreMenu() const { return moreMenu_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void render();
+
+    QPointer<WindowDetailModel> model_;
+    QPointer<AppModel> app_;
+    // The facts as of the last render; the actions act on them.
+    std::optional<ProcessDetails> process_;
+    QLabel* icon_ = nullptr;
+    QLabel* name_ = nullptr;
+    QLabel* identifier_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    ActivitySpinner* spinner_ = nullptr;
+    QPushButton* reveal_ = nullptr;
+    QToolButton* more_ = nullptr;
+    QMenu* moreMenu_ = nullptr;
+    QAction* activate_ = nullptr;
+    QAction* open_ = nullptr;
+    QAction* revealExecutable_ = nullptr;
+    QAction* highlight_ = nullptr;
+    QAction* parent_ = nullptr;
+};
+
+} // namespace paneprobe

@@ -1,0 +1,137 @@
+#include "app/inspection/CandidateRow.h"
+
+#include "app/inspection/InspectionInfoView.h"
+#include "app/shell/AppIcon.h"
+#include "app/shell/Badge.h"
+#include "app/shell/Brand.h"
+#include "app/shell/TextStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace paneprobe {
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QColor tintColor(CandidateRow::BadgeSpec::Tint tint, const QPalette& palette) {
+    using Tint = CandidateRow::BadgeSpec::Tint;
+    switch (tint) {
+    case Tint::secondary:
+        return TextStyles::secondary(palette);
+    case Tint::accent:
+        return Brand::accent(palette);
+    case Tint::orange:
+        return Brand::highlight(HighlightColor::orange);
+    case Tint::purple:
+        return QColor(175, 82, 222);
+    }
+    return TextStyles::secondary(palette);
+}
+
+} // namespace
+
+CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
+    : QWidget(parent), candidate_(std::move(candidate)), suggested_(suggested) {
+    setToolTip(helpText(candidate_));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 3, 0, 3);
+    row->setSpacing(10);
+
+    auto* icon = new QLabel(this);
+    icon->setFixedSize(28, 28);
+    icon->setScaledContents(true);
+    icon->setPixmap(
+        appIcon(candidate_.window.ownerPID, std::nullopt).pixmap(QSize(28, 28), devicePixelRatioF()));
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+
+    auto* stack = new QVBoxLayout();
+    stack->setSpacing(3);
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(6);
+    auto* name = new QLabel(this);
+    name->setObjectName(QStringLiteral("title"));
+    QFont font = TextStyles::font(TextStyle::body);
+    font.setWeight(QFont::Medium);
+    name->setFont(font);
+    name->setText(QFontMetrics(font).elidedText(title(candidate_), Qt::ElideRight, 260));
+    titleRow->addWidget(name);
+    if (suggested_) {
+        auto* badge = new Badge(QStringLiteral("Suggested"), QStringLiteral("star.fill"),
+                                Brand::accent(palette()), this);
+        badge->setObjectName(QStringLiteral("suggested"));
+        titleRow->addWidget(badge);
+    }
+    titleRow->addStretch(1);
+    stack->addLayout(titleRow);
+
+    auto* geometry = new QLabel(geometryText(candidate_), this);
+    geometry->setObjectName(QStringLiteral("geometry"));
+    TextStyles::apply(geometry, TextStyles::monospaced(TextStyle::caption), TextStyles::secondary(palette()));
+    stack->addWidget(geometry);
+
+    auto* badgeRow = new QHBoxLayout();
+    badgeRow->setSpacing(4);
+    for (const BadgeSpec& spec : badges(candidate_))
+        badgeRow->addWidget(new Badge(spec.text, spec.symbol, tintColor(spec.tint, palette()), this));
+    badgeRow->addStretch(1);
+    stack->addLayout(badgeRow);
+    row->addLayout(stack, 1);
+
+    // One element for assistive technologies.
+    QStringList spoken{title(candidate_)};
+    if (suggested_)
+        spoken << QStringLiteral("Suggested");
+    spoken << geometryText(candidate_);
+    for (const BadgeSpec& spec : badges(candidate_))
+        spoken << spec.text;
+    setAccessibleName(spoken.join(QStringLiteral(", ")));
+}
+
+QString CandidateRow::title(const Candidate& candidate) {
+    const auto& name = candidate.window.ownerName;
+    return name ? qs(*name) : QStringLiteral("PID %1").arg(candidate.window.ownerPID);
+}
+
+QString CandidateRow::geometryText(const Candidate& candidate) {
+    const Rect& bounds = candidate.window.bounds;
+    return QStringLiteral("Window %1 · %2 at %3, %4")
+        .arg(QString::number(candidate.window.id), qs(bounds.sizeText()),
+             QString::number(static_cast<long long>(std::trunc(bounds.minX()))),
+             QString::number(static_cast<long long>(std::trunc(bounds.minY()))));
+}
+
+std::vector<CandidateRow::BadgeSpec> CandidateRow::badges(const Candidate& candidate) {
+    using Tint = BadgeSpec::Tint;
+    std::vector<BadgeSpec> list;
+    list.push_back({QString::fromUtf8(label(candidate.category).data()),
+                    QString::fromUtf8(categorySymbol(candidate.category).data()), Tint::secondary});
+    if (candidate.duplicateCount >= 2)
+        list.push_back(
+            {QStringLiteral("×%1 identical").arg(candidate.duplicateCount), std::nullopt, Tint::orange});
+    if (candidate.traits.contains(WindowTraits::transparent))
+        list.push_back({QStringLiteral("Transparent"), std::nullopt, Tint::purple});
+    else if (candidate.traits.contains(WindowTraits::nearlyTransparent))
+        list.push_back({QStringLiteral("Nearly transparent"), std::nullopt, Tint::purple});
+    if (candidate.traits.contains(WindowTraits::backgroundOwner) &&
+        !candidate.traits.contains(WindowTraits::system))
+        list.push_back({QStringLiteral("Background app"), std::nullopt, Tint::secondary});
+    if (candidate.hiddenByFilter)
+        list.push_back({QStringLiteral("Filtered"), std::nullopt, Tint::secondary});
+    return list;
+}
+
+QString CandidateRow::helpText(const Candidate& candidate) {
+    QStringList reasons;
+    for (const std::string& reason : candidate.reasons)
+        reasons << qs(reason);
+    return reasons.join(QLatin1Char('\n'));
+}
+
+} // namespace paneprobe

@@ -1,0 +1,39 @@
+#include "app/inspection/DesktopInspectionSessions.h"
+
+#include "app/inspection/HighlightFlasher.h"
+#include "app/inspection/InspectionSession.h"
+#include "app/inspection/TimedCaptureSession.h"
+
+namespace paneprobe {
+
+namespace {
+
+// Ends the current session of a kind, then hands its completion nothing:
+// ending alone never calls the completion.
+template <class Session> void endCurrent() {
+    const auto session = Session::current();
+    if (!session || session->isFinished()) {
+        return;
+    }
+    const auto completion = session->completion();
+    session->end();
+    completion(std::nullopt);
+}
+
+} // namespace
+
+void DesktopInspectionSessions::startInteractive(const AppSettings& settings, Completion completion) {
+    InspectionSession::create(settings, std::move(completion))->start();
+}
+
+void DesktopInspectionSessions::startTimed(const AppSettings& settings, int delaySeconds, Completion completion) {
+    TimedCaptureSession::create(settings, delaySeconds, std::move(completion))->start();
+}
+
+void DesktopInspectionSessions::cancelInteractive() { endCurrent<InspectionSession>(); }
+
+void DesktopInspectionSessions::cancelTimed() { endCurrent<TimedCaptureSession>(); }
+
+void DesktopInspectionSessions::hideHighlightFlash() { HighlightFlasher::shared().hide(); }
+
+} // namespace paneprobe

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+#include <QRegion>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace paneprobe {
+
+// The geometry of a highlight, in Qt's top-left coordinates.
+namespace HighlightGeometry {
+
+inline constexpr double margin = 46;
+inline constexpr double pillHeight = 24;
+
+// The panel around a window: the window enlarged by the margin, clipped to
+// the union of the screens (unless there are none); absent when nothing is
+// left or it is less than 1 wide or high.
+std::optional<QRectF> panelFrame(const QRectF& window, const std::vector<QRectF>& screens);
+// The outline's width: the thickness, at least 1.
+double lineWidth(double thickness);
+// The outline's rectangle: the target enlarged by half the line width.
+QRectF outer(const QRectF& target, double thickness);
+// The length of each corner mark: a quarter of the outline's shorter side,
+// from 6 to 18.
+double cornerLength(const QRectF& outer);
+// The label pill of a content width (icon, texts and gaps) above the
+// outline, moved inside the outline's top edge when there is no room above,
+// and kept inside the view.
+QRectF pill(const QRectF& outer, double contentWidth, const QSizeF& view);
+
+} // namespace HighlightGeometry
+
+// Draws a highlight around its target: a tinted fill, a dark-rimmed outline
+// in the colour, brighter corner marks and a label pill with the icon, the
+// name and the size. The background stays transparent.
+class HighlightView : public QWidget {
+    Q_OBJECT
+public:
+    explicit HighlightView(QWidget* parent = nullptr);
+
+    // The window's rectangle inside the view.
+    QRectF target;
+    QString label;
+    QString detail;
+    QIcon icon;
+    QColor color;
+    double thickness = 3;
+
+    // Without a compositor the fill and the rim are left out and the panel
+    // is shaped to shape().
+    void setTranslucent(bool translucent) { translucent_ = translucent; }
+
+    // The pill's rectangle for the current texts and icon.
+    QRectF pillRect() const;
+    // What the view draws apart from the fill and the rim: the outline, the
+    // corner marks and the pill.
+    QRegion shape() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double pillContentWidth() const;
+
+    bool translucent_ = true;
+};
+
+} // namespace paneprobe

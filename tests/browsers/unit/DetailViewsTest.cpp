@@ -1,0 +1,594 @@
+// The window detail views over models whose process facts are made up.
+#include "app/browsers/ActivitySpinner.h"
+#include "app/browsers/DetailActionBar.h"
+#include "app/browsers/DetailActions.h"
+#include "app/browsers/DetailHeaderCard.h"
+#include "app/browsers/DetailLifecycle.h"
+#include "app/browsers/DetailPropertiesList.h"
+#include "app/browsers/PropertyRow.h"
+#include "app/browsers/WindowDetailView.h"
+#include "platform/UserAccount.h"
+
+#include "ViewSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace paneprobe {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AnsweringDialogs;
+using test::clipboardText;
+using test::detailModel;
+using test::madeUpDetails;
+using test::makeAppModel;
+using test::makeWindow;
+using test::menuAction;
+
+const Rect kBox(100, 120, 640, 480);
+
+WindowInfo sampleWindow(std::optional<std::string> title = "Quarterly Figures") {
+    return makeWindow(7, 999'999, "Sample", kBox, std::move(title));
+}
+
+// ---------------------------------------------------------------- header card
+
+TEST(DetailHeaderCardTest, WhileLoadingOnlyTheWindowIsKnown) {
+    auto app = makeAppModel();
+    for (const auto& [title, second] :
+         {std::pair<std::optional<std::string>, QString>{"Quarterly Figures", "Quarterly Figures"},
+          {std::nullopt, "No bundle identifier"},
+          {"  \n", "No bundle identifier"}}) {
+        auto model = detailModel(sampleWindow(title), madeUpDetails(), false);
+        DetailHeaderCard card(model.get(), app.get());
+        card.show();
+        EXPECT_TRUE(card.spinner()->isVisible());
+        EXPECT_EQ(card.identifierLabel()->text(), second);
+        EXPECT_EQ(card.subtitle(), "PID 999999 · Window 7");
+        EXPECT_FALSE(card.revealButton()->isEnabled());
+        for (const char* entry : {"Activate Application", "Open Application", "Reveal Executable in Finder",
+                                  "Inspect Parent Process"})
+            EXPECT_FALSE(menuAction(card.moreMenu(), entry)->isEnabled()) << entry;
+        EXPECT_TRUE(menuAction(card.moreMenu(), "Highlight Window on Screen")->isEnabled());
+    }
+}
+
+TEST(DetailHeaderCardTest, LoadedFactsFillTheCardIn) {
+    auto app = makeAppModel();
+    auto model = detailModel(sampleWindow(), madeUpDetails());
+    DetailHeaderCard card(model.get(), app.get());
+    card.show();
+    EXPECT_FALSE(card.spinner()->isVisible());
+    EXPECT_EQ(card.nameLabel()->text(), "Sample");
+    EXPECT_EQ(card.identifierLabel()->text(), "com.example.sample");
+    EXPECT_EQ(card.subtitle(), "PID 999999 · Version 2.1 · Window 7");
+    EXPECT_EQ(card.subtitleLabel()->text(), card.subtitle());
+    EXPECT_TRUE(card.revealButton()->isEnabled());
+    EXPECT_EQ(card.revealButton()->toolTip(), "Show the application (or its executable) in Finder.");
+    EXPECT_EQ(card.moreButton()->toolTip(), "More actions");
+    for (const char* entry : {"Activate Application", "Open Application", "Reveal Executable in Finder",
+                              "Highlight Window on Screen", "Inspect Parent Process"})
+        EXPECT_TRUE(menuAction(card.moreMenu(), entry)->isEnabled()) << entry;
+
+    // The parent process is revealed in the processes browser.
+    app->setSection(SidebarSection::inspect);
+    menuAction(card.moreMenu(), "Inspect Parent Process")->trigger();
+    EXPECT_EQ(app->processFocusPID(), 4321);
+    EXPECT_EQ(app->section(), SidebarSection::processes);
+}
+
+TEST(DetailHeaderCardTest, EntriesFollowWhatTheFactsHold) {
+    struct Case {
+        const char* name;
+        std::function<void(ProcessDetails&, WindowInfo&)> change;
+        QString subtitle;
+        std::map<QString, bool> enabled;
+    };
+    const Case cases[] = {
+        {"plain executable without version",
+         [](ProcessDetails& d, WindowInfo&) {
+             d.bundlePath.reset();
+             d.bundleIdentifier.reset();
+             d.version.reset();
+             d.hasAppRecord = false;
+         },
+         "PID 999999 · Window 7",
+         {{"Reveal in Finder", true},
+          {"Open Application", false},
+          {"Activate Application", false},
+          {"Reveal Executable in Finder", true}}},
+        {"parent is pid 1",
+         [](ProcessDetails& d, WindowInfo&) { d.ppid = 1; },
+         {},
+         {{"Inspect Parent Process", false}}},
+        {"no parent pid",
+         [](ProcessDetails& d, WindowInfo&) { d.ppid.reset(); },
+         {},
+         {{"Inspect Parent Process", false}}},
+        {"parent pid 2",
+         [](ProcessDetails& d, WindowInfo&) { d.ppid = 2; },
+         {},
+         {{"Inspect Parent Process", true}}},
+        {"off screen",
+         [](ProcessDetails&, WindowInfo& w) { w.isOnScreen = false; },
+         {},
+         {{"Highlight Window on Screen", false}}},
+    };
+    auto app = makeAppModel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessDetails details = madeUpDetails();
+        WindowInfo window = sampleWindow();
+        c.change(details, window);
+        auto model = detailModel(window, details);
+        DetailHeaderCard card(model.get(), app.get());
+        if (!c.subtitle.isEmpty()) {
+            EXPECT_EQ(card.subtitle(), c.subtitle);
+        }
+        for (const auto& [entry, enabled] : c.enabled) {
+            const bool actual = entry == "Reveal in Finder" ? card.revealButton()->isEnabled()
+                                                            : menuAction(card.moreMenu(), entry)->isEnabled();
+            EXPECT_EQ(actual, enabled) << entry.toStdString();
+        }
+    }
+}
+
+// ----------------------------------------------------------------- properties
+
+TEST(PropertyRowTest, ValueNoteBadgeAndCopyButton) {
+    using Source = DetailProperty::Source;
+    struct Case {
+        const char* name;
+        std::optional<std::string> value;
+        Source source;
+        QString note;
+        bool badge;
+        bool copyWhileHovering;
+    };
+    const Case cases[] = {
+        {"reported with a note", "42", Source::reported, {}, false, true},
+        {"inferred", "x86_64", Source::inferred, "Inferred: From the file", true, true},
+        {"unavailable", std::nullopt, Source::unavailable, "From the file", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DetailProperty property("k", "Label", c.value, c.source, DetailProperty::Section::process,
+                                std::string("From the file"), DetailProperty::Sensitivity::none, false);
+        PropertyRow row(property);
+        row.show();
+        EXPECT_EQ(row.valueLabel()->text(),
+                  c.value ? QString::fromStdString(*c.value) : QString("Unavailable"));
+        const auto* note = row.findChild<QLabel*>(QStringLiteral("note"));
+        EXPECT_EQ(note ? note->text() : QString(), c.note);
+        EXPECT_EQ(row.findChild<QWidget*>(QStringLiteral("inferredBadge")) != nullptr, c.badge);
+        EXPECT_EQ(row.copyButton()->toolTip(), "Copy Label");
+        EXPECT_FALSE(row.copyButton()->isEnabled());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(&row, &enter);
+        EXPECT_TRUE(row.hover());
+        EXPECT_EQ(row.copyButton()->isEnabled(), c.copyWhileHovering);
+        if (c.copyWhileHovering) {
+            row.copyButton()->click();
+            EXPECT_EQ(clipboardText().toStdString(), *c.value);
+        }
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&row, &leave);
+        EXPECT_FALSE(row.copyButton()->isEnabled());
+    }
+}
+
+QStringList listTexts(const DetailPropertiesList& list) {
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* widget = list.itemWidget(list.item(i));
+        if (auto* row = qobject_cast<PropertyRow*>(widget))
+            texts << QString::fromStdString("row:" + row->property().key);
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            texts << "section:" + label->text();
+        else if (auto* button = qobject_cast<QPushButton*>(widget))
+            texts << "link:" + button->text();
+        else
+            texts << widget->objectName() + ":" + widget->accessibleName();
+    }
+    return texts;
+}
+
+TEST(DetailPropertiesListTest, MessageGoneNoteObservationsAndSections) {
+    auto app = makeAppModel();
+    // A twin in the snapshot makes an observation.
+    WindowInfo twin = sampleWindow();
+    twin.id = 8;
+    WindowDetailModel::Options noFacts;
+    noFacts.gatherDetails = [](std::int32_t, const std::optional<std::string>&) {
+        return std::optional<ProcessDetails>();
+    };
+    auto model =
+        std::make_unique<WindowDetailModel>(sampleWindow(), std::vector<WindowInfo>{sampleWindow(), twin},
+                                            std::vector<Candidate>{}, std::vector<DisplayInfo>{}, noFacts);
+    model->load();
+    ASSERT_TRUE(test::runUntil([&] { return !model->loading(); }, 5s));
+    DetailPropertiesList list(model.get(), app.get());
+    QStringList texts = listTexts(list);
+    EXPECT_FALSE(texts.contains("section:Code signing")) << "all its rows are advanced";
+    EXPECT_TRUE(texts.contains("section:Window"));
+    EXPECT_EQ(texts.last(), "link:Show Advanced Properties");
+    ASSERT_FALSE(model->insights().empty());
+    EXPECT_EQ(texts.indexOf("section:Observations"), 1) << texts.join(", ").toStdString();
+    EXPECT_EQ(texts.first().section(':', 0, 0), "goneNote") << "not listed without an X server";
+    EXPECT_EQ(texts.first().section(':', 1),
+              "This window no longer exists. The details below are from the moment "
+              "it was inspected.");
+
+    // A message comes first, above the gone note.
+    model->quit(true);
+    EXPECT_FALSE(model->message()) << "no facts, no quit";
+    auto loaded = detailModel(sampleWindow(), madeUpDetails());
+    DetailPropertiesList other(loaded.get(), app.get());
+    AnsweringDialogs dialogs;
+    dialogs.answer = true;
+    DetailActions{loaded.get(), app.get()}.confirmQuit(false);
+    ASSERT_TRUE(loaded->message());
+    texts = listTexts(other);
+    EXPECT_EQ(texts[0], "message:" + QString::fromStdString(*loaded->message()));
+    EXPECT_TRUE(texts[1].startsWith("goneNote:"));
+
+    // Sections follow the fixed order, rows the model's order.
+    QStringList sections = texts.filter("section:");
+    EXPECT_EQ(sections,
+              (QStringList{"section:Window", "section:Application", "section:Process", "section:Display"}))
+        << texts.join(", ").toStdString();
+}
+
+TEST(DetailPropertiesListTest, CopiesFollowTheModelsOrder) {
+    auto app = makeAppModel(AppSettings{.redactSensitiveData = false});
+    auto model = detailModel(sampleWindow(), madeUpDetails());
+    DetailPropertiesList list(model.get(), app.get());
+    list.show();
+    const std::vector<DetailProperty> visible = model->visibleProperties(false);
+
+    // Nothing selected: every visible property, one line each.
+    QTest::keySequence(&list, QKeySequence::Copy);
+    EXPECT_EQ(clipboardText().toStdString(), ReportRenderer::lines(visible));
+    EXPECT_EQ(clipboardText().count('\n') + 1, static_cast<int>(visible.size()));
+
+    // Two rows picked back to front are copied front to back.
+    list.propertyItem("proc.exe")->setSelected(true);
+    list.propertyItem("win.id")->setSelected(true);
+    EXPECT_EQ(list.selection(), (std::set<std::string>{"proc.exe", "win.id"}));
+    QTest::keySequence(&list, QKeySequence::Copy);
+    const QStringList lines = clipboardText().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("Window ID: 7")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Executable: /opt/Sample.app")) << lines[1].toStdString();
+
+    // The context menu on a selected row copies the selection; on another row
+    // that row; "Copy All Details" the whole report whatever is selected.
+    const QRect selectedRect = list.visualItemRect(list.propertyItem("win.id"));
+    std::unique_ptr<QMenu> menu(list.contextMenu(selectedRect.center()));
+    ASSERT_TRUE(menu);
+    menuAction(menu.get(), "Copy")->trigger();
+    EXPECT_EQ(clipboardText().split('\n').size(), 2);
+    menu.reset(list.contextMenu(list.visualItemRect(list.propertyItem("win.pid")).center()));
+    menuAction(menu.get(), "Copy")->trigger();
+    EXPECT_TRUE(clipboardText().startsWith("Process ID: 999999")) << clipboardText().toStdString();
+    menuAction(menu.get(), "Copy All Details")->trigger();
+    EXPECT_TRUE(clipboardText().contains("Quarterly Figures"));
+    EXPECT_TRUE(clipboardText().contains("Team identifier")) << "advanced rows are part of the report";
+    list.resize(600, 4000);
+    EXPECT_EQ(list.contextMenu(QPoint(5, list.viewport()->height() - 5)), nullptr) << "empty space";
+}
+
+TEST(DetailPropertiesListTest, AdvancedLinkTurnsTheSettingOnForEveryList) {
+    auto app = makeAppModel();
+    auto model = detailModel(sampleWindow(), madeUpDetails());
+    DetailPropertiesList first(model.get(), app.get());
+    DetailPropertiesList second(model.get(), app.get());
+    ASSERT_EQ(first.row("sign.team"), nullptr);
+    QPushButton* link = first.findChild<QPushButton*>(QStringLiteral("advancedLink"));
+    ASSERT_NE(link, nullptr);
+    link->click();
+    EXPECT_TRUE(app->settings().showAdvancedProperties);
+    for (DetailPropertiesList* list : {&first, &second}) {
+        EXPECT_NE(list->row("sign.team"), nullptr);
+        EXPECT_TRUE(listTexts(*list).contains("section:Code signing"));
+        EXPECT_FALSE(listTexts(*list).contains("link:Show Advanced Properties"));
+    }
+    DetailActions actions{model.get(), app.get()};
+    EXPECT_EQ(actions.selected({}), model->properties());
+}
+
+// ----------------------------------------------------------------- action bar
+
+TEST(DetailActionBarTest, ProcessActionsWaitForFactsThatAllowThem) {
+    const bool root = getuid() == 0;
+    struct Case {
+        const char* name;
+        bool load;
+        std::function<void(ProcessDetails&)> change;
+        std::string quitHelp;
+        std::string restartHelp;
+        bool quitEnabled;
+        bool restartEnabled;
+    };
+    const std::string noInfo = "Process information is not available.";
+    const Case cases[] = {
+        {"before loading", false, [](ProcessDetails&) {}, noInfo, noInfo, false, false},
+        {"a root process", true, [](ProcessDetails& d) { d.uid = 0; },
+         "Sample runs as root. Paneprobe never asks for administrator privileges.",
+         "Sample runs as root. Paneprobe never asks for administrator privileges.", false, false},
+        {"a plain executable", true, [](ProcessDetails& d) { d.bundlePath.reset(); },
+         "Ask Sample to quit. This closes all of its windows.", "Restart needs an application bundle.", true,
+         false},
+        {"an application bundle", true, [](ProcessDetails&) {},
+         "Ask Sample to quit. This closes all of its windows.",
+         "Quit Sample, wait until it has exited, then open it again.", true, true},
+    };
+    auto app = makeAppModel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (root && c.quitEnabled)
+            continue;
+        ProcessDetails details = madeUpDetails();
+        c.change(details);
+        auto model = detailModel(sampleWindow(), details, c.load);
+        DetailActionBar bar(model.get(), app.get());
+        EXPECT_EQ(bar.quitButton()->toolTip().toStdString(), c.quitHelp);
+        EXPECT_EQ(bar.restartButton()->toolTip().toStdString(), c.restartHelp);
+        EXPECT_EQ(bar.quitButton()->isEnabled(), c.quitEnabled);
+        EXPECT_EQ(bar.restartButton()->isEnabled(), c.restartEnabled);
+        EXPECT_EQ(menuAction(bar.moreMenu(), "Force Quit Sample…")->isEnabled(), c.quitEnabled);
+        EXPECT_EQ(menuAction(bar.copyMenu(), "Copy Bundle Identifier")->isEnabled(), c.load);
+        EXPECT_EQ(menuAction(bar.copyMenu(), "Copy Executable Path")->isEnabled(), c.load);
+
+        menuAction(bar.copyMenu(), "Copy Process ID")->trigger();
+        EXPECT_EQ(clipboardText(), "999999");
+        menuAction(bar.copyMenu(), "Copy Window ID")->trigger();
+        EXPECT_EQ(clipboardText(), "7");
+    }
+}
+
+TEST(DetailActionBarTest, CloseUnavailableShowsItsReason) {
+    auto app = makeAppModel();
+    auto model = detailModel(sampleWindow(), madeUpDetails(), false);
+    DetailActionBar bar(model.get(), app.get());
+    QAction* close = menuAction(bar.moreMenu(), "Close Window…");
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(close->isEnabled());
+    QAction* reason = menuAction(bar.moreMenu(), "Checking…");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_FALSE(reason->isEnabled());
+    EXPECT_EQ(bar.moreButton()->toolTip(), "Close only this window, or force quit");
+    EXPECT_EQ(bar.moreButton()->accessibleName(), "More process actions");
+}
+
+TEST(DetailActionBarTest, ConfirmationsSayWhatHappensAndCancelRunsNothing) {
+    if (getuid() == 0)
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    auto app = makeAppModel();
+    auto model = detailModel(sampleWindow(), madeUpDetails());
+    DetailActionBar bar(model.get(), app.get());
+    AnsweringDialogs dialogs;
+    dialogs.answer = false;
+
+    bar.quitButton()->click();
+    menuAction(bar.moreMenu(), "Force Quit Sample…")->trigger();
+    bar.restartButton()->click();
+    DetailActions{model.get(), app.get()}.confirmClose();
+    ASSERT_EQ(dialogs.confirmations.size(), 4u);
+    EXPECT_FALSE(model->message());
+    EXPECT_EQ(model->restart(), nullptr);
+
+    using Style = DetailConfirmation::Style;
+    const DetailConfirmation expected[] = {
+        {"Quit Sample?",
+         "This asks Sample to quit, which closes all of its windows \u2013 not only the selected one. Save "
+         "your work "
+         "in Sample first; it may ask you about unsaved changes.",
+         Style::warning,
+         "Quit",
+         false,
+         {}},
+        {"Force quit Sample?",
+         "Sample (PID 999999) will end immediately. All of its windows close and unsaved work is lost.",
+         Style::critical,
+         "Force Quit",
+         true,
+         {}},
+        {"Restart Sample?",
+         "Paneprobe asks Sample to quit, waits until it has really exited, and then opens it again. All of "
+         "its "
+         "windows close; save your work in Sample first. If it does not quit, you can choose to force quit "
+         "it.",
+         Style::warning,
+         "Restart",
+         false,
+         {}},
+        {"Close this window?",
+         "Paneprobe presses the window's own close button in Sample. The app decides what happens next and "
+         "may ask "
+         "to save changes.",
+         Style::warning,
+         "Close Window",
+         false,
+         {}},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dialogs.confirmations[i], expected[i])
+            << dialogs.confirmations[i].messageText.toStdString();
+    }
+
+    // Confirmed, each action runs; the made-up process is long gone.
+    dialogs.answer = true;
+    bar.quitButton()->click();
+    EXPECT_EQ(model->message(), "The process has already exited.");
+    bar.restartButton()->click();
+    ASSERT_NE(model->restart(), nullptr);
+    model->clearRestart();
+}
+
+TEST(DetailActionBarTest, ReportsAreRedactedWhenTheSettingSaysSo) {
+    const std::string home = UserAccount::homeDirectory();
+    const std::string user = UserAccount::userName();
+    ASSERT_FALSE(home.empty());
+    ProcessDetails details = madeUpDetails();
+    details.executablePath = home + "/Apps/Sample.app/Contents/MacOS/Sample";
+    details.userName = user;
+    auto app = makeAppModel(AppSettings{.redactSensitiveData = true});
+    auto model = detailModel(sampleWindow(), details);
+    DetailActionBar bar(model.get(), app.get());
+    AnsweringDialogs dialogs;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    auto copies = [&] {
+        std::vector<QString> texts;
+        bar.copyButton()->click();
+        texts.push_back(clipboardText());
+        for (const char* entry : {"Copy as Markdown", "Copy as JSON"}) {
+            menuAction(bar.copyMenu(), entry)->trigger();
+            texts.push_back(clipboardText());
+        }
+        const std::string path = folder.filePath("report.md").toStdString();
+        dialogs.savePath = path;
+        bar.exportButton()->click();
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        texts.push_back(QString::fromUtf8(file.readAll()));
+        return texts;
+    };
+    for (const QString& text : copies()) {
+        EXPECT_FALSE(text.contains("Quarterly Figures"));
+        EXPECT_FALSE(text.contains(QString::fromStdString(home + "/")));
+        EXPECT_FALSE(text.contains(QString::fromStdString(user)));
+        EXPECT_TRUE(text.contains("[redacted title]") || text.contains("redacted title"))
+            << text.toStdString();
+    }
+    ASSERT_FALSE(dialogs.savePanels.empty());
+    EXPECT_EQ(dialogs.savePanels.back().format, ReportFormat::markdown);
+    EXPECT_EQ(bar.exportButton()->toolTip(),
+              "Save a diagnostic report (Markdown). Redaction removes titles, user "
+              "names and home folder paths when turned on.");
+
+    // The menu's switch is the stored setting.
+    QAction* redact = menuAction(bar.copyMenu(), "Redact Personal Information");
+    EXPECT_TRUE(redact->isChecked());
+    redact->trigger();
+    EXPECT_FALSE(app->settings().redactSensitiveData);
+    for (const QString& text : copies())
+        EXPECT_TRUE(text.contains("Quarterly Figures"));
+}
+
+TEST(DetailActionBarTest, NarrowBarsUseTheShortLabels) {
+    auto app = makeAppModel();
+    auto model = detailModel(sampleWindow(), madeUpDetails());
+    DetailActionBar bar(model.get(), app.get());
+    bar.resize(2000, 40);
+    bar.show();
+    EXPECT_FALSE(bar.isCompact());
+    EXPECT_EQ(bar.quitButton()->text(), "Quit Application");
+    EXPECT_EQ(bar.copyButton()->text(), "Copy Details");
+    bar.resize(bar.minimumSizeHint().width(), 40);
+    EXPECT_TRUE(bar.isCompact());
+    EXPECT_EQ((QStringList{bar.copyButton()->text(), bar.exportButton()->text(), bar.quitButton()->text(),
+                           bar.restartButton()->text()}),
+              (QStringList{"Copy", "Export", "Quit", "Restart"}));
+}
+
+// ------------------------------------------------------------------ lifecycle
+
+TEST(DetailLifecycleTest, EachShownModelLoadsOnce) {
+    auto app = makeAppModel();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto counting = [calls](const WindowInfo& window) {
+        WindowDetailModel::Options options;
+        options.gatherDetails = [calls](std::int32_t, const std::optional<std::string>&) {
+            ++*calls;
+            return std::optional<ProcessDetails>(madeUpDetails());
+        };
+        return std::make_unique<WindowDetailModel>(
+            window, std::vector<WindowInfo>{}, std::vector<Candidate>{}, std::vector<DisplayInfo>{}, options);
+    };
+    auto model = counting(sampleWindow());
+    {
+        WindowDetailView view(model.get(), app.get());
+        EXPECT_FALSE(model->hasLoadTask()) << "not before it is shown";
+        view.show();
+        view.hide();
+        view.show();
+    }
+    WindowDetailView again(model.get(), app.get());
+    again.show();
+    ASSERT_TRUE(test::runUntil([&] { return !model->loading(); }, 5s));
+    EXPECT_EQ(calls->load(), 1);
+    EXPECT_FALSE(again.header()->spinner()->isVisible());
+
+    // A replacement handed to the shown pane is loaded too.
+    auto replacement = counting(sampleWindow());
+    again.setModel(replacement.get());
+    ASSERT_TRUE(test::runUntil([&] { return !replacement->loading(); }, 5s));
+    EXPECT_EQ(calls->load(), 2);
+    EXPECT_FALSE(again.header()->spinner()->isVisible());
+    if (getuid() != 0) {
+        EXPECT_TRUE(again.actionBar()->quitButton()->isEnabled());
+    }
+}
+
+TEST(DetailLifecycleTest, EndingTheRestartSheetRechecksAndRefreshesOnce) {
+    for (const QString& ending : {QStringLiteral("Done"), QStringLiteral("Cancel")}) {
+        SCOPED_TRACE(ending.toStdString());
+        auto app = makeAppModel();
+        WindowDetailModel::Options options;
+        options.gatherDetails = [](std::int32_t, const std::optional<std::string>&) {
+            return std::optional<ProcessDetails>(madeUpDetails());
+        };
+        // A quit request that fails ends the flow at once.
+        RestartCoordinator::Operations operations;
+        operations.requestQuit = [](const ProcessDetails&) {
+            return ProcessManagementService::ActionResult::failure(
+                {"Sample did not accept the quit request."});
+        };
+        options.restartOperations = operations;
+        WindowDetailModel model(sampleWindow(), {}, {}, {}, options);
+        WindowDetailView view(&model, app.get());
+        view.show();
+        ASSERT_TRUE(test::runUntil([&] { return !model.loading(); }, 5s));
+        QSignalSpy stillExists(&model, &WindowDetailModel::stillExistsChanged);
+
+        model.beginRestart();
+        RestartSheet* sheet = view.lifecycle()->sheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        if (ending == "Done") {
+            ASSERT_TRUE(test::runUntil(
+                [&] { return model.restart()->phase().kind() == RestartCoordinator::Phase::Kind::failed; },
+                5s));
+        }
+        QPushButton* button = nullptr;
+        for (auto* b : sheet->findChildren<QPushButton*>()) {
+            if (b->text() == ending && b->isVisible())
+                button = b;
+        }
+        ASSERT_NE(button, nullptr);
+        button->click();
+        EXPECT_EQ(model.restart(), nullptr);
+        EXPECT_EQ(stillExists.count(), 1);
+        EXPECT_EQ(app->refreshToken(), 1);
+        EXPECT_EQ(view.lifecycle()->sheet(), nullptr);
+        test::runFor(50ms);
+        EXPECT_EQ(app->refreshToken(), 1);
+    }
+}
+
+} // namespace
+} // namespace paneprobe

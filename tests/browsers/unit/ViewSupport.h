@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/browsers/DetailDialogs.h"
+#include "app/browsers/WindowDetailModel.h"
+#include "app/shell/AppModel.h"
+#include "core/SettingsStore.h"
+#include "core/UserDefaults.h"
+#include "tests/services/ProcessControlSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace paneprobe::test {
+
+inline std::unique_ptr<AppModel> makeAppModel(const AppSettings& settings = {}) {
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    SettingsStore store(defaults);
+    store.save(settings);
+    return std::make_unique<AppModel>(store);
+}
+
+inline WindowInfo makeWindow(std::uint32_t id, std::int32_t pid, std::optional<std::string> owner,
+                             Rect bounds, std::optional<std::string> title = std::nullopt) {
+    WindowInfo window;
+    window.id = id;
+    window.ownerPID = pid;
+    window.ownerName = std::move(owner);
+    window.title = std::move(title);
+    window.bounds = bounds;
+    window.isOnScreen = true;
+    return window;
+}
+
+// Facts of a made-up process that is not running: the checks refuse it, so
+// nothing here can reach a real process.
+inline ProcessDetails madeUpDetails(std::int32_t pid = 999'999) {
+    ProcessDetails details;
+    details.pid = pid;
+    details.name = "Sample";
+    details.bundleIdentifier = "com.example.sample";
+    details.bundlePath = "/opt/Sample.app";
+    details.executablePath = "/opt/Sample.app/Contents/MacOS/Sample";
+    details.version = "2.1";
+    details.hasAppRecord = true;
+    details.isRegularApp = true;
+    details.ppid = 4321;
+    details.uid = static_cast<std::uint32_t>(getuid());
+    details.startMicros = 1;
+    return details;
+}
+
+// A detail model whose load gives the facts handed in (none: no process).
+inline std::unique_ptr<WindowDetailModel>
+detailModel(const WindowInfo& window, std::optional<ProcessDetails> details, bool load = true) {
+    WindowDetailModel::Options options;
+    options.gatherDetails = [details](std::int32_t, const std::optional<std::string>&) { return details; };
+    auto model =
+        std::make_unique<WindowDetailModel>(window, std::vector<WindowInfo>{window}, std::vector<Candidate>{},
+                                            std::vector<DisplayInfo>{}, options);
+    if (load) {
+        model->load();
+        runUntil([&] { return !model->loading(); }, std::chrono::seconds(5));
+    }
+    return model;
+}
+
+inline QString clipboardText() {
+    return QApplication::clipboard()->text();
+}
+
+// Answers the detail's dialogs for the tests and records what they showed.
+class AnsweringDialogs : public DetailDialogs, public DiagnosticExportService::Dialogs {
+  public:
+    AnsweringDialogs() { DetailDialogs::install(this); }
+    ~AnsweringDialogs() override { DetailDialogs::install(nullptr); }
+
+    bool confirm(const DetailConfirmation& confirmation, QWidget*) override {
+        confirmations.push_back(confirmation);
+        return answer;
+    }
+    DiagnosticExportService::Dialogs& exportDialogs() override { return *this; }
+    void runSavePanel(const DiagnosticExportService::SavePanelRequest& request, QWidget*,
+                      std::function<void(std::optional<std::string>)> completion) override {
+        savePanels.push_back(request);
+        completion(savePath);
+    }
+    void showError(const DiagnosticExportService::WriteError& error) override { errors.push_back(error); }
+
+    bool answer = false;
+    std::optional<std::string> savePath;
+    std::vector<DetailConfirmation> confirmations;
+    std::vector<DiagnosticExportService::SavePanelRequest> savePanels;
+    std::vector<DiagnosticExportService::WriteError> errors;
+};
+
+// The action of a menu with this text.
+inline QAction* menuAction(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace paneprobe::test

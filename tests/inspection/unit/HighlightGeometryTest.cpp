@@ -1,0 +1,100 @@
+#include "app/inspection/HighlightView.h"
+
+#include <gtest/gtest.h>
+
+namespace paneprobe {
+namespace {
+
+using namespace HighlightGeometry;
+
+const std::vector<QRectF> kOneScreen{QRectF(0, 0, 1920, 1080)};
+
+TEST(HighlightGeometryTest, ThePanelIsTheWindowWithItsMarginClippedToTheScreens) {
+    const struct {
+        const char* name;
+        QRectF window;
+        std::vector<QRectF> screens;
+        std::optional<QRectF> frame;
+    } cases[] = {
+        {"inside", QRectF(100, 100, 200, 100), kOneScreen, QRectF(54, 54, 292, 192)},
+        {"touching the top", QRectF(500, 0, 200, 100), kOneScreen, QRectF(454, 0, 292, 146)},
+        {"over two screens", QRectF(1900, 500, 100, 100),
+         {QRectF(0, 0, 1920, 1080), QRectF(1920, 0, 1280, 1024)}, QRectF(1854, 454, 192, 192)},
+        {"no screens: unclipped", QRectF(-500, -500, 10, 10), {}, QRectF(-546, -546, 102, 102)},
+        {"outside every screen", QRectF(-5000, -5000, 100, 100), kOneScreen, std::nullopt},
+        {"margin only touches the screen", QRectF(-146, 100, 100, 100), kOneScreen, std::nullopt},
+        {"less than a point left", QRectF(-145.5, 100, 100, 100), kOneScreen, std::nullopt},
+        {"one point left", QRectF(-145, 100, 100, 100), kOneScreen, QRectF(0, 54, 1, 192)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(panelFrame(c.window, c.screens), c.frame) << c.name;
+    }
+}
+
+TEST(HighlightGeometryTest, OutlineAndCornerMarks) {
+    const struct {
+        QRectF target;
+        double thickness;
+        double lineWidth;
+        QSizeF outer;
+        double corner;
+    } cases[] = {
+        {QRectF(0, 0, 10, 10), 3, 3, QSizeF(13, 13), 6},
+        {QRectF(0, 0, 200, 100), 3, 3, QSizeF(203, 103), 18},
+        {QRectF(0, 0, 40, 80), 3, 3, QSizeF(43, 83), 10.75},
+        // Below 1 it is drawn as 1 (the rim and the marks are then 3 wide).
+        {QRectF(0, 0, 10, 10), 0.2, 1, QSizeF(11, 11), 6},
+        {QRectF(0, 0, 10, 10), -4, 1, QSizeF(11, 11), 6},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lineWidth(c.thickness), c.lineWidth);
+        const QRectF o = outer(c.target, c.thickness);
+        EXPECT_EQ(o.size(), c.outer);
+        EXPECT_EQ(o.center(), c.target.center());
+        EXPECT_DOUBLE_EQ(cornerLength(o), c.corner);
+    }
+}
+
+TEST(HighlightGeometryTest, ThePillSitsAboveTheOutlineAndStaysInsideTheView) {
+    const QSizeF view(292, 192);
+    const QRectF outline(44.5, 44.5, 203, 103);
+    const struct {
+        const char* name;
+        QRectF outer;
+        double content;
+        QSizeF view;
+        QRectF pill;
+    } cases[] = {
+        {"above the outline", outline, 100, view, QRectF(44.5, 16.5, 116, 24)},
+        {"window at the screen's top: inside the top edge", QRectF(44.5, -1.5, 203, 103), 100, QSizeF(292, 146),
+         QRectF(44.5, 2.5, 116, 24)},
+        {"near the right edge: pulled left, 2 inside", outline, 250, view, QRectF(24, 16.5, 266, 24)},
+        {"wider than the panel: panel minus 4", outline, 1000, view, QRectF(2, 16.5, 288, 24)},
+        {"view too low for either: 2 above its bottom", QRectF(10, -1.5, 50, 20), 40, QSizeF(80, 25),
+         QRectF(10, -1, 56, 24)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pill(c.outer, c.content, c.view), c.pill) << c.name;
+    }
+}
+
+TEST(HighlightViewTest, WithoutACompositorOnlyTheOutlineMarksAndPillRemain) {
+    HighlightView view;
+    view.resize(292, 192);
+    view.target = QRectF(46, 46, 200, 100);
+    view.label = QStringLiteral("Fixture");
+    view.detail = QStringLiteral("200 × 100");
+    const QRegion shape = view.shape();
+    // The outline band and the pill are kept; the window's inside and the
+    // margin beside it are not.
+    EXPECT_TRUE(shape.contains(QPoint(45, 100)));
+    EXPECT_TRUE(shape.contains(view.pillRect().center().toPoint()));
+    EXPECT_FALSE(shape.contains(QPoint(146, 96)));
+    EXPECT_FALSE(shape.contains(QPoint(20, 100)));
+    // A corner mark reaches past the band along its edge.
+    EXPECT_TRUE(shape.contains(QPoint(56, 42)));
+    EXPECT_FALSE(shape.contains(QPoint(100, 42)));
+}
+
+} // namespace
+} // namespace paneprobe
