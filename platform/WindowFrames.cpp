@@ -9,16 +9,14 @@ namespace paneprobe::WindowFrames {
 
 namespace {
 
-std::optional<xcb_window_t> parentOf(xcb_connection_t* c, xcb_window_t window)
-{
+std::optional<xcb_window_t> parentOf(xcb_connection_t* c, xcb_window_t window) {
     XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
     if (!tree)
         return std::nullopt;
     return tree->parent;
 }
 
-std::uint8_t bitsPerPixel(xcb_connection_t* c, std::uint8_t depth)
-{
+std::uint8_t bitsPerPixel(xcb_connection_t* c, std::uint8_t depth) {
     const xcb_setup_t* setup = xcb_get_setup(c);
     for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
         if (formats.data->depth == depth)
@@ -30,8 +28,7 @@ std::uint8_t bitsPerPixel(xcb_connection_t* c, std::uint8_t depth)
 } // namespace
 
 QImage fromZPixmap(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t depth,
-                   std::uint8_t bitsPerPixel, bool lsbFirst)
-{
+                   std::uint8_t bitsPerPixel, bool lsbFirst) {
     // 32-bit pixels fill whole scanlines, so no padding lies between rows.
     if (bitsPerPixel != 32 || !lsbFirst || (depth != 24 && depth != 32) || width <= 0 || height <= 0 ||
         length < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
@@ -49,8 +46,7 @@ QImage fromZPixmap(const std::uint8_t* data, std::size_t length, int width, int 
     return image;
 }
 
-std::optional<FrameImage> frameImage(xcb_window_t client, XConnection& connection)
-{
+std::optional<FrameImage> frameImage(xcb_window_t client, XConnection& connection) {
     xcb_connection_t* c = connection.connection();
     if (!c)
         return std::nullopt;
@@ -74,7 +70,8 @@ std::optional<FrameImage> frameImage(xcb_window_t client, XConnection& connectio
     const auto frameCookie = xcb_translate_coordinates(c, frame, root, 0, 0);
     const auto clientCookie = xcb_translate_coordinates(c, client, frame, 0, 0);
     XReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    XReply<xcb_translate_coordinates_reply_t> framePosition(xcb_translate_coordinates_reply(c, frameCookie, nullptr));
+    XReply<xcb_translate_coordinates_reply_t> framePosition(
+        xcb_translate_coordinates_reply(c, frameCookie, nullptr));
     XReply<xcb_translate_coordinates_reply_t> clientPosition(
         xcb_translate_coordinates_reply(c, clientCookie, nullptr));
     if (!geometry || !framePosition || !clientPosition || geometry->width == 0 || geometry->height == 0)
@@ -82,7 +79,8 @@ std::optional<FrameImage> frameImage(xcb_window_t client, XConnection& connectio
 
     // The server answers only for the part of a window that lies on the screen.
     const QRect onRoot(framePosition->dst_x, framePosition->dst_y, geometry->width, geometry->height);
-    const QRect visible = onRoot.intersected(QRect(0, 0, connection.screenWidth(), connection.screenHeight()));
+    const QRect visible =
+        onRoot.intersected(QRect(0, 0, connection.screenWidth(), connection.screenHeight()));
     if (visible.isEmpty())
         return std::nullopt;
     const QPoint inFrame = visible.topLeft() - onRoot.topLeft();
@@ -94,10 +92,10 @@ std::optional<FrameImage> frameImage(xcb_window_t client, XConnection& connectio
         nullptr));
     if (!pixels)
         return std::nullopt;
-    const QImage part = fromZPixmap(xcb_get_image_data(pixels.get()),
-                                    static_cast<std::size_t>(xcb_get_image_data_length(pixels.get())),
-                                    visible.width(), visible.height(), pixels->depth, bitsPerPixel(c, pixels->depth),
-                                    xcb_get_setup(c)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST);
+    const QImage part = fromZPixmap(
+        xcb_get_image_data(pixels.get()), static_cast<std::size_t>(xcb_get_image_data_length(pixels.get())),
+        visible.width(), visible.height(), pixels->depth, bitsPerPixel(c, pixels->depth),
+        xcb_get_setup(c)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST);
     if (part.isNull())
         return std::nullopt;
 

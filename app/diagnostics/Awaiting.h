@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QCoroTimer>
-#include <QCoreApplication>
 #include <QMetaObject>
 
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <coroutine>
 #include <functional>
 #include <optional>
@@ -16,16 +16,14 @@ namespace paneprobe {
 
 // Whether a number of seconds can be slept: finite, not negative, and fewer
 // than 2^64 nanoseconds.
-inline bool isSleepable(double seconds)
-{
+inline bool isSleepable(double seconds) {
     return std::isfinite(seconds) && seconds >= 0 && seconds * 1e9 < 18446744073709551616.0;
 }
 
 // Suspends a coroutine on the main thread's event loop for that many seconds
 // while everything else on the loop goes on running. A time that is not
 // sleepable is not slept.
-inline QCoro::Task<> sleepSeconds(double seconds)
-{
+inline QCoro::Task<> sleepSeconds(double seconds) {
     if (!isSleepable(seconds)) {
         co_return;
     }
@@ -44,23 +42,22 @@ inline QCoro::Task<> sleepSeconds(double seconds)
 // on with the reported value on a later turn of the event loop, never inside
 // the operation's own call. The operation must report exactly once.
 template <class T> class Completion {
-public:
+  public:
     using Handler = std::function<void(T)>;
 
     explicit Completion(std::function<void(Handler)> start) : start_(std::move(start)) {}
 
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
+    void await_suspend(std::coroutine_handle<> handle) {
         start_([this, handle](T value) {
             value_.emplace(std::move(value));
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
         });
     }
     T await_resume() { return std::move(*value_); }
 
-private:
+  private:
     std::function<void(Handler)> start_;
     std::optional<T> value_;
 };

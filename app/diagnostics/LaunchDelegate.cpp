@@ -6,8 +6,7 @@
 
 namespace paneprobe::LaunchMode {
 
-std::unique_ptr<ApplicationDelegate> makeDelegate(const Choice& choice)
-{
+std::unique_ptr<ApplicationDelegate> makeDelegate(const Choice& choice) {
     if (const auto* selfTest = std::get_if<SelfTest>(&choice))
         return std::make_unique<paneprobe::SelfTest>(selfTest->fixturePath);
     if (const auto* tour = std::get_if<Tour>(&choice))

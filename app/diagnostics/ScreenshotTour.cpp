@@ -14,14 +14,14 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QHash>
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
-#include <clocale>
 #include <cctype>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -30,11 +30,12 @@ namespace paneprobe {
 
 namespace {
 
-void print(const QString& line) { SelfTest::print(line.toStdString()); }
+void print(const QString& line) {
+    SelfTest::print(line.toStdString());
+}
 
 // Above the normal level: kept on top, or outside the window manager's care.
-bool floatsAboveNormalWindows(const QWidget* window)
-{
+bool floatsAboveNormalWindows(const QWidget* window) {
     return window->windowFlags() & (Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
 }
 
@@ -42,8 +43,7 @@ bool floatsAboveNormalWindows(const QWidget* window)
 
 ScreenshotTour::ScreenshotTour(const QString& fixturePath, const QString& outputPath)
     : fixturePath_(QDir::current().absoluteFilePath(fixturePath)),
-      outputPath_(QDir::current().absoluteFilePath(outputPath))
-{
+      outputPath_(QDir::current().absoluteFilePath(outputPath)) {
     const std::string suite = suiteName();
     ::setenv("PANEPROBE_DEFAULTS_SUITE", suite.c_str(), 1);
     if (QtUserDefaults::suite(suite))
@@ -53,10 +53,11 @@ ScreenshotTour::ScreenshotTour(const QString& fixturePath, const QString& output
 
 ScreenshotTour::~ScreenshotTour() = default;
 
-std::string ScreenshotTour::suiteName() { return SelfTest::bundleIdentifier() + suiteSuffix; }
+std::string ScreenshotTour::suiteName() {
+    return SelfTest::bundleIdentifier() + suiteSuffix;
+}
 
-std::optional<double> ScreenshotTour::holdSeconds(const char* value)
-{
+std::optional<double> ScreenshotTour::holdSeconds(const char* value) {
     if (!value || !*value || std::isspace(static_cast<unsigned char>(value[0])) ||
         std::isspace(static_cast<unsigned char>(value[std::strlen(value) - 1])))
         return std::nullopt;
@@ -72,21 +73,18 @@ std::optional<double> ScreenshotTour::holdSeconds(const char* value)
     return seconds;
 }
 
-void ScreenshotTour::applicationWillFinishLaunching()
-{
+void ScreenshotTour::applicationWillFinishLaunching() {
     Application::shared().setActivationPolicy(LifecyclePolicy(controller_->model().settings()).showsDockIcon
                                                   ? ActivationPolicy::regular
                                                   : ActivationPolicy::accessory);
 }
 
-void ScreenshotTour::applicationDidFinishLaunching()
-{
+void ScreenshotTour::applicationDidFinishLaunching() {
     controller_->applicationDidFinishLaunching();
     runToTheEnd();
 }
 
-QCoro::Task<> ScreenshotTour::runToTheEnd()
-{
+QCoro::Task<> ScreenshotTour::runToTheEnd() {
     try {
         co_await run();
     } catch (const std::exception& error) {
@@ -95,8 +93,7 @@ QCoro::Task<> ScreenshotTour::runToTheEnd()
     Application::shared().terminate();
 }
 
-QCoro::Task<> ScreenshotTour::run()
-{
+QCoro::Task<> ScreenshotTour::run() {
     QDir().mkpath(outputPath_);
 
     std::vector<std::string> arguments{std::string("--origin"), std::string("120,140")};
@@ -107,7 +104,8 @@ QCoro::Task<> ScreenshotTour::run()
     }
 
     co_await sleepSeconds(1.5);
-    const auto groups = DuplicateDetector::duplicateGroups(SelfTest::fixtureWindows(fixture_->processIdentifier()));
+    const auto groups =
+        DuplicateDetector::duplicateGroups(SelfTest::fixtureWindows(fixture_->processIdentifier()));
     if (groups.empty() || groups.front().empty()) {
         print(QStringLiteral("no identical windows"));
         fixture_->terminate();
@@ -161,8 +159,7 @@ QCoro::Task<> ScreenshotTour::run()
     print(QStringLiteral("tour done"));
 }
 
-QCoro::Task<> ScreenshotTour::placeMainWindow()
-{
+QCoro::Task<> ScreenshotTour::placeMainWindow() {
     QWidget* window = controller_->mainWindow();
     QScreen* primary = QGuiApplication::primaryScreen();
     if (!window || !primary)
@@ -173,9 +170,10 @@ QCoro::Task<> ScreenshotTour::placeMainWindow()
 
     const QRect main = primary->geometry();
     const CoordinateConverter converter{static_cast<double>(main.height())};
-    const Rect topLeft = converter.quartzRectFromCocoa(Rect(mainWindowFrame.x(), mainWindowFrame.y(),
-                                                             mainWindowFrame.width(), mainWindowFrame.height()));
-    QRect frame(main.topLeft() + QPoint(static_cast<int>(topLeft.origin.x), static_cast<int>(topLeft.origin.y)),
+    const Rect topLeft = converter.quartzRectFromCocoa(
+        Rect(mainWindowFrame.x(), mainWindowFrame.y(), mainWindowFrame.width(), mainWindowFrame.height()));
+    QRect frame(main.topLeft() +
+                    QPoint(static_cast<int>(topLeft.origin.x), static_cast<int>(topLeft.origin.y)),
                 mainWindowFrame.size());
     // Kept on its screen, as a window being shown is, so its image is whole.
     QScreen* screen = QGuiApplication::screenAt(frame.center());
@@ -185,13 +183,12 @@ QCoro::Task<> ScreenshotTour::placeMainWindow()
 
     const QRect client = window->geometry();
     const QRect outer = window->frameGeometry();
-    const QMargins margins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-                           outer.bottom() - client.bottom());
+    const QMargins margins(client.left() - outer.left(), client.top() - outer.top(),
+                           outer.right() - client.right(), outer.bottom() - client.bottom());
     window->setGeometry(frame.marginsRemoved(margins));
 }
 
-void ScreenshotTour::capture(QWidget* window, const QString& name)
-{
+void ScreenshotTour::capture(QWidget* window, const QString& name) {
     if (!window) {
         print(QStringLiteral("no window for ") + name);
         return;
@@ -202,8 +199,7 @@ void ScreenshotTour::capture(QWidget* window, const QString& name)
     print(QStringLiteral("saved %1 %2\u00D7%3").arg(name).arg(image.width()).arg(image.height()));
 }
 
-void ScreenshotTour::captureOverlays(const QString& prefix)
-{
+void ScreenshotTour::captureOverlays(const QString& prefix) {
     const QScreen* main = QGuiApplication::primaryScreen();
     const int mainWidth = main ? main->geometry().width() : 9999;
     QHash<const QWindow*, QWidget*> widgets;

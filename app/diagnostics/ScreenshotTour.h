@@ -25,7 +25,7 @@ class AppController;
 class ScreenshotTour : public QObject, public ApplicationDelegate {
     Q_OBJECT
 
-public:
+  public:
     // The settings suite's name after the program's bundle identifier.
     static constexpr const char* suiteSuffix = ".tour";
     // Where the main window is put, in the bottom-left desktop space.
@@ -59,7 +59,7 @@ public:
     // The suite's name: the program's bundle identifier and suiteSuffix.
     static std::string suiteName();
 
-private:
+  private:
     QCoro::Task<> runToTheEnd();
     // Puts the main window's frame at mainWindowFrame, kept on its screen.
     QCoro::Task<> placeMainWindow();

@@ -26,8 +26,8 @@
 #include "platform/Workspace.h"
 #include "platform/XOverlays.h"
 
-#include <QCoroFuture>
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDir>
 #include <QGuiApplication>
 #include <QtConcurrent/QtConcurrentRun>
@@ -38,10 +38,12 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <unordered_map>
 
 namespace paneprobe {
 
@@ -54,30 +56,29 @@ constexpr const char* kSeparator = " \u2013 ";
 constexpr const char* kFixtureExecutableSuffix = "PaneprobeFixture.app/Contents/MacOS/PaneprobeFixture";
 constexpr const char* kCloseSkipName = "Close Window on a unique window";
 
-double millisecondsSince(Clock::time_point start)
-{
+double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string decimal(double value, int precision)
-{
+std::string decimal(double value, int precision) {
     return QString::number(value, 'f', precision).toStdString();
 }
 
-std::string orNil(const std::optional<std::string>& text) { return text.value_or("nil"); }
-
-bool contains(const std::vector<WindowInfo>& windows, std::uint32_t id)
-{
-    return std::any_of(windows.begin(), windows.end(), [id](const WindowInfo& window) { return window.id == id; });
+std::string orNil(const std::optional<std::string>& text) {
+    return text.value_or("nil");
 }
 
-std::string windowText(const WindowInfo& window)
-{
-    return "#" + std::to_string(window.id) + " " + window.bounds.originText() + " " + window.bounds.sizeText();
+bool contains(const std::vector<WindowInfo>& windows, std::uint32_t id) {
+    return std::any_of(windows.begin(), windows.end(),
+                       [id](const WindowInfo& window) { return window.id == id; });
 }
 
-std::string groupsText(const std::vector<std::vector<WindowInfo>>& groups)
-{
+std::string windowText(const WindowInfo& window) {
+    return "#" + std::to_string(window.id) + " " + window.bounds.originText() + " " +
+           window.bounds.sizeText();
+}
+
+std::string groupsText(const std::vector<std::vector<WindowInfo>>& groups) {
     std::string text;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (g > 0)
@@ -92,8 +93,7 @@ std::string groupsText(const std::vector<std::vector<WindowInfo>>& groups)
 }
 
 // The resident size of this process, from /proc/self/statm.
-std::optional<std::int64_t> residentBytes()
-{
+std::optional<std::int64_t> residentBytes() {
     std::ifstream statm("/proc/self/statm");
     std::int64_t size = 0;
     std::int64_t resident = 0;
@@ -102,11 +102,13 @@ std::optional<std::int64_t> residentBytes()
     return resident * static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-std::vector<std::string> refusingArguments() { return {"--refuse-quit", "--origin", "900,500"}; }
+std::vector<std::string> refusingArguments() {
+    return {"--refuse-quit", "--origin", "900,500"};
+}
 
 // Waits for the process to exit, for at most `timeout`.
-QCoro::Task<bool> waitForExit(const ProcessDetails& details, std::chrono::milliseconds timeout, QObject* context)
-{
+QCoro::Task<bool> waitForExit(const ProcessDetails& details, std::chrono::milliseconds timeout,
+                              QObject* context) {
     Completion<bool> exit([&details, timeout, context](Completion<bool>::Handler handler) {
         ProcessManagementService::waitForExit(details, timeout, context, std::move(handler));
     });
@@ -115,17 +117,16 @@ QCoro::Task<bool> waitForExit(const ProcessDetails& details, std::chrono::millis
 
 } // namespace
 
-SelfTest::SelfTest(const QString& fixturePath) : fixturePath_(QDir::current().absoluteFilePath(fixturePath)) {}
+SelfTest::SelfTest(const QString& fixturePath)
+    : fixturePath_(QDir::current().absoluteFilePath(fixturePath)) {}
 
-void SelfTest::applicationDidFinishLaunching()
-{
+void SelfTest::applicationDidFinishLaunching() {
     Application::shared().setActivationPolicy(ActivationPolicy::accessory);
     // Runs until its first wait; the task goes on by itself from there.
     runToTheEnd();
 }
 
-QCoro::Task<> SelfTest::runToTheEnd()
-{
+QCoro::Task<> SelfTest::runToTheEnd() {
     try {
         co_await run();
     } catch (const std::exception& error) {
@@ -135,14 +136,12 @@ QCoro::Task<> SelfTest::runToTheEnd()
     }
 }
 
-std::string SelfTest::bundleIdentifier()
-{
+std::string SelfTest::bundleIdentifier() {
     const Value* value = find(DetailBuilder::mainBundleInfo(), "CFBundleIdentifier");
     return value && value->text() ? *value->text() : std::string(QtUserDefaults::standardDomain);
 }
 
-std::string SelfTest::checkLine(bool ok, std::string_view name, std::string_view detail)
-{
+std::string SelfTest::checkLine(bool ok, std::string_view name, std::string_view detail) {
     std::string line = ok ? "PASS  " : "FAIL  ";
     line += name;
     if (!detail.empty()) {
@@ -152,47 +151,45 @@ std::string SelfTest::checkLine(bool ok, std::string_view name, std::string_view
     return line;
 }
 
-std::string SelfTest::skipLine(std::string_view name, std::string_view reason)
-{
+std::string SelfTest::skipLine(std::string_view name, std::string_view reason) {
     return "SKIP  " + std::string(name) + kSeparator + std::string(reason);
 }
 
-std::string SelfTest::measurementLine(std::string_view what, std::string_view value)
-{
+std::string SelfTest::measurementLine(std::string_view what, std::string_view value) {
     return "MEAS  " + std::string(what) + ": " + std::string(value);
 }
 
-std::string SelfTest::resultLine(int failures)
-{
-    return failures == 0 ? "RESULT all checks passed" : "RESULT " + std::to_string(failures) + " check(s) failed";
+std::string SelfTest::resultLine(int failures) {
+    return failures == 0 ? "RESULT all checks passed"
+                         : "RESULT " + std::to_string(failures) + " check(s) failed";
 }
 
-void SelfTest::print(std::string_view line)
-{
+void SelfTest::print(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-void SelfTest::check(bool ok, std::string_view name, std::string_view detail)
-{
+void SelfTest::check(bool ok, std::string_view name, std::string_view detail) {
     print(checkLine(ok, name, detail));
     if (!ok)
         ++failures_;
 }
 
-void SelfTest::skip(std::string_view name, std::string_view reason) { print(skipLine(name, reason)); }
+void SelfTest::skip(std::string_view name, std::string_view reason) {
+    print(skipLine(name, reason));
+}
 
-void SelfTest::measure(std::string_view what, std::string_view value) { print(measurementLine(what, value)); }
+void SelfTest::measure(std::string_view what, std::string_view value) {
+    print(measurementLine(what, value));
+}
 
-void SelfTest::finish()
-{
+void SelfTest::finish() {
     print(resultLine(failures_));
     QCoreApplication::exit(failures_ > 0 ? 1 : 0);
 }
 
-std::string SelfTest::scaleText(double scale)
-{
+std::string SelfTest::scaleText(double scale) {
     char buffer[64];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, scale);
     std::string text(buffer, error == std::errc() ? end : buffer);
@@ -201,25 +198,31 @@ std::string SelfTest::scaleText(double scale)
     return text;
 }
 
-std::string SelfTest::phaseText(const RestartCoordinator::Phase& phase)
-{
+std::string SelfTest::phaseText(const RestartCoordinator::Phase& phase) {
     using Kind = RestartCoordinator::Phase::Kind;
     switch (phase.kind()) {
-    case Kind::waiting: return "waiting(" + std::to_string(phase.secondsLeft()) + ")";
-    case Kind::finished: return "finished(" + std::to_string(phase.newPID()) + ")";
-    case Kind::failed: return "failed(\"" + phase.message() + "\")";
-    case Kind::idle: return "idle";
-    case Kind::quitting: return "quitting";
-    case Kind::quitTimedOut: return "quitTimedOut";
-    case Kind::forceQuitting: return "forceQuitting";
-    case Kind::relaunching: return "relaunching";
+    case Kind::waiting:
+        return "waiting(" + std::to_string(phase.secondsLeft()) + ")";
+    case Kind::finished:
+        return "finished(" + std::to_string(phase.newPID()) + ")";
+    case Kind::failed:
+        return "failed(\"" + phase.message() + "\")";
+    case Kind::idle:
+        return "idle";
+    case Kind::quitting:
+        return "quitting";
+    case Kind::quitTimedOut:
+        return "quitTimedOut";
+    case Kind::forceQuitting:
+        return "forceQuitting";
+    case Kind::relaunching:
+        return "relaunching";
     }
     return {};
 }
 
 QCoro::Task<std::optional<RunningApplication>>
-SelfTest::launchFixture(const QString& bundlePath, std::vector<std::string> arguments, QObject* context)
-{
+SelfTest::launchFixture(const QString& bundlePath, std::vector<std::string> arguments, QObject* context) {
     OpenConfiguration configuration;
     configuration.activates = false;
     configuration.createsNewApplicationInstance = true;
@@ -237,26 +240,23 @@ SelfTest::launchFixture(const QString& bundlePath, std::vector<std::string> argu
     co_return opened.value();
 }
 
-std::vector<WindowInfo> SelfTest::fixtureWindows(std::int32_t pid)
-{
+std::vector<WindowInfo> SelfTest::fixtureWindows(std::int32_t pid) {
     std::vector<WindowInfo> windows = WindowEnumerationService::windows(Scope::onScreen, true);
     std::erase_if(windows, [pid](const WindowInfo& window) { return window.ownerPID != pid; });
     return windows;
 }
 
-std::vector<WindowInfo> SelfTest::ownOnScreenWindows()
-{
+std::vector<WindowInfo> SelfTest::ownOnScreenWindows() {
     // The panels are made on Qt's connection and listed through ours.
     XOverlays::sync();
-    std::vector<WindowInfo> windows = WindowInfoParser::parseList(
-        WindowServer::copyWindowInfo(WindowServer::kCGWindowListOptionOnScreenOnly, WindowServer::kCGNullWindowID));
+    std::vector<WindowInfo> windows = WindowInfoParser::parseList(WindowServer::copyWindowInfo(
+        WindowServer::kCGWindowListOptionOnScreenOnly, WindowServer::kCGNullWindowID));
     const std::int32_t self = ::getpid();
     std::erase_if(windows, [self](const WindowInfo& window) { return window.ownerPID != self; });
     return windows;
 }
 
-QCoro::Task<> SelfTest::run()
-{
+QCoro::Task<> SelfTest::run() {
     printHeader();
     co_await measureEnumeration();
 
@@ -284,8 +284,8 @@ QCoro::Task<> SelfTest::run()
     if (!pair.empty())
         checkRanking(pair);
 
-    const std::optional<ProcessDetails> details = co_await QtConcurrent::run(
-        [pid] { return ProcessMetadataService::details(pid, std::nullopt); });
+    const std::optional<ProcessDetails> details =
+        co_await QtConcurrent::run([pid] { return ProcessMetadataService::details(pid, std::nullopt); });
     checkProcessFacts(details);
     checkProtectedSystemProcesses();
     checkClose(windows, pair);
@@ -302,8 +302,7 @@ QCoro::Task<> SelfTest::run()
     finish();
 }
 
-void SelfTest::printHeader()
-{
+void SelfTest::printHeader() {
     print("Paneprobe self-test" + std::string(kSeparator) + DetailBuilder::appVersionString() + ", macOS " +
           DetailBuilder::macOSVersion() + ", " + ProcessMetadataService::buildArchitecture());
     std::string displays = "Displays: ";
@@ -318,8 +317,7 @@ void SelfTest::printHeader()
     print(displays);
 }
 
-QCoro::Task<> SelfTest::measureEnumeration()
-{
+QCoro::Task<> SelfTest::measureEnumeration() {
     // The loops repeat the whole read, parse and filter path.
     auto timeEnumeration = [](Scope scope, int runs, std::size_t& count) {
         const Clock::time_point start = Clock::now();
@@ -332,7 +330,8 @@ QCoro::Task<> SelfTest::measureEnumeration()
     measure("on-screen enumeration",
             std::to_string(count) + " windows, " + decimal(average, 2) + " ms avg (50 runs)");
     average = timeEnumeration(Scope::all, 20, count);
-    measure("full enumeration", std::to_string(count) + " windows, " + decimal(average, 2) + " ms avg (20 runs)");
+    measure("full enumeration",
+            std::to_string(count) + " windows, " + decimal(average, 2) + " ms avg (20 runs)");
 
     const std::vector<WindowInfo> all = WindowEnumerationService::windows(Scope::all, true);
     const Clock::time_point start = Clock::now();
@@ -346,8 +345,7 @@ QCoro::Task<> SelfTest::measureEnumeration()
 }
 
 void SelfTest::checkClassification(const std::vector<WindowInfo>& windows,
-                                   const std::vector<std::vector<WindowInfo>>& groups)
-{
+                                   const std::vector<std::vector<WindowInfo>>& groups) {
     bool identical = groups.size() == 1 && groups.front().size() == 2;
     if (identical) {
         const Rect bounds = groups.front().front().bounds.standardized();
@@ -355,13 +353,14 @@ void SelfTest::checkClassification(const std::vector<WindowInfo>& windows,
     }
     check(identical, "identical ~100\u00D7132 windows detected", groupsText(groups));
     auto any = [&windows](auto predicate) { return std::any_of(windows.begin(), windows.end(), predicate); };
-    check(any([](const WindowInfo& w) { return w.alpha == 0; }), "fully transparent window reported with alpha 0");
-    check(any([](const WindowInfo& w) { return w.alpha > 0 && w.alpha < 0.1; }), "nearly transparent window reported");
+    check(any([](const WindowInfo& w) { return w.alpha == 0; }),
+          "fully transparent window reported with alpha 0");
+    check(any([](const WindowInfo& w) { return w.alpha > 0 && w.alpha < 0.1; }),
+          "nearly transparent window reported");
     check(any([](const WindowInfo& w) { return w.layer == 3; }), "floating panel reported at layer 3");
 }
 
-void SelfTest::checkRanking(const std::vector<WindowInfo>& pair)
-{
+void SelfTest::checkRanking(const std::vector<WindowInfo>& pair) {
     const WindowInfo& first = pair.front();
     const Point point{first.bounds.midX(), first.bounds.midY()};
     const std::vector<WindowInfo> onScreen = WindowEnumerationService::windows(Scope::onScreen, true);
@@ -377,16 +376,18 @@ void SelfTest::checkRanking(const std::vector<WindowInfo>& pair)
         CandidateRanker::rank(onScreen, point, displays, traits, filter, RankingPreference::balanced);
 
     const bool both = std::all_of(pair.begin(), pair.end(), [&result](const WindowInfo& window) {
-        return std::any_of(result.candidates.begin(), result.candidates.end(),
-                           [&window](const Candidate& candidate) { return candidate.window.id == window.id; });
+        return std::any_of(
+            result.candidates.begin(), result.candidates.end(),
+            [&window](const Candidate& candidate) { return candidate.window.id == window.id; });
     });
     check(both, "both identical windows are candidates at their centre",
           std::to_string(result.candidates.size()) + " candidates");
 
     const std::optional<Candidate> suggested = result.suggested();
     check(suggested && contains(pair, suggested->window.id), "suggestion is one of the identical windows",
-          suggested ? "#" + std::to_string(suggested->window.id) + " " + std::string(label(suggested->category))
-                    : "none");
+          suggested
+              ? "#" + std::to_string(suggested->window.id) + " " + std::string(label(suggested->category))
+              : "none");
 
     InsightContext context;
     context.window = first;
@@ -402,19 +403,20 @@ void SelfTest::checkRanking(const std::vector<WindowInfo>& pair)
           "identical-bounds observation");
 }
 
-void SelfTest::checkProcessFacts(const std::optional<ProcessDetails>& details)
-{
+void SelfTest::checkProcessFacts(const std::optional<ProcessDetails>& details) {
     check(details && details->bundleIdentifier == bundleIdentifier() + ".fixture", "bundle identifier",
           details ? orNil(details->bundleIdentifier) : "nil");
     check(details && details->executablePath && details->executablePath->ends_with(kFixtureExecutableSuffix),
           "executable path", details ? orNil(details->executablePath) : "nil");
-    check(details && details->startMicros && details->uid && *details->uid == ::getuid(), "start time and owner");
+    check(details && details->startMicros && details->uid && *details->uid == ::getuid(),
+          "start time and owner");
     if (!details)
         check(false, "ad-hoc signature recognised", "nil");
     else if (details->signing)
         check(details->signing->isAdHoc, "ad-hoc signature recognised", details->signing->status);
     else
-        skip("ad-hoc signature recognised", "Linux has no code signing, so there is no signature to recognise");
+        skip("ad-hoc signature recognised",
+             "Linux has no code signing, so there is no signature to recognise");
     std::string architecture = details ? orNil(details->runningArchitecture) : "nil";
     if (details && details->architectureInferred)
         architecture += " (inferred)";
@@ -429,12 +431,11 @@ void SelfTest::checkProcessFacts(const std::optional<ProcessDetails>& details)
     }
 }
 
-void SelfTest::checkProtectedSystemProcesses()
-{
+void SelfTest::checkProtectedSystemProcesses() {
     const std::vector<WindowInfo> all = WindowEnumerationService::windows(Scope::all, true);
     for (const char* name : {"WindowServer", "Window Server", "loginwindow", "Dock"}) {
-        const auto window = std::find_if(all.begin(), all.end(),
-                                         [name](const WindowInfo& w) { return w.ownerName == name; });
+        const auto window =
+            std::find_if(all.begin(), all.end(), [name](const WindowInfo& w) { return w.ownerName == name; });
         if (window == all.end())
             continue;
         const std::optional<ProcessDetails> details = ProcessMetadataService::details(window->ownerPID, name);
@@ -445,18 +446,21 @@ void SelfTest::checkProtectedSystemProcesses()
     }
 }
 
-void SelfTest::checkClose(const std::vector<WindowInfo>& fixtureWindows, const std::vector<WindowInfo>& pair)
-{
+void SelfTest::checkClose(const std::vector<WindowInfo>& fixtureWindows,
+                          const std::vector<WindowInfo>& pair) {
     using Match = AccessibilityWindowService::Match;
     if (!pair.empty()) {
         const Match match = AccessibilityWindowService::closeAvailability(pair.front(), fixtureWindows);
-        check(match.kind == Match::Kind::unavailable, "Close Window disabled for identical windows", match.reason);
+        check(match.kind == Match::Kind::unavailable, "Close Window disabled for identical windows",
+              match.reason);
     }
 
-    const auto wide = std::find_if(fixtureWindows.begin(), fixtureWindows.end(), [](const WindowInfo& window) {
-        return window.layer == 0 && window.bounds.standardized().size.width > 500;
-    });
-    if (!PermissionService::isGranted(PermissionService::Kind::accessibility) || wide == fixtureWindows.end()) {
+    const auto wide =
+        std::find_if(fixtureWindows.begin(), fixtureWindows.end(), [](const WindowInfo& window) {
+            return window.layer == 0 && window.bounds.standardized().size.width > 500;
+        });
+    if (!PermissionService::isGranted(PermissionService::Kind::accessibility) ||
+        wide == fixtureWindows.end()) {
         skip(kCloseSkipName, "Accessibility permission not granted to this copy of Paneprobe");
         return;
     }
@@ -470,8 +474,7 @@ void SelfTest::checkClose(const std::vector<WindowInfo>& fixtureWindows, const s
         check(false, "Close Window available for the regular titled window", match.reason);
 }
 
-QCoro::Task<> SelfTest::inspectSessions(const std::vector<WindowInfo>& fixtureWindows)
-{
+QCoro::Task<> SelfTest::inspectSessions(const std::vector<WindowInfo>& fixtureWindows) {
     auto ownCount = [] { return ownOnScreenWindows().size(); };
     auto beyondBefore = [this, &ownCount] {
         return std::to_string(static_cast<long long>(ownCount()) - static_cast<long long>(before_));
@@ -481,7 +484,8 @@ QCoro::Task<> SelfTest::inspectSessions(const std::vector<WindowInfo>& fixtureWi
 
     // The completions may outlive this frame; what they set is shared.
     const auto ended = std::make_shared<bool>(false);
-    const auto session = InspectionSession::create(defaults, [ended](std::optional<InspectionResult>) { *ended = true; });
+    const auto session =
+        InspectionSession::create(defaults, [ended](std::optional<InspectionResult>) { *ended = true; });
     session->start();
     co_await sleepSeconds(0.5);
     const std::size_t screens = static_cast<std::size_t>(QGuiApplication::screens().size());
@@ -506,7 +510,9 @@ QCoro::Task<> SelfTest::inspectSessions(const std::vector<WindowInfo>& fixtureWi
 
     // Kept alive only by itself.
     const auto delivered = std::make_shared<bool>(false);
-    InspectionSession::create(defaults, [delivered](std::optional<InspectionResult>) { *delivered = true; })->start();
+    InspectionSession::create(defaults, [delivered](std::optional<InspectionResult>) {
+        *delivered = true;
+    })->start();
     co_await sleepSeconds(0.4);
     check(InspectionSession::current() != nullptr, "session alive without an outside reference");
     if (const auto current = InspectionSession::current())
@@ -520,7 +526,8 @@ QCoro::Task<> SelfTest::inspectSessions(const std::vector<WindowInfo>& fixtureWi
     auto captured = std::make_shared<std::optional<InspectionResult>>();
     TimedCaptureSession::create(defaults, 1, storeInto(captured))->start();
     co_await sleepSeconds(1.6);
-    check(captured->has_value() && ownCount() == before_, "unreferenced timed capture delivers and cleans up");
+    check(captured->has_value() && ownCount() == before_,
+          "unreferenced timed capture delivers and cleans up");
 
     captured = std::make_shared<std::optional<InspectionResult>>();
     const auto timed = TimedCaptureSession::create(defaults, 1, storeInto(captured));
@@ -533,7 +540,8 @@ QCoro::Task<> SelfTest::inspectSessions(const std::vector<WindowInfo>& fixtureWi
     check(ownCount() == before_, "no countdown badge left");
 
     if (!fixtureWindows.empty()) {
-        HighlightFlasher::shared().flash(fixtureWindows.front(), QStringLiteral("Fixture"), QIcon(), defaults, 0.3);
+        HighlightFlasher::shared().flash(fixtureWindows.front(), QStringLiteral("Fixture"), QIcon(), defaults,
+                                         0.3);
         co_await sleepSeconds(0.1);
         check(ownCount() == before_ + 1, "browser highlight shown");
         co_await sleepSeconds(0.6);
@@ -541,14 +549,14 @@ QCoro::Task<> SelfTest::inspectSessions(const std::vector<WindowInfo>& fixtureWi
     }
 }
 
-QCoro::Task<> SelfTest::restart(const ProcessDetails& details, const RunningApplication& fixture)
-{
+QCoro::Task<> SelfTest::restart(const ProcessDetails& details, const RunningApplication& fixture) {
     using Kind = RestartCoordinator::Phase::Kind;
     const std::int32_t pid = details.pid;
     RestartCoordinator coordinator(details);
     coordinator.start();
     RestartCoordinator::Phase phase = coordinator.phase();
-    for (int reads = 1; reads < 100 && phase.kind() != Kind::finished && phase.kind() != Kind::failed; ++reads) {
+    for (int reads = 1; reads < 100 && phase.kind() != Kind::finished && phase.kind() != Kind::failed;
+         ++reads) {
         co_await sleepSeconds(0.1);
         phase = coordinator.phase();
     }
@@ -577,8 +585,7 @@ QCoro::Task<> SelfTest::restart(const ProcessDetails& details, const RunningAppl
     check(terminated, "relaunched fixture quits gracefully");
 }
 
-QCoro::Task<> SelfTest::refusingFixture()
-{
+QCoro::Task<> SelfTest::refusingFixture() {
     const std::optional<RunningApplication> refusing =
         co_await launchFixture(fixturePath_, refusingArguments(), this);
     if (!refusing)
@@ -592,15 +599,16 @@ QCoro::Task<> SelfTest::refusingFixture()
         co_return;
     }
     (void)ProcessManagementService::requestQuit(*details);
-    check(!co_await waitForExit(*details, std::chrono::milliseconds(2000), this), "refusing app is not reported as exited");
+    check(!co_await waitForExit(*details, std::chrono::milliseconds(2000), this),
+          "refusing app is not reported as exited");
     if (const auto forced = ProcessManagementService::forceQuit(*details); !forced)
         check(false, "force quit", forced.error().message);
-    check(co_await waitForExit(*details, std::chrono::milliseconds(3000), this), "force quit ends the process");
+    check(co_await waitForExit(*details, std::chrono::milliseconds(3000), this),
+          "force quit ends the process");
     check(!ProcessManagementService::requestQuit(*details), "action on exited process refused");
 }
 
-void SelfTest::measureMemory()
-{
+void SelfTest::measureMemory() {
     if (const auto bytes = residentBytes())
         measure("resident memory after self-test", DetailBuilder::byteCount(*bytes));
 }

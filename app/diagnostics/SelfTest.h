@@ -28,7 +28,7 @@ namespace paneprobe {
 class SelfTest : public QObject, public ApplicationDelegate {
     Q_OBJECT
 
-public:
+  public:
     // `fixturePath` is the fixture's bundle folder; a relative path is taken
     // from the working folder.
     explicit SelfTest(const QString& fixturePath);
@@ -82,7 +82,7 @@ public:
     // service leaves out): the overlay panels, badges and highlights it shows.
     static std::vector<WindowInfo> ownOnScreenWindows();
 
-private:
+  private:
     QCoro::Task<> runToTheEnd();
     QCoro::Task<> measureEnumeration();
     QCoro::Task<> inspectSessions(const std::vector<WindowInfo>& fixtureWindows);

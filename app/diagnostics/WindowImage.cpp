@@ -15,8 +15,7 @@ namespace {
 
 // The window's own drawing in device pixels; what lies outside its shape
 // (a shaped overlay without a compositor) is transparent.
-QImage ownRendering(QWidget* window)
-{
+QImage ownRendering(QWidget* window) {
     QImage image = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const qreal ratio = image.devicePixelRatio();
     image.setDevicePixelRatio(1);
@@ -33,8 +32,7 @@ QImage ownRendering(QWidget* window)
 
 } // namespace
 
-QImage windowImage(QWidget* window)
-{
+QImage windowImage(QWidget* window) {
     if (!window || !window->isWindow())
         return {};
     QImage own = ownRendering(window);

@@ -12,24 +12,21 @@ namespace {
 // Two pixels as the server sends them: blue, green, red, then the pad or alpha.
 const std::vector<std::uint8_t> twoPixels{0x99, 0x66, 0x33, 0x00, 0x10, 0x20, 0x30, 0x80};
 
-TEST(ZPixmap, DepthTwentyFourIsOpaque)
-{
+TEST(ZPixmap, DepthTwentyFourIsOpaque) {
     const QImage image = WindowFrames::fromZPixmap(twoPixels.data(), twoPixels.size(), 2, 1, 24, 32, true);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixel(0, 0), 0xff336699u);
     EXPECT_EQ(image.pixel(1, 0), 0xff302010u);
 }
 
-TEST(ZPixmap, DepthThirtyTwoKeepsItsAlpha)
-{
+TEST(ZPixmap, DepthThirtyTwoKeepsItsAlpha) {
     const QImage image = WindowFrames::fromZPixmap(twoPixels.data(), twoPixels.size(), 2, 1, 32, 32, true);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(image.pixel(1, 0)), 0x80);
 }
 
-TEST(ZPixmap, RefusesWhatItCannotRead)
-{
+TEST(ZPixmap, RefusesWhatItCannotRead) {
     struct Case {
         const char* what;
         std::size_t length;
@@ -53,9 +50,8 @@ TEST(ZPixmap, RefusesWhatItCannotRead)
 }
 
 class FrameImageTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(client_.ok());
         ASSERT_TRUE(client_.hasWindowManager());
     }
@@ -63,8 +59,7 @@ protected:
     test::XTestClient client_;
 };
 
-TEST_F(FrameImageTest, AManagedWindowComesInsideItsFrame)
-{
+TEST_F(FrameImageTest, AManagedWindowComesInsideItsFrame) {
     test::TestWindowSpec spec;
     spec.x = 200;
     spec.y = 150;
@@ -75,7 +70,8 @@ TEST_F(FrameImageTest, AManagedWindowComesInsideItsFrame)
 
     const auto image = WindowFrames::frameImage(window);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->image.size(), QSize(static_cast<int>(frame->size.width), static_cast<int>(frame->size.height)));
+    EXPECT_EQ(image->image.size(),
+              QSize(static_cast<int>(frame->size.width), static_cast<int>(frame->size.height)));
     EXPECT_GT(image->image.height(), spec.height) << "no title bar";
     // The client's background, where the client lies.
     const QPoint inside = image->clientOffset + QPoint(10, 10);
@@ -83,8 +79,7 @@ TEST_F(FrameImageTest, AManagedWindowComesInsideItsFrame)
     EXPECT_EQ(image->image.pixel(image->clientOffset + QPoint(spec.width - 1, spec.height - 1)), 0xff336699u);
 }
 
-TEST_F(FrameImageTest, WhatLiesOffTheScreenIsTransparent)
-{
+TEST_F(FrameImageTest, WhatLiesOffTheScreenIsTransparent) {
     test::TestWindowSpec spec;
     spec.x = -100;
     spec.y = 300;
@@ -101,8 +96,7 @@ TEST_F(FrameImageTest, WhatLiesOffTheScreenIsTransparent)
     EXPECT_EQ(image->image.pixel(offScreen + 10, image->clientOffset.y() + 10), 0xff336699u);
 }
 
-TEST_F(FrameImageTest, AWindowWithoutFrameHasNone)
-{
+TEST_F(FrameImageTest, AWindowWithoutFrameHasNone) {
     test::TestWindowSpec spec;
     spec.overrideRedirect = true;
     const xcb_window_t window = client_.create(spec);

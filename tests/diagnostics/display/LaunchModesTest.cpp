@@ -28,8 +28,7 @@ struct ProgramRun {
 };
 
 // Runs the program with its output read through a pipe, as CI reads it.
-ProgramRun runProgram(const QStringList& arguments, const QProcessEnvironment& environment)
-{
+ProgramRun runProgram(const QStringList& arguments, const QProcessEnvironment& environment) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -93,9 +92,14 @@ const std::set<QString> checkNames{
 const std::set<QString> skipNames{"ad-hoc signature recognised", "Close Window on a unique window"};
 // Names printed only on a failure, or for processes of the original platform
 // that do not run here.
-const std::set<QString> notExpectedHere{"launch fixture", "restart", "force quit", "ad-hoc signature recognised",
-                                        "WindowServer protected", "Window Server protected",
-                                        "loginwindow protected", "Dock protected"};
+const std::set<QString> notExpectedHere{"launch fixture",
+                                        "restart",
+                                        "force quit",
+                                        "ad-hoc signature recognised",
+                                        "WindowServer protected",
+                                        "Window Server protected",
+                                        "loginwindow protected",
+                                        "Dock protected"};
 
 // Each measurement with the form of its value.
 const std::map<QString, QRegularExpression> measurements{
@@ -107,13 +111,14 @@ const std::map<QString, QRegularExpression> measurements{
 
 const QString dash = QStringLiteral(" \u2013 ");
 
-void expectSelfTestPasses(const ProgramRun& run)
-{
+void expectSelfTestPasses(const ProgramRun& run) {
     ASSERT_TRUE(run.finished) << "the self-test did not end";
     ASSERT_GE(run.lines.size(), 3);
-    EXPECT_TRUE(run.lines[0].startsWith(QStringLiteral("Paneprobe self-test") + dash + "Paneprobe 1.0.0 (1), macOS "))
+    EXPECT_TRUE(
+        run.lines[0].startsWith(QStringLiteral("Paneprobe self-test") + dash + "Paneprobe 1.0.0 (1), macOS "))
         << run.lines[0].toStdString();
-    EXPECT_TRUE(run.lines[1].startsWith("Displays: ") && run.lines[1].endsWith(" @1.0x")) << run.lines[1].toStdString();
+    EXPECT_TRUE(run.lines[1].startsWith("Displays: ") && run.lines[1].endsWith(" @1.0x"))
+        << run.lines[1].toStdString();
     EXPECT_EQ(run.lines.last(), "RESULT all checks passed");
     EXPECT_EQ(run.status, 0);
 
@@ -136,7 +141,8 @@ void expectSelfTestPasses(const ProgramRun& run)
             what.replace(QRegularExpression("^browser rows for \\d+ windows"), "browser rows for # windows");
             const auto form = measurements.find(what);
             ASSERT_NE(form, measurements.end()) << line.toStdString();
-            EXPECT_TRUE(form->second.match(rest.section(QStringLiteral(": "), 1)).hasMatch()) << line.toStdString();
+            EXPECT_TRUE(form->second.match(rest.section(QStringLiteral(": "), 1)).hasMatch())
+                << line.toStdString();
             measured.insert(what);
         } else {
             ADD_FAILURE() << "unexpected line: " << line.toStdString();
@@ -151,10 +157,11 @@ void expectSelfTestPasses(const ProgramRun& run)
     EXPECT_EQ(measured.size(), measurements.size());
 }
 
-QStringList selfTestArguments() { return {"--selftest", PANEPROBE_FIXTURE_APP}; }
+QStringList selfTestArguments() {
+    return {"--selftest", PANEPROBE_FIXTURE_APP};
+}
 
-TEST(SelfTestRun, WithoutCompositor)
-{
+TEST(SelfTestRun, WithoutCompositor) {
     // Fifty windows of another program, so that the measurements say
     // something.
     test::ForeignWindows foreign(50);
@@ -163,8 +170,7 @@ TEST(SelfTestRun, WithoutCompositor)
     expectSelfTestPasses(runProgram(selfTestArguments(), QProcessEnvironment::systemEnvironment()));
 }
 
-TEST(SelfTestRun, WithCompositor)
-{
+TEST(SelfTestRun, WithCompositor) {
     test::ChildProcess picom("/usr/bin/picom", {"--backend", "xrender", "--config", "/dev/null"});
     ASSERT_GT(picom.pid(), 0);
     for (int wait = 0; wait < 200 && !XOverlays::compositorRunning(); ++wait)
@@ -173,8 +179,7 @@ TEST(SelfTestRun, WithCompositor)
     expectSelfTestPasses(runProgram(selfTestArguments(), QProcessEnvironment::systemEnvironment()));
 }
 
-bool hasMoreThanOneColour(const QImage& image)
-{
+bool hasMoreThanOneColour(const QImage& image) {
     const QRgb first = image.pixel(0, 0);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -186,8 +191,7 @@ bool hasMoreThanOneColour(const QImage& image)
 }
 
 // Every image the tour says it saved, by name, with its size.
-std::map<QString, QSize> expectTourImages(const ProgramRun& run, const QDir& folder)
-{
+std::map<QString, QSize> expectTourImages(const ProgramRun& run, const QDir& folder) {
     EXPECT_TRUE(run.finished) << "the tour did not end";
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.lines.isEmpty() ? QString() : run.lines.last(), "tour done");
@@ -209,7 +213,8 @@ std::map<QString, QSize> expectTourImages(const ProgramRun& run, const QDir& fol
                              "processes.png", "settings.png", "about.png"})
         EXPECT_TRUE(images.contains(name)) << "not saved: " << name;
     // The main window's frame, title bar included, is where the tour put it.
-    for (const char* name : {"landing.png", "inspect-result.png", "all-windows.png", "processes.png", "about.png"})
+    for (const char* name :
+         {"landing.png", "inspect-result.png", "all-windows.png", "processes.png", "about.png"})
         EXPECT_EQ(images[name], QSize(1080, 700)) << name;
     const QRegularExpression overlay("^inspect-overlay-\\d+\\.png$");
     for (const auto& [name, size] : images) {
@@ -221,14 +226,14 @@ std::map<QString, QSize> expectTourImages(const ProgramRun& run, const QDir& fol
     return images;
 }
 
-TEST(ScreenshotTourRun, WritesEveryScreenAndStartsAfreshEachTime)
-{
+TEST(ScreenshotTourRun, WritesEveryScreenAndStartsAfreshEachTime) {
     const QDir folder(QStringLiteral(PANEPROBE_TOUR_OUTPUT));
     std::cout << "Tour images: " << folder.absolutePath().toStdString() << std::endl;
     QDir(folder).removeRecursively();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("PANEPROBE_TOUR_HOLD");
-    expectTourImages(runProgram({"--tour", PANEPROBE_FIXTURE_APP, folder.absolutePath()}, environment), folder);
+    expectTourImages(runProgram({"--tour", PANEPROBE_FIXTURE_APP, folder.absolutePath()}, environment),
+                     folder);
 
     // What the first run, or anyone, changed in the tour's settings is gone
     // in the next.
@@ -237,7 +242,8 @@ TEST(ScreenshotTourRun, WritesEveryScreenAndStartsAfreshEachTime)
     changed.showMenuBarIcon = true;
     changed.highlightThickness = 6;
     SettingsStore(QtUserDefaults::suite(suite)).save(changed);
-    expectTourImages(runProgram({"--tour", PANEPROBE_FIXTURE_APP, folder.absolutePath()}, environment), folder);
+    expectTourImages(runProgram({"--tour", PANEPROBE_FIXTURE_APP, folder.absolutePath()}, environment),
+                     folder);
     EXPECT_EQ(SettingsStore(QtUserDefaults::suite(suite)).load(), AppSettings());
 }
 

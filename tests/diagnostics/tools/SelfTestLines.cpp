@@ -7,8 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     paneprobe::SelfTest selfTest(QStringLiteral("/nonexistent/PaneprobeFixture.app"));
     QTimer::singleShot(0, &app, [&selfTest] {

@@ -14,8 +14,7 @@
 namespace paneprobe {
 namespace {
 
-TEST(TourHold, ReadsOnlyAWholeNumberThatCanBeSlept)
-{
+TEST(TourHold, ReadsOnlyAWholeNumberThatCanBeSlept) {
     const std::pair<const char*, std::optional<double>> cases[] = {
         {nullptr, std::nullopt},
         {"", std::nullopt},
@@ -41,8 +40,7 @@ TEST(TourHold, ReadsOnlyAWholeNumberThatCanBeSlept)
         EXPECT_EQ(ScreenshotTour::holdSeconds(text), seconds) << (text ? text : "(unset)");
 }
 
-TEST(TourSettings, EveryTourStartsFromTheDefaults)
-{
+TEST(TourSettings, EveryTourStartsFromTheDefaults) {
     test::useTemporaryConfiguration();
     test::ScopedEnvironment environment;
     environment.set("PANEPROBE_DEFAULTS_SUITE", "someone-elses-suite");
