@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -177,6 +178,27 @@ TEST(SelfTestRun, WithCompositor) {
         QThread::msleep(50);
     ASSERT_TRUE(XOverlays::compositorRunning()) << "picom did not start";
     expectSelfTestPasses(runProgram(selfTestArguments(), QProcessEnvironment::systemEnvironment()));
+}
+
+// A fixture that cannot be opened ends the self-test at once with one
+// failure; the tour says so and ends without an image.
+TEST(LaunchModesWithoutFixture, SelfTestFailsAndTourStops)
+{
+    const QString missing = QStringLiteral("/nonexistent/PaneprobeFixture.app");
+    const ProgramRun selfTest = runProgram({"--selftest", missing}, QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(selfTest.finished);
+    EXPECT_EQ(selfTest.status, 1);
+    ASSERT_GE(selfTest.lines.size(), 2);
+    EXPECT_EQ(selfTest.lines[selfTest.lines.size() - 2], "FAIL  launch fixture" + dash + missing);
+    EXPECT_EQ(selfTest.lines.last(), "RESULT 1 check(s) failed");
+
+    QTemporaryDir output;
+    const QString folder = output.filePath("images");
+    const ProgramRun tour = runProgram({"--tour", missing, folder}, QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(tour.finished);
+    EXPECT_EQ(tour.status, 0);
+    EXPECT_EQ(tour.lines, QStringList{"fixture did not start"});
+    EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
 bool hasMoreThanOneColour(const QImage& image) {
