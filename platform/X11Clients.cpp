@@ -43,6 +43,20 @@ std::vector<ClientWindow> managedClientWindows(XConnection& connection) {
     return result;
 }
 
+std::optional<std::uint32_t> activeWindow(XConnection& connection) {
+    xcb_connection_t* c = connection.connection();
+    if (!c) {
+        return std::nullopt;
+    }
+    const XProperty property = XProperties::take(
+        c, XProperties::request(c, connection.root(), connection.atom(XAtom::NET_ACTIVE_WINDOW), 1));
+    const auto window = XProperties::first32(property, XCB_ATOM_WINDOW);
+    if (!window || *window == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    return window;
+}
+
 QImage largestIcon(const std::uint32_t* values, std::size_t count) {
     std::size_t bestOffset = 0;
     std::uint64_t bestWidth = 0;

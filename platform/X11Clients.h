@@ -62,6 +62,11 @@ namespace X11Clients {
 // connection. Windows that vanish while being read are left out.
 std::vector<ClientWindow> managedClientWindows(XConnection& connection = XConnection::shared());
 
+// The client window the window manager reports as active
+// (_NET_ACTIVE_WINDOW on the root); absent when none is, or without a window
+// manager.
+std::optional<std::uint32_t> activeWindow(XConnection& connection = XConnection::shared());
+
 // The largest image of the window's _NET_WM_ICON; null when it has none.
 QImage windowIcon(std::uint32_t window, XConnection& connection = XConnection::shared());
 // The same for several windows in one pipelined batch, in the given order.
