@@ -535,36 +535,29 @@ void ProcessBrowserView::expandSearchMatches() {
 void ProcessBrowserView::updatePane() {
     const auto id = model_->selectedWindow();
     const auto row = id ? model_->window(*id) : std::nullopt;
-    if (row) {
-        if (pane_ && paneID_ == row->id())
-            return;
-        WindowDetailModel* detail = model_->detail(*row);
-        if (placeholder_) {
-            placeholder_->hide();
-            placeholder_->deleteLater();
+    if (row ? (pane_ && paneID_ == row->id()) : (placeholder_ && !pane_))
+        return;
+    // The pane may be what started this change (an action's refresh).
+    for (QWidget* old : {static_cast<QWidget*>(pane_), placeholder_.data()}) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
         }
-        if (pane_) {
-            pane_->hide();
-            pane_->deleteLater();
-        }
-        pane_ = new WindowDetailView(detail, &app_, split_);
-        pane_->setMinimumWidth(paneMinimumWidth);
-        paneID_ = row->id();
-        split_->addWidget(pane_);
-    } else {
-        if (placeholder_ && !pane_)
-            return;
-        if (pane_) {
-            // The pane may be what started this change (an action's refresh).
-            pane_->hide();
-            pane_->deleteLater();
-        }
-        paneID_.reset();
-        placeholder_ = buildPlaceholder();
-        placeholder_->setMinimumWidth(paneMinimumWidth);
-        split_->addWidget(placeholder_);
     }
-    QWidget* shown = pane_ ? static_cast<QWidget*>(pane_) : placeholder_.data();
+    pane_ = nullptr;
+    placeholder_ = nullptr;
+    paneID_.reset();
+    QWidget* shown = nullptr;
+    if (row) {
+        pane_ = new WindowDetailView(model_->detail(*row), &app_, split_);
+        paneID_ = row->id();
+        shown = pane_;
+    } else {
+        placeholder_ = buildPlaceholder();
+        shown = placeholder_;
+    }
+    shown->setMinimumWidth(paneMinimumWidth);
+    split_->addWidget(shown);
     QList<int> sizes(split_->count(), 0);
     sizes[0] = std::max(listMinimumWidth, split_->width() - paneIdealWidth);
     sizes[split_->indexOf(shown)] = paneIdealWidth;

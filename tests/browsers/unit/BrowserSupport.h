@@ -60,6 +60,13 @@ inline WindowInfo window(std::uint32_t id, std::int32_t pid, const std::string& 
     return makeWindow(id, pid, owner, bounds, std::move(title));
 }
 
+inline WindowRow windowRow(WindowInfo window, std::string appName = "Sample") {
+    WindowRow row;
+    row.window = std::move(window);
+    row.appName = std::move(appName);
+    return row;
+}
+
 inline WindowInfo offScreen(WindowInfo window) {
     window.isOnScreen = false;
     return window;
