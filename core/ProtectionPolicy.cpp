@@ -20,13 +20,6 @@ namespace ProtectionPolicy {
 
 namespace {
 
-// Applications shipped with the system live below /System/ but may be quit.
-constexpr std::array<std::string_view, 3> systemApplicationFolders{
-    "/System/Applications/",
-    "/System/Cryptexes/App/System/Applications/",
-    "/System/Volumes/Preboot/Cryptexes/App/System/Applications/",
-};
-
 bool startsWithAny(std::string_view text, const auto& prefixes) {
     return std::any_of(prefixes.begin(), prefixes.end(),
                        [text](std::string_view prefix) { return text.starts_with(prefix); });
@@ -34,29 +27,32 @@ bool startsWithAny(std::string_view text, const auto& prefixes) {
 
 } // namespace
 
-bool isCriticalName(std::string_view name) {
-    auto matches = [](std::string_view candidate) {
-        return std::find(criticalNames.begin(), criticalNames.end(), candidate) != criticalNames.end();
+bool isCriticalName(std::string_view name, const SystemProfile& profile) {
+    const auto& names = profile.criticalNames;
+    auto matches = [&names](std::string_view candidate) {
+        return std::find(names.begin(), names.end(), candidate) != names.end();
     };
     if (matches(name)) return true;
     // A name that is not valid UTF-8 can only match byte for byte.
     return isValidUtf8(name) && matches(nfc(name));
 }
 
-bool isSystemPath(std::string_view path) {
+bool isSystemPath(std::string_view path, const SystemProfile& profile) {
     // The prefixes are ASCII, so the composed form decides for canonically
     // equivalent spellings; a malformed path is compared as it stands.
     std::string composed = isValidUtf8(path) ? nfc(path) : std::string(path);
-    if (startsWithAny(composed, systemApplicationFolders)) return false;
-    if (composed.starts_with("/System/")) return true;
-    return startsWithAny(composed, systemPrefixes);
+    if (startsWithAny(composed, profile.applicationFolders)) return false;
+    if (!profile.systemRoot.empty() && composed.starts_with(profile.systemRoot)) return true;
+    return startsWithAny(composed, profile.systemPrefixes);
 }
 
-Protection evaluate(const ProcessFacts& facts) {
+Protection evaluate(const ProcessFacts& facts, const SystemProfile& profile) {
     const std::string& name = facts.name;
     if (facts.pid <= 1) return Protection::blocked(name + " is a core macOS process.");
     if (facts.pid == facts.ownPID) return Protection::blocked("This is Paneprobe itself. Use Quit Paneprobe (⌘Q).");
-    if (isCriticalName(name)) {
+    const bool criticalPid = std::find(profile.criticalPids.begin(), profile.criticalPids.end(), facts.pid) !=
+                             profile.criticalPids.end();
+    if (criticalPid || isCriticalName(name, profile)) {
         return Protection::blocked(name +
                                    " is a critical macOS component. Quitting it could log you out or make your "
                                    "Mac unresponsive.");
@@ -67,7 +63,7 @@ Protection evaluate(const ProcessFacts& facts) {
     }
     if (*facts.uid != facts.currentUID) return Protection::blocked(name + " belongs to another user.");
     if (!facts.executablePath) return Protection::blocked("The executable of this process could not be determined.");
-    if (isSystemPath(*facts.executablePath)) {
+    if (isSystemPath(*facts.executablePath, profile)) {
         return Protection::blocked(name + " is part of macOS. Paneprobe does not quit system components.");
     }
     return Protection::allowed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SystemProfile.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -43,8 +45,9 @@ private:
 
 namespace ProtectionPolicy {
 
-// Processes whose end would take the session down with them. Matched exactly:
-// case and blanks count.
+// The tables of the original platform (SystemProfile::macOS). Processes whose
+// end would take the session down with them. Matched exactly: case and
+// blanks count.
 inline constexpr std::array<std::string_view, 43> criticalNames{
     "kernel_task",      "launchd",          "WindowServer",     "Window Server",      "loginwindow",
     "logd",             "opendirectoryd",   "securityd",        "coreservicesd",      "cfprefsd",
@@ -63,15 +66,21 @@ inline constexpr std::array<std::string_view, 8> systemPrefixes{
     "/System/iOSSupport/", "/private/var/", "/Library/SystemExtensions/",
 };
 
-// Whether the name is one of criticalNames (canonically equivalent spellings included).
-bool isCriticalName(std::string_view name);
+// The functions below take the profile whose tables they apply; this program
+// runs with SystemProfile::linuxDesktop() (the platform layer adds the
+// session's running components to it).
+
+// Whether the name is one of the profile's critical names (canonically
+// equivalent spellings included).
+bool isCriticalName(std::string_view name, const SystemProfile& profile = SystemProfile::linuxDesktop());
 
 // Whether the path belongs to the operating system. Case-sensitive; the
 // system's own application folders are exempt.
-bool isSystemPath(std::string_view path);
+bool isSystemPath(std::string_view path, const SystemProfile& profile = SystemProfile::linuxDesktop());
 
-// May this application quit the process? The first matching rule decides.
-Protection evaluate(const ProcessFacts& facts);
+// May this application quit the process? The first matching rule decides. A
+// pid among the profile's critical pids counts as a critical name.
+Protection evaluate(const ProcessFacts& facts, const SystemProfile& profile = SystemProfile::linuxDesktop());
 
 } // namespace ProtectionPolicy
 

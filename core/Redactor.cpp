@@ -4,6 +4,8 @@
 #include "core/TextCompare.h"
 
 #include <algorithm>
+#include <optional>
+#include <utf8proc.h>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -44,16 +46,80 @@ bool replaceBytes(std::string& text, std::string_view pattern, std::string_view 
     return replaced;
 }
 
-// Plain replacement under which canonically equivalent spellings match. The
-// text keeps its own spelling unless something was replaced.
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Plain replacement under which canonically equivalent spellings match, and
+// which keeps every byte outside the replaced spans as it was: on Linux a
+// file name spelt "Cafe\u0301" is another file than "Caf\u00e9". The text is
+// compared a character (grapheme cluster) at a time in composed form, so a
+// match begins and ends at character boundaries.
 void replaceText(std::string& text, std::string_view pattern, std::string_view replacement) {
     if (pattern.empty() || !fitsText(text, pattern)) return;
     if (!isValidUtf8(text)) {
         replaceBytes(text, pattern, replacement);
         return;
     }
-    std::string composed = nfc(text);
-    if (replaceBytes(composed, nfc(pattern), replacement)) text = std::move(composed);
+    const std::string wanted = nfc(pattern);
+    if (isAscii(text)) {
+        replaceBytes(text, wanted, replacement);
+        return;
+    }
+    // The composed form of each character, and where it came from.
+    struct Character {
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::vector<Character> characters;
+    std::vector<std::size_t> starts; // of each character in `composed`
+    std::string composed;
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    const auto size = static_cast<utf8proc_ssize_t>(text.size());
+    utf8proc_int32_t previous = -1;
+    utf8proc_int32_t state = 0;
+    std::size_t clusterBegin = 0;
+    auto closeCluster = [&](std::size_t end) {
+        const std::string_view piece(text.data() + clusterBegin, end - clusterBegin);
+        starts.push_back(composed.size());
+        characters.push_back({clusterBegin, end});
+        composed += isAscii(piece) ? std::string(piece) : nfc(piece);
+        clusterBegin = end;
+    };
+    for (utf8proc_ssize_t at = 0; at < size;) {
+        utf8proc_int32_t codepoint = 0;
+        const utf8proc_ssize_t used = utf8proc_iterate(bytes + at, size - at, &codepoint);
+        if (previous >= 0 && utf8proc_grapheme_break_stateful(previous, codepoint, &state)) {
+            closeCluster(static_cast<std::size_t>(at));
+        }
+        previous = codepoint;
+        at += used;
+    }
+    closeCluster(text.size());
+    starts.push_back(composed.size());
+
+    auto characterAt = [&starts](std::size_t offset) -> std::optional<std::size_t> {
+        const auto it = std::lower_bound(starts.begin(), starts.end(), offset);
+        if (it == starts.end() || *it != offset) return std::nullopt;
+        return static_cast<std::size_t>(it - starts.begin());
+    };
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t from = 0;
+    for (std::size_t at = composed.find(wanted); at != std::string::npos; at = composed.find(wanted, from)) {
+        const auto first = characterAt(at);
+        const auto last = characterAt(at + wanted.size());
+        if (!first || !last) {
+            from = at + 1; // inside a character: no match there
+            continue;
+        }
+        out.append(text, copied, characters[*first].begin - copied).append(replacement);
+        copied = characters[*last - 1].end;
+        from = at + wanted.size();
+    }
+    if (copied == 0 && out.empty()) return;
+    out.append(text, copied);
+    text = std::move(out);
 }
 
 // Whole-word replacement: an ASCII letter or digit right before or after an

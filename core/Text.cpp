@@ -56,6 +56,70 @@ std::string mapped(std::string_view text, int options) {
 
 } // namespace
 
+namespace {
+
+void appendReplacement(std::string& out) { out += "\xEF\xBF\xBD"; }
+
+} // namespace
+
+std::string toValidUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        if (b0 < 0x80) {
+            out.push_back(static_cast<char>(b0));
+            ++i;
+            continue;
+        }
+        // Length and the allowed range of the second byte (Unicode table 3-7),
+        // so overlong forms, surrogates and values above U+10FFFF are refused.
+        std::size_t length = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            length = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            length = 3;
+            if (b0 == 0xE0) {
+                lo = 0xA0;
+            } else if (b0 == 0xED) {
+                hi = 0x9F;
+            }
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            length = 4;
+            if (b0 == 0xF0) {
+                lo = 0x90;
+            } else if (b0 == 0xF4) {
+                hi = 0x8F;
+            }
+        }
+        if (length == 0) {
+            appendReplacement(out);
+            ++i;
+            continue;
+        }
+        // The longest valid prefix is replaced by one U+FFFD (maximal subpart).
+        std::size_t j = 1;
+        for (; j < length && i + j < n; ++j) {
+            const auto b = static_cast<unsigned char>(bytes[i + j]);
+            const unsigned char low = j == 1 ? lo : 0x80;
+            const unsigned char high = j == 1 ? hi : 0xBF;
+            if (b < low || b > high) {
+                break;
+            }
+        }
+        if (j == length) {
+            out.append(bytes.substr(i, length));
+        } else {
+            appendReplacement(out);
+        }
+        i += j;
+    }
+    return out;
+}
+
 std::string nfc(std::string_view text) { return mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE); }
 
 std::string searchFolded(std::string_view text) {

@@ -10,13 +10,6 @@
 
 namespace paneprobe {
 
-// Reads property lists (XML or binary) into dictionaries. Dates and data
-// have no Value kind and are left out.
-namespace PropertyList {
-std::optional<Dictionary> parse(std::string_view bytes);
-std::optional<Dictionary> read(const std::string& path);
-} // namespace PropertyList
-
 // A bundle opened at a location, the stand-in for NSBundle:
 // - a folder: "<name>.app" (or another bundle) with Contents/Info.plist and
 //   Contents/MacOS/<executable>;

@@ -1,5 +1,8 @@
 #include "platform/DesktopEntry.h"
 
+#include "core/Text.h"
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -9,7 +12,9 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -17,6 +22,10 @@ namespace fs = std::filesystem;
 namespace paneprobe {
 
 namespace {
+
+// Entries are a few kilobytes; a larger "entry" (or /dev/zero behind a link)
+// is not read.
+constexpr std::uint64_t kMaxEntrySize = 1 << 20;
 
 std::string_view trim(std::string_view s)
 {
@@ -135,6 +144,22 @@ std::string idStem(const std::string& id)
 
 } // namespace
 
+std::optional<std::string> DesktopEntry::literalWord(std::string_view word)
+{
+    std::string literal;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (word[i] != '%') {
+            literal += word[i];
+        } else if (i + 1 < word.size() && word[i + 1] == '%') {
+            literal += '%';
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return literal;
+}
+
 std::optional<std::string> DesktopEntry::program() const
 {
     std::size_t i = 0;
@@ -145,7 +170,7 @@ std::optional<std::string> DesktopEntry::program() const
     }
     if (i >= exec.size() || exec[i].empty())
         return std::nullopt;
-    return exec[i];
+    return literalWord(exec[i]);
 }
 
 std::optional<std::string> DesktopEntry::programPath() const
@@ -207,12 +232,16 @@ std::vector<std::string> DesktopEntry::splitExec(std::string_view value)
     return args;
 }
 
-std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, std::string id, std::string path,
+std::optional<DesktopEntry> DesktopEntry::parse(std::string_view rawText, std::string id, std::string path,
                                                 std::string_view locale)
 {
+    // Entries are UTF-8 by definition; stray bytes become U+FFFD rather
+    // than reach a name, a record and a report.
+    const std::string validText = toValidUtf8(rawText);
+    std::string_view text = validText;
     DesktopEntry entry;
-    entry.id = std::move(id);
-    entry.path = std::move(path);
+    entry.id = toValidUtf8(id);
+    entry.path = toValidUtf8(path);
     std::vector<std::string> wanted = localeKeys(locale);
     std::optional<std::string> name;
     std::optional<std::string> type;
@@ -275,12 +304,10 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, std::stri
 
 std::optional<DesktopEntry> DesktopEntry::load(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    auto contents = RegularFile::read(path, kMaxEntrySize);
+    if (!contents)
         return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
+    const std::string& text = contents->bytes;
     std::string id = fileName(path);
     constexpr std::string_view marker = "/applications/";
     if (auto at = path.rfind(marker); at != std::string::npos) {
@@ -348,9 +375,10 @@ EntryList scan(const std::vector<std::string>& roots)
             if (std::find(seen.begin(), seen.end(), id) != seen.end())
                 continue;
             seen.push_back(id);
-            std::ifstream in(file, std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (auto entry = DesktopEntry::parse(text, id, file.string(), locale))
+            auto contents = RegularFile::read(file.string(), kMaxEntrySize);
+            if (!contents)
+                continue;
+            if (auto entry = DesktopEntry::parse(contents->bytes, id, file.string(), locale))
                 entries.push_back(std::move(*entry));
         }
     }
@@ -368,38 +396,186 @@ bool isRacy(const Fingerprint& fingerprint, fs::file_time_type scanTime)
     return false;
 }
 
-std::shared_ptr<const EntryList> cachedEntries()
-{
-    static std::mutex mutex;
-    static Fingerprint lastFingerprint;
-    static std::shared_ptr<const EntryList> last;
-    static bool lastIsRacy = false;
-    auto roots = applicationFolders();
-    auto current = fingerprint(roots);
-    std::lock_guard lock(mutex);
-    if (!last || lastIsRacy || !(current == lastFingerprint)) {
-        auto scanTime = fs::file_time_type::clock::now();
-        last = std::make_shared<const EntryList>(scan(roots));
-        lastIsRacy = isRacy(current, scanTime);
-        lastFingerprint = std::move(current);
+// Tells when anything changes in the application folders, through inotify:
+// asking costs one read() that finds nothing. Each folder (and each of its
+// subfolders) is watched; a folder that does not exist yet is watched for
+// through its nearest existing parent.
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::vector<std::string>& roots)
+    {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0)
+            return;
+        constexpr std::uint32_t changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
+                                          IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF;
+        for (const auto& root : roots) {
+            std::error_code ec;
+            if (!fs::is_directory(root, ec)) {
+                // Its creation (or a parent's) shows in the nearest parent.
+                fs::path parent = fs::path(root).parent_path();
+                while (!parent.empty() && !fs::is_directory(parent, ec) && parent != parent.parent_path())
+                    parent = parent.parent_path();
+                if (!watch(parent.string(), IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                    fail();
+                    return;
+                }
+                continue;
+            }
+            if (!watch(root, changes)) {
+                fail();
+                return;
+            }
+            fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+            for (; !ec && it != end; it.increment(ec)) {
+                std::error_code typeError;
+                if (it->is_directory(typeError) && !watch(it->path().string(), changes)) {
+                    fail();
+                    return;
+                }
+            }
+        }
     }
-    return last;
+    ~FolderWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    bool works() const { return fd_ >= 0; }
+    // Something changed since the watch began (or since the last call).
+    bool changed()
+    {
+        alignas(inotify_event) char buffer[4096];
+        bool any = false;
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n > 0) {
+                any = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            return any;
+        }
+    }
+
+private:
+    bool watch(const std::string& folder, std::uint32_t mask)
+    {
+        return !folder.empty() && ::inotify_add_watch(fd_, folder.c_str(), mask) >= 0;
+    }
+    void fail()
+    {
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+    int fd_ = -1;
+};
+
+// Every entry with what the lookups compare, worked out once per scan.
+struct Index {
+    std::vector<std::string> roots;
+    EntryList entries;
+    // The program of each entry as an absolute, canonical path (looked up in
+    // PATH), and its file name.
+    std::vector<std::optional<std::string>> programs;
+    // Entry positions by StartupWMClass and by desktop-file id without
+    // ".desktop", exactly and in lower case; by canonical program path and
+    // by program file name.
+    std::unordered_map<std::string, std::vector<std::size_t>> wmClass;
+    std::unordered_map<std::string, std::vector<std::size_t>> wmClassLower;
+    std::unordered_map<std::string, std::vector<std::size_t>> stem;
+    std::unordered_map<std::string, std::vector<std::size_t>> stemLower;
+    std::unordered_map<std::string, std::vector<std::size_t>> program;
+    std::unordered_map<std::string, std::vector<std::size_t>> programName;
+};
+
+std::shared_ptr<const Index> buildIndex(std::vector<std::string> roots)
+{
+    auto index = std::make_shared<Index>();
+    index->entries = scan(roots);
+    index->roots = std::move(roots);
+    for (std::size_t i = 0; i < index->entries.size(); ++i) {
+        const DesktopEntry& entry = index->entries[i];
+        if (entry.startupWMClass) {
+            index->wmClass[*entry.startupWMClass].push_back(i);
+            index->wmClassLower[lowered(*entry.startupWMClass)].push_back(i);
+        }
+        const std::string stem = idStem(entry.id);
+        index->stem[stem].push_back(i);
+        index->stemLower[lowered(stem)].push_back(i);
+        auto path = entry.programPath();
+        if (path)
+            path = canonical(*path);
+        index->programs.push_back(path);
+        if (path)
+            index->program[*path].push_back(i);
+        if (auto name = entry.program())
+            index->programName[fileName(*name)].push_back(i);
+    }
+    return index;
 }
 
-// The first match of the earliest tier, preferring entries that are shown
-// in menus over helper entries.
-template <class Pred> const DesktopEntry* firstMatch(const EntryList& entries, Pred pred)
+// The index, built on first use and again when the folders (or the
+// variables that name them) change.
+std::shared_ptr<const Index> currentIndex()
 {
-    const DesktopEntry* hiddenMatch = nullptr;
-    for (const auto& entry : entries) {
-        if (!pred(entry))
-            continue;
-        if (!entry.noDisplay)
-            return &entry;
-        if (!hiddenMatch)
-            hiddenMatch = &entry;
+    static std::mutex mutex;
+    static std::shared_ptr<const Index> index;
+    static std::unique_ptr<FolderWatch> watch;
+    // Without inotify: the folders' modification times, as before.
+    static Fingerprint lastFingerprint;
+    static bool lastIsRacy = false;
+    auto roots = applicationFolders();
+    std::lock_guard lock(mutex);
+    bool stale = !index || index->roots != roots;
+    if (!stale && watch && watch->works()) {
+        stale = watch->changed();
+    } else if (!stale) {
+        auto current = fingerprint(roots);
+        stale = lastIsRacy || !(current == lastFingerprint);
     }
-    return hiddenMatch;
+    if (stale) {
+        // Watch first, so that a change during the scan is not missed.
+        watch = std::make_unique<FolderWatch>(roots);
+        if (!watch->works()) {
+            lastFingerprint = fingerprint(roots);
+            lastIsRacy = isRacy(lastFingerprint, fs::file_time_type::clock::now());
+        }
+        index = buildIndex(std::move(roots));
+    }
+    return index;
+}
+
+// Of the entries at these positions (each list in entry order), the first
+// that is shown in menus, else the first helper entry.
+const DesktopEntry* firstMatch(const Index& index, const std::vector<const std::vector<std::size_t>*>& lists)
+{
+    std::optional<std::size_t> shown;
+    std::optional<std::size_t> hidden;
+    for (const auto* list : lists) {
+        for (const std::size_t i : *list) {
+            auto& best = index.entries[i].noDisplay ? hidden : shown;
+            if (!best || i < *best)
+                best = i;
+        }
+    }
+    if (shown)
+        return &index.entries[*shown];
+    if (hidden)
+        return &index.entries[*hidden];
+    return nullptr;
+}
+
+const std::vector<std::size_t>* lookup(const std::unordered_map<std::string, std::vector<std::size_t>>& map,
+                                       const std::string& key)
+{
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
 }
 
 } // namespace
@@ -435,13 +611,13 @@ std::vector<std::string> applicationFolders()
 
 std::vector<DesktopEntry> all()
 {
-    return *cachedEntries();
+    return currentIndex()->entries;
 }
 
 std::optional<DesktopEntry> byId(std::string_view id)
 {
-    auto entries = cachedEntries();
-    for (const auto& entry : *entries) {
+    auto index = currentIndex();
+    for (const auto& entry : index->entries) {
         if (entry.id == id)
             return entry;
     }
@@ -450,41 +626,24 @@ std::optional<DesktopEntry> byId(std::string_view id)
 
 std::optional<DesktopEntry> forWindowClass(std::string_view instance, std::string_view windowClass)
 {
-    auto entries = cachedEntries();
-    std::vector<std::string_view> names;
+    std::vector<std::string> names;
     for (auto name : {windowClass, instance}) {
         if (!name.empty())
-            names.push_back(name);
+            names.emplace_back(name);
     }
     if (names.empty())
         return std::nullopt;
-    auto wmClassIs = [&](const DesktopEntry& e, bool ignoreCase) {
-        if (!e.startupWMClass)
-            return false;
-        for (auto name : names) {
-            if (ignoreCase ? lowered(*e.startupWMClass) == lowered(name) : *e.startupWMClass == name)
-                return true;
+    auto index = currentIndex();
+    // StartupWMClass, then the id, exactly; then both ignoring case.
+    const std::pair<const std::unordered_map<std::string, std::vector<std::size_t>>*, bool> tiers[] = {
+        {&index->wmClass, false}, {&index->stem, false}, {&index->wmClassLower, true}, {&index->stemLower, true}};
+    for (const auto& [map, ignoreCase] : tiers) {
+        std::vector<const std::vector<std::size_t>*> lists;
+        for (const auto& name : names) {
+            if (const auto* list = lookup(*map, ignoreCase ? lowered(name) : name))
+                lists.push_back(list);
         }
-        return false;
-    };
-    auto idIs = [&](const DesktopEntry& e, bool ignoreCase) {
-        std::string stem = idStem(e.id);
-        for (auto name : names) {
-            if (ignoreCase ? lowered(stem) == lowered(name) : stem == name)
-                return true;
-        }
-        return false;
-    };
-    for (int tier = 0; tier < 4; ++tier) {
-        const DesktopEntry* found = firstMatch(*entries, [&](const DesktopEntry& e) {
-            switch (tier) {
-            case 0: return wmClassIs(e, false);
-            case 1: return idIs(e, false);
-            case 2: return wmClassIs(e, true);
-            default: return idIs(e, true);
-            }
-        });
-        if (found)
+        if (const DesktopEntry* found = firstMatch(*index, lists))
             return *found;
     }
     return std::nullopt;
@@ -494,21 +653,15 @@ std::optional<DesktopEntry> forExecutable(const std::string& executablePath)
 {
     if (executablePath.empty())
         return std::nullopt;
-    auto entries = cachedEntries();
-    std::string target = canonical(executablePath);
-    std::string targetName = fileName(executablePath);
-    const DesktopEntry* found = firstMatch(*entries, [&](const DesktopEntry& e) {
-        auto program = e.programPath();
-        return program && canonical(*program) == target;
-    });
-    if (!found) {
-        found = firstMatch(*entries, [&](const DesktopEntry& e) {
-            auto program = e.program();
-            return program && fileName(*program) == targetName;
-        });
+    auto index = currentIndex();
+    // The same file first, then the same file name.
+    for (const auto& [map, key] : {std::pair{&index->program, canonical(executablePath)},
+                                   std::pair{&index->programName, fileName(executablePath)}}) {
+        if (const auto* list = lookup(*map, key)) {
+            if (const DesktopEntry* found = firstMatch(*index, {list}))
+                return *found;
+        }
     }
-    if (found)
-        return *found;
     return std::nullopt;
 }
 

@@ -37,6 +37,9 @@ struct DesktopEntry {
     // Reads an entry file; its id comes from the path below "applications/",
     // else the file name.
     static std::optional<DesktopEntry> load(const std::string& path);
+    // An Exec word with its "%%" made "%"; absent when it holds a field code
+    // (a program must be written out, never filled in).
+    static std::optional<std::string> literalWord(std::string_view word);
     // Splits an Exec value into arguments by the entry quoting rules.
     static std::vector<std::string> splitExec(std::string_view value);
 };

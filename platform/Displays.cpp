@@ -1,5 +1,7 @@
 #include "platform/Displays.h"
 
+#include "core/Text.h"
+
 #include <algorithm>
 
 namespace paneprobe::Displays {
@@ -94,8 +96,8 @@ std::vector<Monitor> monitors(XConnection& connection) {
     names.reserve(raw.size());
     for (const auto& cookie : cookies) {
         XReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, cookie, nullptr));
-        names.push_back(reply ? std::string(xcb_get_atom_name_name(reply.get()),
-                                            static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())))
+        names.push_back(reply ? toValidUtf8(std::string_view(xcb_get_atom_name_name(reply.get()),
+                                            static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get()))))
                               : std::string());
     }
     return arrange(raw, names, connection.screenWidth(), connection.screenHeight());

@@ -1,7 +1,7 @@
 #include "platform/ExecutableArchitecture.h"
 
 #include <elf.h>
-#include <fstream>
+#include "platform/RegularFile.h"
 
 namespace paneprobe::ExecutableArchitecture {
 
@@ -43,12 +43,11 @@ std::vector<std::int32_t> ofElfHeader(std::span<const unsigned char> bytes)
 
 std::vector<std::int32_t> ofFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const auto header = RegularFile::readHead(path, 64);
+    if (!header)
         return {};
-    unsigned char header[64] = {};
-    in.read(reinterpret_cast<char*>(header), sizeof header);
-    return ofElfHeader(std::span<const unsigned char>(header, std::size_t(in.gcount())));
+    return ofElfHeader(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(header->data()),
+                                                      header->size()));
 }
 
 } // namespace paneprobe::ExecutableArchitecture

@@ -1,5 +1,7 @@
 #include "platform/ProcFs.h"
 
+#include "core/Text.h"
+
 #include <charconv>
 #include <cerrno>
 #include <vector>
@@ -203,7 +205,9 @@ std::optional<std::string> executablePath(std::int32_t pid)
     ssize_t n = readlink(link.c_str(), buffer.data(), buffer.size());
     if (n <= 0 || std::size_t(n) >= buffer.size())
         return std::nullopt;
-    std::string path(buffer.data(), std::size_t(n));
+    // Records carry text: a path that is not UTF-8 gets U+FFFD in place of
+    // its stray bytes, here, so that every reader sees the same path.
+    std::string path = toValidUtf8(std::string_view(buffer.data(), std::size_t(n)));
     // The kernel marks a replaced or removed executable; the path it ran from
     // is what bundles and identities need.
     constexpr std::string_view deleted = " (deleted)";
@@ -223,7 +227,8 @@ std::optional<std::string> name(std::int32_t pid)
         text->pop_back();
     if (text->empty())
         return std::nullopt;
-    return text;
+    // A program may name itself with any bytes.
+    return toValidUtf8(*text);
 }
 
 std::optional<std::uint64_t> residentBytes()
@@ -269,7 +274,7 @@ std::optional<std::string> userName(std::uint32_t uid)
         }
         if (error != 0 || !found || !found->pw_name)
             return std::nullopt;
-        return std::string(found->pw_name);
+        return toValidUtf8(found->pw_name);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/QtUserDefaults.h"
 
+#include "platform/RegularFile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -42,7 +44,31 @@ QVariant toVariant(const UserDefaults::Object& value) {
 
 } // namespace
 
-QtUserDefaults::QtUserDefaults(const QString& filePath) : settings_(filePath, QSettings::IniFormat) {}
+namespace {
+
+// Far more than any settings file of ours holds.
+constexpr qint64 kMaxFileSize = 4 << 20;
+
+bool isSafeToRead(const QString& path) {
+    const std::string name = QFile::encodeName(path).toStdString();
+    if (!RegularFile::isAbsentOrRegular(name)) return false;
+    const auto stamp = RegularFile::stamp(name);
+    return !stamp || stamp->size <= static_cast<std::uint64_t>(kMaxFileSize);
+}
+
+} // namespace
+
+QtUserDefaults::QtUserDefaults(const QString& filePath) : path_(filePath) {}
+
+QSettings* QtUserDefaults::settingsLocked() const {
+    // Checked before every use: QSettings reads the file again when it changed.
+    if (!isSafeToRead(path_)) {
+        qWarning("Paneprobe: %s is not a regular file of settings; it is left alone", qPrintable(path_));
+        return nullptr;
+    }
+    if (!settings_) settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+    return settings_.get();
+}
 
 std::shared_ptr<QtUserDefaults> QtUserDefaults::standard() {
     static const std::shared_ptr<QtUserDefaults> instance = std::make_shared<QtUserDefaults>(filePath(standardDomain));
@@ -74,9 +100,11 @@ void QtUserDefaults::removePersistentDomain(std::string_view name) {
     {
         // Clearing through QSettings first also empties what other instances
         // of this process have cached for the same file.
-        QSettings settings(path, QSettings::IniFormat);
-        settings.clear();
-        settings.sync();
+        if (isSafeToRead(path)) {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.clear();
+            settings.sync();
+        }
     }
     QFile::remove(path);
     QFile::remove(path + QStringLiteral(".lock"));
@@ -90,14 +118,16 @@ QString QtUserDefaults::filePath(std::string_view domain) {
     return folder() + QLatin1Char('/') + keyString(domain) + QStringLiteral(".conf");
 }
 
-QString QtUserDefaults::fileName() const { return settings_.fileName(); }
+QString QtUserDefaults::fileName() const { return path_; }
 
 std::optional<UserDefaults::Object> QtUserDefaults::object(std::string_view key) const {
     if (!isUsableKey(key)) return std::nullopt;
     std::lock_guard lock(mutex_);
     // Picks up what other processes wrote; without changes on disk this is a stat.
-    settings_.sync();
-    QVariant value = settings_.value(keyString(key));
+    QSettings* settings = settingsLocked();
+    if (!settings) return std::nullopt;
+    settings->sync();
+    QVariant value = settings->value(keyString(key));
     switch (value.typeId()) {
     case QMetaType::QByteArray: {
         QByteArray bytes = value.toByteArray();
@@ -114,21 +144,25 @@ std::optional<UserDefaults::Object> QtUserDefaults::object(std::string_view key)
 void QtUserDefaults::setObject(std::string_view key, Object value) {
     if (!isUsableKey(key)) return;
     std::lock_guard lock(mutex_);
-    settings_.setValue(keyString(key), toVariant(value));
+    QSettings* settings = settingsLocked();
+    if (!settings) return;
+    settings->setValue(keyString(key), toVariant(value));
     syncLocked();
 }
 
 void QtUserDefaults::removeObject(std::string_view key) {
     if (!isUsableKey(key)) return;
     std::lock_guard lock(mutex_);
-    settings_.remove(keyString(key));
+    QSettings* settings = settingsLocked();
+    if (!settings) return;
+    settings->remove(keyString(key));
     syncLocked();
 }
 
 void QtUserDefaults::syncLocked() const {
-    settings_.sync();
-    if (settings_.status() != QSettings::NoError) {
-        qWarning("Paneprobe: could not write the user defaults to %s", qPrintable(settings_.fileName()));
+    settings_->sync();
+    if (settings_->status() != QSettings::NoError) {
+        qWarning("Paneprobe: could not write the user defaults to %s", qPrintable(path_));
     }
 }
 

@@ -48,9 +48,14 @@ public:
 
 private:
     void syncLocked() const;
+    // The settings, once the file is known to be safe to read: absent or a
+    // regular file of sensible size (QSettings would block for ever on a
+    // FIFO, or read /dev/zero without end). Null while it is not.
+    QSettings* settingsLocked() const;
 
+    QString path_;
     mutable std::mutex mutex_;
-    mutable QSettings settings_;
+    mutable std::unique_ptr<QSettings> settings_;
 };
 
 } // namespace paneprobe

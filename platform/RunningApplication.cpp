@@ -20,6 +20,9 @@ namespace paneprobe {
 
 namespace {
 
+// How old a window-list read may be for records of the windows it listed.
+constexpr std::chrono::milliseconds kRecentRead{500};
+
 bool showsInTaskbar(const ClientWindow& window)
 {
     return (window.type == WindowType::Normal || window.type == WindowType::Dialog) && !window.skipTaskbar;
@@ -166,11 +169,18 @@ QIcon RunningApplication::icon() const
         if (!icon.isNull())
             return icon;
     }
-    if (windows_.empty())
-        return {};
-    for (const QImage& image : X11Clients::windowIcons(windows_, XConnection::forThisThread())) {
-        if (!image.isNull())
-            return QIcon(QPixmap::fromImage(image));
+    // One window's icon, the front-most that has one: an icon can be 4 MiB,
+    // and the application's windows all carry the same. Every size goes into
+    // the QIcon, which draws the one nearest to the size asked for.
+    XConnection& connection = XConnection::forThisThread();
+    for (const std::uint32_t window : windows_) {
+        const auto images = X11Clients::windowIconImages(window, connection);
+        if (images.empty())
+            continue;
+        QIcon icon;
+        for (const QImage& image : images)
+            icon.addPixmap(QPixmap::fromImage(image));
+        return icon;
     }
     return {};
 }
@@ -217,6 +227,35 @@ std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid)
     return RunningApplication::make(pid, windows);
 }
 
+std::map<std::int32_t, RunningApplication> withProcessIdentifiers(const std::vector<std::int32_t>& pids)
+{
+    std::map<std::int32_t, std::vector<ClientWindow>> byPid;
+    for (const std::int32_t pid : pids) {
+        if (pid > 0)
+            byPid[pid];
+    }
+    std::map<std::int32_t, RunningApplication> apps;
+    if (byPid.empty())
+        return apps;
+    // The window list read a moment ago serves, when there was one: owners
+    // are named right after the read that listed their windows.
+    XConnection& connection = XConnection::forThisThread();
+    auto clients = X11Clients::recentClientWindows(connection, kRecentRead);
+    if (!clients)
+        clients = X11Clients::managedClientWindows(connection);
+    for (auto& client : *clients) {
+        if (!client.pid)
+            continue;
+        if (auto it = byPid.find(*client.pid); it != byPid.end())
+            it->second.push_back(std::move(client));
+    }
+    for (const auto& [pid, windows] : byPid) {
+        if (!windows.empty())
+            apps.emplace(pid, RunningApplication::make(pid, windows));
+    }
+    return apps;
+}
+
 std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIdentifier)
 {
     std::vector<RunningApplication> matches;
@@ -230,10 +269,9 @@ std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIden
 } // namespace RunningApplications
 
 std::optional<std::string> RunningApplications::applicationName(std::int32_t pid,
-                                                                const std::optional<std::string>& instanceName,
-                                                                const std::optional<std::string>& className)
+                                                                const std::vector<WindowClass>& classes)
 {
-    return identify(pid, ProcFs::executablePath(pid), {WindowClass{instanceName, className}}).localizedName;
+    return identify(pid, ProcFs::executablePath(pid), classes).localizedName;
 }
 
 } // namespace paneprobe

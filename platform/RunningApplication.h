@@ -6,6 +6,7 @@
 #include <QIcon>
 
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ namespace paneprobe {
 struct WindowClass {
     std::optional<std::string> instanceName;
     std::optional<std::string> className;
+    auto operator<=>(const WindowClass&) const = default;
 };
 
 // The platform's activation-policy values.
@@ -98,14 +100,17 @@ namespace RunningApplications {
 // Every application, in launch order.
 std::vector<RunningApplication> all();
 std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid);
+// The records of several pids from one read of the windows (the last full
+// read of this thread when it is at most half a second old, else a new one);
+// pids without a record are missing from the answer.
+std::map<std::int32_t, RunningApplication> withProcessIdentifiers(const std::vector<std::int32_t>& pids);
 std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIdentifier);
 // The records of a list of client windows: one per pid, in launch order.
 // Windows without a pid are left out.
 std::vector<RunningApplication> fromClients(const std::vector<ClientWindow>& clients);
-// The name the application of `pid` goes by, as its record would give it for
-// a window of this class; no X request is made.
-std::optional<std::string> applicationName(std::int32_t pid, const std::optional<std::string>& instanceName,
-                                           const std::optional<std::string>& className);
+// The name the record of `pid` gives, for a record made from windows of
+// these classes (front to back); no X request is made.
+std::optional<std::string> applicationName(std::int32_t pid, const std::vector<WindowClass>& classes);
 
 } // namespace RunningApplications
 

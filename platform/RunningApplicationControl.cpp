@@ -2,6 +2,7 @@
 // and activation.
 #include "platform/RunningApplication.h"
 
+#include "platform/ProcessHandle.h"
 #include "platform/XRequests.h"
 
 #include <csignal>
@@ -26,10 +27,13 @@ bool RunningApplication::terminate() const
 bool RunningApplication::forceTerminate() const
 {
     // The record may be older than the process now holding its pid; never
-    // signal that one.
-    if (pid_ <= 0 || isTerminated())
+    // signal that one. The handle is taken first: if the check then finds
+    // the recorded process, the handle is on it, and a later pid reuse
+    // cannot redirect the signal.
+    auto handle = ProcessHandle::open(pid_);
+    if (!handle || isTerminated())
         return false;
-    return kill(pid_, SIGKILL) == 0;
+    return handle->signal(SIGKILL) == 0;
 }
 
 bool RunningApplication::activate() const

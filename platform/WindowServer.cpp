@@ -2,6 +2,7 @@
 
 #include "platform/ProcFs.h"
 #include "platform/RunningApplication.h"
+#include "platform/X11Clients.h"
 
 #include <map>
 #include <mutex>
@@ -33,29 +34,31 @@ Dictionary windowDictionary(const WindowFacts& facts, const std::optional<std::s
     return entry;
 }
 
-std::optional<std::string> applicationName(std::optional<std::int32_t> pid,
-                                           const std::optional<std::string>& instanceName,
-                                           const std::optional<std::string>& className) {
-    if (!pid) {
-        return className ? className : instanceName;
+std::optional<std::string> ownerName(std::optional<std::int32_t> pid, const std::vector<WindowClass>& recordClasses,
+                                     const std::optional<std::string>& instanceName,
+                                     const std::optional<std::string>& className) {
+    const std::optional<std::string> windowName = className ? className : instanceName;
+    const auto start = pid ? ProcFs::startMicros(*pid) : std::nullopt;
+    if (!start) {
+        return windowName;
+    }
+    if (recordClasses.empty()) {
+        auto processName = ProcFs::name(*pid);
+        return processName ? processName : windowName;
     }
     // Resolving a name reads the executable, its bundle and desktop entries;
-    // remember it per process (pid and start time) and window class.
-    using Key = std::tuple<std::int32_t, std::uint64_t, std::optional<std::string>, std::optional<std::string>>;
+    // remember it per process (pid and start time) and its windows' classes.
+    using Key = std::tuple<std::int32_t, std::uint64_t, std::vector<WindowClass>>;
     static std::mutex mutex;
     static std::map<Key, std::optional<std::string>> names;
-    const auto start = ProcFs::startMicros(*pid);
-    if (!start) {
-        return className ? className : instanceName;
-    }
-    Key key{*pid, *start, instanceName, className};
+    Key key{*pid, *start, recordClasses};
     {
         std::lock_guard lock(mutex);
         if (auto it = names.find(key); it != names.end()) {
             return it->second;
         }
     }
-    auto name = RunningApplications::applicationName(*pid, instanceName, className);
+    auto name = RunningApplications::applicationName(*pid, recordClasses);
     std::lock_guard lock(mutex);
     if (names.size() >= 1024) {
         names.clear();
@@ -76,26 +79,49 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow, XCon
     const bool onScreenOnly = options & kCGWindowListOptionOnScreenOnly;
     const bool excludeDesktop = options & kCGWindowListExcludeDesktopElements;
 
-    Array list;
-    list.reserve(snapshot.windows.size());
-    // Windows of one application share its name; look it up once.
+    std::vector<WindowFacts> windows;
+    windows.reserve(snapshot.windows.size());
+    for (const RawWindow& raw : snapshot.windows) {
+        windows.push_back(XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName));
+    }
+    // Each pid's application record is made from its managed client windows,
+    // front to back, and names every window of the pid.
+    std::map<std::int32_t, std::vector<WindowClass>> recordClasses;
+    for (const WindowFacts& facts : windows) {
+        if (facts.pid && !facts.overrideRedirect) {
+            recordClasses[*facts.pid].push_back({facts.instanceName, facts.className});
+        }
+    }
+    if (!request.only) {
+        X11Clients::rememberClientWindows(connection, X11Clients::clientWindows(windows));
+    }
+    static const std::vector<WindowClass> noRecord;
     using OwnerKey = std::tuple<std::optional<std::int32_t>, std::optional<std::string>, std::optional<std::string>>;
     std::map<OwnerKey, std::optional<std::string>> ownerNames;
-    for (const RawWindow& raw : snapshot.windows) {
-        const WindowFacts facts = XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName);
+
+    Array list;
+    list.reserve(windows.size());
+    for (const WindowFacts& facts : windows) {
         if (onScreenOnly && !facts.isOnScreen()) {
             continue;
         }
         if (excludeDesktop && facts.effectiveType() == WindowType::Desktop) {
             continue;
         }
-        const OwnerKey key{facts.pid, facts.instanceName, facts.className};
+        const auto record = facts.pid ? recordClasses.find(*facts.pid) : recordClasses.end();
+        const bool hasRecord = record != recordClasses.end();
+        // With a record, one name for the pid; without, the window's class
+        // may still be needed when the process has no name.
+        const OwnerKey key{facts.pid, hasRecord ? std::nullopt : facts.instanceName,
+                           hasRecord ? std::nullopt : facts.className};
         auto name = ownerNames.find(key);
         if (name == ownerNames.end()) {
-            name = ownerNames.emplace(key, applicationName(facts.pid, facts.instanceName, facts.className)).first;
+            name = ownerNames
+                       .emplace(key, ownerName(facts.pid, hasRecord ? record->second : noRecord, facts.instanceName,
+                                               facts.className))
+                       .first;
         }
-        const std::optional<std::string>& owner = name->second;
-        list.emplace_back(windowDictionary(facts, owner));
+        list.emplace_back(windowDictionary(facts, name->second));
     }
     return list;
 }

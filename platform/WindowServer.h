@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/Value.h"
+#include "platform/RunningApplication.h"
 #include "platform/XConnection.h"
 #include "platform/XWindowReader.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace paneprobe {
 
@@ -41,12 +43,14 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow,
 // are left out when unknown.
 Dictionary windowDictionary(const WindowFacts& facts, const std::optional<std::string>& ownerName);
 
-// The application name shown as the window's owner: the name its application
-// record gives (bundle, desktop entry, window class, process name); without a
-// live pid, the WM_CLASS class, else its instance.
-std::optional<std::string> applicationName(std::optional<std::int32_t> pid,
-                                           const std::optional<std::string>& instanceName,
-                                           const std::optional<std::string>& className);
+// The owner name of a window, the same for every window of its process: the
+// name of the pid's application record, made from the classes of its managed
+// client windows (front to back); for a pid without a record (none of its
+// windows is a managed client), its process name. Without a live pid, or
+// when nothing else names it, the window's WM_CLASS class, else its instance.
+std::optional<std::string> ownerName(std::optional<std::int32_t> pid, const std::vector<WindowClass>& recordClasses,
+                                     const std::optional<std::string>& instanceName,
+                                     const std::optional<std::string>& className);
 
 } // namespace WindowServer
 

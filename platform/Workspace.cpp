@@ -58,13 +58,16 @@ std::vector<std::string> expandExec(const DesktopEntry& entry, const std::vector
 {
     // The program is the line's own first word: a field code there would let
     // a file name or URL choose what runs.
-    if (entry.exec.empty() || entry.exec.front().empty() ||
-        entry.exec.front().find('%') != std::string::npos)
+    if (entry.exec.empty() || entry.exec.front().empty())
         return {};
-    std::vector<std::string> command;
+    const auto program = DesktopEntry::literalWord(entry.exec.front());
+    if (!program)
+        return {};
+    std::vector<std::string> command{*program};
     bool tookArguments = false;
     const std::string first = arguments.empty() ? std::string() : arguments.front();
-    for (const std::string& argument : entry.exec) {
+    for (std::size_t word = 1; word < entry.exec.size(); ++word) {
+        const std::string& argument = entry.exec[word];
         if (argument == "%F" || argument == "%U") {
             command.insert(command.end(), arguments.begin(), arguments.end());
             tookArguments = true;

@@ -17,14 +17,20 @@ constexpr std::uint32_t kIconLongs = 1u << 20;
 
 std::vector<ClientWindow> managedClientWindows(XConnection& connection) {
     const WindowSnapshot snapshot = XWindowReader::read(connection, {.clientDetails = true, .only = std::nullopt});
-    std::vector<ClientWindow> result;
+    std::vector<WindowFacts> listed;
+    listed.reserve(snapshot.windows.size());
     for (const RawWindow& raw : snapshot.windows) {
-        // Without a window manager, every mapped top-level window that is not
-        // override-redirect is a client of its own.
-        if (raw.overrideRedirect) {
+        listed.push_back(XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName));
+    }
+    return clientWindows(listed);
+}
+
+std::vector<ClientWindow> clientWindows(const std::vector<WindowFacts>& listed) {
+    std::vector<ClientWindow> result;
+    for (const WindowFacts& facts : listed) {
+        if (facts.overrideRedirect) {
             continue;
         }
-        const WindowFacts facts = XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName);
         ClientWindow client;
         client.window = facts.id;
         client.pid = facts.pid;
@@ -57,10 +63,35 @@ std::optional<std::uint32_t> activeWindow(XConnection& connection) {
     return window;
 }
 
-QImage largestIcon(const std::uint32_t* values, std::size_t count) {
-    std::size_t bestOffset = 0;
-    std::uint64_t bestWidth = 0;
-    std::uint64_t bestHeight = 0;
+namespace {
+
+struct RecentClients {
+    const XConnection* connection = nullptr;
+    std::chrono::steady_clock::time_point time;
+    std::vector<ClientWindow> clients;
+};
+
+// Per thread, as connections are.
+thread_local RecentClients recent;
+
+} // namespace
+
+void rememberClientWindows(const XConnection& connection, std::vector<ClientWindow> clients) {
+    recent = {&connection, std::chrono::steady_clock::now(), std::move(clients)};
+}
+
+std::optional<std::vector<ClientWindow>> recentClientWindows(const XConnection& connection,
+                                                             std::chrono::milliseconds maxAge) {
+    if (recent.connection != &connection || std::chrono::steady_clock::now() - recent.time > maxAge) {
+        return std::nullopt;
+    }
+    return recent.clients;
+}
+
+namespace {
+
+// Calls found(offset, width, height) for each well-formed image of the value.
+template <class Found> void forEachIcon(const std::uint32_t* values, std::size_t count, Found found) {
     std::size_t i = 0;
     while (count - i >= 2) {
         const std::uint64_t width = values[i];
@@ -68,24 +99,63 @@ QImage largestIcon(const std::uint32_t* values, std::size_t count) {
         if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF || width * height > count - i - 2) {
             break; // the rest is malformed or cut
         }
-        if (width * height > bestWidth * bestHeight) {
-            bestOffset = i + 2;
-            bestWidth = width;
-            bestHeight = height;
-        }
+        found(i + 2, width, height);
         i += 2 + static_cast<std::size_t>(width * height);
     }
-    if (bestWidth == 0) {
-        return {};
-    }
-    QImage image(static_cast<int>(bestWidth), static_cast<int>(bestHeight), QImage::Format_ARGB32);
+}
+
+QImage imageAt(const std::uint32_t* values, std::size_t offset, std::uint64_t width, std::uint64_t height) {
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
     if (image.isNull()) {
         return {};
     }
-    for (std::uint64_t y = 0; y < bestHeight; ++y) {
-        std::memcpy(image.scanLine(static_cast<int>(y)), values + bestOffset + y * bestWidth, bestWidth * 4);
+    for (std::uint64_t y = 0; y < height; ++y) {
+        std::memcpy(image.scanLine(static_cast<int>(y)), values + offset + y * width, width * 4);
     }
     return image;
+}
+
+std::vector<std::uint32_t> iconValue(std::uint32_t window, XConnection& connection) {
+    xcb_connection_t* c = connection.connection();
+    if (!c) {
+        return {};
+    }
+    const auto cookie = XProperties::request(c, window, connection.atom(XAtom::NET_WM_ICON), kIconLongs);
+    return XProperties::values32(XProperties::take(c, cookie), XCB_ATOM_CARDINAL);
+}
+
+} // namespace
+
+std::vector<QImage> iconImages(const std::uint32_t* values, std::size_t count) {
+    std::vector<QImage> images;
+    forEachIcon(values, count, [&](std::size_t offset, std::uint64_t width, std::uint64_t height) {
+        if (QImage image = imageAt(values, offset, width, height); !image.isNull()) {
+            images.push_back(std::move(image));
+        }
+    });
+    return images;
+}
+
+std::vector<QImage> windowIconImages(std::uint32_t window, XConnection& connection) {
+    const auto values = iconValue(window, connection);
+    return iconImages(values.data(), values.size());
+}
+
+QImage largestIcon(const std::uint32_t* values, std::size_t count) {
+    std::size_t bestOffset = 0;
+    std::uint64_t bestWidth = 0;
+    std::uint64_t bestHeight = 0;
+    forEachIcon(values, count, [&](std::size_t offset, std::uint64_t width, std::uint64_t height) {
+        if (width * height > bestWidth * bestHeight) {
+            bestOffset = offset;
+            bestWidth = width;
+            bestHeight = height;
+        }
+    });
+    if (bestWidth == 0) {
+        return {};
+    }
+    return imageAt(values, bestOffset, bestWidth, bestHeight);
 }
 
 std::vector<QImage> windowIcons(const std::vector<std::uint32_t>& windows, XConnection& connection) {

@@ -4,6 +4,7 @@
 #include "platform/XConnection.h"
 
 #include <QImage>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,15 +34,15 @@ enum class WindowType {
 // client window.
 struct ClientWindow {
     std::uint32_t window = 0;
-    // _NET_WM_PID when WM_CLIENT_MACHINE is this machine, else the pid the
-    // X server knows for the client's connection; absent for remote clients.
+    // The pid the X server knows for the client's connection; for a client
+    // it knows none of, _NET_WM_PID when WM_CLIENT_MACHINE is this host.
     std::optional<std::int32_t> pid;
     // WM_CLASS: res_name and res_class.
     std::optional<std::string> instanceName;
     std::optional<std::string> className;
     // _NET_WM_NAME, else WM_NAME.
     std::optional<std::string> title;
-    // Client plus _NET_FRAME_EXTENTS, in the global top-left space.
+    // The outer rectangle (WindowFacts::frame), in the global top-left space.
     Rect frame;
     // The recognised _NET_WM_WINDOW_TYPE entries in the window's order.
     std::vector<WindowType> types;
@@ -56,12 +57,24 @@ struct ClientWindow {
     std::int64_t stackOrder = 0;
 };
 
+struct WindowFacts;
+
 namespace X11Clients {
 
 // Every managed top-level client window, front to back. Empty without a
 // connection. Windows that vanish while being read are left out.
 std::vector<ClientWindow> managedClientWindows(XConnection& connection = XConnection::shared());
 
+// The client windows among the listed windows of one read, front to back:
+// every window that is not override-redirect (without a window manager,
+// each mapped top-level window is a client of its own).
+std::vector<ClientWindow> clientWindows(const std::vector<WindowFacts>& listed);
+// The client windows of the last full window-list read on this connection,
+// when it is at most maxAge old; then owners named right after a read need
+// no read of their own.
+void rememberClientWindows(const XConnection& connection, std::vector<ClientWindow> clients);
+std::optional<std::vector<ClientWindow>> recentClientWindows(const XConnection& connection,
+                                                             std::chrono::milliseconds maxAge);
 // The client window the window manager reports as active
 // (_NET_ACTIVE_WINDOW on the root); absent when none is, or without a window
 // manager.
@@ -72,6 +85,12 @@ QImage windowIcon(std::uint32_t window, XConnection& connection = XConnection::s
 // The same for several windows in one pipelined batch, in the given order.
 std::vector<QImage> windowIcons(const std::vector<std::uint32_t>& windows,
                                 XConnection& connection = XConnection::shared());
+
+// Every well-formed image of the window's _NET_WM_ICON, in the value's
+// order; empty when it has none.
+std::vector<QImage> windowIconImages(std::uint32_t window, XConnection& connection = XConnection::shared());
+// The well-formed images of a _NET_WM_ICON value, up to the first malformed one.
+std::vector<QImage> iconImages(const std::uint32_t* values, std::size_t count);
 
 // The largest well-formed image of a _NET_WM_ICON value (width, height,
 // then width × height ARGB pixels, repeated); null when none is.

@@ -8,6 +8,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -76,6 +77,7 @@ void XConnection::disconnect() {
     root_ = XCB_WINDOW_NONE;
     atoms_ = AtomTable{};
     wmSelection_ = XCB_ATOM_NONE;
+    cmSelection_ = XCB_ATOM_NONE;
     hasMonitors_ = false;
     hasClientIds_ = false;
 }
@@ -120,6 +122,8 @@ void XConnection::connect(const char* displayName) {
     }
     const std::string selection = "WM_S" + std::to_string(screen);
     const auto selectionCookie = intern(c, selection.c_str());
+    const std::string compositor = "_NET_WM_CM_S" + std::to_string(screen);
+    const auto compositorCookie = intern(c, compositor.c_str());
     xcb_prefetch_extension_data(c, &xcb_randr_id);
     xcb_prefetch_extension_data(c, &xcb_res_id);
 
@@ -141,6 +145,9 @@ void XConnection::connect(const char* displayName) {
     if (XReply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(c, selectionCookie, nullptr)}) {
         wmSelection_ = reply->atom;
     }
+    if (XReply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(c, compositorCookie, nullptr)}) {
+        cmSelection_ = reply->atom;
+    }
     if (randrVersion) {
         XReply<xcb_randr_query_version_reply_t> reply(xcb_randr_query_version_reply(c, *randrVersion, nullptr));
         hasMonitors_ = reply && (reply->major_version > 1 || (reply->major_version == 1 && reply->minor_version >= 5));
@@ -152,7 +159,10 @@ void XConnection::connect(const char* displayName) {
     }
     if (xcb_connection_has_error(c)) {
         disconnect();
+        return;
     }
+    // Set up with the connection rather than in the middle of its first read.
+    openWaker();
 }
 
 bool XConnection::openWaker() {
@@ -197,9 +207,9 @@ void XConnection::closeWaker() {
     wakerWindow_ = XCB_WINDOW_NONE;
 }
 
-bool XConnection::awaitServer() {
+std::uint32_t XConnection::markServer() {
     if (!openWaker()) {
-        return false;
+        return 0;
     }
     // The server handles one client's requests in order, so the message
     // arrives once everything sent before it has been answered.
@@ -212,14 +222,25 @@ bool XConnection::awaitServer() {
     mark.data.data32[0] = serial;
     xcb_send_event(c_, 0, wakerWindow_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&mark));
     xcb_flush(c_);
+    return serial;
+}
+
+bool XConnection::awaitMark(std::uint32_t mark) {
+    if (mark == 0 || !waker_) {
+        return false;
+    }
     pollfd fd{xcb_get_file_descriptor(waker_), POLLIN, 0};
     for (;;) {
         while (XReply<xcb_generic_event_t> event{xcb_poll_for_event(waker_)}) {
             const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
-            // A mark from an earlier wait that gave up arrives late; skip it.
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->data.data32[0] == serial) {
-                return true;
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                // Marks arrive in order; one from an earlier wait that gave up
+                // may come late.
+                arrivedSerial_ = std::max(arrivedSerial_, message->data.data32[0]);
             }
+        }
+        if (arrivedSerial_ >= mark) {
+            return true;
         }
         if (xcb_connection_has_error(waker_) || !connection()) {
             closeWaker();
@@ -235,6 +256,8 @@ bool XConnection::awaitServer() {
         }
     }
 }
+
+bool XConnection::awaitServer() { return awaitMark(markServer()); }
 
 XConnection& XConnection::forThisThread() {
     auto* app = QCoreApplication::instance();

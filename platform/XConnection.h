@@ -85,6 +85,8 @@ public:
     xcb_atom_t atom(XAtom atom) const { return atoms_[atom]; }
     // WM_S<screen>: owned by the running window manager.
     xcb_atom_t windowManagerSelection() const { return wmSelection_; }
+    // _NET_WM_CM_S<screen>: owned by the running compositor.
+    xcb_atom_t compositorSelection() const { return cmSelection_; }
     // RandR 1.5 (monitors) and X-Resource 1.2 (client pids) are available.
     bool hasMonitors() const { return hasMonitors_; }
     bool hasClientIds() const { return hasClientIds_; }
@@ -98,6 +100,12 @@ public:
     // connection marks the end; false (nothing waited) when that is not
     // available or the mark did not come within a second.
     bool awaitServer();
+    // The same in two steps, so that more requests can follow the mark
+    // before waiting for it: markServer() sends a mark after everything sent
+    // so far, awaitMark() waits until that mark (or a later one) arrives.
+    // A mark of 0 means none could be sent; waiting for it returns at once.
+    std::uint32_t markServer();
+    bool awaitMark(std::uint32_t mark);
 
 private:
     XConnection() = default;
@@ -113,6 +121,7 @@ private:
     std::uint16_t screenHeight_ = 0;
     AtomTable atoms_;
     xcb_atom_t wmSelection_ = XCB_ATOM_NONE;
+    xcb_atom_t cmSelection_ = XCB_ATOM_NONE;
     bool hasMonitors_ = false;
     bool hasClientIds_ = false;
     std::uint32_t resourceIdMask_ = 0;
@@ -123,6 +132,8 @@ private:
     xcb_window_t wakerWindow_ = XCB_WINDOW_NONE;
     bool wakerFailed_ = false;
     std::uint32_t wakeSerial_ = 0;
+    // The latest mark that has arrived.
+    std::uint32_t arrivedSerial_ = 0;
 };
 
 } // namespace paneprobe

@@ -1,5 +1,8 @@
 #include "platform/XProperties.h"
 
+#include "core/Text.h"
+#include "platform/XlibText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -74,63 +77,7 @@ XProperty take(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
     return property;
 }
 
-std::string sanitizeUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        if (b0 < 0x80) {
-            out.push_back(static_cast<char>(b0));
-            ++i;
-            continue;
-        }
-        // Length and the allowed range of the second byte (Unicode table 3-7),
-        // so overlong forms, surrogates and values above U+10FFFF are refused.
-        std::size_t length = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            length = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            length = 3;
-            if (b0 == 0xE0) {
-                lo = 0xA0;
-            } else if (b0 == 0xED) {
-                hi = 0x9F;
-            }
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            length = 4;
-            if (b0 == 0xF0) {
-                lo = 0x90;
-            } else if (b0 == 0xF4) {
-                hi = 0x8F;
-            }
-        }
-        if (length == 0) {
-            appendCodePoint(out, kReplacement);
-            ++i;
-            continue;
-        }
-        // The longest valid prefix is replaced by one U+FFFD (maximal subpart).
-        std::size_t j = 1;
-        for (; j < length && i + j < n; ++j) {
-            const auto b = static_cast<unsigned char>(bytes[i + j]);
-            const unsigned char low = j == 1 ? lo : 0x80;
-            const unsigned char high = j == 1 ? hi : 0xBF;
-            if (b < low || b > high) {
-                break;
-            }
-        }
-        if (j == length) {
-            out.append(bytes.substr(i, length));
-        } else {
-            appendCodePoint(out, kReplacement);
-        }
-        i += j;
-    }
-    return out;
-}
+std::string sanitizeUtf8(std::string_view bytes) { return toValidUtf8(bytes); }
 
 std::string latin1ToUtf8(std::string_view bytes) {
     std::string out;
@@ -142,51 +89,80 @@ std::string latin1ToUtf8(std::string_view bytes) {
 }
 
 std::string compoundTextToUtf8(std::string_view bytes) {
+    // Split at the escape sequences, so that text libX11 cannot convert costs
+    // only its own run: each run goes to libX11 with the designations in
+    // force, and becomes U+FFFD (one per byte) when it cannot be converted.
     std::string out;
-    bool glAscii = true;  // left half: ASCII, or another set
-    bool grLatin1 = true; // right half: Latin-1, or another set
+    std::string gl = "\x1b(B"; // left half: ASCII
+    std::string gr = "\x1b-A"; // right half: the upper half of Latin-1
+    const std::string defaults = gl + gr;
+    auto undecodable = [&out](std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) {
+            appendCodePoint(out, kReplacement);
+        }
+    };
+    auto convert = [&](std::string_view prefix, std::string_view run) {
+        if (run.empty()) {
+            return;
+        }
+        if (prefix == defaults) {
+            // The default sets need no conversion; C1 controls are not text.
+            for (const char c : run) {
+                const auto b = static_cast<unsigned char>(c);
+                appendCodePoint(out, b >= 0x80 && b < 0xA0 ? kReplacement : char32_t{b});
+            }
+            return;
+        }
+        // libX11 drops an incomplete character without counting it.
+        auto text = XlibText::compoundTextToUtf8(std::string(prefix) + std::string(run));
+        if (text && !text->empty()) {
+            out += sanitizeUtf8(*text);
+        } else {
+            undecodable(run.size());
+        }
+    };
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     while (i < n) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == 0x1B) {
-            // ESC, intermediate bytes 0x20–0x2F, one final byte.
-            std::size_t j = i + 1;
-            while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 &&
-                   static_cast<unsigned char>(bytes[j]) <= 0x2F) {
-                ++j;
-            }
-            if (j >= n) {
-                break;
-            }
-            const std::string_view sequence = bytes.substr(i + 1, j - i);
-            i = j + 1;
-            if (sequence == "%G") {
-                // UTF-8 up to ESC % @.
-                const auto end = bytes.find("\x1b%@", i);
-                const std::size_t stop = end == std::string_view::npos ? n : end;
-                out += sanitizeUtf8(bytes.substr(i, stop - i));
-                i = end == std::string_view::npos ? n : end + 3;
-            } else if (sequence == "(B") {
-                glAscii = true;
-            } else if (sequence == "-A") {
-                grLatin1 = true;
-            } else if (sequence[0] == '(' || sequence.starts_with("$(")) {
-                glAscii = false;
-            } else if (sequence[0] == ')' || sequence[0] == '-' || sequence.starts_with("$)")) {
-                grLatin1 = false;
-            }
+        if (bytes[i] != '\x1b') {
+            const std::size_t end = std::min(bytes.find('\x1b', i), n);
+            convert(gl + gr, bytes.substr(i, end - i));
+            i = end;
             continue;
         }
-        ++i;
-        if (b < 0x80) {
-            const bool control = b < 0x20 || b == 0x7F;
-            appendCodePoint(out, glAscii || control ? char32_t{b} : kReplacement);
-        } else if (b >= 0xA0 && grLatin1) {
-            appendCodePoint(out, b);
-        } else {
-            appendCodePoint(out, kReplacement);
+        // ESC, intermediate bytes 0x20–0x2F, one final byte 0x30–0x7E.
+        std::size_t j = i + 1;
+        while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 && static_cast<unsigned char>(bytes[j]) <= 0x2F) {
+            ++j;
         }
+        if (j >= n || static_cast<unsigned char>(bytes[j]) < 0x30 || static_cast<unsigned char>(bytes[j]) > 0x7E) {
+            undecodable(1); // a malformed or cut sequence
+            i = std::min(j + 1, n);
+            continue;
+        }
+        const std::string_view sequence = bytes.substr(i, j + 1 - i);
+        i = j + 1;
+        if (sequence == "\x1b%G") {
+            // UTF-8 up to ESC % @.
+            const auto end = bytes.find("\x1b%@", i);
+            const std::size_t stop = end == std::string_view::npos ? n : end;
+            out += sanitizeUtf8(bytes.substr(i, stop - i));
+            i = end == std::string_view::npos ? n : end + 3;
+        } else if (sequence.size() == 4 && sequence.substr(1, 2) == "%/" && i + 2 <= n) {
+            // An extended segment: two length bytes, then that many bytes.
+            const std::size_t length = std::size_t(static_cast<unsigned char>(bytes[i]) & 0x7F) * 128 +
+                                       (static_cast<unsigned char>(bytes[i + 1]) & 0x7F);
+            const std::size_t stop = std::min(n, i + 2 + length);
+            convert(std::string(sequence) + std::string(bytes.substr(i, 2)), bytes.substr(i + 2, stop - i - 2));
+            i = stop;
+        } else if (sequence[1] == '(' || sequence.substr(1, 2) == "$(" || sequence.substr(1, 2) == "$B" ||
+                   sequence.substr(1, 2) == "$A") {
+            gl = std::string(sequence);
+        } else if (sequence[1] == ')' || sequence[1] == '-' || sequence.substr(1, 2) == "$)" ||
+                   sequence.substr(1, 2) == "$-") {
+            gr = std::string(sequence);
+        }
+        // Other sequences (directions, unknown ones) carry no text.
     }
     return out;
 }

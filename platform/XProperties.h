@@ -36,8 +36,8 @@ XProperty take(xcb_connection_t* c, xcb_get_property_cookie_t cookie);
 // UTF-8 with each ill-formed sequence replaced by U+FFFD.
 std::string sanitizeUtf8(std::string_view bytes);
 std::string latin1ToUtf8(std::string_view bytes);
-// ISO 2022 compound text: ASCII and Latin-1, plus UTF-8 segments; text of
-// other character sets becomes U+FFFD.
+// ISO 2022 compound text in any character set it carries (through libX11);
+// what cannot be decoded becomes U+FFFD.
 std::string compoundTextToUtf8(std::string_view bytes);
 
 // A format-8 text of type UTF8_STRING, up to its first NUL.

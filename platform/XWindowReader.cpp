@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,6 +23,11 @@ constexpr std::uint32_t kAtomListLongs = 64;
 constexpr std::uint32_t kClientListLongs = 1u << 16;
 // Frames nest clients at most this deep (KWin: frame, wrapper, client).
 constexpr int kMaxDepth = 4;
+// Windows whose requests are sent before their replies are read. A round of
+// a few hundred windows' replies would overflow the socket buffer, and the
+// client would then spend its time on partial sends and wake-ups; much
+// smaller batches cost a wake-up each (256 measured best from 50 to 1,000).
+constexpr std::size_t kBatchWindows = 256;
 
 // ICCCM WM_STATE values.
 constexpr std::uint32_t kNormalState = 1;
@@ -29,6 +35,40 @@ constexpr std::uint32_t kIconicState = 3;
 
 using PropertyCookie = xcb_get_property_cookie_t;
 using ClientPids = std::unordered_map<std::uint32_t, std::uint32_t>;
+
+// A window's place in its parent: GetGeometry's answer.
+struct Geometry {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t border = 0;
+};
+
+std::optional<Geometry> takeGeometry(xcb_connection_t* c, xcb_get_geometry_cookie_t cookie) {
+    XReply<xcb_get_geometry_reply_t> reply(xcb_get_geometry_reply(c, cookie, nullptr));
+    if (!reply) {
+        return std::nullopt;
+    }
+    return Geometry{reply->x, reply->y, reply->width, reply->height, reply->border_width};
+}
+
+// One child of the root and what the reads found in and about it.
+struct TopLevel {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_get_window_attributes_cookie_t attributesCookie{};
+    xcb_query_tree_cookie_t treeCookie{};
+    xcb_get_geometry_cookie_t geometryCookie{};
+    bool exists = false;
+    bool overrideRedirect = false;
+    bool viewable = false;
+    bool inputOutput = false;
+    // Relative to the root, which is its parent.
+    Geometry geometry;
+    std::vector<xcb_window_t> children;
+    // Its listed windows, bottom to top.
+    std::vector<RawWindow> windows;
+};
 
 // Where a listed window sits, known before its facts are read.
 struct Placement {
@@ -40,22 +80,27 @@ struct Placement {
     bool overrideRedirect = false;
 };
 
+// A window to list, found in the tree.
 struct Candidate {
+    TopLevel* top = nullptr;
     xcb_window_t client = XCB_WINDOW_NONE;
     Placement placement;
+    // A child of the top-level window (or the window itself): its position
+    // follows from the two geometries. Deeper clients are translated.
+    bool nearTop = true;
 };
 
 // Everything asked about one window. The X server's time per request is
-// what an enumeration costs, so nothing known from other requests is asked.
+// what an enumeration costs, so nothing known from other replies is asked.
 struct WindowCookies {
-    xcb_window_t window = XCB_WINDOW_NONE;
-    xcb_get_geometry_cookie_t geometry{};
-    xcb_translate_coordinates_cookie_t position{};
+    std::optional<xcb_get_geometry_cookie_t> geometry;
+    std::optional<xcb_translate_coordinates_cookie_t> position;
     PropertyCookie netWmName{};
     std::optional<PropertyCookie> wmName;
     PropertyCookie wmClass{};
-    PropertyCookie netWmPid{};
-    PropertyCookie clientMachine{};
+    // Only for clients the X server knows no pid of.
+    std::optional<PropertyCookie> netWmPid;
+    std::optional<PropertyCookie> clientMachine;
     PropertyCookie windowType{};
     PropertyCookie netWmState{};
     PropertyCookie opacity{};
@@ -64,32 +109,18 @@ struct WindowCookies {
     std::optional<PropertyCookie> protocols;
 };
 
-// One child of the root and what the reads found in and about it.
-struct TopLevel {
-    xcb_window_t window = XCB_WINDOW_NONE;
-    xcb_get_window_attributes_cookie_t attributesCookie{};
-    std::optional<PropertyCookie> wmStateCookie;
-    bool exists = false;
-    bool overrideRedirect = false;
-    bool viewable = false;
-    bool inputOutput = false;
-    bool hasWmState = false;
-    // Its listed windows, bottom to top.
-    std::vector<RawWindow> windows;
-};
-
 bool isManagedState(const XProperty& property, const AtomTable& atoms) {
     const auto state = XProperties::first32(property, atoms[XAtom::WM_STATE]);
     return state && (*state == kNormalState || *state == kIconicState);
 }
 
-std::vector<xcb_window_t> treeChildren(xcb_connection_t* c, xcb_query_tree_cookie_t cookie) {
+std::optional<std::vector<xcb_window_t>> treeChildren(xcb_connection_t* c, xcb_query_tree_cookie_t cookie) {
     XReply<xcb_query_tree_reply_t> reply(xcb_query_tree_reply(c, cookie, nullptr));
     if (!reply) {
-        return {};
+        return std::nullopt;
     }
     const xcb_window_t* children = xcb_query_tree_children(reply.get());
-    return {children, children + xcb_query_tree_children_length(reply.get())};
+    return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(reply.get()));
 }
 
 std::optional<xcb_window_t> treeParent(xcb_connection_t* c, xcb_query_tree_cookie_t cookie) {
@@ -129,25 +160,67 @@ std::optional<xcb_res_query_client_ids_cookie_t> requestClientPids(XConnection& 
     return xcb_res_query_client_ids(connection.connection(), 1, &spec);
 }
 
+std::optional<std::uint32_t> pidOf(xcb_window_t window, const ClientPids& clientPids, std::uint32_t idMask) {
+    const auto pid = clientPids.find(window & ~idMask);
+    if (pid == clientPids.end()) {
+        return std::nullopt;
+    }
+    return pid->second;
+}
+
 bool hasWindowManager(xcb_connection_t* c, xcb_get_selection_owner_cookie_t cookie) {
     XReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(c, cookie, nullptr));
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
-WindowCookies requestWindow(XConnection& connection, xcb_window_t w, bool clientDetails, bool withWmName) {
+// Runs send(i) for each of count items in batches and takes their replies
+// with take(i). While the replies of one batch are read, the server already
+// works on the next: each batch is followed by a mark, and its replies are
+// read in bulk once its mark has come.
+template <class Send, class Take>
+void inBatches(XConnection& connection, std::size_t count, Send send, Take take) {
+    auto sendBatch = [&](std::size_t begin) {
+        const std::size_t end = std::min(count, begin + kBatchWindows);
+        for (std::size_t i = begin; i < end; ++i) {
+            send(i);
+        }
+        return connection.markServer();
+    };
+    std::uint32_t mark = count > 0 ? sendBatch(0) : 0;
+    for (std::size_t begin = 0; begin < count; begin += kBatchWindows) {
+        const std::size_t next = begin + kBatchWindows;
+        const std::uint32_t nextMark = next < count ? sendBatch(next) : 0;
+        // Replies in the order asked: XCB finds a reply by walking its list
+        // of arrived replies from the oldest.
+        connection.awaitMark(mark);
+        for (std::size_t i = begin; i < std::min(count, next); ++i) {
+            take(i);
+        }
+        mark = nextMark;
+    }
+}
+
+WindowCookies requestWindow(XConnection& connection, const Candidate& candidate, bool clientDetails,
+                            bool withWmName, bool knownPid) {
     xcb_connection_t* c = connection.connection();
     const AtomTable& atoms = connection.atoms();
+    const xcb_window_t w = candidate.client;
     WindowCookies cookies;
-    cookies.window = w;
-    cookies.geometry = xcb_get_geometry(c, w);
-    cookies.position = xcb_translate_coordinates(c, w, connection.root(), 0, 0);
+    if (w != candidate.top->window) {
+        cookies.geometry = xcb_get_geometry(c, w);
+    }
+    if (!candidate.nearTop) {
+        cookies.position = xcb_translate_coordinates(c, w, connection.root(), 0, 0);
+    }
     cookies.netWmName = XProperties::request(c, w, atoms[XAtom::NET_WM_NAME], kTextLongs);
     if (withWmName) {
         cookies.wmName = XProperties::request(c, w, XCB_ATOM_WM_NAME, kTextLongs);
     }
     cookies.wmClass = XProperties::request(c, w, XCB_ATOM_WM_CLASS, kClassLongs);
-    cookies.netWmPid = XProperties::request(c, w, atoms[XAtom::NET_WM_PID], 1);
-    cookies.clientMachine = XProperties::request(c, w, XCB_ATOM_WM_CLIENT_MACHINE, kClassLongs);
+    if (!knownPid) {
+        cookies.netWmPid = XProperties::request(c, w, atoms[XAtom::NET_WM_PID], 1);
+        cookies.clientMachine = XProperties::request(c, w, XCB_ATOM_WM_CLIENT_MACHINE, kClassLongs);
+    }
     cookies.windowType = XProperties::request(c, w, atoms[XAtom::NET_WM_WINDOW_TYPE], kAtomListLongs);
     cookies.netWmState = XProperties::request(c, w, atoms[XAtom::NET_WM_STATE], kAtomListLongs);
     cookies.opacity = XProperties::request(c, w, atoms[XAtom::NET_WM_WINDOW_OPACITY], 1);
@@ -159,108 +232,123 @@ WindowCookies requestWindow(XConnection& connection, xcb_window_t w, bool client
     return cookies;
 }
 
+XProperty takeIf(xcb_connection_t* c, const std::optional<PropertyCookie>& cookie) {
+    return cookie ? XProperties::take(c, *cookie) : XProperty{};
+}
+
 // Takes every reply (so none is left behind); absent when the window vanished.
-std::optional<RawWindow> collectWindow(XConnection& connection, const WindowCookies& cookies,
-                                       const ClientPids& clientPids) {
+std::optional<RawWindow> collectWindow(XConnection& connection, const Candidate& candidate,
+                                       const WindowCookies& cookies) {
     xcb_connection_t* c = connection.connection();
-    XReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, cookies.geometry, nullptr));
+    const TopLevel& top = *candidate.top;
+    std::optional<Geometry> geometry =
+        cookies.geometry ? takeGeometry(c, *cookies.geometry) : std::optional<Geometry>(top.geometry);
     XReply<xcb_translate_coordinates_reply_t> position(
-        xcb_translate_coordinates_reply(c, cookies.position, nullptr));
+        cookies.position ? xcb_translate_coordinates_reply(c, *cookies.position, nullptr) : nullptr);
     RawWindow raw;
     raw.netWmName = XProperties::take(c, cookies.netWmName);
-    if (cookies.wmName) {
-        raw.wmName = XProperties::take(c, *cookies.wmName);
-    }
+    raw.wmName = takeIf(c, cookies.wmName);
     raw.wmClass = XProperties::take(c, cookies.wmClass);
-    raw.netWmPid = XProperties::take(c, cookies.netWmPid);
-    raw.clientMachine = XProperties::take(c, cookies.clientMachine);
+    raw.netWmPid = takeIf(c, cookies.netWmPid);
+    raw.clientMachine = takeIf(c, cookies.clientMachine);
     raw.windowType = XProperties::take(c, cookies.windowType);
     raw.netWmState = XProperties::take(c, cookies.netWmState);
     raw.opacity = XProperties::take(c, cookies.opacity);
     raw.frameExtents = XProperties::take(c, cookies.frameExtents);
-    if (cookies.transientFor) {
-        raw.transientFor = XProperties::take(c, *cookies.transientFor);
-    }
-    if (cookies.protocols) {
-        raw.protocols = XProperties::take(c, *cookies.protocols);
-    }
-    if (!geometry || !position) {
+    raw.transientFor = takeIf(c, cookies.transientFor);
+    raw.protocols = takeIf(c, cookies.protocols);
+    if (!geometry || (cookies.position && !position)) {
         return std::nullopt; // vanished while being read
     }
-    raw.client = cookies.window;
-    raw.clientRect = Rect(position->dst_x, position->dst_y, geometry->width, geometry->height);
-    const auto pid = clientPids.find(raw.client & ~connection.resourceIdMask());
-    if (pid != clientPids.end()) {
-        raw.resourcePid = pid->second;
+    raw.client = candidate.client;
+    // The inside's top-left corner in root coordinates.
+    double x = 0;
+    double y = 0;
+    if (position) {
+        x = position->dst_x;
+        y = position->dst_y;
+    } else if (candidate.client == top.window) {
+        x = top.geometry.x + double(top.geometry.border);
+        y = top.geometry.y + double(top.geometry.border);
+    } else {
+        x = top.geometry.x + double(top.geometry.border) + geometry->x + double(geometry->border);
+        y = top.geometry.y + double(top.geometry.border) + geometry->y + double(geometry->border);
     }
+    raw.clientRect = Rect(x, y, geometry->width, geometry->height);
+    raw.topBorder = top.geometry.border;
+    raw.frame = candidate.placement.frame;
+    raw.managed = candidate.placement.managed;
+    raw.viewable = candidate.placement.viewable;
+    raw.overrideRedirect = candidate.placement.overrideRedirect;
     return raw;
 }
 
-void place(RawWindow& raw, const Placement& placement) {
-    raw.frame = placement.frame;
-    raw.managed = placement.managed;
-    raw.viewable = placement.viewable;
-    raw.overrideRedirect = placement.overrideRedirect;
-}
-
-// Finds the clients inside frames of a window manager without a client
-// list: the descendants that carry WM_STATE, a level at a time.
-std::vector<std::pair<TopLevel*, Candidate>> findClientsInFrames(XConnection& connection,
-                                                                 const std::vector<TopLevel*>& frames) {
+// The clients of frames that no client-list entry resolved: the top itself
+// when it carries WM_STATE, else its descendants that do, a level at a time.
+std::vector<Candidate> findClients(XConnection& connection, const std::vector<TopLevel*>& frames) {
     xcb_connection_t* c = connection.connection();
     const AtomTable& atoms = connection.atoms();
-    std::vector<std::pair<TopLevel*, Candidate>> found;
+    std::vector<Candidate> found;
     struct Node {
         TopLevel* top;
         xcb_window_t window;
-        xcb_query_tree_cookie_t tree;
+        int depth; // 0: the top itself
+        PropertyCookie wmState;
     };
     std::vector<Node> level;
     for (TopLevel* top : frames) {
-        level.push_back({top, top->window, xcb_query_tree(c, top->window)});
+        level.push_back({top, top->window, 0, {}});
+        for (const xcb_window_t child : top->children) {
+            level.push_back({top, child, 1, {}});
+        }
     }
-    for (int depth = 0; depth < kMaxDepth && !level.empty(); ++depth) {
-        struct Child {
-            TopLevel* top;
-            xcb_window_t window;
-            PropertyCookie wmState;
-        };
-        std::vector<Child> children;
-        for (const Node& node : level) {
-            for (xcb_window_t child : treeChildren(c, node.tree)) {
-                children.push_back({node.top, child, XProperties::request(c, child, atoms[XAtom::WM_STATE], 2)});
+    while (!level.empty()) {
+        std::vector<char> managed(level.size(), 0);
+        inBatches(
+            connection, level.size(),
+            [&](std::size_t i) { level[i].wmState = XProperties::request(c, level[i].window, atoms[XAtom::WM_STATE], 2); },
+            [&](std::size_t i) { managed[i] = isManagedState(XProperties::take(c, level[i].wmState), atoms); });
+        // A top that carries WM_STATE is the client; else the managed windows
+        // of this level inside it are.
+        std::unordered_set<TopLevel*> resolved;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            if (managed[i] && level[i].depth == 0) {
+                TopLevel& top = *level[i].top;
+                found.push_back({&top, top.window, {top.window, true, top.viewable, top.overrideRedirect}, true});
+                resolved.insert(&top);
             }
         }
-        std::vector<TopLevel*> resolved;
-        std::vector<Node> next;
-        for (const Child& child : children) {
-            if (isManagedState(XProperties::take(c, child.wmState), atoms)) {
-                found.emplace_back(child.top,
-                                   Candidate{child.window, {child.top->window, true, child.top->viewable, false}});
-                resolved.push_back(child.top);
-            } else {
-                next.push_back({child.top, child.window, xcb_query_tree(c, child.window)});
+        std::unordered_set<TopLevel*> resolvedHere;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            const Node& node = level[i];
+            if (managed[i] && node.depth > 0 && !resolved.contains(node.top)) {
+                TopLevel& top = *node.top;
+                found.push_back({&top, node.window, {top.window, true, top.viewable, false}, node.depth == 1});
+                resolvedHere.insert(&top);
             }
         }
+        resolved.insert(resolvedHere.begin(), resolvedHere.end());
         // Frames whose client turned up need no deeper look.
-        std::vector<Node> deeper;
-        for (const Node& node : next) {
-            if (std::find(resolved.begin(), resolved.end(), node.top) != resolved.end()) {
-                xcb_discard_reply(c, node.tree.sequence);
-            } else {
-                deeper.push_back(node);
+        std::vector<std::pair<const Node*, xcb_query_tree_cookie_t>> deeper;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            const Node& node = level[i];
+            if (node.depth >= 1 && node.depth < kMaxDepth && !managed[i] && !resolved.contains(node.top)) {
+                deeper.emplace_back(&node, xcb_query_tree(c, node.window));
             }
         }
-        level = std::move(deeper);
-    }
-    for (const Node& node : level) {
-        xcb_discard_reply(c, node.tree.sequence);
+        std::vector<Node> next;
+        for (auto& [node, cookie] : deeper) {
+            for (const xcb_window_t child : treeChildren(c, cookie).value_or(std::vector<xcb_window_t>{})) {
+                next.push_back({node->top, child, node->depth + 1, {}});
+            }
+        }
+        level = std::move(next);
     }
     return found;
 }
 
 // The one window asked for, when it is listed.
-std::optional<Candidate> singleCandidate(XConnection& connection, xcb_window_t window,
+std::optional<Candidate> singleCandidate(XConnection& connection, TopLevel& top, xcb_window_t window,
                                          xcb_query_tree_cookie_t treeCookie,
                                          xcb_get_window_attributes_cookie_t attributesCookie,
                                          PropertyCookie wmStateCookie, bool windowManager) {
@@ -274,7 +362,8 @@ std::optional<Candidate> singleCandidate(XConnection& connection, xcb_window_t w
         return std::nullopt;
     }
     xcb_window_t frame = window;
-    for (int depth = 0; *parent != root; ++depth) {
+    int depth = 0;
+    for (; *parent != root; ++depth) {
         if (depth == kMaxDepth || *parent == XCB_WINDOW_NONE) {
             return std::nullopt;
         }
@@ -284,144 +373,93 @@ std::optional<Candidate> singleCandidate(XConnection& connection, xcb_window_t w
             return std::nullopt;
         }
     }
+    auto geometry = takeGeometry(c, xcb_get_geometry(c, frame));
+    if (!geometry) {
+        return std::nullopt;
+    }
+    top.window = frame;
+    top.geometry = *geometry;
     // The window's own map state already takes its ancestors into account.
     const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     const bool overrideRedirect = attributes->override_redirect != 0;
     if (managed) {
-        return Candidate{window, {frame, true, viewable, overrideRedirect}};
+        return Candidate{&top, window, {frame, true, viewable, overrideRedirect}, depth <= 1};
     }
     if (frame == window && viewable && (overrideRedirect || !windowManager)) {
-        return Candidate{window, {frame, false, viewable, overrideRedirect}};
+        return Candidate{&top, window, {frame, false, viewable, overrideRedirect}, true};
     }
     return std::nullopt;
 }
 
-// Reads the listed windows among the root's children into their tops.
-// Under a window manager with a client list this takes one round: each
-// client's facts are asked together with its parent, and the parent says
-// which frame, and so which place in the stacking order, it has. Windows
-// found otherwise (override-redirect windows, windows without a window
-// manager, clients found in frames) are returned for a last round.
-std::vector<std::pair<TopLevel*, Candidate>> readTops(XConnection& connection, std::vector<TopLevel>& tops,
-                                                      const std::optional<std::vector<xcb_window_t>>& clientList,
-                                                      bool windowManager, bool clientDetails,
-                                                      const ClientPids& clientPids) {
+// Reads the root's children and finds the windows to list among them. The
+// tree alone decides which windows exist and their order; a client list only
+// saves looking for the clients inside the frames it names, and adds no
+// request for an id that is not in the tree.
+std::vector<Candidate> readTops(XConnection& connection, std::vector<TopLevel>& tops,
+                                const std::optional<std::vector<xcb_window_t>>& clientList, bool windowManager) {
     xcb_connection_t* c = connection.connection();
-    const AtomTable& atoms = connection.atoms();
-    const xcb_window_t root = connection.root();
-
-    // WM_STATE tells managed top-level windows apart only under a window
-    // manager without a client list; a client list names them all.
-    const bool readWmState = windowManager && !clientList;
-    std::unordered_map<xcb_window_t, std::size_t> topIndex;
-    for (std::size_t i = 0; i < tops.size(); ++i) {
-        TopLevel& top = tops[i];
-        top.attributesCookie = xcb_get_window_attributes(c, top.window);
-        if (readWmState) {
-            top.wmStateCookie = XProperties::request(c, top.window, atoms[XAtom::WM_STATE], 2);
-        }
-        topIndex.emplace(top.window, i);
-    }
-    struct Listed {
-        xcb_window_t ancestor;
-        xcb_query_tree_cookie_t tree;
-        WindowCookies cookies;
-        std::optional<RawWindow> raw;
-    };
-    std::vector<Listed> listed;
-    if (clientList) {
-        listed.reserve(clientList->size());
-        std::unordered_set<xcb_window_t> seen;
-        for (xcb_window_t client : *clientList) {
-            if (!seen.insert(client).second) {
-                continue; // listed twice by a confused window manager
+    inBatches(
+        connection, tops.size(),
+        [&](std::size_t i) {
+            TopLevel& top = tops[i];
+            top.attributesCookie = xcb_get_window_attributes(c, top.window);
+            top.geometryCookie = xcb_get_geometry(c, top.window);
+            if (windowManager) {
+                top.treeCookie = xcb_query_tree(c, top.window);
             }
-            const auto tree = xcb_query_tree(c, client);
-            listed.push_back(
-                {client, tree, requestWindow(connection, client, clientDetails, false), std::nullopt});
-        }
-    }
-
-    // Sleep until the whole round is answered, then read it in bulk.
-    connection.awaitServer();
-    // Replies in the order asked: XCB finds a reply by walking its list of
-    // arrived replies from the oldest.
-    for (TopLevel& top : tops) {
-        XReply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, top.attributesCookie, nullptr));
-        const XProperty wmState = top.wmStateCookie ? XProperties::take(c, *top.wmStateCookie) : XProperty{};
-        if (!attributes) {
-            continue;
-        }
-        top.exists = true;
-        top.overrideRedirect = attributes->override_redirect != 0;
-        top.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        top.inputOutput = attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
-        top.hasWmState = isManagedState(wmState, atoms);
-    }
-    std::vector<Listed*> climbing;
-    for (Listed& entry : listed) {
-        const auto parent = treeParent(c, entry.tree);
-        entry.raw = collectWindow(connection, entry.cookies, clientPids);
-        if (!parent || !entry.raw) {
-            entry.raw.reset(); // gone
-        } else if (*parent != root) {
-            entry.ancestor = *parent;
-            if (!topIndex.contains(*parent)) {
-                climbing.push_back(&entry);
+        },
+        [&](std::size_t i) {
+            TopLevel& top = tops[i];
+            XReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(c, top.attributesCookie, nullptr));
+            const auto geometry = takeGeometry(c, top.geometryCookie);
+            const auto children =
+                windowManager ? treeChildren(c, top.treeCookie) : std::make_optional(std::vector<xcb_window_t>{});
+            if (!attributes || !geometry || !children) {
+                return; // vanished
             }
-        }
-    }
-    // Clients nested deeper than one frame (rare): climb to the top.
-    for (int depth = 0; depth < kMaxDepth && !climbing.empty(); ++depth) {
-        std::vector<std::pair<Listed*, xcb_query_tree_cookie_t>> asked;
-        for (Listed* entry : climbing) {
-            asked.emplace_back(entry, xcb_query_tree(c, entry->ancestor));
-        }
-        climbing.clear();
-        for (auto& [entry, cookie] : asked) {
-            const auto parent = treeParent(c, cookie);
-            if (!parent) {
-                entry->raw.reset();
-            } else if (*parent != root) {
-                entry->ancestor = *parent;
-                climbing.push_back(entry);
-            }
-        }
-    }
-    for (Listed* entry : climbing) {
-        entry->raw.reset();
-    }
-    for (Listed& entry : listed) {
-        const auto it = topIndex.find(entry.ancestor);
-        if (!entry.raw || it == topIndex.end() || !tops[it->second].exists) {
-            continue;
-        }
-        TopLevel& top = tops[it->second];
-        const bool reparented = entry.raw->client != top.window;
-        place(*entry.raw, {top.window, true, top.viewable, !reparented && top.overrideRedirect});
-        top.windows.push_back(std::move(*entry.raw));
-    }
+            top.exists = true;
+            top.overrideRedirect = attributes->override_redirect != 0;
+            top.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            top.inputOutput = attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+            top.geometry = *geometry;
+            top.children = std::move(*children);
+        });
 
-    std::vector<std::pair<TopLevel*, Candidate>> more;
+    const std::unordered_set<xcb_window_t> listed =
+        clientList ? std::unordered_set<xcb_window_t>(clientList->begin(), clientList->end())
+                   : std::unordered_set<xcb_window_t>{};
+    std::vector<Candidate> candidates;
     std::vector<TopLevel*> framesToSearch;
     for (TopLevel& top : tops) {
-        if (!top.exists || !top.windows.empty()) {
+        if (!top.exists) {
             continue;
         }
-        if (top.hasWmState) {
-            more.emplace_back(&top, Candidate{top.window, {top.window, true, top.viewable, top.overrideRedirect}});
-        } else if (top.viewable && (top.overrideRedirect || !windowManager)) {
-            more.emplace_back(&top, Candidate{top.window, {top.window, false, true, top.overrideRedirect}});
-        } else if (readWmState && !top.overrideRedirect && top.inputOutput) {
+        if (listed.contains(top.window)) {
+            candidates.push_back({&top, top.window, {top.window, true, top.viewable, top.overrideRedirect}, true});
+            continue;
+        }
+        bool resolved = false;
+        for (const xcb_window_t child : top.children) {
+            if (listed.contains(child)) {
+                candidates.push_back({&top, child, {top.window, true, top.viewable, false}, true});
+                resolved = true;
+            }
+        }
+        if (resolved) {
+            continue;
+        }
+        if (top.viewable && (top.overrideRedirect || !windowManager)) {
+            candidates.push_back({&top, top.window, {top.window, false, true, top.overrideRedirect}, true});
+        } else if (windowManager && !top.overrideRedirect && top.inputOutput) {
             framesToSearch.push_back(&top);
         }
     }
     if (!framesToSearch.empty()) {
-        auto found = findClientsInFrames(connection, framesToSearch);
-        more.insert(more.end(), found.begin(), found.end());
+        auto found = findClients(connection, framesToSearch);
+        candidates.insert(candidates.end(), found.begin(), found.end());
     }
-    return more;
+    return candidates;
 }
 
 std::optional<std::int32_t> validPid(std::optional<std::uint32_t> value) {
@@ -439,13 +477,8 @@ std::string localHostName() {
     return name;
 }
 
-// Host names compare whole or by their first label ("box" and "box.lan").
-bool sameHost(std::string_view a, std::string_view b) {
-    if (a.empty() || b.empty()) {
-        return false;
-    }
-    return a.substr(0, a.find('.')) == b.substr(0, b.find('.'));
-}
+// Only the exact name counts: "box.evil.example" is not "box".
+bool sameHost(std::string_view a, std::string_view b) { return !a.empty() && a == b; }
 
 } // namespace
 
@@ -468,7 +501,7 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
     const auto monitorsCookie = Displays::requestMonitors(connection);
 
     std::vector<TopLevel> tops;
-    std::vector<std::pair<TopLevel*, Candidate>> more;
+    std::vector<Candidate> candidates;
     ClientPids clientPids;
     if (request.only) {
         const xcb_window_t window = *request.only;
@@ -479,8 +512,9 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
         clientPids = takeClientPids(c, pidsCookie);
         snapshot.origin = Displays::globalOrigin(Displays::takeMonitors(c, monitorsCookie));
         tops.resize(1);
-        if (auto candidate = singleCandidate(connection, window, tree, attributes, wmState, windowManager)) {
-            more.emplace_back(&tops.front(), *candidate);
+        if (auto candidate =
+                singleCandidate(connection, tops.front(), window, tree, attributes, wmState, windowManager)) {
+            candidates.push_back(*candidate);
         }
     } else {
         const auto tree = xcb_query_tree(c, root);
@@ -488,7 +522,7 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
         const bool windowManager = hasWindowManager(c, ownerCookie);
         clientPids = takeClientPids(c, pidsCookie);
         snapshot.origin = Displays::globalOrigin(Displays::takeMonitors(c, monitorsCookie));
-        const std::vector<xcb_window_t> children = treeChildren(c, tree);
+        const std::vector<xcb_window_t> children = treeChildren(c, tree).value_or(std::vector<xcb_window_t>{});
         tops.resize(children.size());
         for (std::size_t i = 0; i < children.size(); ++i) {
             tops[i].window = children[i];
@@ -499,35 +533,42 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
         if (windowManager && stackingValue.type == XCB_ATOM_WINDOW) {
             clientList = XProperties::values32(stackingValue, XCB_ATOM_WINDOW);
         }
-        more = readTops(connection, tops, clientList, windowManager, request.clientDetails, clientPids);
+        candidates = readTops(connection, tops, clientList, windowManager);
     }
 
-    // Last round: the windows found apart from the client list, and WM_NAME
-    // of the windows already read without a usable _NET_WM_NAME.
-    std::vector<WindowCookies> cookies;
-    cookies.reserve(more.size());
-    for (const auto& [top, candidate] : more) {
-        cookies.push_back(requestWindow(connection, candidate.client, request.clientDetails, true));
-    }
-    std::vector<std::pair<RawWindow*, PropertyCookie>> legacyNames;
-    for (TopLevel& top : tops) {
-        for (RawWindow& raw : top.windows) {
-            if (!XProperties::utf8Text(raw.netWmName, atoms)) {
-                legacyNames.emplace_back(&raw, XProperties::request(c, raw.client, XCB_ATOM_WM_NAME, kTextLongs));
+    // The listed windows' facts. WM_NAME only for the windows without a
+    // usable _NET_WM_NAME, in one more round.
+    std::vector<WindowCookies> cookies(candidates.size());
+    std::vector<std::optional<RawWindow>> found(candidates.size());
+    inBatches(
+        connection, candidates.size(),
+        [&](std::size_t i) {
+            const bool knownPid = pidOf(candidates[i].client, clientPids, connection.resourceIdMask()).has_value();
+            cookies[i] = requestWindow(connection, candidates[i], request.clientDetails, false, knownPid);
+        },
+        [&](std::size_t i) {
+            found[i] = collectWindow(connection, candidates[i], cookies[i]);
+            if (found[i]) {
+                found[i]->resourcePid = pidOf(found[i]->client, clientPids, connection.resourceIdMask());
             }
+        });
+    std::vector<std::size_t> legacy;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i] && !XProperties::utf8Text(found[i]->netWmName, atoms)) {
+            legacy.push_back(i);
         }
     }
-    if (!more.empty() || !legacyNames.empty()) {
-        connection.awaitServer();
-    }
-    for (std::size_t i = 0; i < more.size(); ++i) {
-        if (auto raw = collectWindow(connection, cookies[i], clientPids)) {
-            place(*raw, more[i].second.placement);
-            more[i].first->windows.push_back(std::move(*raw));
+    std::vector<PropertyCookie> legacyCookies(legacy.size());
+    inBatches(
+        connection, legacy.size(),
+        [&](std::size_t i) {
+            legacyCookies[i] = XProperties::request(c, found[legacy[i]]->client, XCB_ATOM_WM_NAME, kTextLongs);
+        },
+        [&](std::size_t i) { found[legacy[i]]->wmName = XProperties::take(c, legacyCookies[i]); });
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (found[i]) {
+            candidates[i].top->windows.push_back(std::move(*found[i]));
         }
-    }
-    for (auto& [raw, cookie] : legacyNames) {
-        raw->wmName = XProperties::take(c, cookie);
     }
 
     for (auto top = tops.rbegin(); top != tops.rend(); ++top) {
@@ -596,16 +637,16 @@ std::optional<double> opacity(const XProperty& property) {
 WindowFacts parse(const RawWindow& raw, const AtomTable& atoms, Point origin, std::string_view hostName) {
     WindowFacts facts;
     facts.id = raw.client;
-    // _NET_WM_PID names a process of this machine only when WM_CLIENT_MACHINE
-    // says the client runs here (a remote or sandboxed client's pid would
-    // name some unrelated local process); the server's pid of the client's
-    // connection is the fallback.
-    const auto machine = XProperties::anyText(raw.clientMachine, atoms);
-    if (machine && sameHost(*machine, hostName)) {
-        facts.pid = validPid(XProperties::first32(raw.netWmPid, XCB_ATOM_CARDINAL));
-    }
+    // The server knows the pid of the client's connection, and no client can
+    // change it; it is the host's pid also for a client in a pid namespace of
+    // its own. _NET_WM_PID, which any client may set to any pid, counts only
+    // when the server knows none and the client says it runs on this host.
+    facts.pid = validPid(raw.resourcePid);
     if (!facts.pid) {
-        facts.pid = validPid(raw.resourcePid);
+        const auto machine = XProperties::anyText(raw.clientMachine, atoms);
+        if (machine && sameHost(*machine, hostName)) {
+            facts.pid = validPid(XProperties::first32(raw.netWmPid, XCB_ATOM_CARDINAL));
+        }
     }
     facts.title = XProperties::utf8Text(raw.netWmName, atoms);
     if (!facts.title) {
@@ -615,11 +656,19 @@ WindowFacts parse(const RawWindow& raw, const AtomTable& atoms, Point origin, st
     facts.instanceName = std::move(wmClass.instanceName);
     facts.className = std::move(wmClass.className);
 
-    Rect frame = raw.clientRect;
+    // The border lies outside the window's own area: a top-level window
+    // covers it too, and a frame's border lies outside the extents.
+    auto grow = [](const Rect& r, double left, double right, double top, double bottom) {
+        return Rect(r.origin.x - left, r.origin.y - top, r.size.width + left + right, r.size.height + top + bottom);
+    };
+    const double border = raw.topBorder;
+    const bool reparented = raw.client != raw.frame;
+    Rect frame = reparented ? raw.clientRect : grow(raw.clientRect, border, border, border, border);
     if (const auto extents = XProperties::frameExtents(raw.frameExtents)) {
-        frame = Rect(frame.origin.x - extents->left, frame.origin.y - extents->top,
-                     frame.size.width + extents->left + extents->right,
-                     frame.size.height + extents->top + extents->bottom);
+        frame = grow(frame, extents->left, extents->right, extents->top, extents->bottom);
+        if (reparented) {
+            frame = grow(frame, border, border, border, border);
+        }
     }
     facts.frame = Rect(frame.origin.x - origin.x, frame.origin.y - origin.y, frame.size.width, frame.size.height);
 

@@ -27,6 +27,9 @@ struct RawWindow {
     bool viewable = false;
     // The client's inside area in root coordinates.
     Rect clientRect;
+    // The X border width of the top-level window (the frame, or the client
+    // when it is not reparented).
+    std::uint32_t topBorder = 0;
     XProperty netWmName;
     // Read only when _NET_WM_NAME is missing or unusable.
     XProperty wmName;
@@ -59,7 +62,9 @@ struct WindowFacts {
     std::optional<std::string> title;
     std::optional<std::string> instanceName;
     std::optional<std::string> className;
-    // Client plus frame extents, in the global top-left space.
+    // The outer rectangle in the global top-left space: the top-level
+    // window with its X border, or a managed client plus its frame extents
+    // (and the frame's border).
     Rect frame;
     std::vector<WindowType> types;
     bool transient = false;
@@ -118,8 +123,8 @@ struct Request {
 WindowSnapshot read(XConnection& connection, const Request& request);
 
 // Parsing, separate from the reads so that tests can feed made-up replies.
-// The pid is _NET_WM_PID when WM_CLIENT_MACHINE names hostName, else the
-// X-Resource pid of the client's connection.
+// The pid is the X-Resource pid of the client's connection; _NET_WM_PID only
+// when the server reports none and WM_CLIENT_MACHINE is exactly hostName.
 WindowFacts parse(const RawWindow& raw, const AtomTable& atoms, Point origin, std::string_view hostName);
 std::vector<WindowType> windowTypes(const XProperty& property, const AtomTable& atoms);
 WindowStates windowStates(const XProperty& property, const AtomTable& atoms);

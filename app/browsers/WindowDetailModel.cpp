@@ -7,6 +7,7 @@
 #include "app/services/WindowEnumerationService.h"
 #include "app/shell/AppIcon.h"
 #include "core/WindowInfoParser.h"
+#include "platform/SystemComponents.h"
 #include "platform/WindowServer.h"
 
 #include <QThreadPool>
@@ -59,7 +60,10 @@ QIcon WindowDetailModel::icon() const {
 Protection WindowDetailModel::protection() const {
     if (!process_)
         return Protection::blocked("Process information is not available.");
-    return ProtectionPolicy::evaluate(process_->facts());
+    // The session's window manager and compositor count as critical too.
+    if (!systemProfile_)
+        systemProfile_ = SystemComponents::profile();
+    return ProtectionPolicy::evaluate(process_->facts(), *systemProfile_);
 }
 
 std::vector<DetailProperty> WindowDetailModel::visibleProperties(bool advanced) const {

@@ -9,6 +9,7 @@
 #include "core/Geometry.h"
 #include "core/Insight.h"
 #include "core/ProtectionPolicy.h"
+#include "core/SystemProfile.h"
 #include "core/WindowInfo.h"
 
 #include <QFutureWatcher>
@@ -155,6 +156,8 @@ class WindowDetailModel : public QObject {
 
     // The one load; the watcher hands its result back and goes with the model.
     bool loadStarted_ = false;
+    // Read on the first protection check.
+    mutable std::optional<SystemProfile> systemProfile_;
     std::unique_ptr<QFutureWatcher<std::optional<ProcessDetails>>> loadTask_;
     mutable std::optional<QIcon> icon_;
 };

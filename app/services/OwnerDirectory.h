@@ -33,7 +33,9 @@ private:
         WindowRowBuilder::OwnerInfo info;
     };
 
-    WindowRowBuilder::OwnerInfo gather(std::int32_t pid, const std::optional<std::string>& cgName) const;
+    WindowRowBuilder::OwnerInfo gather(std::int32_t pid, const std::optional<std::string>& cgName,
+                                       const std::optional<ProcessMetadataService::ApplicationRecord>& app,
+                                       const SystemProfile& profile) const;
 
     const ProcessMetadataService::Sources& sources_;
     std::unordered_map<std::int32_t, Entry> cache_;

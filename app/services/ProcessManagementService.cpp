@@ -5,7 +5,9 @@
 #include "core/ProtectionPolicy.h"
 #include "platform/Bundle.h"
 #include "platform/ProcFs.h"
+#include "platform/ProcessHandle.h"
 #include "platform/RunningApplication.h"
+#include "platform/SystemComponents.h"
 #include "platform/Workspace.h"
 
 #include <QObject>
@@ -33,9 +35,9 @@ ActionResult failure(std::string message)
     return ActionResult::failure(ActionError{std::move(message)});
 }
 
-std::optional<std::string> blockedReason(const ProcessFacts& facts)
+std::optional<std::string> blockedReason(const ProcessFacts& facts, const SystemProfile& profile)
 {
-    return ProtectionPolicy::evaluate(facts).reason();
+    return ProtectionPolicy::evaluate(facts, profile).reason();
 }
 
 // Runs a callable on a later turn of the event loop, bound to the context
@@ -89,7 +91,9 @@ bool sameIdentifier(const std::optional<std::string>& a, const std::optional<std
 ActionResult validate(const ProcessDetails& details)
 {
     const ProcessFacts facts = details.facts();
-    if (auto reason = blockedReason(facts))
+    // The Linux desktop's tables and the session's running components.
+    const SystemProfile profile = SystemComponents::profile(XConnection::forThisThread());
+    if (auto reason = blockedReason(facts, profile))
         return failure(*reason);
 
     const ProcessIdentity recorded{details.pid, details.startMicros, details.executablePath, details.bundleIdentifier};
@@ -100,33 +104,48 @@ ActionResult validate(const ProcessDetails& details)
 
     ProcessFacts liveFacts = facts;
     liveFacts.executablePath = live->executablePath;
-    if (auto reason = blockedReason(liveFacts))
+    if (auto reason = blockedReason(liveFacts, profile))
         return failure(*reason);
     return success();
 }
 
 ActionResult requestQuit(const ProcessDetails& details)
 {
+    // The handle is taken before the check, so that it is on the checked
+    // process: a signal through it cannot reach a process that took the pid
+    // after the check.
+    int error = 0;
+    auto handle = ProcessHandle::open(details.pid, &error);
     if (auto valid = validate(details); !valid)
         return valid;
+    if (!handle)
+        return failure(std::string("Could not send the quit signal (") + std::strerror(error) + ").");
     if (auto app = RunningApplications::withProcessIdentifier(details.pid)) {
+        // The windows found belong to the checked process only while it runs.
+        if (handle->hasExited())
+            return failure(IdentityCheck::exited().explanation());
         if (!app->terminate())
             return failure(details.name + " did not accept the quit request.");
         return success();
     }
-    if (kill(details.pid, SIGTERM) != 0)
-        return failure(std::string("Could not send the quit signal (") + std::strerror(errno) + ").");
+    if (int signalError = handle->signal(SIGTERM))
+        return failure(std::string("Could not send the quit signal (") + std::strerror(signalError) + ").");
     return success();
 }
 
 ActionResult forceQuit(const ProcessDetails& details)
 {
+    int error = 0;
+    auto handle = ProcessHandle::open(details.pid, &error);
     if (auto valid = validate(details); !valid)
         return valid;
     if (auto app = RunningApplications::withProcessIdentifier(details.pid); app && app->forceTerminate())
         return success();
-    if (kill(details.pid, SIGKILL) != 0)
-        return failure(std::string("Could not force quit (") + std::strerror(errno) + ").");
+    // Never a plain kill() on the pid: only the checked process is signalled.
+    if (handle)
+        error = handle->signal(SIGKILL);
+    if (!handle || error)
+        return failure(std::string("Could not force quit (") + std::strerror(error) + ").");
     return success();
 }
 

@@ -3,6 +3,7 @@
 #include "core/ProtectionPolicy.h"
 #include "platform/Bundle.h"
 #include "platform/RunningApplication.h"
+#include "platform/SystemComponents.h"
 
 #include <algorithm>
 #include <array>
@@ -72,18 +73,35 @@ class SystemSources final : public Sources {};
 
 } // namespace
 
+namespace {
+
+ApplicationRecord recordOf(const RunningApplication& app)
+{
+    return ApplicationRecord{app.localizedName(),
+                             app.bundleIdentifier(),
+                             app.bundleURL(),
+                             app.executableURL(),
+                             static_cast<std::int64_t>(app.activationPolicy()),
+                             app.executableArchitecture(),
+                             app.launchDate()};
+}
+
+} // namespace
+
 std::optional<ApplicationRecord> Sources::application(std::int32_t pid) const
 {
     auto app = RunningApplications::withProcessIdentifier(pid);
     if (!app)
         return std::nullopt;
-    return ApplicationRecord{app->localizedName(),
-                             app->bundleIdentifier(),
-                             app->bundleURL(),
-                             app->executableURL(),
-                             static_cast<std::int64_t>(app->activationPolicy()),
-                             app->executableArchitecture(),
-                             app->launchDate()};
+    return recordOf(*app);
+}
+
+std::map<std::int32_t, ApplicationRecord> Sources::applicationRecords(const std::vector<std::int32_t>& pids) const
+{
+    std::map<std::int32_t, ApplicationRecord> records;
+    for (const auto& [pid, app] : RunningApplications::withProcessIdentifiers(pids))
+        records.emplace(pid, recordOf(app));
+    return records;
 }
 
 std::optional<ProcessRecord> Sources::bsdInfo(std::int32_t pid) const
@@ -117,6 +135,22 @@ std::optional<BundleRecord> Sources::bundle(const std::string& location) const
 std::optional<std::string> Sources::userName(std::uint32_t uid) const
 {
     return UserDatabase::userName(uid);
+}
+
+SystemProfile Sources::systemProfile() const
+{
+    return SystemComponents::profile(XConnection::forThisThread());
+}
+
+bool isSystemComponent(std::int32_t pid, const std::optional<std::string>& executablePath,
+                       const std::vector<std::string_view>& names, const SystemProfile& profile)
+{
+    if (std::find(profile.criticalPids.begin(), profile.criticalPids.end(), pid) != profile.criticalPids.end())
+        return true;
+    if (ProtectionPolicy::isSystemPath(executablePath.value_or(""), profile))
+        return true;
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view name) { return ProtectionPolicy::isCriticalName(name, profile); });
 }
 
 const Sources& Sources::system()
@@ -210,8 +244,8 @@ std::optional<ProcessDetails> details(std::int32_t pid, const std::optional<std:
     }
 
     d.signing = signing(pid, executablePath);
-    d.isSystem = ProtectionPolicy::isSystemPath(executablePath.value_or("")) ||
-                 ProtectionPolicy::isCriticalName(d.name) || (d.signing && d.signing->isPlatformBinary);
+    d.isSystem = isSystemComponent(pid, executablePath, {d.name}, sources.systemProfile()) ||
+                 (d.signing && d.signing->isPlatformBinary);
     return d;
 }
 

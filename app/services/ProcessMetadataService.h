@@ -2,13 +2,16 @@
 
 #include "app/services/ProcessDetails.h"
 #include "app/services/SigningInfo.h"
+#include "core/SystemProfile.h"
 #include "core/Value.h"
 #include "platform/ProcFs.h"
 
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace paneprobe {
@@ -43,6 +46,9 @@ class Sources {
 public:
     virtual ~Sources() = default;
     virtual std::optional<ApplicationRecord> application(std::int32_t pid) const;
+    // The records of several pids at once (one read of the window list);
+    // pids without a record are missing.
+    virtual std::map<std::int32_t, ApplicationRecord> applicationRecords(const std::vector<std::int32_t>& pids) const;
     virtual std::optional<ProcessRecord> bsdInfo(std::int32_t pid) const;
     // The start time of bsdInfo alone, read more cheaply.
     virtual std::optional<std::uint64_t> startMicros(std::int32_t pid) const;
@@ -50,6 +56,9 @@ public:
     virtual std::optional<std::string> name(std::int32_t pid) const;
     virtual std::optional<BundleRecord> bundle(const std::string& location) const;
     virtual std::optional<std::string> userName(std::uint32_t uid) const;
+    // What counts as part of the system: the Linux desktop's tables and the
+    // running session's window manager and compositor.
+    virtual SystemProfile systemProfile() const;
 
     static const Sources& system();
 };
@@ -86,6 +95,12 @@ std::optional<std::string> architectureName(std::int64_t code);
 // Architectures named in a Mach-O header (thin or universal) in the file's
 // first 4096 bytes; empty for anything else.
 std::vector<std::string> machOArchitectures(const std::string& path);
+
+// Whether the process belongs to the system by the profile: its executable
+// lies in a system folder, one of its names is critical, or it is one of the
+// session's running components.
+bool isSystemComponent(std::int32_t pid, const std::optional<std::string>& executablePath,
+                       const std::vector<std::string_view>& names, const SystemProfile& profile);
 
 // Linux has no code signing: always absent.
 std::optional<SigningInfo> signing(std::int32_t pid, const std::optional<std::string>& path);

@@ -6,8 +6,35 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace paneprobe::WindowEnumerationService {
+
+namespace {
+
+// A read leaves tens of thousands of small blocks freed (the dictionaries),
+// and the allocator sorts such blocks on its next larger request, which would
+// otherwise be the caller's (the ranking right after a read took ten times
+// its own time). Making that request here lets the read pay for its own.
+void settleFreedBlocks() {
+    void* volatile block = std::malloc(4096);
+    std::free(block);
+}
+
+std::vector<WindowInfo> parsedWindows(std::uint32_t options) {
+    const Array list = WindowServer::copyWindowInfo(options, WindowServer::kCGNullWindowID);
+
+    // Anything but a list of dictionaries counts as no list. Parsed in place:
+    // copying every dictionary first would cost as much as the parse.
+    const bool allDictionaries =
+        std::all_of(list.begin(), list.end(), [](const Value& value) { return value.dictionary() != nullptr; });
+    if (!allDictionaries) {
+        return {};
+    }
+    return WindowInfoParser::parseList(list);
+}
+
+} // namespace
 
 std::vector<WindowInfo> windows(Scope scope, bool includeDesktop) {
     using namespace WindowServer;
@@ -15,18 +42,8 @@ std::vector<WindowInfo> windows(Scope scope, bool includeDesktop) {
     if (!includeDesktop) {
         options |= kCGWindowListExcludeDesktopElements;
     }
-    const Array list = copyWindowInfo(options, kCGNullWindowID);
-
-    std::vector<Dictionary> entries;
-    entries.reserve(list.size());
-    for (const Value& value : list) {
-        const Dictionary* entry = value.dictionary();
-        if (!entry) {
-            return {};
-        }
-        entries.push_back(*entry);
-    }
-    std::vector<WindowInfo> records = WindowInfoParser::parseList(entries);
+    std::vector<WindowInfo> records = parsedWindows(options);
+    settleFreedBlocks();
     const std::int32_t self = ::getpid();
     std::erase_if(records, [self](const WindowInfo& window) { return window.ownerPID == self; });
     return records;

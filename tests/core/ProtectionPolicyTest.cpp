@@ -71,7 +71,7 @@ TEST(ProtectionPolicy, FirstMatchingRuleWins) {
          std::nullopt},
     };
     for (const auto& c : cases) {
-        Protection verdict = ProtectionPolicy::evaluate(c.facts);
+        Protection verdict = ProtectionPolicy::evaluate(c.facts, SystemProfile::macOS());
         EXPECT_EQ(verdict.isAllowed(), !c.reason) << c.name;
         EXPECT_EQ(verdict.reason(), c.reason) << c.name;
         EXPECT_EQ(verdict, c.reason ? Protection::blocked(*c.reason) : Protection::allowed()) << c.name;
@@ -106,13 +106,65 @@ TEST(ProtectionPolicy, SystemPaths) {
         {"", false},
         {"/opt/app/bin/app", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(ProtectionPolicy::isSystemPath(c.path), c.system) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(ProtectionPolicy::isSystemPath(c.path, SystemProfile::macOS()), c.system) << c.path;
 }
 
 TEST(ProtectionPolicy, CriticalNamesAreDistinctAndMatchedExactly) {
     std::set<std::string_view> distinct(ProtectionPolicy::criticalNames.begin(), ProtectionPolicy::criticalNames.end());
     EXPECT_EQ(distinct.size(), ProtectionPolicy::criticalNames.size());
-    EXPECT_FALSE(ProtectionPolicy::isCriticalName("windowserver"));
-    EXPECT_FALSE(ProtectionPolicy::isCriticalName(""));
-    EXPECT_FALSE(ProtectionPolicy::isCriticalName("Dock\xff"));
+    const SystemProfile& macOS = SystemProfile::macOS();
+    EXPECT_TRUE(ProtectionPolicy::isCriticalName("WindowServer", macOS));
+    EXPECT_FALSE(ProtectionPolicy::isCriticalName("windowserver", macOS));
+    EXPECT_FALSE(ProtectionPolicy::isCriticalName("", macOS));
+    EXPECT_FALSE(ProtectionPolicy::isCriticalName("Dock\xff", macOS));
+    for (const SystemProfile* profile : {&SystemProfile::macOS(), &SystemProfile::linuxDesktop()}) {
+        std::set<std::string_view> names(profile->criticalNames.begin(), profile->criticalNames.end());
+        EXPECT_EQ(names.size(), profile->criticalNames.size());
+    }
+}
+
+// The program's profile: the rules and texts are the same, the tables mark
+// only the session's own plumbing, so packaged applications can be quit.
+TEST(ProtectionPolicy, LinuxDesktopProfile) {
+    const std::string critical =
+        " is a critical macOS component. Quitting it could log you out or make your Mac unresponsive.";
+    const std::string system = " is part of macOS. Paneprobe does not quit system components.";
+    struct Case {
+        const char* name;
+        const char* executable;
+        std::optional<std::string> reason; // absent: allowed
+    };
+    const Case cases[] = {
+        {"XTerm", "/usr/bin/xterm", std::nullopt},
+        {"Firefox", "/usr/lib/firefox-esr/firefox-esr", std::nullopt},
+        {"App", "/opt/app/bin/app", std::nullopt},
+        {"Tool", "/home/sam/bin/tool", std::nullopt},
+        {"Game", "/usr/games/game", std::nullopt},
+        {"Shell", "/bin/sh", std::nullopt},
+        {"Dock", "/usr/bin/dock-app", std::nullopt}, // the original platform's names mean nothing here
+        {"gsd-power", "/usr/libexec/gsd-power", std::string("gsd-power") + system},
+        {"cupsd", "/usr/sbin/cupsd", std::string("cupsd") + system},
+        {"udevd", "/lib/systemd/systemd-udevd", std::string("udevd") + system},
+        {"Xorg", "/usr/lib/xorg/Xorg", std::string("Xorg") + critical},
+        {"Xvfb", "/usr/bin/Xvfb", std::string("Xvfb") + critical},
+        {"gnome-shell", "/usr/bin/gnome-shell", std::string("gnome-shell") + critical},
+        {"openbox", "/usr/bin/openbox", std::string("openbox") + critical},
+        {"gnome-session-b", "/usr/libexec/gnome-session-binary", std::string("gnome-session-b") + critical},
+    };
+    for (const auto& c : cases) {
+        const ProcessFacts facts{500, c.name, std::string(c.executable), 501, 501, 400};
+        EXPECT_EQ(ProtectionPolicy::evaluate(facts).reason(), c.reason) << c.name;
+        EXPECT_EQ(ProtectionPolicy::evaluate(facts, SystemProfile::linuxDesktop()).reason(), c.reason) << c.name;
+    }
+
+    // The running window manager or compositor, whatever it is called.
+    SystemProfile session = SystemProfile::linuxDesktop();
+    session.criticalPids = {700};
+    const ProcessFacts compositor{700, "picom", std::string("/usr/bin/picom"), 501, 501, 400};
+    EXPECT_EQ(ProtectionPolicy::evaluate(compositor, session).reason(), "picom" + critical);
+    EXPECT_TRUE(ProtectionPolicy::evaluate(compositor).isAllowed());
+    // The earlier rules still come first.
+    const ProcessFacts init{1, "systemd", std::string("/lib/systemd/systemd"), 0, 501, 400};
+    EXPECT_EQ(ProtectionPolicy::evaluate(init, session).reason(), "systemd is a core macOS process.");
 }

@@ -84,6 +84,44 @@ TEST(Redactor, TextRule) {
     }
 }
 
+// Matching treats canonically equivalent spellings as equal, but every byte
+// outside a replaced span stays as it was: "Cafe\u0301.txt" and
+// "Caf\u00e9.txt" are two different files on Linux.
+TEST(Redactor, KeepsTheSpellingOutsideReplacedSpans) {
+    const std::string decomposed = "Cafe\xCC\x81";     // "Cafe" + U+0301
+    const std::string composed = "Caf\xC3\xA9";        // "Caf" + U+00E9
+    const std::string zoeDecomposed = "Zoe\xCC\x88";   // "Zoe" + U+0308
+    const std::string zoeComposed = "Zo\xC3\xAB";      // "Zo" + U+00EB
+    struct Case {
+        const char* name;
+        std::string home;
+        std::optional<std::string> full;
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"decomposed name beside the home path", "/home/u", std::nullopt, "/home/u/" + decomposed + ".txt",
+         "~/" + decomposed + ".txt"},
+        {"composed name beside the home path", "/home/u", std::nullopt, "/home/u/" + composed + ".txt",
+         "~/" + composed + ".txt"},
+        {"decomposed home matches a composed path", "/home/" + zoeDecomposed, std::nullopt,
+         "/home/" + zoeComposed + "/" + decomposed, "~/" + decomposed},
+        {"composed home matches a decomposed path", "/home/" + zoeComposed, std::nullopt,
+         "/home/" + zoeDecomposed + "/" + decomposed, "~/" + decomposed},
+        {"full name beside a decomposed word", "/home/u", zoeComposed + " Roe",
+         "by " + zoeDecomposed + " Roe, " + decomposed, "by [user], " + decomposed},
+        {"full name beside a composed word", "/home/u", zoeDecomposed + " Roe",
+         "by " + zoeComposed + " Roe, " + composed, "by [user], " + composed},
+        // A match never ends inside a character: "Zoe" is not "Zoe" + U+0308.
+        {"no match inside a character", "/home/u", std::string("Zoe Roe"), "by " + zoeDecomposed + " Roe",
+         "by " + zoeDecomposed + " Roe"},
+    };
+    for (const auto& c : cases) {
+        Redactor redactor(all, c.home, "someone", c.full);
+        EXPECT_EQ(redactor.redact(std::string_view(c.input)), c.expected) << c.name;
+    }
+}
+
 TEST(Redactor, HomeDirectoryLosesOneTrailingSlash) {
     struct Case {
         const char* given;

@@ -1,4 +1,5 @@
 #include "platform/Bundle.h"
+#include "platform/PropertyList.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace paneprobe {
 namespace {
@@ -203,6 +207,200 @@ TEST(PropertyList, RejectsWhatIsNotADictionary)
     auto empty = PropertyList::parse(R"(<?xml version="1.0"?><plist version="1.0"><dict/></plist>)");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
+}
+
+// A binary property list: a header, the objects, their offset table and the
+// trailer (1-byte offsets are too small here, so 4-byte ones).
+std::string binaryPlist(const std::vector<std::string>& objects, std::size_t top = 0, std::uint8_t referenceSize = 4)
+{
+    std::string out = "bplist00";
+    std::vector<std::uint32_t> offsets;
+    for (const auto& object : objects) {
+        offsets.push_back(std::uint32_t(out.size()));
+        out += object;
+    }
+    auto bigEndian = [&out](std::uint64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i)
+            out += char((value >> (8 * i)) & 0xFF);
+    };
+    const std::uint64_t table = out.size();
+    for (std::uint32_t offset : offsets)
+        bigEndian(offset, 4);
+    out += std::string(6, '\0');
+    out += char(4);
+    out += char(referenceSize);
+    bigEndian(objects.size(), 8);
+    bigEndian(top, 8);
+    bigEndian(table, 8);
+    return out;
+}
+
+// An array object (0xA_) referring to the given objects by 4-byte index.
+std::string binaryArray(const std::vector<std::uint32_t>& references)
+{
+    std::string out;
+    if (references.size() < 15) {
+        out += char(0xA0 | references.size());
+    } else {
+        out += char(0xAF);
+        out += char(0x12); // a 4-byte integer follows
+        for (int i = 3; i >= 0; --i)
+            out += char((references.size() >> (8 * i)) & 0xFF);
+    }
+    for (std::uint32_t reference : references)
+        for (int i = 3; i >= 0; --i)
+            out += char((reference >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A dictionary {"k": object 2} whose value is object `value`.
+std::vector<std::string> dictionaryOver(std::uint32_t value)
+{
+    return {std::string("\xD1\x00\x00\x00\x01", 5) + char(0) + char(0) + char(0) + char(value), "\x51k"};
+}
+
+TEST(PropertyList, HostileDocumentsAreRefusedWithoutCrashing)
+{
+    const std::string xmlHead = R"(<?xml version="1.0"?><plist version="1.0"><dict><key>k</key>)";
+    auto nestedXml = [&](int depth, bool closed) {
+        std::string text = xmlHead;
+        for (int i = 0; i < depth; ++i)
+            text += "<array>";
+        if (closed) {
+            for (int i = 0; i < depth; ++i)
+                text += "</array>";
+            text += "</dict></plist>";
+        }
+        return text;
+    };
+    // Arrays nested `depth` deep, each object holding the next.
+    auto nestedBinary = [](std::uint32_t depth) {
+        std::vector<std::string> objects = dictionaryOver(2);
+        for (std::uint32_t i = 0; i < depth; ++i)
+            objects.push_back(i + 1 < depth ? binaryArray({i + 3}) : binaryArray({}));
+        return binaryPlist(objects);
+    };
+    // Each level refers to the next twice: 2^60 values once expanded.
+    auto expandingBinary = [] {
+        std::vector<std::string> objects = dictionaryOver(2);
+        for (std::uint32_t i = 0; i < 60; ++i)
+            objects.push_back(binaryArray({i + 3, i + 3}));
+        objects.push_back(binaryArray({}));
+        return binaryPlist(objects);
+    };
+    auto cyclicBinary = [] {
+        std::vector<std::string> objects = dictionaryOver(2);
+        objects.push_back(binaryArray({3}));
+        objects.push_back(binaryArray({2}));
+        return binaryPlist(objects);
+    };
+    // A hidden element: ">" inside a quoted attribute reads differently to
+    // different parsers, so it is refused rather than counted one way.
+    std::string quoted = xmlHead;
+    for (int i = 0; i < 1000; ++i)
+        quoted += R"(<array x="/>">)";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"XML nested 1,000,000 deep, unclosed", nestedXml(1'000'000, false)},
+        {"XML nested beyond the limit", nestedXml(PropertyList::maxDepth + 1, true)},
+        {"binary nested 100,000 deep", nestedBinary(100'000)},
+        {"binary expanding to 2^60 values", expandingBinary()},
+        {"binary with a cycle", cyclicBinary()},
+        {"binary reference past the objects", binaryPlist({binaryArray({7})})},
+        {"binary truncated trailer", nestedBinary(3).substr(0, 30)},
+        {"quoted '>' in a tag", quoted},
+        {"'<' inside a comment", xmlHead + "<!-- <array> --><string>a</string></dict></plist>"},
+        {"internal DTD subset", R"(<?xml version="1.0"?><!DOCTYPE plist [<!ENTITY a "b">]><plist><dict/></plist>)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(PropertyList::parse(c.bytes)) << c.name;
+
+    // Ordinary nesting still reads, binary and XML alike.
+    for (const auto& bytes : {nestedXml(10, true), nestedBinary(10)}) {
+        auto dictionary = PropertyList::parse(bytes);
+        ASSERT_TRUE(dictionary);
+        const Value* value = find(*dictionary, "k");
+        ASSERT_TRUE(value && value->array());
+    }
+    auto commented = PropertyList::parse(xmlHead + "<!-- a comment --><string>a</string></dict></plist>");
+    ASSERT_TRUE(commented);
+    EXPECT_EQ(*find(*commented, "k"), Value("a"));
+}
+
+TEST(PropertyList, TextsAreTakenWholeAndMadeValidUtf8)
+{
+    struct Case {
+        const char* name;
+        std::string element;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // Names end at a NUL, as they do in every other source.
+        {"NUL inside a string", std::string("<string>a\0b</string>", 20), "a"},
+        {"bytes that are not UTF-8", "<string>Hos\xFFtile\xE2\x82</string>", "Hos\xEF\xBF\xBDtile\xEF\xBF\xBD"},
+        {"UTF-8", "<string>\xC3\xA9t\xC3\xA9</string>", "\xC3\xA9t\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        auto dictionary = PropertyList::parse(R"(<?xml version="1.0"?><plist version="1.0"><dict><key>k</key>)" +
+                                              c.element + "</dict></plist>");
+        ASSERT_TRUE(dictionary) << c.name;
+        ASSERT_TRUE(find(*dictionary, "k")) << c.name;
+        EXPECT_EQ(*find(*dictionary, "k"), Value(c.expected)) << c.name;
+    }
+    auto badKey = PropertyList::parse("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>K\xFF</key><true/></dict></plist>");
+    ASSERT_TRUE(badKey);
+    EXPECT_TRUE(find(*badKey, "K\xEF\xBF\xBD"));
+}
+
+TEST_F(BundleTest, AHostileInfoPlistLeavesTheBundleWithoutInfo)
+{
+    std::string deep = R"(<?xml version="1.0"?><plist version="1.0"><dict><key>k</key>)";
+    for (int i = 0; i < 500'000; ++i)
+        deep += "<array>";
+    write("Evil.app/Contents/Info.plist", deep);
+    installExecutable("Evil.app/Contents/MacOS/Evil");
+    auto bundle = Bundle::open(path("Evil.app"));
+    ASSERT_TRUE(bundle);
+    EXPECT_TRUE(bundle->infoDictionary().empty());
+    EXPECT_EQ(bundle->executablePath(), path("Evil.app/Contents/MacOS/Evil"));
+}
+
+TEST_F(BundleTest, AChangedInfoPlistIsReadAgain)
+{
+    const std::string file = "Cached.app/Contents/Info.plist";
+    auto writeVersion = [&](const std::string& version) {
+        write(file, R"(<?xml version="1.0"?><plist version="1.0"><dict><key>CFBundleVersion</key><string>)" +
+                        version + "</string></dict></plist>");
+        // An hour old, so that the reader may keep what it read.
+        const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path(file).c_str(), times, 0), 0);
+    };
+    writeVersion("1");
+    EXPECT_EQ(PropertyList::read(path(file)).value_or(Dictionary{}), (Dictionary{{"CFBundleVersion", Value("1")}}));
+    EXPECT_EQ(PropertyList::read(path(file)).value_or(Dictionary{}), (Dictionary{{"CFBundleVersion", Value("1")}}));
+    // Same modification time, same size: only the change time and content differ.
+    writeVersion("2");
+    EXPECT_EQ(PropertyList::read(path(file)).value_or(Dictionary{}), (Dictionary{{"CFBundleVersion", Value("2")}}));
+    writeVersion("10");
+    EXPECT_EQ(PropertyList::read(path(file)).value_or(Dictionary{}), (Dictionary{{"CFBundleVersion", Value("10")}}));
+}
+
+TEST_F(BundleTest, InfoPlistThatIsNotARegularFile)
+{
+    fs::create_directories(path("Fifo.app/Contents"));
+    ASSERT_EQ(::mkfifo(path("Fifo.app/Contents/Info.plist").c_str(), 0600), 0);
+    auto fifo = Bundle::open(path("Fifo.app"));
+    ASSERT_TRUE(fifo);
+    EXPECT_TRUE(fifo->infoDictionary().empty());
+
+    fs::create_directories(path("Zero.app/Contents"));
+    fs::create_symlink("/dev/zero", path("Zero.app/Contents/Info.plist"));
+    auto zero = Bundle::open(path("Zero.app"));
+    ASSERT_TRUE(zero);
+    EXPECT_TRUE(zero->infoDictionary().empty());
 }
 
 } // namespace

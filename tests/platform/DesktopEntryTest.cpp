@@ -67,6 +67,17 @@ TEST(DesktopEntryParse, FieldsAndRejections)
         EXPECT_FALSE(DesktopEntry::parse(text, "r.desktop", "/x/r.desktop")) << text;
 }
 
+TEST(DesktopEntryParse, TextsThatAreNotUtf8GetReplacementCharacters)
+{
+    auto entry = DesktopEntry::parse("[Desktop Entry]\nType=Application\nName=Hos\xFFtile\nIcon=i\xC3\n",
+                                     "bad\xFE.desktop", "/x/bad\xFE.desktop");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, "Hos\xEF\xBF\xBDtile");
+    EXPECT_EQ(entry->icon, "i\xEF\xBF\xBD");
+    EXPECT_EQ(entry->id, "bad\xEF\xBF\xBD.desktop");
+    EXPECT_EQ(entry->path, "/x/bad\xEF\xBF\xBD.desktop");
+}
+
 TEST(DesktopEntryParse, ExecQuoting)
 {
     using Args = std::vector<std::string>;
@@ -155,6 +166,25 @@ TEST_F(DesktopEntriesTest, FoldersAndPrecedence)
     entry("vendor/applications/late.desktop", "Name=Late\n");
     EXPECT_TRUE(DesktopEntries::byId("late.desktop"));
     EXPECT_EQ(DesktopEntry::load(root + "/vendor/applications/kde/editor.desktop")->id, "kde-editor.desktop");
+}
+
+// The index is built once and kept until an application folder changes:
+// folders made later, entries edited or removed are all seen next time.
+TEST_F(DesktopEntriesTest, ChangesToTheFoldersAreSeen)
+{
+    EXPECT_FALSE(DesktopEntries::byId("late.desktop"));
+    entry("home/applications/late.desktop", "Name=First\n");
+    ASSERT_TRUE(DesktopEntries::byId("late.desktop"));
+    EXPECT_EQ(DesktopEntries::byId("late.desktop")->name, "First");
+    entry("home/applications/late.desktop", "Name=Second\n");
+    EXPECT_EQ(DesktopEntries::byId("late.desktop")->name, "Second");
+    entry("home/applications/sub/deeper.desktop", "Name=Deeper\nStartupWMClass=Deep\n");
+    EXPECT_EQ(DesktopEntries::forWindowClass("", "Deep")->id, "sub-deeper.desktop");
+    fs::remove(fs::path(root) / "home/applications/late.desktop");
+    EXPECT_FALSE(DesktopEntries::byId("late.desktop"));
+    // Another set of folders is another index.
+    environment.set("XDG_DATA_HOME", root + "/elsewhere");
+    EXPECT_FALSE(DesktopEntries::byId("sub-deeper.desktop"));
 }
 
 TEST_F(DesktopEntriesTest, WindowClassMatching)

@@ -301,6 +301,7 @@ TEST_F(FixtureTest, OriginPlacesEveryFrameExactly)
 
     for (const auto& [windows, originX, originY] :
         {std::tuple{&atTour, 120, 140}, std::tuple{&atSelfTest, 900, 500}}) {
+        ASSERT_FALSE(windows->empty());
         const auto left = std::ranges::min(*windows, {}, [](const WindowFacts& w) { return w.frame.x; });
         const auto top = std::ranges::min(*windows, {}, [](const WindowFacts& w) { return w.frame.y; });
         EXPECT_EQ(left.frame.x, originX) << left.name;

@@ -8,7 +8,11 @@
 #include <optional>
 #include <string>
 
+#include <csignal>
+
 #include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace paneprobe {
@@ -118,6 +122,29 @@ TEST(ProcFsLive, ChildProcessAndItsExit)
     EXPECT_FALSE(ProcFs::startMicros(gone));
     EXPECT_FALSE(ProcFs::executablePath(gone));
     EXPECT_FALSE(ProcFs::name(gone));
+}
+
+// A process may give itself any name; the record gets valid UTF-8.
+TEST(ProcFsLive, NamesThatAreNotUtf8)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_NAME, "bad\xFF\xFE", 0, 0, 0);
+        char byte = 1;
+        (void)!write(ready[1], &byte, 1);
+        for (;;)
+            pause();
+    }
+    ASSERT_GT(child, 0);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(ProcFs::name(child), "bad\xEF\xBF\xBD\xEF\xBF\xBD");
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 TEST(ProcFsLive, InvalidPids)

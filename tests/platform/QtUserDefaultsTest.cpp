@@ -201,6 +201,29 @@ TEST_F(QtUserDefaultsTest, MigratesTheStatusItemPosition) {
     EXPECT_FALSE(reader->object(legacyVisible));
 }
 
+// A settings file that is a FIFO or a device is neither read (which would
+// block or never end) nor replaced.
+TEST_F(QtUserDefaultsTest, ASettingsFileThatIsNotARegularFileIsLeftAlone) {
+    const std::string fifo = QFile::encodeName(dir.path() + QStringLiteral("/fifo.conf")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = QFile::encodeName(dir.path() + QStringLiteral("/zero.conf")).toStdString();
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    for (const std::string& file : {fifo, zero}) {
+        QtUserDefaults defaults(QString::fromStdString(file));
+        EXPECT_EQ(defaults.object("key"), std::nullopt) << file;
+        defaults.setString("key", "value");
+        EXPECT_EQ(defaults.object("key"), std::nullopt) << file;
+        struct stat info {};
+        ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+        EXPECT_FALSE(S_ISREG(info.st_mode)) << file;
+    }
+    // A regular file at the same place is read again.
+    ::unlink(fifo.c_str());
+    QtUserDefaults defaults(QString::fromStdString(fifo));
+    defaults.setString("key", "value");
+    EXPECT_EQ(defaults.object("key"), UserDefaults::Object(std::string("value")));
+}
+
 TEST(QtUserDefaultsSuites, SuiteNames) {
     for (const char* name : {"com.kelpforge.Paneprobe.tour", "x", "name with spaces", "ünïcode", ".hidden"}) {
         EXPECT_TRUE(QtUserDefaults::isValidSuiteName(name)) << name;

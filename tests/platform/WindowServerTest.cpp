@@ -8,8 +8,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 namespace paneprobe {
@@ -70,6 +72,175 @@ TEST_F(WindowServerTest, ListsAManagedWindowWithItsFrameAndFacts) {
     EXPECT_FALSE(positionOf(list, frame));
 }
 
+// The ids of a read, front to back, and how many requests it sent (counted by
+// the connection's sequence numbers, so nothing here depends on timing).
+struct CountedRead {
+    std::vector<std::uint32_t> ids;
+    unsigned requests = 0;
+};
+
+CountedRead countedRead() {
+    xcb_connection_t* c = XConnection::shared().connection();
+    const unsigned before = xcb_get_input_focus(c).sequence;
+    const Array list = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
+    const unsigned after = xcb_get_input_focus(c).sequence;
+    xcb_flush(c);
+    CountedRead read;
+    read.requests = after - before - 1;
+    for (const Value& value : list) {
+        read.ids.push_back(static_cast<std::uint32_t>(numberAt(*value.dictionary(), kCGWindowNumber).value_or(0)));
+    }
+    return read;
+}
+
+// Any client may rewrite the root's client list: the tree decides which
+// windows exist, and ids that are not in it cost no request.
+TEST_F(WindowServerTest, TheClientListNeverDecidesWhichWindowsExist) {
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < 3; ++i) {
+        TestWindowSpec spec;
+        spec.netWmName = "Listed " + std::to_string(i);
+        spec.x = static_cast<std::int16_t>(100 + 50 * i);
+        windows.push_back(create(spec));
+    }
+    const CountedRead truthful = countedRead();
+    for (const xcb_window_t window : windows) {
+        EXPECT_NE(std::find(truthful.ids.begin(), truthful.ids.end(), window), truthful.ids.end());
+    }
+
+    std::vector<std::uint32_t> bogus(65536);
+    for (std::size_t i = 0; i < bogus.size(); ++i) {
+        bogus[i] = 0x7F000000u + static_cast<std::uint32_t>(i);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> list;
+    };
+    const Case cases[] = {
+        {"one window", {windows[0]}},
+        {"65,536 ids of no window", bogus},
+        {"empty", {}},
+    };
+    for (const auto& c : cases) {
+        client.setProperty(client.root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", 32, c.list.data(),
+                           static_cast<std::uint32_t>(c.list.size()));
+        client.sync();
+        const CountedRead read = countedRead();
+        EXPECT_EQ(read.ids, truthful.ids) << c.name;
+        // A client list that names fewer frames leaves a few more WM_STATE
+        // reads; none are sent for ids outside the tree.
+        EXPECT_LE(read.requests, 4 * truthful.requests) << c.name;
+    }
+}
+
+// xprop's reading of a window's WM_NAME in a UTF-8 locale: the text between
+// the quotes of `WM_NAME(COMPOUND_TEXT) = "…"`.
+std::optional<std::string> xpropName(xcb_window_t window) {
+    const std::string command = "LC_ALL=C.UTF-8 xprop -id " + std::to_string(window) + " WM_NAME";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return std::nullopt;
+    }
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        output += buffer;
+    }
+    ::pclose(pipe);
+    const auto open = output.find("= \"");
+    const auto close = output.rfind('"');
+    if (open == std::string::npos || close == std::string::npos || close <= open + 2) {
+        return std::nullopt;
+    }
+    return output.substr(open + 3, close - open - 3);
+}
+
+// Old clients (xterm among them) set only WM_NAME, in compound text: every
+// character set reads as xprop reads it.
+TEST_F(WindowServerTest, CompoundTextTitlesReadAsXpropReadsThem) {
+    struct Case {
+        const char* name;
+        std::string compoundText;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"Greek", "\x1B-F\xF4\xE1", "\xCF\x84\xCE\xB1"},
+        {"Cyrillic", "\x1B-L\xB6\xD6", "\xD0\x96\xD0\xB6"},
+        {"Japanese", "\x1B$(BCfJ8", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"Chinese", "\x1B$)A\xB0\xA1", "\xE5\x95\x8A"},
+        {"mixed",
+         "xc-\xFCn\xEF \x1B%G\xE2\x9C\x93\x1B%@ \x1B%G\xF0\x9F\x90\xA7\x1B%@ \x1B-F\xF4 \x1B-L\xB6\xD6",
+         "xc-\xC3\xBCn\xC3\xAF \xE2\x9C\x93 \xF0\x9F\x90\xA7 \xCF\x84 \xD0\x96\xD0\xB6"},
+    };
+    std::vector<xcb_window_t> windows;
+    for (const auto& c : cases) {
+        TestWindowSpec spec;
+        const xcb_window_t window = create(spec);
+        client.setProperty(window, "WM_NAME", "COMPOUND_TEXT", 8, c.compoundText.data(),
+                           static_cast<std::uint32_t>(c.compoundText.size()));
+        windows.push_back(window);
+    }
+    client.sync();
+    const Array list = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const Dictionary* entry = findWindow(list, windows[i]);
+        ASSERT_NE(entry, nullptr) << cases[i].name;
+        EXPECT_EQ(textAt(*entry, kCGWindowName), cases[i].title) << cases[i].name;
+        EXPECT_EQ(textAt(*entry, kCGWindowName), xpropName(windows[i])) << cases[i].name;
+    }
+}
+
+// Under openbox a framed window covers its frame, whatever border it asked
+// for; an override-redirect window (a menu) covers its own border.
+TEST_F(WindowServerTest, BoundsTakeInTheBorder) {
+    for (const std::uint16_t border : {0, 1, 5}) {
+        for (const bool overrideRedirect : {false, true}) {
+            TestWindowSpec spec;
+            spec.x = 150;
+            spec.y = 120;
+            spec.borderWidth = border;
+            spec.overrideRedirect = overrideRedirect;
+            const xcb_window_t window = create(spec);
+            const Array list = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
+            const Dictionary* entry = findWindow(list, window);
+            ASSERT_NE(entry, nullptr);
+            const xcb_window_t top = overrideRedirect ? window : client.frameOf(window);
+            EXPECT_EQ(boundsOf(*entry), client.outerRect(top)) << border << (overrideRedirect ? " menu" : "");
+            if (overrideRedirect) {
+                EXPECT_EQ(boundsOf(*entry), Rect(150, 120, 320 + 2 * border, 200 + 2 * border)) << border;
+            }
+            client.destroy(window);
+        }
+    }
+}
+
+// Toolkits map helper windows without WM_CLASS: every window of a process
+// carries the one name of its application record.
+TEST_F(WindowServerTest, EveryWindowOfAProcessHasOneOwnerName) {
+    test::XTestClient owned(test::XTestClient::OwnedByChild{});
+    ASSERT_TRUE(owned.ok());
+    TestWindowSpec dialog;
+    dialog.netWmName = "Dialog";
+    dialog.instanceName = "zenity";
+    dialog.className = "Zenity";
+    TestWindowSpec helper;
+    helper.width = 10;
+    helper.height = 10;
+    helper.instanceName.clear();
+    helper.className.clear();
+    TestWindowSpec menu = helper;
+    menu.overrideRedirect = true;
+    const xcb_window_t windows[] = {owned.create(dialog), owned.create(helper), owned.create(menu)};
+    const Array list = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
+    for (const xcb_window_t window : windows) {
+        ASSERT_NE(window, XCB_WINDOW_NONE);
+        const Dictionary* entry = findWindow(list, window);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(numberAt(*entry, kCGWindowOwnerPID), static_cast<double>(owned.ownerPid()));
+        EXPECT_EQ(textAt(*entry, kCGWindowOwnerName), "Zenity") << window;
+    }
+}
+
 TEST_F(WindowServerTest, TitlesPidsAndOwnerNamesFallBack) {
     struct Case {
         const char* name;
@@ -89,9 +260,11 @@ TEST_F(WindowServerTest, TitlesPidsAndOwnerNamesFallBack) {
         {"Latin-1 WM_NAME", std::nullopt, "Caf\xE9", std::nullopt, std::nullopt, "Caf\xC3\xA9", self, selfName},
         {"_NET_WM_NAME wins", "New", "Old", std::nullopt, std::nullopt, "New", self, selfName},
         {"no title", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, self, selfName},
-        // A pid of this machine whose process is gone: the owner falls back to WM_CLASS.
-        {"_NET_WM_PID from here", "Here", std::nullopt, kNoSuchPid, std::nullopt, "Here", kNoSuchPid,
-         "PaneprobeTest"},
+        // A claimed pid never replaces the one the server knows: neither one
+        // that no process has nor a live one of another program.
+        {"_NET_WM_PID of no process", "Here", std::nullopt, kNoSuchPid, std::nullopt, "Here", self, selfName},
+        {"_NET_WM_PID of the parent", "Parent", std::nullopt, static_cast<std::uint32_t>(::getppid()),
+         std::nullopt, "Parent", self, selfName},
         {"_NET_WM_PID from elsewhere", "Elsewhere", std::nullopt, kNoSuchPid, "far-away-host", "Elsewhere", self,
          selfName},
         {"_NET_WM_PID 0", "Zero", std::nullopt, 0u, std::nullopt, "Zero", self, selfName},

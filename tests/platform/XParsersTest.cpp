@@ -69,9 +69,23 @@ TEST(XTextTest, DecodesLatin1AndCompoundText) {
         {"latin-1 right half", "Caf\xE9", "Caf\xC3\xA9"},
         {"utf-8 segment", "a\x1B%G\xE2\x82\xAC\x1B%@b", "a\xE2\x82\xAC" "b"},
         {"utf-8 segment to the end", "\x1B%G\xE2\x82\xAC", "\xE2\x82\xAC"},
-        {"other set in the right half", "\x1B$)A\xB0\xA1!", kReplacement + kReplacement + "!"},
-        {"latin-1 again", "\x1B$)A\xB0\x1B-A\xE9", kReplacement + "\xC3\xA9"},
-        {"cut escape", "ok\x1B$", "ok"},
+        {"C1 control", "a\x85" "b", "a" + kReplacement + "b"},
+        // Every set compound text carries, through libX11.
+        {"Greek", "\x1B-F\xF4\xE1", "\xCF\x84\xCE\xB1"},
+        {"Cyrillic", "\x1B-L\xB6\xD6", "\xD0\x96\xD0\xB6"},
+        {"Japanese (JIS X 0208)", "\x1B$(BCfJ8", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"Chinese in the right half (GB 2312)", "\x1B$)A\xB0\xA1!", "\xE5\x95\x8A!"},
+        // "xc-ünï ✓ 🐧 τ Жж 中文" as libX11 writes it: Latin-1, UTF-8 segments,
+        // Greek, Cyrillic and JIS.
+        {"mixed segments",
+         "xc-\xFCn\xEF \x1B%G\xE2\x9C\x93\x1B%@ \x1B%G\xF0\x9F\x90\xA7\x1B%@ \x1B-F\xF4 \x1B-L\xB6\xD6 "
+         "\x1B$(BCfJ8",
+         "xc-\xC3\xBCn\xC3\xAF \xE2\x9C\x93 \xF0\x9F\x90\xA7 \xCF\x84 \xD0\x96\xD0\xB6 \xE4\xB8\xAD\xE6\x96\x87"},
+        // What cannot be decoded costs only its own run.
+        {"half a character, then Latin-1", "\x1B$)A\xB0\x1B-A\xE9", kReplacement + "\xC3\xA9"},
+        {"unknown set", "\x1B$(Z\xFF\xFE\x1B(Bok", kReplacement + kReplacement + "ok"},
+        {"cut escape", "ok\x1B$", "ok" + kReplacement},
+        {"bad UTF-8 segment", "a\x1B%Gb\xFF\x1B%@c", "ab" + kReplacement + "c"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(XProperties::compoundTextToUtf8(c.input), c.expected) << c.name;
@@ -199,7 +213,7 @@ RawWindow sampleWindow() {
 TEST(XWindowFactsTest, ParsesAWindowInTheGlobalSpace) {
     const WindowFacts facts = XWindowReader::parse(sampleWindow(), kAtoms, Point{100, 0}, "box");
     EXPECT_EQ(facts.id, 0x1200007u);
-    EXPECT_EQ(facts.pid, 4321);
+    EXPECT_EQ(facts.pid, 99);
     EXPECT_EQ(facts.title, "Editor " + kReplacement);
     EXPECT_EQ(facts.instanceName, "edit");
     EXPECT_EQ(facts.className, "Edit");
@@ -209,6 +223,34 @@ TEST(XWindowFactsTest, ParsesAWindowInTheGlobalSpace) {
     EXPECT_TRUE(facts.isOnScreen());
     EXPECT_EQ(facts.effectiveType(), WindowType::Normal);
     EXPECT_FALSE(facts.acceptsDelete);
+}
+
+// Bounds are the outer rectangle: the X border lies outside a window's own
+// area, and outside the frame that the extents describe.
+TEST(XWindowFactsTest, BoundsTakeInTheBorder) {
+    struct Case {
+        const char* name;
+        bool reparented;
+        std::uint32_t border;
+        std::optional<std::vector<std::uint32_t>> extents;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"top-level window, no border", false, 0, std::nullopt, Rect(105, 130, 300, 200)},
+        {"top-level window, border 1", false, 1, std::nullopt, Rect(104, 129, 302, 202)},
+        {"top-level window, border 5", false, 5, std::nullopt, Rect(100, 125, 310, 210)},
+        {"framed client, frame without border", true, 0, std::vector<std::uint32_t>{2, 6, 30, 4},
+         Rect(103, 100, 308, 234)},
+        {"framed client, frame border 2", true, 2, std::vector<std::uint32_t>{2, 6, 30, 4}, Rect(101, 98, 312, 238)},
+        {"framed client without extents", true, 2, std::nullopt, Rect(105, 130, 300, 200)},
+    };
+    for (const auto& c : cases) {
+        RawWindow raw = sampleWindow();
+        raw.frame = c.reparented ? 0x400012 : raw.client;
+        raw.topBorder = c.border;
+        raw.frameExtents = c.extents ? cardinals(*c.extents) : XProperty{};
+        EXPECT_EQ(XWindowReader::parse(raw, kAtoms, Point{}, "box").frame, c.expected) << c.name;
+    }
 }
 
 TEST(XWindowFactsTest, FallsBackWhenPropertiesAreMissingOrMalformed) {
@@ -232,7 +274,7 @@ TEST(XWindowFactsTest, FallsBackWhenPropertiesAreMissingOrMalformed) {
     EXPECT_EQ(facts.title, std::nullopt);
 }
 
-TEST(XWindowFactsTest, PidIsTheWindowsClaimFromThisMachineElseTheServers) {
+TEST(XWindowFactsTest, PidIsTheServersElseTheWindowsClaimFromExactlyThisHost) {
     struct Case {
         const char* name;
         std::optional<std::uint32_t> resourcePid;
@@ -241,13 +283,17 @@ TEST(XWindowFactsTest, PidIsTheWindowsClaimFromThisMachineElseTheServers) {
         std::optional<std::int32_t> pid;
     };
     const Case cases[] = {
-        {"claim from this machine", 99, 4321, "box", 4321},
-        {"claim from this machine, long name", std::nullopt, 4321, "box.lan", 4321},
+        // Any client can claim any pid: the server's answer wins.
+        {"claim of a victim's pid from this machine", 99, 4321, "box", 99},
+        {"claim without a server pid", std::nullopt, 4321, "box", 4321},
+        {"claim from a host whose first label is ours", std::nullopt, 4321, "box.evil.example", std::nullopt},
+        {"claim from a longer host name", std::nullopt, 4321, "box.lan", std::nullopt},
         {"claim from another machine", 99, 4321, "elsewhere", 99},
         {"claim without a machine", 99, 4321, std::nullopt, 99},
         {"remote client", std::nullopt, 4321, "elsewhere", std::nullopt},
-        {"zero claim", 99, 0u, "box", 99},
+        {"zero claim", std::nullopt, 0u, "box", std::nullopt},
         {"claim beyond 32-bit pids", std::nullopt, 0x80000000u, "box", std::nullopt},
+        {"empty host name", std::nullopt, 4321, "", std::nullopt},
         {"zero from the server", 0u, std::nullopt, std::nullopt, std::nullopt},
         {"nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
@@ -270,7 +316,7 @@ TEST(WindowDictionaryTest, ParsesBackIntoTheSameRecord) {
     const auto record = WindowInfoParser::parse(entry, 0);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->id, facts.id);
-    EXPECT_EQ(record->ownerPID, 4321);
+    EXPECT_EQ(record->ownerPID, 99);
     EXPECT_EQ(record->ownerName, "edit");
     EXPECT_EQ(record->title, facts.title);
     EXPECT_EQ(record->bounds, facts.frame);
@@ -287,19 +333,27 @@ TEST(WindowDictionaryTest, ParsesBackIntoTheSameRecord) {
     EXPECT_EQ(find(bare, "kCGWindowName"), nullptr);
 }
 
-TEST(WindowDictionaryTest, OwnerIsTheApplicationNameElseTheWindowClass) {
-    using WindowServer::applicationName;
+TEST(WindowDictionaryTest, OwnerIsTheApplicationRecordsNameElseTheProcessName) {
+    using WindowServer::ownerName;
     const std::optional<std::string> none;
-    // This test program lies in no bundle and has no desktop entry: the window
-    // class names it, else the process name.
-    EXPECT_EQ(applicationName(::getpid(), std::string("inst"), std::string("Cls")), "Cls");
-    EXPECT_EQ(applicationName(::getpid(), std::string("inst"), none), "inst");
-    EXPECT_EQ(applicationName(::getpid(), none, none), ProcFs::name(::getpid()));
+    const std::optional<std::string> inst = "inst";
+    const std::optional<std::string> cls = "Cls";
+    const std::int32_t self = ::getpid();
+    // This test program lies in no bundle and has no desktop entry: its record
+    // takes the first class of its windows, whichever window asks.
+    const std::vector<WindowClass> record{{none, none}, {inst, cls}, {std::string("b"), std::string("B")}};
+    for (const auto& [instance, windowClass] : {std::pair{inst, cls}, std::pair{none, none}}) {
+        EXPECT_EQ(ownerName(self, record, instance, windowClass), "Cls");
+    }
+    EXPECT_EQ(ownerName(self, {{inst, none}}, none, none), "inst");
+    EXPECT_EQ(ownerName(self, {{none, none}}, none, none), ProcFs::name(self));
+    // No record (no managed client window): the process name.
+    EXPECT_EQ(ownerName(self, {}, inst, cls), ProcFs::name(self));
     // 0x3FFFFFFF is above any kernel's largest pid.
-    EXPECT_EQ(applicationName(0x3FFFFFFF, none, std::string("Cls")), "Cls");
-    EXPECT_EQ(applicationName(std::nullopt, std::string("inst"), std::string("Cls")), "Cls");
-    EXPECT_EQ(applicationName(std::nullopt, std::string("inst"), none), "inst");
-    EXPECT_EQ(applicationName(std::nullopt, none, none), std::nullopt);
+    EXPECT_EQ(ownerName(0x3FFFFFFF, record, none, cls), "Cls");
+    EXPECT_EQ(ownerName(std::nullopt, {}, inst, cls), "Cls");
+    EXPECT_EQ(ownerName(std::nullopt, {}, inst, none), "inst");
+    EXPECT_EQ(ownerName(std::nullopt, {}, none, none), std::nullopt);
 }
 
 TEST(WindowIconTest, TakesTheLargestWellFormedImage) {

@@ -156,18 +156,17 @@ TEST(AccessibilityWindowServiceTest, CloseRemovesTheWindow) {
     EXPECT_FALSE(listed(main->id));
 }
 
-// Windows owned (by _NET_WM_PID) by a helper process that shows none itself.
+// Windows of a client whose connection a helper process opened, so the
+// server names the helper as their owner.
 class AccessibilityWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(client.ok());
-        ASSERT_GT(owner.pid(), 0);
     }
 
     test::TestWindowSpec spec(const std::string& title, bool deleteProtocol) const {
         test::TestWindowSpec s;
         s.netWmName = title;
-        s.pid = static_cast<std::uint32_t>(owner.pid());
         s.deleteProtocol = deleteProtocol;
         s.x = 300;
         s.y = 260;
@@ -177,7 +176,7 @@ protected:
     }
 
     std::optional<WindowInfo> listedWindow(xcb_window_t id) const {
-        for (const WindowInfo& w : windowsOf(owner.pid())) {
+        for (const WindowInfo& w : windowsOf(client.ownerPid())) {
             if (w.id == id) {
                 return w;
             }
@@ -185,8 +184,7 @@ protected:
         return std::nullopt;
     }
 
-    test::XTestClient client;
-    test::ChildProcess owner{"/bin/sleep", {"60"}};
+    test::XTestClient client{test::XTestClient::OwnedByChild{"/bin/sleep"}};
 };
 
 TEST_F(AccessibilityWindowsTest, WindowWithoutCloseButton) {
@@ -194,7 +192,7 @@ TEST_F(AccessibilityWindowsTest, WindowWithoutCloseButton) {
     ASSERT_NE(id, XCB_WINDOW_NONE);
     const auto window = listedWindow(id);
     ASSERT_TRUE(window);
-    const auto sameProcess = windowsOf(owner.pid());
+    const auto sameProcess = windowsOf(client.ownerPid());
 
     ASSERT_TRUE(AX::element(*window));
     EXPECT_FALSE(AX::closeButton(AX::element(*window).value()));
@@ -239,7 +237,7 @@ TEST_F(AccessibilityWindowsTest, TwoAccessibilityWindowsAtOnePlaceAreAmbiguous) 
     EXPECT_EQ(result.error().message, "2 Accessibility windows match this position and size; the match is ambiguous.");
     EXPECT_EQ(AX::close(*window, {*window}).error().message, result.error().message);
     // With the twin listed, the twin sentence comes first.
-    EXPECT_EQ(AX::closeAvailability(*window, windowsOf(owner.pid())), Match::unavailable(kTwinSentence));
+    EXPECT_EQ(AX::closeAvailability(*window, windowsOf(client.ownerPid())), Match::unavailable(kTwinSentence));
 }
 
 TEST_F(AccessibilityWindowsTest, OwnersWithoutAccessibleWindows) {
@@ -248,7 +246,7 @@ TEST_F(AccessibilityWindowsTest, OwnersWithoutAccessibleWindows) {
     window.bounds = Rect(0, 0, 100, 100);
 
     // A live process without windows lists none.
-    window.ownerPID = owner.pid();
+    window.ownerPID = client.ownerPid();
     EXPECT_EQ(AX::element(window).error().message, "The app does not expose its windows to Accessibility.");
 
     // No owner, and an owner that has gone: the read itself fails.

@@ -16,14 +16,29 @@ public:
     std::map<std::int32_t, std::string> names;
     std::map<std::string, ProcessMetadataService::BundleRecord> bundles;
     std::map<std::uint32_t, std::string> users;
+    // The original platform's tables unless a test picks another profile.
+    SystemProfile profile = SystemProfile::macOS();
 
     mutable int applicationCalls = 0;
+    // Reads of the window list for several pids at once.
+    mutable int batchCalls = 0;
     mutable int recordCalls = 0;
 
     std::optional<ProcessMetadataService::ApplicationRecord> application(std::int32_t pid) const override
     {
         ++applicationCalls;
         return lookup(applications, pid);
+    }
+    std::map<std::int32_t, ProcessMetadataService::ApplicationRecord> applicationRecords(
+        const std::vector<std::int32_t>& pids) const override
+    {
+        ++batchCalls;
+        std::map<std::int32_t, ProcessMetadataService::ApplicationRecord> found;
+        for (const std::int32_t pid : pids) {
+            if (auto record = application(pid))
+                found.emplace(pid, *record);
+        }
+        return found;
     }
     std::optional<ProcessRecord> bsdInfo(std::int32_t pid) const override
     {
@@ -43,6 +58,7 @@ public:
         return lookup(bundles, location);
     }
     std::optional<std::string> userName(std::uint32_t uid) const override { return lookup(users, uid); }
+    SystemProfile systemProfile() const override { return profile; }
 
 private:
     template <class Map, class Key> static std::optional<typename Map::mapped_type> lookup(const Map& map, const Key& key)

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <xcb/xcb_keysyms.h>
 
 #include <memory>
@@ -20,6 +22,17 @@
 
 namespace paneprobe {
 namespace {
+
+// A key event in the larger buffer every X event arrives in (the generic
+// event carries a full sequence number after the 32 bytes).
+xcb_generic_event_t asGeneric(const xcb_key_press_event_t& key)
+{
+    xcb_generic_event_t event{};
+    static_assert(sizeof key <= sizeof event);
+    std::memcpy(&event, &key, sizeof key);
+    return event;
+}
+
 
 constexpr std::uint32_t cmd = HotKeySpec::commandMask;
 constexpr std::uint32_t shift = HotKeySpec::shiftMask;
@@ -260,7 +273,7 @@ TEST_F(HotKeyCenterTest, KeyRepeatAndModifierStateInDispatch)
             event.detail = w;
             event.state = step.state;
             event.time = step.time;
-            XGrabs::dispatch(reinterpret_cast<const xcb_generic_event_t&>(event));
+            XGrabs::dispatch(asGeneric(event));
         }
         QCoreApplication::processEvents();
         EXPECT_EQ(actions_, c.presses) << c.name;
@@ -270,7 +283,7 @@ TEST_F(HotKeyCenterTest, KeyRepeatAndModifierStateInDispatch)
     other.response_type = XCB_KEY_PRESS;
     other.detail = keycodeOf(XGrabs::connection(), XK_q);
     other.state = mods;
-    EXPECT_FALSE(XGrabs::dispatch(reinterpret_cast<const xcb_generic_event_t&>(other)));
+    EXPECT_FALSE(XGrabs::dispatch(asGeneric(other)));
 }
 
 TEST_F(HotKeyCenterTest, KeyCodeWithoutKeyIsInvalid)

@@ -10,9 +10,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -125,6 +127,32 @@ TEST_F(LoginItemServiceTest, ForeignOrHiddenEntriesCountAsDisabled)
         EXPECT_EQ(readFile(entry()), Autostart::entryText(executable_)) << text;
         EXPECT_EQ(LoginItemService::state(), LoginItemService::State::enabled()) << text;
     }
+}
+
+// What is at the entry's place may be anything: only a regular file of
+// sensible size is read, without blocking on a FIFO or reading /dev/zero.
+TEST_F(LoginItemServiceTest, AnEntryThatIsNotARegularFileIsNotRead)
+{
+    QDir().mkpath(QFileInfo(entry()).absolutePath());
+    const std::string path = QFile::encodeName(entry()).toStdString();
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+    };
+    const Case cases[] = {
+        {"symbolic link to /dev/zero", [&] { return ::symlink("/dev/zero", path.c_str()) == 0; }},
+        {"FIFO", [&] { return ::mkfifo(path.c_str(), 0600) == 0; }},
+        {"file of 2 MiB", [&] {
+             writeFile(entry(), Autostart::entryText(executable_) + std::string(2 << 20, '#'));
+             return true;
+         }},
+    };
+    for (const auto& c : cases) {
+        ::unlink(path.c_str());
+        ASSERT_TRUE(c.make()) << c.name;
+        EXPECT_EQ(Autostart::status(), Autostart::Status::notRegistered) << c.name;
+    }
+    ::unlink(path.c_str());
 }
 
 TEST_F(LoginItemServiceTest, WriteFailureIsAnsweredAndNothingChanges)

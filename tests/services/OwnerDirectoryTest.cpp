@@ -136,6 +136,39 @@ TEST(OwnerDirectory, Traits)
     }
 }
 
+// The program's profile: packaged applications are not system components;
+// the session's plumbing and its running window manager or compositor are.
+TEST(OwnerDirectory, TraitsOnTheLinuxDesktop)
+{
+    struct Case {
+        const char* label;
+        std::string path;
+        std::optional<std::string> cgName;
+        bool system;
+    };
+    const Case cases[] = {
+        {"packaged application", "/usr/bin/xterm", "xterm", false},
+        {"application folder", "/usr/lib/firefox-esr/firefox-esr", "firefox-esr", false},
+        {"optional software", "/opt/app/bin/app", "app", false},
+        {"helper of the desktop", "/usr/libexec/gsd-xsettings", "gsd-xsettings", true},
+        {"window manager by name", "/usr/bin/openbox", "openbox", true},
+        {"X server by owner name", "/usr/bin/whatever", "Xorg", true},
+        {"running compositor", "/usr/bin/picom", "picom", true},
+    };
+    std::int32_t pid = 100;
+    for (const auto& c : cases) {
+        FakeProcessSources sources;
+        sources.profile = SystemProfile::linuxDesktop();
+        sources.profile.criticalPids = {pid};
+        sources.paths[pid] = c.path;
+        const bool runningCompositor = c.path == "/usr/bin/picom";
+        const std::int32_t asked = runningCompositor ? pid : pid + 1;
+        sources.paths[asked] = c.path;
+        OwnerDirectory directory(sources);
+        EXPECT_EQ(directory.info(asked, c.cgName).traits.isSystem, c.system) << c.label;
+    }
+}
+
 TEST(OwnerDirectory, OwnersOfWindows)
 {
     FakeProcessSources sources;
@@ -146,6 +179,13 @@ TEST(OwnerDirectory, OwnersOfWindows)
     EXPECT_EQ(owners.at(10).name, "Mail");
     EXPECT_EQ(owners.at(20).name, "Other");
     EXPECT_EQ(sources.applicationCalls, 2);
+    // New owners are gathered together: one read of the window list for
+    // both, none once they are known.
+    EXPECT_EQ(sources.batchCalls, 1);
+    directory.owners({window(20, "Other"), window(10, "Mail")});
+    EXPECT_EQ(sources.batchCalls, 1);
+    directory.owners({window(30, "New"), window(40, "Newer"), window(10, "Mail")});
+    EXPECT_EQ(sources.batchCalls, 2);
 }
 
 TEST(OwnerDirectory, LiveChildProcess)

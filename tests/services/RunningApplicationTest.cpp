@@ -50,17 +50,17 @@ protected:
     }
     void TearDown() override { environment.restore(); }
 
-    xcb_window_t showWindow(pid_t pid, const std::string& windowClass, std::vector<std::string> types = {},
-                            std::vector<std::string> states = {})
+    // A window of the owner's client: the server names the owner's pid.
+    static xcb_window_t showWindow(XTestClient& owner, const std::string& windowClass,
+                                   std::vector<std::string> types = {}, std::vector<std::string> states = {})
     {
         TestWindowSpec spec;
-        spec.pid = std::uint32_t(pid);
         spec.className = windowClass;
         spec.instanceName = "instance-of-" + windowClass;
         spec.netWmName = "Window of " + windowClass;
         spec.types = std::move(types);
         spec.states = std::move(states);
-        return client.create(spec);
+        return owner.create(spec);
     }
 
     void writeEntry(const std::string& id, const std::string& body)
@@ -90,14 +90,14 @@ TEST_F(RunningApplicationTest, FromADesktopEntry)
 {
     std::string icon = writeIcon("icons/viewer.png");
     writeEntry("pp-viewer.desktop", "Name=Pp Viewer\nStartupWMClass=PpViewer\nIcon=" + icon + "\n");
-    ChildProcess child("/bin/sleep");
-    ASSERT_GT(child.pid(), 0);
-    xcb_window_t window = showWindow(child.pid(), "PpViewer");
+    XTestClient child(XTestClient::OwnedByChild{"/bin/sleep"});
+    ASSERT_TRUE(child.ok());
+    xcb_window_t window = showWindow(child, "PpViewer");
     ASSERT_NE(window, XCB_WINDOW_NONE);
 
-    auto app = RunningApplications::withProcessIdentifier(child.pid());
+    auto app = RunningApplications::withProcessIdentifier(child.ownerPid());
     ASSERT_TRUE(app);
-    EXPECT_EQ(app->processIdentifier(), child.pid());
+    EXPECT_EQ(app->processIdentifier(), child.ownerPid());
     EXPECT_EQ(app->localizedName(), "Pp Viewer");
     EXPECT_EQ(app->bundleIdentifier(), "pp-viewer.desktop");
     EXPECT_EQ(app->bundleURL(), root + "/home/applications/pp-viewer.desktop");
@@ -106,27 +106,27 @@ TEST_F(RunningApplicationTest, FromADesktopEntry)
     EXPECT_EQ(app->executableArchitecture(), hostCode());
     EXPECT_EQ(app->windows(), std::vector<std::uint32_t>{window});
     ASSERT_TRUE(app->launchDate());
-    EXPECT_EQ(app->startMicros(), LibProc::bsdInfo(child.pid())->startMicros);
+    EXPECT_EQ(app->startMicros(), LibProc::bsdInfo(child.ownerPid())->startMicros);
     EXPECT_FALSE(app->icon().isNull());
     EXPECT_FALSE(app->isTerminated());
 
     auto all = RunningApplications::all();
     EXPECT_TRUE(std::any_of(all.begin(), all.end(),
-                            [&](const RunningApplication& a) { return a.processIdentifier() == child.pid(); }));
+                            [&](const RunningApplication& a) { return a.processIdentifier() == child.ownerPid(); }));
 
     // Exited but not yet collected: a zombie has ended too.
-    kill(child.pid(), SIGKILL);
+    kill(child.ownerPid(), SIGKILL);
     siginfo_t info{};
-    ASSERT_EQ(waitid(P_PID, id_t(child.pid()), &info, WEXITED | WNOWAIT), 0);
+    ASSERT_EQ(waitid(P_PID, id_t(child.ownerPid()), &info, WEXITED | WNOWAIT), 0);
     EXPECT_TRUE(app->isTerminated());
-    child.stop();
+    child.ownerExit();
     EXPECT_TRUE(app->isTerminated());
 }
 
 TEST_F(RunningApplicationTest, ActivationPolicyFollowsTheWindows)
 {
-    ChildProcess child("/bin/sleep");
-    ASSERT_GT(child.pid(), 0);
+    XTestClient child(XTestClient::OwnedByChild{"/bin/sleep"});
+    ASSERT_TRUE(child.ok());
     struct Case {
         const char* label;
         std::vector<std::string> types;
@@ -140,25 +140,25 @@ TEST_F(RunningApplicationTest, ActivationPolicyFollowsTheWindows)
         {"normal window kept off the taskbar", {}, {"_NET_WM_STATE_SKIP_TASKBAR"}, ActivationPolicy::accessory},
     };
     for (const auto& c : cases) {
-        xcb_window_t window = showWindow(child.pid(), "PolicyCase", c.types, c.states);
+        xcb_window_t window = showWindow(child, "PolicyCase", c.types, c.states);
         ASSERT_NE(window, XCB_WINDOW_NONE) << c.label;
-        auto app = RunningApplications::withProcessIdentifier(child.pid());
+        auto app = RunningApplications::withProcessIdentifier(child.ownerPid());
         ASSERT_TRUE(app) << c.label;
         EXPECT_EQ(app->activationPolicy(), c.expected) << c.label;
-        client.destroy(window);
-        client.sync();
+        child.destroy(window);
+        child.sync();
     }
-    EXPECT_FALSE(RunningApplications::withProcessIdentifier(child.pid()));
+    EXPECT_FALSE(RunningApplications::withProcessIdentifier(child.ownerPid()));
 }
 
 TEST_F(RunningApplicationTest, FromTheWindowAlone)
 {
-    ChildProcess child("/bin/sleep");
-    ASSERT_GT(child.pid(), 0);
-    xcb_window_t window = showWindow(child.pid(), "NoEntryClass");
+    XTestClient child(XTestClient::OwnedByChild{"/bin/sleep"});
+    ASSERT_TRUE(child.ok());
+    xcb_window_t window = showWindow(child, "NoEntryClass");
     ASSERT_NE(window, XCB_WINDOW_NONE);
 
-    auto app = RunningApplications::withProcessIdentifier(child.pid());
+    auto app = RunningApplications::withProcessIdentifier(child.ownerPid());
     ASSERT_TRUE(app);
     EXPECT_EQ(app->localizedName(), "NoEntryClass");
     EXPECT_EQ(app->bundleIdentifier(), std::nullopt);
@@ -167,8 +167,8 @@ TEST_F(RunningApplicationTest, FromTheWindowAlone)
     // _NET_WM_ICON: width, height, then ARGB pixels. (A window manager may
     // have put a default icon there before.)
     const std::uint32_t icon[] = {2, 2, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-    client.setProperty(window, "_NET_WM_ICON", "CARDINAL", 32, icon, 6);
-    client.sync();
+    child.setProperty(window, "_NET_WM_ICON", "CARDINAL", 32, icon, 6);
+    child.sync();
     QImage shown = app->icon().pixmap(2, 2).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.pixel(0, 0), 0xFFFF0000u);
@@ -176,10 +176,47 @@ TEST_F(RunningApplicationTest, FromTheWindowAlone)
 
     // An entry that runs the same executable names it next time.
     writeEntry("sleeper.desktop", "Name=Sleeper Entry\nExec=" + fs::canonical("/bin/sleep").string() + " 60\n");
-    app = RunningApplications::withProcessIdentifier(child.pid());
+    app = RunningApplications::withProcessIdentifier(child.ownerPid());
     ASSERT_TRUE(app);
     EXPECT_EQ(app->localizedName(), "Sleeper Entry");
     EXPECT_EQ(app->bundleIdentifier(), "sleeper.desktop");
+}
+
+// The icon comes from one window (icons can be megabytes each) and keeps
+// every size, so that the one drawn is the nearest.
+TEST_F(RunningApplicationTest, IconComesFromOneWindowWithEverySize)
+{
+    XTestClient child(XTestClient::OwnedByChild{"/bin/sleep"});
+    ASSERT_TRUE(child.ok());
+    std::vector<std::uint32_t> icon = {2, 2};
+    icon.insert(icon.end(), 4, 0xFFFF0000);
+    icon.insert(icon.end(), {16, 16});
+    icon.insert(icon.end(), 256, 0xFF0000FF);
+    for (int i = 0; i < 3; ++i) {
+        const xcb_window_t window = showWindow(child, "ManyIcons");
+        ASSERT_NE(window, XCB_WINDOW_NONE);
+        child.setProperty(window, "_NET_WM_ICON", "CARDINAL", 32, icon.data(), std::uint32_t(icon.size()));
+    }
+    child.sync();
+    auto app = RunningApplications::withProcessIdentifier(child.ownerPid());
+    ASSERT_TRUE(app);
+    ASSERT_EQ(app->windows().size(), 3u);
+
+    xcb_connection_t* c = XConnection::forThisThread().connection();
+    const auto sequence = [c] {
+        const auto cookie = xcb_get_input_focus(c);
+        xcb_discard_reply(c, cookie.sequence);
+        return cookie.sequence;
+    };
+    const unsigned before = sequence();
+    const QIcon shown = app->icon();
+    EXPECT_EQ(sequence() - before - 1, 1u) << "one window's icon is read";
+
+    const auto sizes = shown.availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(2, 2)));
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    EXPECT_EQ(shown.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32).pixel(8, 8), 0xFF0000FFu);
+    EXPECT_EQ(shown.pixmap(2, 2).toImage().convertToFormat(QImage::Format_ARGB32).pixel(1, 1), 0xFFFF0000u);
 }
 
 TEST_F(RunningApplicationTest, FromABundleThroughTheServices)
@@ -203,11 +240,11 @@ TEST_F(RunningApplicationTest, FromABundleThroughTheServices)
     writeEntry("other.desktop", "Name=Other\nStartupWMClass=SleeperClass\n");
 
     std::string executable = (bundle / "Contents/MacOS/Sleeper").string();
-    ChildProcess child(executable);
-    ASSERT_GT(child.pid(), 0);
-    ASSERT_NE(showWindow(child.pid(), "SleeperClass"), XCB_WINDOW_NONE);
+    XTestClient child(XTestClient::OwnedByChild{executable});
+    ASSERT_TRUE(child.ok());
+    ASSERT_NE(showWindow(child, "SleeperClass"), XCB_WINDOW_NONE);
 
-    auto app = RunningApplications::withProcessIdentifier(child.pid());
+    auto app = RunningApplications::withProcessIdentifier(child.ownerPid());
     ASSERT_TRUE(app);
     EXPECT_EQ(app->bundleIdentifier(), "org.example.Sleeper");
     EXPECT_EQ(app->bundleURL(), bundle.string());
@@ -216,7 +253,7 @@ TEST_F(RunningApplicationTest, FromABundleThroughTheServices)
     EXPECT_FALSE(app->icon().isNull());
     auto byIdentifier = RunningApplications::withBundleIdentifier("org.example.Sleeper");
     ASSERT_EQ(byIdentifier.size(), 1u);
-    EXPECT_EQ(byIdentifier[0].processIdentifier(), child.pid());
+    EXPECT_EQ(byIdentifier[0].processIdentifier(), child.ownerPid());
 
     auto check = [&](const std::optional<ProcessDetails>& d) {
         ASSERT_TRUE(d);
@@ -233,14 +270,14 @@ TEST_F(RunningApplicationTest, FromABundleThroughTheServices)
         EXPECT_EQ(d->binaryArchitectures.size(), 1u);
         EXPECT_FALSE(d->isSystem);
     };
-    check(ProcessMetadataService::details(child.pid(), std::nullopt));
+    check(ProcessMetadataService::details(child.ownerPid(), std::nullopt));
     // The detail pane loads on a worker thread, with a connection of its own.
-    check(std::async(std::launch::async, [&] { return ProcessMetadataService::details(child.pid(), std::nullopt); })
+    check(std::async(std::launch::async, [&] { return ProcessMetadataService::details(child.ownerPid(), std::nullopt); })
               .get());
 
-    EXPECT_EQ(LibProc::identity(child.pid(), "org.example.given")->bundleIdentifier, "org.example.Sleeper");
+    EXPECT_EQ(LibProc::identity(child.ownerPid(), "org.example.given")->bundleIdentifier, "org.example.Sleeper");
     OwnerDirectory directory;
-    auto owner = directory.info(child.pid(), "ignored");
+    auto owner = directory.info(child.ownerPid(), "ignored");
     EXPECT_EQ(owner.name, "Sleeper Display");
     EXPECT_EQ(owner.bundleIdentifier, "org.example.Sleeper");
     EXPECT_FALSE(owner.traits.isBackground);

@@ -92,28 +92,37 @@ TEST_F(WindowEnumerationServiceTest, DesktopWindowsGoOnlyWhenDesktopIsExcluded) 
     ASSERT_TRUE(desktop.ready());
     const xcb_window_t window = desktop.windows()[0];
 
-    const WindowInfo* record = recordOf(windows(Scope::onScreen, true), window);
+    const auto records = windows(Scope::onScreen, true);
+    const WindowInfo* record = recordOf(records, window);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->layer, -2147483623);
     EXPECT_EQ(recordOf(windows(Scope::onScreen, false), window), nullptr);
     EXPECT_NE(recordOf(windows(Scope::onScreen, false), foreign.windows()[0]), nullptr);
 }
 
-TEST_F(WindowEnumerationServiceTest, AClaimedPidCountsOnlyFromThisMachine) {
+// A window that claims another process's pid in _NET_WM_PID, with this host
+// as its machine, stays its own client's: only the server's pid counts.
+TEST_F(WindowEnumerationServiceTest, AClaimedPidNeverNamesTheOwner) {
+    test::XTestClient owned(test::XTestClient::OwnedByChild{});
+    ASSERT_TRUE(owned.ok());
     test::TestWindowSpec spec;
     spec.netWmName = "Claims the helper's pid";
     spec.pid = static_cast<std::uint32_t>(foreign.pid());
-    const xcb_window_t local = client.create(spec);
-    spec.clientMachine = "far-away-host";
-    const xcb_window_t remote = client.create(spec);
-    ASSERT_NE(local, XCB_WINDOW_NONE);
-    ASSERT_NE(remote, XCB_WINDOW_NONE);
+    const xcb_window_t claiming = owned.create(spec);
+    spec.netWmName = "Claims no pid";
+    spec.pid = std::nullopt;
+    const xcb_window_t plain = owned.create(spec);
+    ASSERT_NE(claiming, XCB_WINDOW_NONE);
+    ASSERT_NE(plain, XCB_WINDOW_NONE);
 
     const auto records = windows(Scope::all, true);
-    ASSERT_NE(recordOf(records, local), nullptr);
-    EXPECT_EQ(recordOf(records, local)->ownerPID, foreign.pid());
-    // A pid from another machine names no process here: the window stays this process's.
-    EXPECT_EQ(recordOf(records, remote), nullptr);
+    for (const xcb_window_t window : {claiming, plain}) {
+        ASSERT_NE(recordOf(records, window), nullptr);
+        EXPECT_EQ(recordOf(records, window)->ownerPID, owned.ownerPid());
+    }
+    const auto claimed = std::count_if(records.begin(), records.end(),
+                                       [&](const WindowInfo& w) { return w.ownerPID == foreign.pid(); });
+    EXPECT_EQ(claimed, 2) << "only the helper's own two windows";
 }
 
 } // namespace

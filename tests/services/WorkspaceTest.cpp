@@ -146,6 +146,10 @@ TEST(Workspace, ExpandsExecLines)
         {"prog %F", {"; rm -rf ~", "$(reboot)", "`id`", "%f"}, {"prog", "; rm -rf ~", "$(reboot)", "`id`", "%f"}},
         {"env LANG=C prog %u", {"x"}, {"env", "LANG=C", "prog", "x"}},
         {"%f", {}, {}},
+        // "%%" is a literal "%", also in the program; any other code is not.
+        {"/opt/100%%/bin/app %f", {"x"}, {"/opt/100%/bin/app", "x"}},
+        {"/opt/a%cb/app", {}, {}},
+        {"/opt/app%", {}, {}},
         // Never may an argument become the program.
         {"%f --flag", {"/tmp/evil"}, {}},
         {"%U", {"/tmp/evil"}, {}},

@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +45,133 @@ XTestClient::XTestClient(const char* display) {
         xcb_screen_next(&it);
     }
     root_ = it.data->root;
+    setUp();
+}
+
+namespace {
+
+// The local socket of $DISPLAY (":N" or ":N.S").
+std::string displaySocket() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || display[0] != ':') {
+        return {};
+    }
+    std::string number = display + 1;
+    number = number.substr(0, number.find('.'));
+    return "/tmp/.X11-unix/X" + number;
+}
+
+// A one-byte message that can carry one file descriptor.
+struct DescriptorMessage {
+    char byte = 0;
+    iovec io{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+
+    DescriptorMessage() {
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+    DescriptorMessage(const DescriptorMessage&) = delete;
+    DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+};
+
+bool sendDescriptor(int channel, int fd) {
+    DescriptorMessage m;
+    cmsghdr* header = CMSG_FIRSTHDR(&m.message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
+    return ::sendmsg(channel, &m.message, 0) == 1;
+}
+
+int receiveDescriptor(int channel) {
+    DescriptorMessage m;
+    if (::recvmsg(channel, &m.message, MSG_CMSG_CLOEXEC) != 1) {
+        return -1;
+    }
+    cmsghdr* header = CMSG_FIRSTHDR(&m.message);
+    if (!header || header->cmsg_type != SCM_RIGHTS) {
+        return -1;
+    }
+    int fd = -1;
+    std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
+    return fd;
+}
+
+} // namespace
+
+XTestClient::XTestClient(OwnedByChild owner) {
+    // The server takes a client's pid from the socket's peer when it
+    // connects: the child connects and hands the socket over.
+    const std::string path = displaySocket();
+    int channel[2];
+    if (path.empty() || path.size() >= sizeof(sockaddr_un::sun_path) ||
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+        return;
+    }
+    std::vector<char*> argv;
+    argv.push_back(owner.program.data());
+    for (auto& argument : owner.arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        ::close(channel[0]);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            !sendDescriptor(channel[1], fd)) {
+            ::_exit(1);
+        }
+        ::close(fd);
+        if (!owner.program.empty()) {
+            ::close(channel[1]);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        // Lives until killed or the parent goes.
+        char byte = 0;
+        while (::read(channel[1], &byte, 1) != 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    if (child < 0) {
+        ::close(channel[0]);
+        return;
+    }
+    owner_ = child;
+    ownerAlive_ = true;
+    const int fd = receiveDescriptor(channel[0]);
+    ::close(channel[0]);
+    if (fd < 0) {
+        return;
+    }
+    c_ = xcb_connect_to_fd(fd, nullptr);
+    if (xcb_connection_has_error(c_)) {
+        return;
+    }
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    setUp();
+}
+
+void XTestClient::ownerExit() {
+    if (owner_ > 0 && ownerAlive_) {
+        ownerAlive_ = false;
+        ::kill(owner_, SIGKILL);
+        ::waitpid(owner_, nullptr, 0);
+    }
+}
+
+void XTestClient::setUp() {
     // Stacking and state changes of the window manager wake waitUntil.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
@@ -53,6 +182,7 @@ XTestClient::~XTestClient() {
     if (c_) {
         xcb_disconnect(c_);
     }
+    ownerExit();
 }
 
 bool XTestClient::ok() const { return c_ && !xcb_connection_has_error(c_) && root_ != XCB_WINDOW_NONE; }
@@ -80,7 +210,8 @@ xcb_window_t XTestClient::create(const TestWindowSpec& spec) {
         spec.overrideRedirect ? 1u : 0u,
         XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_VISIBILITY_CHANGE,
     };
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, spec.x, spec.y, spec.width, spec.height, 0,
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, spec.x, spec.y, spec.width, spec.height,
+                      spec.borderWidth,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     // A user-given position and size, so the window manager keeps them.
@@ -88,8 +219,10 @@ xcb_window_t XTestClient::create(const TestWindowSpec& spec) {
     xcb_icccm_size_hints_set_position(&hints, 1, spec.x, spec.y);
     xcb_icccm_size_hints_set_size(&hints, 1, spec.width, spec.height);
     xcb_icccm_set_wm_normal_hints(c_, window, &hints);
-    std::string wmClass = spec.instanceName + '\0' + spec.className + '\0';
-    setProperty(window, "WM_CLASS", "STRING", 8, wmClass.data(), static_cast<std::uint32_t>(wmClass.size()));
+    if (!spec.instanceName.empty() || !spec.className.empty()) {
+        std::string wmClass = spec.instanceName + '\0' + spec.className + '\0';
+        setProperty(window, "WM_CLASS", "STRING", 8, wmClass.data(), static_cast<std::uint32_t>(wmClass.size()));
+    }
     if (spec.netWmName) {
         setProperty(window, "_NET_WM_NAME", "UTF8_STRING", 8, spec.netWmName->data(),
                     static_cast<std::uint32_t>(spec.netWmName->size()));

@@ -3,6 +3,7 @@
 #include "core/Rect.h"
 
 #include <sys/types.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -26,6 +27,7 @@ struct TestWindowSpec {
     std::vector<std::string> types;       // _NET_WM_WINDOW_TYPE atom names
     std::vector<std::string> states;      // initial _NET_WM_STATE atom names
     std::optional<std::uint32_t> opacity; // _NET_WM_WINDOW_OPACITY
+    // WM_CLASS; both empty: none.
     std::string instanceName = "paneprobe-test";
     std::string className = "PaneprobeTest";
     bool overrideRedirect = false;
@@ -34,6 +36,7 @@ struct TestWindowSpec {
     std::int16_t y = 100;
     std::uint16_t width = 320;
     std::uint16_t height = 200;
+    std::uint16_t borderWidth = 0;
     bool map = true;
     // Wait until the window is viewable (and managed, under a window manager).
     bool waitUntilShown = true;
@@ -45,11 +48,25 @@ struct TestWindowSpec {
 class XTestClient {
 public:
     explicit XTestClient(const char* display = nullptr);
+    // A client whose connection a child process opened, so the X server
+    // reports that child's pid as the owner of every window made here. Once
+    // connected, the child runs the program (keeping its pid), or waits when
+    // none is given. It lives until ownerExit() or the end of the client.
+    struct OwnedByChild {
+        std::string program;
+        std::vector<std::string> arguments = {"60"};
+    };
+    explicit XTestClient(OwnedByChild);
     ~XTestClient();
     XTestClient(const XTestClient&) = delete;
     XTestClient& operator=(const XTestClient&) = delete;
 
     bool ok() const;
+    // The process the server names as this client's owner.
+    pid_t ownerPid() const { return owner_ > 0 ? owner_ : ::getpid(); }
+    // Ends the owning child (the connection stays open); its pid may then be
+    // taken by another process.
+    void ownerExit();
     xcb_connection_t* connection() const { return c_; }
     xcb_window_t root() const { return root_; }
     xcb_atom_t atom(const std::string& name);
@@ -95,8 +112,11 @@ public:
 
 private:
     void sendToRoot(xcb_window_t window, xcb_atom_t type, const std::uint32_t (&data)[5]);
+    void setUp();
 
     xcb_connection_t* c_ = nullptr;
+    pid_t owner_ = -1;
+    bool ownerAlive_ = false;
     xcb_window_t root_ = XCB_WINDOW_NONE;
 };
 

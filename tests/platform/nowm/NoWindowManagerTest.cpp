@@ -31,6 +31,30 @@ protected:
     test::XTestClient client;
 };
 
+// Without a window manager nothing reframes a window: it covers its geometry
+// and its X border, as xwininfo reports it.
+TEST_F(NoWindowManagerTest, BoundsTakeInTheBorder) {
+    for (const std::uint16_t border : {0, 1, 5}) {
+        for (const bool overrideRedirect : {false, true}) {
+            TestWindowSpec spec;
+            spec.x = 100;
+            spec.y = 60;
+            spec.width = 484;
+            spec.height = 316;
+            spec.borderWidth = border;
+            spec.overrideRedirect = overrideRedirect;
+            const xcb_window_t window = client.create(spec);
+            ASSERT_NE(window, XCB_WINDOW_NONE);
+            const Array list = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
+            const Dictionary* entry = findWindow(list, window);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(boundsOf(*entry), client.outerRect(window)) << border;
+            EXPECT_EQ(boundsOf(*entry), Rect(100, 60, 484 + 2 * border, 316 + 2 * border)) << border;
+            client.destroy(window);
+        }
+    }
+}
+
 TEST_F(NoWindowManagerTest, MappedTopLevelWindowsAreListedAsTheyAre) {
     TestWindowSpec spec;
     spec.netWmName = "Plain";

@@ -1,0 +1,277 @@
+// The window-list read and the click chain against a floor, in one X
+// session: with 50, 200 and 1,000 windows of several other processes, each
+// round times, one after another,
+// - the floor: one GetGeometry per listed window, pipelined, and one wait
+//   for the server's answer, on a connection of its own;
+// - the on-screen enumeration (read, parse, drop this process's windows);
+// - the warm click chain (enumeration, owners, ranking, rows) with every
+//   owner known, and ranking on its own right after it;
+// - the cold click chain: the first click of a fresh process (run as a child
+//   of this one, timed inside it once its X connection is up).
+// It prints the medians with their ratios to the floor, and the resident
+// memory before and after 5,000 reads. A measurement, not a test: nothing
+// is asserted.
+//   paneprobe-click-bench [--sizes 50,200,1000] [--rounds N] [--owners K] [--reads N]
+#include "app/services/DisplayService.h"
+#include "app/services/OwnerDirectory.h"
+#include "app/services/WindowEnumerationService.h"
+#include "core/CandidateRanker.h"
+#include "core/WindowRowBuilder.h"
+#include "platform/ProcFs.h"
+#include "platform/XConnection.h"
+#include "tests/support/XTestClient.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace paneprobe {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The helpers tile their windows from the top-left corner, so every helper
+// has a window here: the ranking has candidates from each process.
+constexpr Point kPoint{60, 45};
+
+double microsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct ChainTimes {
+    double total = 0;
+    double ranking = 0;
+};
+
+// The work of one click: the on-screen list, its owners, the ranking at a
+// point and the rows.
+ChainTimes clickChain(OwnerDirectory& directory) {
+    ChainTimes times;
+    const auto start = Clock::now();
+    const auto windows = WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+    const auto owners = directory.owners(windows);
+    const auto displays = DisplayService::displays();
+    std::unordered_map<std::int32_t, OwnerTraits> traits;
+    for (const auto& [pid, info] : owners) {
+        traits.emplace(pid, info.traits);
+    }
+    const auto ranking = Clock::now();
+    const auto result = CandidateRanker::rank(windows, kPoint, displays, traits,
+                                              CandidateFilter{false, false, false}, RankingPreference::balanced);
+    times.ranking = microsSince(ranking);
+    const auto rows = WindowRowBuilder::rows(windows, owners, displays);
+    times.total = microsSince(start);
+    if (result.candidates.size() > windows.size() || rows.size() != windows.size()) {
+        std::fprintf(stderr, "inconsistent chain\n");
+    }
+    return times;
+}
+
+// One GetGeometry per window, pipelined, then one round trip.
+double floorRead(XConnection& connection, const std::vector<std::uint32_t>& ids) {
+    xcb_connection_t* c = connection.connection();
+    const auto start = Clock::now();
+    std::vector<xcb_get_geometry_cookie_t> cookies;
+    cookies.reserve(ids.size());
+    for (const std::uint32_t id : ids) {
+        cookies.push_back(xcb_get_geometry(c, id));
+    }
+    // The round trip: once its reply is in, every reply before it is too.
+    XReply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::size_t answered = 0;
+    for (const auto& cookie : cookies) {
+        XReply<xcb_get_geometry_reply_t> reply(xcb_get_geometry_reply(c, cookie, nullptr));
+        answered += reply != nullptr;
+    }
+    const double took = microsSince(start);
+    if (answered == 0 && !ids.empty()) {
+        std::fprintf(stderr, "the floor read got no replies\n");
+    }
+    return took;
+}
+
+// The cold chain in a fresh process: this program with --cold-chain.
+double coldChain(const char* self) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        return 0;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    char* argv[] = {const_cast<char*>(self), const_cast<char*>("--cold-chain"), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string output;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    if (spawned == 0) {
+        ::waitpid(pid, nullptr, 0);
+    }
+    return std::atof(output.c_str());
+}
+
+std::vector<int> parseSizes(const char* text) {
+    std::vector<int> sizes;
+    for (const char* p = text; *p;) {
+        sizes.push_back(std::atoi(p));
+        p = std::strchr(p, ',');
+        if (!p) {
+            break;
+        }
+        ++p;
+    }
+    return sizes;
+}
+
+void printRow(const char* label, double value, double floor) {
+    std::printf("  %-34s median %9.3f ms   %6.1f x floor\n", label, value / 1000, floor > 0 ? value / floor : 0.0);
+}
+
+int run(int argc, char** argv) {
+    std::vector<int> sizes{50, 200, 1000};
+    int rounds = 0;
+    int ownersPerSize = 10;
+    int reads = 5000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--sizes")) {
+            sizes = parseSizes(argv[i + 1]);
+        } else if (!std::strcmp(argv[i], "--rounds")) {
+            rounds = std::atoi(argv[i + 1]);
+        } else if (!std::strcmp(argv[i], "--owners")) {
+            ownersPerSize = std::max(1, std::atoi(argv[i + 1]));
+        } else if (!std::strcmp(argv[i], "--reads")) {
+            reads = std::atoi(argv[i + 1]);
+        }
+    }
+    XConnection& shared = XConnection::shared();
+    auto floorConnection = XConnection::open();
+    if (!shared.isConnected() || !floorConnection->isConnected()) {
+        std::fprintf(stderr, "no X server\n");
+        return 1;
+    }
+    OwnerDirectory& directory = OwnerDirectory::shared();
+    for (const int size : sizes) {
+        // Several processes share the windows, as on a desktop.
+        std::vector<std::unique_ptr<test::ForeignWindows>> helpers;
+        for (int k = 0; k < ownersPerSize; ++k) {
+            const int count = size / ownersPerSize + (k < size % ownersPerSize ? 1 : 0);
+            if (count > 0) {
+                helpers.push_back(std::make_unique<test::ForeignWindows>(count, "Bench window"));
+                if (!helpers.back()->ready()) {
+                    std::fprintf(stderr, "a helper process did not show its windows\n");
+                    return 1;
+                }
+            }
+        }
+        const auto listed = WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+        std::vector<std::uint32_t> ids;
+        for (const WindowInfo& window : listed) {
+            ids.push_back(window.id);
+        }
+        clickChain(directory); // owners known from here on: the warm chain
+        const int roundsHere = rounds > 0 ? rounds : (size >= 1000 ? 15 : 31);
+        std::vector<double> floor, enumeration, warm, rankingInChain, rankingAlone, cold;
+        for (int round = 0; round < roundsHere; ++round) {
+            floor.push_back(floorRead(*floorConnection, ids));
+            auto start = Clock::now();
+            const auto windows = WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+            enumeration.push_back(microsSince(start));
+            const ChainTimes chain = clickChain(directory);
+            warm.push_back(chain.total);
+            rankingInChain.push_back(chain.ranking);
+            // Ranking alone: the same work in a tight loop, its median run.
+            const auto displays = DisplayService::displays();
+            const auto owners = directory.owners(windows);
+            std::unordered_map<std::int32_t, OwnerTraits> traits;
+            for (const auto& [pid, info] : owners) {
+                traits.emplace(pid, info.traits);
+            }
+            std::vector<double> alone;
+            for (int k = 0; k < 21; ++k) {
+                start = Clock::now();
+                const auto result = CandidateRanker::rank(windows, kPoint, displays, traits,
+                                                          CandidateFilter{false, false, false},
+                                                          RankingPreference::balanced);
+                alone.push_back(microsSince(start));
+                if (result.candidates.size() > windows.size()) {
+                    std::fprintf(stderr, "inconsistent ranking\n");
+                }
+            }
+            rankingAlone.push_back(median(alone));
+            cold.push_back(coldChain(argv[0]));
+        }
+        const double floorMedian = median(floor);
+        std::printf("== %d windows of %zu other processes (%zu listed on screen), %d rounds\n", size, helpers.size(),
+                    listed.size(), roundsHere);
+        printRow("floor (GetGeometry each + 1 trip)", floorMedian, floorMedian);
+        printRow("on-screen enumeration", median(enumeration), floorMedian);
+        printRow("click chain, warm", median(warm), floorMedian);
+        printRow("click chain, cold (first click)", median(cold), floorMedian);
+        std::printf("  cold / warm chain                  %6.2f\n", median(cold) / std::max(1.0, median(warm)));
+        std::printf("  ranking in the chain %8.1f us, alone %8.1f us: %5.2f x\n", median(rankingInChain),
+                    median(rankingAlone), median(rankingInChain) / std::max(0.001, median(rankingAlone)));
+        std::fflush(stdout);
+    }
+    if (reads > 0) {
+        test::ForeignWindows helper(50, "Bench window");
+        for (int i = 0; i < 50; ++i) {
+            WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+        }
+        const auto before = ProcFs::residentBytes().value_or(0);
+        for (int i = 0; i < reads; ++i) {
+            WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+        }
+        const auto after = ProcFs::residentBytes().value_or(0);
+        std::printf("== resident memory: %.1f MiB before %d reads of 50 windows, %.1f MiB after (%+.1f KiB)\n",
+                    before / 1048576.0, reads, after / 1048576.0, (double(after) - double(before)) / 1024.0);
+    }
+    return 0;
+}
+
+int coldRun() {
+    XConnection::shared();
+    OwnerDirectory directory;
+    std::printf("%.3f\n", clickChain(directory).total);
+    return 0;
+}
+
+} // namespace
+} // namespace paneprobe
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc > 1 && !std::strcmp(argv[1], "--cold-chain")) {
+        return paneprobe::coldRun();
+    }
+    return paneprobe::run(argc, argv);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace paneprobe {
+
+// A handle on one process (a Linux pidfd). A pid can be taken by another
+// process as soon as its owner exits; a handle never can: signals sent
+// through it reach the process it was opened on, or nobody.
+class ProcessHandle {
+public:
+    // The process that holds the pid now. On failure, the error number is
+    // stored in *error when given (ESRCH: no such process; ENOSYS: a kernel
+    // older than 5.3).
+    static std::optional<ProcessHandle> open(std::int32_t pid, int* error = nullptr);
+
+    ProcessHandle(ProcessHandle&& other) noexcept;
+    ProcessHandle& operator=(ProcessHandle&& other) noexcept;
+    ProcessHandle(const ProcessHandle&) = delete;
+    ProcessHandle& operator=(const ProcessHandle&) = delete;
+    ~ProcessHandle();
+
+    std::int32_t pid() const { return pid_; }
+    // The process has exited (a zombie counts).
+    bool hasExited() const;
+    // Sends the signal to this process only; 0 on success, else the error
+    // number (ESRCH once it has exited).
+    int signal(int signal) const;
+
+private:
+    ProcessHandle(int fd, std::int32_t pid) : fd_(fd), pid_(pid) {}
+
+    int fd_ = -1;
+    std::int32_t pid_ = 0;
+};
+
+} // namespace paneprobe

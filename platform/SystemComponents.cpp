@@ -1,0 +1,72 @@
+#include "platform/SystemComponents.h"
+
+#include "platform/XProperties.h"
+
+#include <xcb/res.h>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace paneprobe::SystemComponents {
+
+namespace {
+
+xcb_window_t selectionOwner(xcb_connection_t* c, xcb_get_selection_owner_cookie_t cookie) {
+    XReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(c, cookie, nullptr));
+    return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+} // namespace
+
+std::vector<std::int32_t> sessionPids(XConnection& connection) {
+    xcb_connection_t* c = connection.connection();
+    if (!c || !connection.hasClientIds()) {
+        return {};
+    }
+    const auto wm = xcb_get_selection_owner(c, connection.windowManagerSelection());
+    const auto compositor = xcb_get_selection_owner(c, connection.compositorSelection());
+    const auto check = XProperties::request(c, connection.root(), connection.atom(XAtom::NET_SUPPORTING_WM_CHECK), 1);
+    std::vector<xcb_window_t> windows{selectionOwner(c, wm), selectionOwner(c, compositor)};
+    if (const auto window = XProperties::first32(XProperties::take(c, check), XCB_ATOM_WINDOW)) {
+        windows.push_back(*window);
+    }
+    std::erase(windows, xcb_window_t{XCB_WINDOW_NONE});
+    if (windows.empty()) {
+        return {};
+    }
+    // One query per window: a stale id makes only its own query fail.
+    std::vector<xcb_res_query_client_ids_cookie_t> cookies;
+    for (const xcb_window_t window : windows) {
+        const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        cookies.push_back(xcb_res_query_client_ids(c, 1, &spec));
+    }
+    std::vector<std::int32_t> pids;
+    for (const auto& cookie : cookies) {
+        XReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(c, cookie, nullptr));
+        if (!reply) {
+            continue;
+        }
+        for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+             xcb_res_client_id_value_next(&it)) {
+            if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) ||
+                xcb_res_client_id_value_value_length(it.data) < 1) {
+                continue;
+            }
+            const std::uint32_t pid = xcb_res_client_id_value_value(it.data)[0];
+            if (pid > 0 && pid <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) &&
+                std::find(pids.begin(), pids.end(), static_cast<std::int32_t>(pid)) == pids.end()) {
+                pids.push_back(static_cast<std::int32_t>(pid));
+            }
+        }
+    }
+    return pids;
+}
+
+SystemProfile profile(XConnection& connection) {
+    SystemProfile result = SystemProfile::linuxDesktop();
+    result.criticalPids = sessionPids(connection);
+    return result;
+}
+
+} // namespace paneprobe::SystemComponents

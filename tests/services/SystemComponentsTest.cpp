@@ -1,0 +1,96 @@
+// What counts as part of the system in a live session: the window manager
+// and compositor that run it are critical whatever their names, while a
+// packaged program of the user is an ordinary application.
+#include "app/services/DisplayService.h"
+#include "app/services/OwnerDirectory.h"
+#include "app/services/ProcessManagementService.h"
+#include "app/services/ProcessMetadataService.h"
+#include "app/services/WindowEnumerationService.h"
+#include "core/WindowClassifier.h"
+#include "platform/SystemComponents.h"
+#include "tests/support/ChildProcess.h"
+
+#include "ProcessControlSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace paneprobe {
+namespace {
+
+const std::string kCritical =
+    " is a critical macOS component. Quitting it could log you out or make your Mac unresponsive.";
+
+// Polls (the selection owner and the window list send us no events).
+template <class Predicate> bool eventually(Predicate predicate)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (predicate())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return predicate();
+}
+
+std::string refusal(std::int32_t pid)
+{
+    const auto details = ProcessMetadataService::details(pid, std::nullopt);
+    if (!details)
+        return "no details";
+    const auto result = ProcessManagementService::validate(*details);
+    return result ? std::string() : result.error().message;
+}
+
+TEST(SystemComponents, TheSessionsWindowManagerAndCompositorAreCritical)
+{
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "The protection policy refuses root's processes; scripts/test runs this as a normal user";
+    // openbox runs this session (scripts/xsession).
+    const auto managers = SystemComponents::sessionPids();
+    ASSERT_EQ(managers.size(), 1u);
+    EXPECT_EQ(refusal(managers.front()), "openbox" + kCritical);
+
+    // picom is not among the critical names: only its running counts.
+    test::ChildProcess picom("/usr/bin/picom", {"--backend", "xrender"});
+    ASSERT_GT(picom.pid(), 0);
+    ASSERT_TRUE(eventually([&] {
+        const auto pids = SystemComponents::sessionPids();
+        return std::find(pids.begin(), pids.end(), picom.pid()) != pids.end();
+    })) << "picom did not take the compositor selection";
+    EXPECT_EQ(refusal(picom.pid()), "picom" + kCritical);
+    EXPECT_TRUE(OwnerDirectory().info(picom.pid(), "picom").traits.isSystem);
+    picom.stop();
+}
+
+TEST(SystemComponents, APackagedProgramOfTheUserIsAnOrdinaryApplication)
+{
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "The protection policy refuses root's processes; scripts/test runs this as a normal user";
+    test::ChildProcess xmessage("/usr/bin/xmessage", {"-geometry", "+300+300", "Packaged"});
+    ASSERT_GT(xmessage.pid(), 0);
+    std::vector<WindowInfo> windows;
+    ASSERT_TRUE(eventually([&] {
+        windows = WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+        return std::any_of(windows.begin(), windows.end(),
+                           [&](const WindowInfo& w) { return w.ownerPID == xmessage.pid(); });
+    }));
+    EXPECT_EQ(refusal(xmessage.pid()), "");
+
+    OwnerDirectory directory;
+    const auto owners = directory.owners(windows);
+    const auto& owner = owners.at(xmessage.pid());
+    EXPECT_FALSE(owner.traits.isSystem);
+    const auto displays = DisplayService::displays();
+    for (const WindowInfo& window : windows) {
+        if (window.ownerPID != xmessage.pid())
+            continue;
+        const auto traits = WindowClassifier::traits(window, owner.traits, displays);
+        EXPECT_NE(WindowClassifier::category(traits, window.layer), WindowCategory::system);
+    }
+}
+
+} // namespace
+} // namespace paneprobe
