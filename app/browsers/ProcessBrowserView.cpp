@@ -1,5 +1,6 @@
 #include "app/browsers/ProcessBrowserView.h"
 
+#include "app/browsers/BrowserChrome.h"
 #include "app/browsers/DetailWidgets.h"
 #include "app/browsers/WindowDetailView.h"
 #include "app/inspection/InspectionInfoView.h"
@@ -7,7 +8,6 @@
 #include "app/shell/AppModel.h"
 #include "app/shell/Badge.h"
 #include "app/shell/Brand.h"
-#include "app/shell/MainMenu.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/TextLabel.h"
 
@@ -196,7 +196,7 @@ ProcessBrowserView::ProcessBrowserView(AppModel& app, QWidget* parent)
 
 ProcessBrowserView::ProcessBrowserView(AppModel& app, ProcessBrowserModel::Sources sources, QWidget* parent)
     : QWidget(parent), app_(app), model_(std::make_unique<ProcessBrowserModel>(std::move(sources))),
-      beep_(&QApplication::beep), refreshToken_(app.refreshToken()), focusPID_(app.processFocusPID()) {
+      beep_(&QApplication::beep), focusPID_(app.processFocusPID()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -210,13 +210,8 @@ ProcessBrowserView::ProcessBrowserView(AppModel& app, ProcessBrowserModel::Sourc
     layout->addWidget(split_, 1);
 
     bindModel();
+    BrowserChrome::onNewRefreshToken(app_, this, [this] { model_->refresh(); });
     // Only a new value counts; the model notifies every assignment.
-    connect(&app_, &AppModel::refreshTokenChanged, this, [this] {
-        if (app_.refreshToken() == refreshToken_)
-            return;
-        refreshToken_ = app_.refreshToken();
-        model_->refresh();
-    });
     connect(&app_, &AppModel::processFocusPIDChanged, this, [this] {
         if (app_.processFocusPID() == focusPID_)
             return;
@@ -233,20 +228,12 @@ ProcessBrowserView::~ProcessBrowserView() {
 }
 
 void ProcessBrowserView::buildToolbar() {
-    toolbar_ = new QToolBar(this);
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto* spacer = new QWidget(toolbar_);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar_->addWidget(spacer);
-    refresh_ = toolbar_->addAction(Symbols::icon(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh"));
-    refresh_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    const BrowserChrome::Toolbar toolbar =
+        BrowserChrome::makeToolbar(QStringLiteral("Name, PID, window ID, bundle ID, path, title"), this);
+    toolbar_ = toolbar.bar;
+    refresh_ = toolbar.refresh;
+    search_ = toolbar.search;
     connect(refresh_, &QAction::triggered, this, [this] { model_->refresh(); });
-    search_ = new QLineEdit(toolbar_);
-    search_->setPlaceholderText(QStringLiteral("Name, PID, window ID, bundle ID, path, title"));
-    search_->setClearButtonEnabled(true);
-    search_->setMinimumWidth(260);
-    search_->setProperty(MainMenu::findFieldProperty, true);
-    toolbar_->addWidget(search_);
 }
 
 QWidget* ProcessBrowserView::buildList() {
@@ -277,15 +264,7 @@ QWidget* ProcessBrowserView::buildList() {
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setIndentation(16);
     list_->header()->setStretchLastSection(true);
-    // A light selection, so that the lines' secondary texts stay readable.
-    QPalette selection = list_->palette();
-    QColor highlight = Brand::accent(selection);
-    highlight.setAlphaF(0.22);
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        selection.setColor(group, QPalette::Highlight, highlight);
-        selection.setColor(group, QPalette::HighlightedText, selection.color(QPalette::WindowText));
-    }
-    list_->setPalette(selection);
+    list_->setPalette(BrowserChrome::lightSelection(list_->palette()));
     stack->addWidget(list_, 1);
 
     connect(list_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
@@ -314,28 +293,6 @@ QWidget* ProcessBrowserView::buildList() {
             model_->setSelectedWindow(id);
     });
     return pane;
-}
-
-QWidget* ProcessBrowserView::buildPlaceholder() {
-    auto* placeholder = new QWidget(split_);
-    placeholder->setObjectName(QStringLiteral("placeholder"));
-    auto* stack = new QVBoxLayout(placeholder);
-    stack->setSpacing(8);
-    stack->addStretch(1);
-    const QColor secondary = TextStyles::secondary(palette());
-    auto* symbol = new QLabel(placeholder);
-    const int size = QFontMetrics(TextStyles::font(TextStyle::largeTitle)).height();
-    symbol->setPixmap(Symbols::pixmap(QStringLiteral("app.badge"), size, secondary, devicePixelRatioF()));
-    symbol->setAlignment(Qt::AlignCenter);
-    stack->addWidget(symbol);
-    auto* text = new TextLabel(QStringLiteral("Expand an application and select one of its windows"),
-                               TextStyle::body, TextTone::secondary, placeholder);
-    text->setObjectName(QStringLiteral("placeholderText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    stack->addWidget(text);
-    stack->addStretch(1);
-    return placeholder;
 }
 
 void ProcessBrowserView::bindModel() {
@@ -537,13 +494,8 @@ void ProcessBrowserView::updatePane() {
     const auto row = id ? model_->window(*id) : std::nullopt;
     if (row ? (pane_ && paneID_ == row->id()) : (placeholder_ && !pane_))
         return;
-    // The pane may be what started this change (an action's refresh).
-    for (QWidget* old : {static_cast<QWidget*>(pane_), placeholder_.data()}) {
-        if (old) {
-            old->hide();
-            old->deleteLater();
-        }
-    }
+    BrowserChrome::retirePane(pane_);
+    BrowserChrome::retirePane(placeholder_);
     pane_ = nullptr;
     placeholder_ = nullptr;
     paneID_.reset();
@@ -553,15 +505,11 @@ void ProcessBrowserView::updatePane() {
         paneID_ = row->id();
         shown = pane_;
     } else {
-        placeholder_ = buildPlaceholder();
+        placeholder_ = BrowserChrome::makePlaceholder(
+            QStringLiteral("app.badge"), QStringLiteral("Expand an application and select one of its windows"), split_);
         shown = placeholder_;
     }
-    shown->setMinimumWidth(paneMinimumWidth);
-    split_->addWidget(shown);
-    QList<int> sizes(split_->count(), 0);
-    sizes[0] = std::max(listMinimumWidth, split_->width() - paneIdealWidth);
-    sizes[split_->indexOf(shown)] = paneIdealWidth;
-    split_->setSizes(sizes);
+    BrowserChrome::showPane(split_, shown, paneMinimumWidth, listMinimumWidth, paneIdealWidth);
 }
 
 void ProcessBrowserView::reveal(std::optional<std::int32_t> pid) {

@@ -138,7 +138,6 @@ class ProcessBrowserView : public QWidget {
   private:
     void buildToolbar();
     QWidget* buildList();
-    QWidget* buildPlaceholder();
     void bindModel();
     void rebuild();
     void applyShown();
@@ -152,7 +151,6 @@ class ProcessBrowserView : public QWidget {
     AppModel& app_;
     std::unique_ptr<ProcessBrowserModel> model_;
     std::function<void()> beep_;
-    qint64 refreshToken_ = 0;
     std::optional<std::int32_t> focusPID_;
     QToolBar* toolbar_ = nullptr;
     QAction* refresh_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/browsers/WindowBrowserView.h"
 
+#include "app/browsers/BrowserChrome.h"
 #include "app/browsers/DetailWidgets.h"
 #include "app/browsers/Pasteboard.h"
 #include "app/browsers/WindowBrowserModel.h"
@@ -9,7 +10,6 @@
 #include "app/services/DetailBuilder.h"
 #include "app/shell/AppIcon.h"
 #include "app/shell/AppModel.h"
-#include "app/shell/MainMenu.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/TextLabel.h"
 #include "platform/QtUserDefaults.h"
@@ -43,8 +43,7 @@ WindowBrowserView::WindowBrowserView(AppModel& app, QWidget* parent)
 
 WindowBrowserView::WindowBrowserView(AppModel& app, BrowserSources sources,
                                      std::shared_ptr<UserDefaults> columnDefaults, QWidget* parent)
-    : QWidget(parent), app_(app), model_(std::make_unique<WindowBrowserModel>(std::move(sources))),
-      refreshToken_(app.refreshToken()) {
+    : QWidget(parent), app_(app), model_(std::make_unique<WindowBrowserModel>(std::move(sources))) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -70,13 +69,7 @@ WindowBrowserView::WindowBrowserView(AppModel& app, BrowserSources sources,
     layout->addWidget(split_, 1);
 
     bindModel();
-    connect(&app_, &AppModel::refreshTokenChanged, this, [this] {
-        // Only a new token counts; the model notifies every assignment.
-        if (app_.refreshToken() == refreshToken_)
-            return;
-        refreshToken_ = app_.refreshToken();
-        model_->refresh();
-    });
+    BrowserChrome::onNewRefreshToken(app_, this, [this] { model_->refresh(); });
     connect(&app_, &AppModel::settingsAssigned, this,
             [this] { autoRefreshToggle_->setToolTip(autoRefreshHelp(app_.settings().autoRefreshInterval)); });
     updateFooter();
@@ -88,14 +81,11 @@ WindowBrowserView::~WindowBrowserView() {
 }
 
 void WindowBrowserView::buildToolbar() {
-    toolbar_ = new QToolBar(this);
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto* spacer = new QWidget(toolbar_);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar_->addWidget(spacer);
-
-    refresh_ = toolbar_->addAction(Symbols::icon(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh"));
-    refresh_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    const BrowserChrome::Toolbar toolbar =
+        BrowserChrome::makeToolbar(QStringLiteral("App, PID, window ID, bundle ID, path, title"), this);
+    toolbar_ = toolbar.bar;
+    search_ = toolbar.search;
+    refresh_ = toolbar.refresh;
     refresh_->setToolTip(QStringLiteral("Refresh the window list (⌘R)"));
     connect(refresh_, &QAction::triggered, this, [this] { model_->refresh(); });
 
@@ -117,14 +107,7 @@ void WindowBrowserView::buildToolbar() {
     });
     copySelected_->setEnabled(false);
     copy->setMenu(copyMenu_);
-    toolbar_->addWidget(copy);
-
-    search_ = new QLineEdit(toolbar_);
-    search_->setPlaceholderText(QStringLiteral("App, PID, window ID, bundle ID, path, title"));
-    search_->setClearButtonEnabled(true);
-    search_->setMinimumWidth(260);
-    search_->setProperty(MainMenu::findFieldProperty, true);
-    toolbar_->addWidget(search_);
+    toolbar_->insertWidget(toolbar.searchAction, copy);
 }
 
 QWidget* WindowBrowserView::buildControls() {
@@ -297,22 +280,13 @@ void WindowBrowserView::updatePane() {
     }
     dropPane();
     pane_ = new WindowDetailView(detail, &app_, split_);
-    pane_->setMinimumWidth(paneMinimumWidth);
     paneID_ = rows.front().id();
-    split_->addWidget(pane_);
-    QList<int> sizes(split_->count(), 0);
-    sizes[0] = std::max(listMinimumWidth, split_->width() - paneIdealWidth);
-    sizes[split_->indexOf(pane_)] = paneIdealWidth;
-    split_->setSizes(sizes);
+    BrowserChrome::showPane(split_, pane_, paneMinimumWidth, listMinimumWidth, paneIdealWidth);
 }
 
 void WindowBrowserView::dropPane() {
     paneID_.reset();
-    if (!pane_)
-        return;
-    // The pane may be what started this change (an action's refresh).
-    pane_->hide();
-    pane_->deleteLater();
+    BrowserChrome::retirePane(pane_);
     pane_ = nullptr;
 }
 

@@ -107,7 +107,6 @@ class WindowBrowserView : public QWidget {
     QPointer<WindowDetailView> pane_;
     // The window the pane shows.
     std::optional<std::uint32_t> paneID_;
-    qint64 refreshToken_ = 0;
     // The selection last seen, so that only a real change flashes.
     std::set<std::uint32_t> lastSelection_;
 };

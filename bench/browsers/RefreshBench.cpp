@@ -79,18 +79,15 @@ void refreshBenchmark(benchmark::State& state, bool rename) {
     }
     state.counters["windows"] = static_cast<double>(section.model.totalReported());
     state.counters["shown"] = static_cast<double>(section.model.shown().size());
-    state.counters["resets"] = static_cast<double>(resets.count());
-    state.counters["layouts"] = static_cast<double>(layouts.count());
-    state.counters["changes"] = static_cast<double>(changes.count());
+    // Per refresh.
+    state.counters["resets"] = benchmark::Counter(resets.count(), benchmark::Counter::kAvgIterations);
+    state.counters["layouts"] = benchmark::Counter(layouts.count(), benchmark::Counter::kAvgIterations);
+    state.counters["changes"] = benchmark::Counter(changes.count(), benchmark::Counter::kAvgIterations);
 }
 
 void BM_WindowBrowserRefreshUnchanged(benchmark::State& state) { refreshBenchmark(state, false); }
-BENCHMARK(BM_WindowBrowserRefreshUnchanged)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_WindowBrowserRefreshOneRenamed(benchmark::State& state) { refreshBenchmark(state, true); }
-BENCHMARK(BM_WindowBrowserRefreshOneRenamed)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The same refresh over a list read once: everything but the read.
 void BM_WindowBrowserRefreshWithoutRead(benchmark::State& state) {
@@ -112,8 +109,6 @@ void BM_WindowBrowserRefreshWithoutRead(benchmark::State& state) {
         model.refresh();
     state.counters["shown"] = static_cast<double>(model.shown().size());
 }
-BENCHMARK(BM_WindowBrowserRefreshWithoutRead)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
 
 // For comparison: the read of the whole window list alone (every window, off
 // screen and desktop included), as the refresh makes it.
@@ -131,8 +126,24 @@ void BM_WindowListReadAll(benchmark::State& state) {
     }
     state.counters["windows"] = static_cast<double>(listed);
 }
-BENCHMARK(BM_WindowListReadAll)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+
+// Every benchmark at 200 windows, then every one at 1,000, so that the helper
+// shows its windows twice in all.
+const bool registered = [] {
+    for (int count : {200, 1000}) {
+        for (auto [name, function] : {std::pair{"BM_WindowBrowserRefreshUnchanged", &BM_WindowBrowserRefreshUnchanged},
+                                      std::pair{"BM_WindowBrowserRefreshOneRenamed", &BM_WindowBrowserRefreshOneRenamed},
+                                      std::pair{"BM_WindowBrowserRefreshWithoutRead", &BM_WindowBrowserRefreshWithoutRead},
+                                      std::pair{"BM_WindowListReadAll", &BM_WindowListReadAll}}) {
+            benchmark::RegisterBenchmark(name, function)
+                ->Arg(count)
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
+        }
+    }
+    return true;
+}();
 
 } // namespace
 } // namespace paneprobe
