@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -76,6 +77,9 @@ WindowBrowserView::WindowBrowserView(AppModel& app, BrowserSources sources,
 }
 
 WindowBrowserView::~WindowBrowserView() {
+    // Leaving the section while shown takes a flash down, as hiding does.
+    if (isVisible() && !QCoreApplication::closingDown())
+        HighlightFlasher::shared().hide();
     // The pane and the table observe the model; they go first.
     delete split_;
 }
