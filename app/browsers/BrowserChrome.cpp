@@ -8,10 +8,10 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -39,12 +39,13 @@ Toolbar makeToolbar(const QString& searchPrompt, QWidget* parent) {
 
 void onNewRefreshToken(AppModel& app, QObject* context, std::function<void()> refresh) {
     auto last = std::make_shared<qint64>(app.refreshToken());
-    QObject::connect(&app, &AppModel::refreshTokenChanged, context, [&app, last, refresh = std::move(refresh)] {
-        if (app.refreshToken() == *last)
-            return;
-        *last = app.refreshToken();
-        refresh();
-    });
+    QObject::connect(&app, &AppModel::refreshTokenChanged, context,
+                     [&app, last, refresh = std::move(refresh)] {
+                         if (app.refreshToken() == *last)
+                             return;
+                         *last = app.refreshToken();
+                         refresh();
+                     });
 }
 
 void showPane(QSplitter* split, QWidget* pane, int minimumWidth, int listMinimumWidth, int idealWidth) {

@@ -20,7 +20,8 @@ class LocalizedOrder {
 
     // The positions 0..<texts.size() ordered by the texts, stably; each text
     // is prepared once.
-    std::vector<std::size_t> sortedPositions(const std::vector<std::string_view>& texts, bool ascending) const;
+    std::vector<std::size_t> sortedPositions(const std::vector<std::string_view>& texts,
+                                             bool ascending) const;
 
   private:
     QCollator collator_;

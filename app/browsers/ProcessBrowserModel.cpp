@@ -46,7 +46,8 @@ class ProcessQuery {
              query_.foundInOptional(row.executablePath)))
             return true;
         return std::any_of(row.windows.begin(), row.windows.end(), [this](const WindowRow& window) {
-            return window.window.title && caseFolded(*window.window.title).find(titleText_) != std::string::npos;
+            return window.window.title &&
+                   caseFolded(*window.window.title).find(titleText_) != std::string::npos;
         });
     }
 

@@ -378,8 +378,8 @@ void ProcessBrowserView::rebuild() {
         if (row.windows.empty()) {
             auto* none = new QTreeWidgetItem(process);
             none->setFlags(Qt::ItemIsEnabled);
-            auto* text = new TextLabel(QStringLiteral("No windows reported"), TextStyle::callout,
-                                       TextTone::secondary);
+            auto* text =
+                new TextLabel(QStringLiteral("No windows reported"), TextStyle::callout, TextTone::secondary);
             text->setObjectName(QStringLiteral("noWindows"));
             none->setSizeHint(0, QSize(0, text->sizeHint().height() + 6));
             list_->setItemWidget(none, 0, text);
@@ -409,7 +409,8 @@ void ProcessBrowserView::rebuild() {
 void ProcessBrowserView::fillWindows(QTreeWidgetItem* process) {
     const std::int32_t pid = process->data(0, kPIDRole).toInt();
     const auto& rows = model_->rows();
-    const auto row = std::find_if(rows.begin(), rows.end(), [pid](const ProcessRow& r) { return r.pid == pid; });
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [pid](const ProcessRow& r) { return r.pid == pid; });
     if (row == rows.end())
         return;
     for (int k = 0; k < process->childCount(); ++k) {
@@ -506,7 +507,8 @@ void ProcessBrowserView::updatePane() {
         shown = pane_;
     } else {
         placeholder_ = BrowserChrome::makePlaceholder(
-            QStringLiteral("app.badge"), QStringLiteral("Expand an application and select one of its windows"), split_);
+            QStringLiteral("app.badge"),
+            QStringLiteral("Expand an application and select one of its windows"), split_);
         shown = placeholder_;
     }
     BrowserChrome::showPane(split_, shown, paneMinimumWidth, listMinimumWidth, paneIdealWidth);
@@ -525,7 +527,8 @@ void ProcessBrowserView::reveal(std::optional<std::int32_t> pid) {
         list_->scrollToItem(process, QAbstractItemView::PositionAtCenter);
     }
     const auto& rows = model_->rows();
-    if (std::none_of(rows.begin(), rows.end(), [&](const ProcessRow& row) { return row.pid == *pid; }) && beep_)
+    if (std::none_of(rows.begin(), rows.end(), [&](const ProcessRow& row) { return row.pid == *pid; }) &&
+        beep_)
         beep_();
 }
 

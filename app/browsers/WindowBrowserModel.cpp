@@ -16,11 +16,11 @@
 namespace paneprobe {
 
 const std::array<std::string_view, 13> WindowBrowserModel::columns{
-    "Application", "Window title", "PID",    "Window ID", "Layer",    "X",
-    "Y",           "Width",        "Height", "Opacity",   "On screen", "Category",
-    "Bundle identifier"};
+    "Application", "Window title", "PID",      "Window ID",        "Layer", "X", "Y", "Width", "Height",
+    "Opacity",     "On screen",    "Category", "Bundle identifier"};
 
-WindowBrowserModel::WindowBrowserModel(QObject* parent) : WindowBrowserModel(BrowserSources::live(), parent) {}
+WindowBrowserModel::WindowBrowserModel(QObject* parent)
+    : WindowBrowserModel(BrowserSources::live(), parent) {}
 
 WindowBrowserModel::WindowBrowserModel(BrowserSources sources, QObject* parent)
     : QObject(parent), sources_(std::move(sources)) {}
@@ -217,7 +217,8 @@ std::string WindowBrowserModel::csv(const std::vector<WindowRow>& rows, bool red
 
 void WindowBrowserModel::exportRows(const std::vector<WindowRow>& rows, bool redact, QWidget* window) {
     DetailDialogs& dialogs = DetailDialogs::current();
-    const std::optional<std::string> path = dialogs.chooseCSVFile(QStringLiteral("Paneprobe Windows.csv"), window);
+    const std::optional<std::string> path =
+        dialogs.chooseCSVFile(QStringLiteral("Paneprobe Windows.csv"), window);
     if (!path)
         return;
     std::string text = csv(rows, redact);

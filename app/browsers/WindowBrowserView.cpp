@@ -16,8 +16,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -164,7 +164,8 @@ QWidget* WindowBrowserView::buildFooter() {
     note->setObjectName(QStringLiteral("note"));
     note->setToolTip(QStringLiteral(
         "macOS reports windows of the current Spaces and many off-screen windows, but not necessarily every "
-        "minimised window, every window in other Spaces, or windows of other users. \u201COn screen\u201D means "
+        "minimised window, every window in other Spaces, or windows of other users. \u201COn screen\u201D "
+        "means "
         "not minimised or hidden \u2013 the window may still be covered or fully transparent."));
     row->addWidget(note);
     return bar;

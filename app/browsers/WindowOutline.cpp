@@ -91,7 +91,8 @@ WindowOutline::WindowOutline(WindowBrowserModel* model, std::shared_ptr<UserDefa
     connect(columns, &QHeaderView::sectionResized, this, &WindowOutline::scheduleSave);
     connect(columns, &QHeaderView::sectionMoved, this, &WindowOutline::scheduleSave);
 
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &WindowOutline::selectionFromView);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &WindowOutline::selectionFromView);
     if (model_) {
         connect(model_, &WindowBrowserModel::shownChanged, this, &WindowOutline::reload);
         connect(model_, &WindowBrowserModel::groupedChanged, this, &WindowOutline::reload);
@@ -208,13 +209,15 @@ void WindowOutline::saveColumns() {
     for (int visual = 0; visual < columns->count(); ++visual) {
         const int column = columns->logicalIndex(visual);
         QJsonObject entry;
-        entry.insert(QStringLiteral("identifier"),
-                     QLatin1String(WindowOutlineModel::columnSpecs[static_cast<std::size_t>(column)].identifier));
+        entry.insert(
+            QStringLiteral("identifier"),
+            QLatin1String(WindowOutlineModel::columnSpecs[static_cast<std::size_t>(column)].identifier));
         entry.insert(QStringLiteral("width"), columns->sectionSize(column));
         entry.insert(QStringLiteral("hidden"), columns->isSectionHidden(column));
         list.append(entry);
     }
-    columnDefaults_->setString(autosaveName, QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString());
+    columnDefaults_->setString(autosaveName,
+                               QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString());
 }
 
 void WindowOutline::restoreColumns() {
@@ -239,8 +242,8 @@ void WindowOutline::restoreColumns() {
         const int width = entry.value(QStringLiteral("width")).toInt(0);
         if (width > 0)
             columns->resizeSection(column, std::max(width, columns->minimumSectionSize()));
-        columns->setSectionHidden(column,
-                                  column != WindowOutlineModel::app && entry.value(QStringLiteral("hidden")).toBool());
+        columns->setSectionHidden(column, column != WindowOutlineModel::app &&
+                                              entry.value(QStringLiteral("hidden")).toBool());
     }
     restoring_ = false;
 }

@@ -30,7 +30,8 @@ const std::array<WindowOutlineModel::ColumnSpec, 10> WindowOutlineModel::columnS
 }};
 
 bool WindowOutlineModel::isNumeric(int column) {
-    return column == pid || column == wid || column == layer || column == pos || column == size || column == alpha;
+    return column == pid || column == wid || column == layer || column == pos || column == size ||
+           column == alpha;
 }
 
 // One row of the table: a group of one process's windows, or a window.
@@ -67,11 +68,10 @@ struct WindowOutlineModel::SignatureEntry {
     std::string title;
 
     explicit SignatureEntry(const WindowRow& row)
-        : id(row.id()),
-          bounds{std::bit_cast<std::uint64_t>(row.window.bounds.origin.x),
-                 std::bit_cast<std::uint64_t>(row.window.bounds.origin.y),
-                 std::bit_cast<std::uint64_t>(row.window.bounds.size.width),
-                 std::bit_cast<std::uint64_t>(row.window.bounds.size.height)},
+        : id(row.id()), bounds{std::bit_cast<std::uint64_t>(row.window.bounds.origin.x),
+                               std::bit_cast<std::uint64_t>(row.window.bounds.origin.y),
+                               std::bit_cast<std::uint64_t>(row.window.bounds.size.width),
+                               std::bit_cast<std::uint64_t>(row.window.bounds.size.height)},
           onScreen(row.window.isOnScreen), alpha(std::bit_cast<std::uint64_t>(row.window.alpha)),
           title(row.window.title.value_or("")) {}
 
@@ -103,7 +103,8 @@ QString qt(const std::string& text) {
 bool uniqueIDs(const std::vector<WindowRow>& rows) {
     std::unordered_set<std::uint32_t> seen;
     seen.reserve(rows.size());
-    return std::all_of(rows.begin(), rows.end(), [&](const WindowRow& row) { return seen.insert(row.id()).second; });
+    return std::all_of(rows.begin(), rows.end(),
+                       [&](const WindowRow& row) { return seen.insert(row.id()).second; });
 }
 
 // Windows grouped by owner pid, groups in the order their pids first appear.
@@ -139,7 +140,8 @@ void WindowOutlineModel::setIconProvider(IconProvider provider) {
     icons_.clear();
 }
 
-std::vector<WindowRow> WindowOutlineModel::sort(std::vector<WindowRow> rows, const std::optional<SortDescriptor>& by) {
+std::vector<WindowRow> WindowOutlineModel::sort(std::vector<WindowRow> rows,
+                                                const std::optional<SortDescriptor>& by) {
     if (!by || by->key.empty() || rows.size() < 2)
         return rows;
     const std::string& key = by->key;
@@ -151,13 +153,16 @@ std::vector<WindowRow> WindowOutlineModel::sort(std::vector<WindowRow> rows, con
             if (key == "app")
                 texts.emplace_back(row.appName);
             else
-                texts.emplace_back(row.window.title ? std::string_view(*row.window.title) : std::string_view());
+                texts.emplace_back(row.window.title ? std::string_view(*row.window.title)
+                                                    : std::string_view());
         }
         order = LocalizedOrder().sortedPositions(texts, by->ascending);
     } else {
         std::function<bool(const WindowRow&, const WindowRow&)> less;
         if (key == "pid")
-            less = [](const WindowRow& a, const WindowRow& b) { return a.window.ownerPID < b.window.ownerPID; };
+            less = [](const WindowRow& a, const WindowRow& b) {
+                return a.window.ownerPID < b.window.ownerPID;
+            };
         else if (key == "wid")
             less = [](const WindowRow& a, const WindowRow& b) { return a.window.id < b.window.id; };
         else if (key == "layer")
@@ -173,11 +178,17 @@ std::vector<WindowRow> WindowOutlineModel::sort(std::vector<WindowRow> rows, con
         else if (key == "alpha")
             less = [](const WindowRow& a, const WindowRow& b) { return a.window.alpha < b.window.alpha; };
         else if (key == "onscreen")
-            less = [](const WindowRow& a, const WindowRow& b) { return !a.window.isOnScreen && b.window.isOnScreen; };
+            less = [](const WindowRow& a, const WindowRow& b) {
+                return !a.window.isOnScreen && b.window.isOnScreen;
+            };
         else if (key == "kind")
-            less = [](const WindowRow& a, const WindowRow& b) { return label(a.category) < label(b.category); };
+            less = [](const WindowRow& a, const WindowRow& b) {
+                return label(a.category) < label(b.category);
+            };
         else
-            less = [](const WindowRow& a, const WindowRow& b) { return a.window.stackIndex < b.window.stackIndex; };
+            less = [](const WindowRow& a, const WindowRow& b) {
+                return a.window.stackIndex < b.window.stackIndex;
+            };
         order.resize(rows.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         const bool ascending = by->ascending;
@@ -322,8 +333,9 @@ void WindowOutlineModel::syncChildren(Node& parent, const std::vector<std::int64
 
     // The remaining ones in their new order.
     const auto position = [&](const std::unique_ptr<Node>& node) { return wanted.at(node->key()); };
-    const bool ordered = std::is_sorted(children.begin(), children.end(),
-                                        [&](const auto& a, const auto& b) { return position(a) < position(b); });
+    const bool ordered = std::is_sorted(children.begin(), children.end(), [&](const auto& a, const auto& b) {
+        return position(a) < position(b);
+    });
     if (!ordered) {
         QList<QPersistentModelIndex> parents;
         if (parentIndex.isValid())
@@ -360,8 +372,8 @@ void WindowOutlineModel::syncChildren(Node& parent, const std::vector<std::int64
             made.push_back(make(k));
             inserted[k] = true;
         }
-        children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(made.begin()),
-                        std::make_move_iterator(made.end()));
+        children.insert(children.begin() + static_cast<std::ptrdiff_t>(i),
+                        std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
         renumber(children, i);
         endInsertRows();
         i = end;
@@ -372,7 +384,8 @@ void WindowOutlineModel::syncChildren(Node& parent, const std::vector<std::int64
     std::optional<std::size_t> runStart;
     const auto flush = [&](std::size_t end) {
         if (runStart)
-            emit dataChanged(indexOfNode(children[*runStart].get()), indexOfNode(children[end - 1].get(), lastColumn));
+            emit dataChanged(indexOfNode(children[*runStart].get()),
+                             indexOfNode(children[end - 1].get(), lastColumn));
         runStart.reset();
     };
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -536,12 +549,14 @@ QVariant WindowOutlineModel::data(const QModelIndex& index, int role) const {
         if (column != app || (!node.group && grouped_))
             return {};
         if (node.group)
-            return icon(node.pid, node.children.empty() ? std::nullopt : node.children.front()->row.executablePath);
+            return icon(node.pid,
+                        node.children.empty() ? std::nullopt : node.children.front()->row.executablePath);
         return icon(node.row.window.ownerPID, node.row.executablePath);
     case Qt::FontRole:
         if (node.group)
             return TextStyles::font(TextStyle::body, QFont::DemiBold);
-        return isNumeric(column) ? TextStyles::monospaced(TextStyle::body) : TextStyles::font(TextStyle::body);
+        return isNumeric(column) ? TextStyles::monospaced(TextStyle::body)
+                                 : TextStyles::font(TextStyle::body);
     case Qt::ForegroundRole: {
         const QPalette palette = QGuiApplication::palette();
         if (node.group || node.row.window.isOnScreen)

@@ -85,9 +85,13 @@ void refreshBenchmark(benchmark::State& state, bool rename) {
     state.counters["changes"] = benchmark::Counter(changes.count(), benchmark::Counter::kAvgIterations);
 }
 
-void BM_WindowBrowserRefreshUnchanged(benchmark::State& state) { refreshBenchmark(state, false); }
+void BM_WindowBrowserRefreshUnchanged(benchmark::State& state) {
+    refreshBenchmark(state, false);
+}
 
-void BM_WindowBrowserRefreshOneRenamed(benchmark::State& state) { refreshBenchmark(state, true); }
+void BM_WindowBrowserRefreshOneRenamed(benchmark::State& state) {
+    refreshBenchmark(state, true);
+}
 
 // The same refresh over a list read once: everything but the read.
 void BM_WindowBrowserRefreshWithoutRead(benchmark::State& state) {
@@ -131,10 +135,11 @@ void BM_WindowListReadAll(benchmark::State& state) {
 // shows its windows twice in all.
 const bool registered = [] {
     for (int count : {200, 1000}) {
-        for (auto [name, function] : {std::pair{"BM_WindowBrowserRefreshUnchanged", &BM_WindowBrowserRefreshUnchanged},
-                                      std::pair{"BM_WindowBrowserRefreshOneRenamed", &BM_WindowBrowserRefreshOneRenamed},
-                                      std::pair{"BM_WindowBrowserRefreshWithoutRead", &BM_WindowBrowserRefreshWithoutRead},
-                                      std::pair{"BM_WindowListReadAll", &BM_WindowListReadAll}}) {
+        for (auto [name, function] :
+             {std::pair{"BM_WindowBrowserRefreshUnchanged", &BM_WindowBrowserRefreshUnchanged},
+              std::pair{"BM_WindowBrowserRefreshOneRenamed", &BM_WindowBrowserRefreshOneRenamed},
+              std::pair{"BM_WindowBrowserRefreshWithoutRead", &BM_WindowBrowserRefreshWithoutRead},
+              std::pair{"BM_WindowListReadAll", &BM_WindowListReadAll}}) {
             benchmark::RegisterBenchmark(name, function)
                 ->Arg(count)
                 ->Unit(benchmark::kMillisecond)

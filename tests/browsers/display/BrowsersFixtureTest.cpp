@@ -86,12 +86,14 @@ TEST_F(BrowsersFixtureTest, AllWindowsListsGroupsAndSortsTheFixturesWindows) {
     // Sorting by pid: the fixture's windows tie and keep the model's order.
     const std::vector<std::uint32_t> modelOrder = fixtureRowsInModel(model);
     QHeaderView* header = view->outline()->header();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(WindowOutlineModel::pid) + 10, header->height() / 2));
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(WindowOutlineModel::pid) + 10, header->height() / 2));
     ASSERT_EQ(view->outline()->sortDescriptor()->key, "pid");
     EXPECT_EQ(fixtureRowsInTable(table), modelOrder);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(WindowOutlineModel::pid) + 10, header->height() / 2));
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(WindowOutlineModel::pid) + 10, header->height() / 2));
     EXPECT_FALSE(view->outline()->sortDescriptor()->ascending);
     EXPECT_EQ(fixtureRowsInTable(table), modelOrder);
 
@@ -108,7 +110,8 @@ TEST_F(BrowsersFixtureTest, AllWindowsListsGroupsAndSortsTheFixturesWindows) {
     view->outline()->collapse(group);
     test::XTestClient client;
     const std::string title = "Renamed window";
-    client.setProperty(main.id, "_NET_WM_NAME", "UTF8_STRING", 8, title.data(), static_cast<std::uint32_t>(title.size()));
+    client.setProperty(main.id, "_NET_WM_NAME", "UTF8_STRING", 8, title.data(),
+                       static_cast<std::uint32_t>(title.size()));
     client.sync();
     QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
     view->refreshAction()->trigger();
@@ -181,8 +184,9 @@ TEST_F(BrowsersFixtureTest, TheProcessesSectionRevealsTheFocusedFixture) {
     EXPECT_EQ(line->row().name, "PaneprobeFixture");
     EXPECT_EQ(line->row().bundleIdentifier, "com.kelpforge.Paneprobe.fixture");
     EXPECT_EQ(line->row().version, "1.0");
-    EXPECT_EQ(ProcessLine::summaryText(line->row()),
-              QStringLiteral("%1 windows · Regular (Dock app) · Running").arg(test::FixtureProcess::kWindowCount));
+    EXPECT_EQ(
+        ProcessLine::summaryText(line->row()),
+        QStringLiteral("%1 windows · Regular (Dock app) · Running").arg(test::FixtureProcess::kWindowCount));
     EXPECT_TRUE(view.list()->viewport()->rect().intersects(view.list()->visualItemRect(item)));
     ASSERT_EQ(item->childCount(), static_cast<int>(test::FixtureProcess::kWindowCount));
     ASSERT_TRUE(view.windowLine(main.id));
@@ -193,7 +197,8 @@ TEST_F(BrowsersFixtureTest, TheProcessesSectionRevealsTheFocusedFixture) {
 
     // Selecting a window line opens its pane.
     view.list()->scrollToItem(item->child(0));
-    QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, view.list()->visualItemRect(item->child(0)).center());
+    QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {},
+                      view.list()->visualItemRect(item->child(0)).center());
     ASSERT_TRUE(view.model()->selectedWindow());
     ASSERT_TRUE(view.detailPane());
     EXPECT_EQ(view.detailPane()->model()->id(), *view.model()->selectedWindow());

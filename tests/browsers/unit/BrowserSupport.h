@@ -38,7 +38,8 @@ struct FakeWindowList {
                     if (auto found = owners.find(window.ownerPID); found != owners.end())
                         map.emplace(window.ownerPID, found->second);
                     else
-                        map.emplace(window.ownerPID, WindowRowBuilder::OwnerInfo{window.ownerName.value_or(""), {}, {}, {}});
+                        map.emplace(window.ownerPID,
+                                    WindowRowBuilder::OwnerInfo{window.ownerName.value_or(""), {}, {}, {}});
                 }
                 return map;
             },
@@ -56,7 +57,8 @@ struct FakeWindowList {
 
 // A window of ordinary size on the main display.
 inline WindowInfo window(std::uint32_t id, std::int32_t pid, const std::string& owner,
-                         std::optional<std::string> title = std::nullopt, Rect bounds = Rect(100, 100, 400, 300)) {
+                         std::optional<std::string> title = std::nullopt,
+                         Rect bounds = Rect(100, 100, 400, 300)) {
     return makeWindow(id, pid, owner, bounds, std::move(title));
 }
 

@@ -136,7 +136,13 @@ TEST(ProcessBrowserModelTest, EqualNamesKeepApplicationsBeforeOtherOwners) {
 
 TEST(ProcessBrowserModelTest, SearchByNumberAndText) {
     ProcessRow numbered{501, "Server", std::nullopt, std::string("/opt/srv"), std::nullopt, "", "", {}};
-    ProcessRow owner{7, "Viewer", std::string("com.example.Café"), std::nullopt, std::nullopt, "", "",
+    ProcessRow owner{7,
+                     "Viewer",
+                     std::string("com.example.Café"),
+                     std::nullopt,
+                     std::nullopt,
+                     "",
+                     "",
                      {test::windowRow(window(501, 7, "Viewer", "Ünïcode Title"))}};
     ProcessRow texty{8, "Tool 501", std::nullopt, std::nullopt, std::nullopt, "", "", {}};
     ProcessRow other{9, "Other", std::nullopt, std::nullopt, std::nullopt, "", "", {}};

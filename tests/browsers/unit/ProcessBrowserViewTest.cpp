@@ -37,8 +37,9 @@ class ProcessBrowserViewTest : public ::testing::Test {
         idle.executablePath = "/opt/idle/bin/idle";
         applications = {editor, idle};
         WindowInfo twin = window(11, kEditor, "Editor", std::string("Twin"));
-        list.windows = {window(10, kEditor, "Editor", std::string("  Notes  "), Rect(0, 0, 400, 300)), twin, twin,
-                        test::offScreen(window(12, kDaemon, "daemon", std::string(" "), Rect(0, 0, 50.5, 20)))};
+        list.windows = {
+            window(10, kEditor, "Editor", std::string("  Notes  "), Rect(0, 0, 400, 300)), twin, twin,
+            test::offScreen(window(12, kDaemon, "daemon", std::string(" "), Rect(0, 0, 50.5, 20)))};
         list.windows[2].id = 13;
     }
 
@@ -113,7 +114,8 @@ TEST_F(ProcessBrowserViewTest, ProcessAndWindowLines) {
     ASSERT_TRUE(view().windowLine(10));
     EXPECT_EQ(text(view().windowLine(10), "title"), "Notes");
     EXPECT_EQ(text(view().windowLine(10), "caption"), "#10 · 400 × 300");
-    EXPECT_EQ(view().windowLine(10)->findChild<QLabel*>("symbol")->property("symbolName").toString(), "macwindow");
+    EXPECT_EQ(view().windowLine(10)->findChild<QLabel*>("symbol")->property("symbolName").toString(),
+              "macwindow");
     auto* twins = view().windowLine(13)->findChild<Badge*>("duplicates");
     ASSERT_TRUE(twins);
     EXPECT_EQ(twins->text(), "×2 identical");
@@ -176,7 +178,8 @@ TEST_F(ProcessBrowserViewTest, RevealingAFocusedProcess) {
     auto* badge = view().line(kEditor)->findChild<Badge*>("parentBadge");
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->text(), "Parent");
-    EXPECT_TRUE(view().list()->viewport()->rect().contains(view().list()->visualItemRect(view().item(kEditor))));
+    EXPECT_TRUE(
+        view().list()->viewport()->rect().contains(view().list()->visualItemRect(view().item(kEditor))));
 
     // Only a change reveals.
     const int again = list.reads;

@@ -7,9 +7,9 @@
 #include "BrowserSupport.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -176,7 +176,8 @@ TEST_F(WindowBrowserModelTest, DetailModelsAreKeptUntilTheirRecordChanges) {
     EXPECT_TRUE(model.detailCache().empty());
 }
 
-WindowRow row(WindowInfo window, std::string app = "Sample", std::optional<std::string> bundle = std::nullopt) {
+WindowRow row(WindowInfo window, std::string app = "Sample",
+              std::optional<std::string> bundle = std::nullopt) {
     WindowRow r;
     r.window = std::move(window);
     r.appName = std::move(app);
@@ -184,10 +185,12 @@ WindowRow row(WindowInfo window, std::string app = "Sample", std::optional<std::
     return r;
 }
 
-constexpr const char* kHeader = "Application\tWindow title\tPID\tWindow ID\tLayer\tX\tY\tWidth\tHeight\tOpacity\t"
-                                "On screen\tCategory\tBundle identifier";
-constexpr const char* kCsvHeader = "\"Application\",\"Window title\",\"PID\",\"Window ID\",\"Layer\",\"X\",\"Y\","
-                                   "\"Width\",\"Height\",\"Opacity\",\"On screen\",\"Category\",\"Bundle identifier\"";
+constexpr const char* kHeader =
+    "Application\tWindow title\tPID\tWindow ID\tLayer\tX\tY\tWidth\tHeight\tOpacity\t"
+    "On screen\tCategory\tBundle identifier";
+constexpr const char* kCsvHeader =
+    "\"Application\",\"Window title\",\"PID\",\"Window ID\",\"Layer\",\"X\",\"Y\","
+    "\"Width\",\"Height\",\"Opacity\",\"On screen\",\"Category\",\"Bundle identifier\"";
 
 TEST(WindowRowTextTest, NoRowsGiveTheHeaderAlone) {
     EXPECT_EQ(WindowBrowserModel::tsv({}), kHeader);
@@ -202,8 +205,8 @@ TEST(WindowRowTextTest, FieldsFormatNumbersAndNames) {
     WindowRow r = row(w, "Sample", "com.example.sample");
     r.category = WindowCategory::floatingPanel;
     EXPECT_EQ(WindowBrowserModel::fields(r),
-              (std::vector<std::string>{"Sample", "Title", "501", "42", "-20", "12.5", "12", "640", "480.5", "1.00", "yes",
-                                        "Floating window", "com.example.sample"}));
+              (std::vector<std::string>{"Sample", "Title", "501", "42", "-20", "12.5", "12", "640", "480.5",
+                                        "1.00", "yes", "Floating window", "com.example.sample"}));
     w.alpha = 0.047;
     w.isOnScreen = false;
     w.title.reset();
@@ -217,26 +220,32 @@ TEST(WindowRowTextTest, FieldsFormatNumbersAndNames) {
 
 TEST(WindowRowTextTest, TabSeparatedTextPassesEverythingThrough) {
     const WindowRow r = row(test::makeWindow(1, 2, "A", Rect(0, 0, 10, 10), std::string("a\tb \"c\"")), "A");
-    EXPECT_EQ(WindowBrowserModel::tsv({r, r}), std::string(kHeader) +
-                                                   "\nA\ta\tb \"c\"\t2\t1\t0\t0\t0\t10\t10\t1.00\tyes\tApplication "
-                                                   "window\t\nA\ta\tb \"c\"\t2\t1\t0\t0\t0\t10\t10\t1.00\tyes\t"
-                                                   "Application window\t");
+    EXPECT_EQ(WindowBrowserModel::tsv({r, r}),
+              std::string(kHeader) + "\nA\ta\tb \"c\"\t2\t1\t0\t0\t0\t10\t10\t1.00\tyes\tApplication "
+                                     "window\t\nA\ta\tb \"c\"\t2\t1\t0\t0\t0\t10\t10\t1.00\tyes\t"
+                                     "Application window\t");
 }
 
 TEST(WindowRowTextTest, CsvQuotesEveryFieldAndRedactsOnlyNonEmptyTitles) {
-    const WindowRow quoted = row(test::makeWindow(1, 2, "A", Rect(0, 0, 10, 10), std::string("Say \"hi\", now")), "A");
+    const WindowRow quoted =
+        row(test::makeWindow(1, 2, "A", Rect(0, 0, 10, 10), std::string("Say \"hi\", now")), "A");
     const WindowRow untitled = row(test::makeWindow(3, 2, "A", Rect(0, 0, 10, 10)), "A");
-    const std::string tail = "\"2\",\"1\",\"0\",\"0\",\"0\",\"10\",\"10\",\"1.00\",\"yes\",\"Application window\",\"\"";
+    const std::string tail =
+        "\"2\",\"1\",\"0\",\"0\",\"0\",\"10\",\"10\",\"1.00\",\"yes\",\"Application window\",\"\"";
     EXPECT_EQ(WindowBrowserModel::csv({quoted}, false),
               std::string(kCsvHeader) + "\n\"A\",\"Say \"\"hi\"\", now\"," + tail + "\n");
     const std::string redacted = WindowBrowserModel::csv({quoted, untitled}, true);
-    EXPECT_EQ(redacted, std::string(kCsvHeader) + "\n\"A\",\"[redacted title]\"," + tail + "\n\"A\",\"\"," +
-                            "\"2\",\"3\",\"0\",\"0\",\"0\",\"10\",\"10\",\"1.00\",\"yes\",\"Application window\",\"\"\n");
+    EXPECT_EQ(
+        redacted,
+        std::string(kCsvHeader) + "\n\"A\",\"[redacted title]\"," + tail + "\n\"A\",\"\"," +
+            "\"2\",\"3\",\"0\",\"0\",\"0\",\"10\",\"10\",\"1.00\",\"yes\",\"Application window\",\"\"\n");
 }
 
 class WindowExportTest : public ::testing::Test {
   protected:
-    std::string path(const char* name) const { return folder.filePath(QString::fromLatin1(name)).toStdString(); }
+    std::string path(const char* name) const {
+        return folder.filePath(QString::fromLatin1(name)).toStdString();
+    }
     static std::string read(const std::string& file) {
         QFile input(QString::fromStdString(file));
         return input.open(QIODevice::ReadOnly) ? input.readAll().toStdString() : std::string("<missing>");
@@ -249,7 +258,8 @@ class WindowExportTest : public ::testing::Test {
 TEST_F(WindowExportTest, WritesTheCsvWithRedactionOverTheWholeText) {
     const std::string home = UserAccount::homeDirectory();
     ASSERT_FALSE(home.empty());
-    const WindowRow r = row(test::makeWindow(1, 2, "A", Rect(0, 0, 10, 10), std::string("Secret")), home + "/bin/tool");
+    const WindowRow r =
+        row(test::makeWindow(1, 2, "A", Rect(0, 0, 10, 10), std::string("Secret")), home + "/bin/tool");
     dialogs.savePath = path("rows.csv");
     WindowBrowserModel::exportRows({r}, true, nullptr);
     ASSERT_EQ(dialogs.csvPanels, (std::vector<QString>{"Paneprobe Windows.csv"}));

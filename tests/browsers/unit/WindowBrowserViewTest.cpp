@@ -107,7 +107,8 @@ TEST_F(WindowBrowserViewTest, EachShowingCopiesTheSettingsAndRefreshes) {
     EXPECT_EQ(model().timer(), nullptr);
     EXPECT_EQ(view().countLabel()->text(), "4 of 5 windows reported by macOS");
     EXPECT_TRUE(view().updatedLabel()->isVisibleTo(&view()));
-    EXPECT_TRUE(view().updatedLabel()->text().startsWith("· updated ")) << view().updatedLabel()->text().toStdString();
+    EXPECT_TRUE(view().updatedLabel()->text().startsWith("· updated "))
+        << view().updatedLabel()->text().toStdString();
     EXPECT_EQ(view().autoRefreshToggle()->toolTip(), "Refresh every 5 s while this view is open");
 
     // The help follows the setting at once; the timer at the next showing.
@@ -267,7 +268,8 @@ TEST_F(WindowBrowserViewTest, HeaderClicksSortStablyAndClickingAgainReverses) {
     // The copies keep the model's order.
     model().setSelection({5, 1});
     view().copySelectedAction()->trigger();
-    EXPECT_EQ(test::clipboardText().toStdString(), WindowBrowserModel::tsv({model().rows()[0], model().rows()[4]}));
+    EXPECT_EQ(test::clipboardText().toStdString(),
+              WindowBrowserModel::tsv({model().rows()[0], model().rows()[4]}));
 }
 
 TEST_F(WindowBrowserViewTest, TheHeaderMenuHidesColumnsButTheApplicationAndTheLayoutIsKept) {
@@ -358,7 +360,8 @@ TEST_F(WindowBrowserViewTest, CopyAndExportMenu) {
     QStringList entries;
     for (QAction* action : view().copyMenu()->actions())
         entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(entries, (QStringList{"Copy Selected Rows", "Copy All Shown Rows", "-", "Export Shown Rows as CSV…"}));
+    EXPECT_EQ(entries,
+              (QStringList{"Copy Selected Rows", "Copy All Shown Rows", "-", "Export Shown Rows as CSV…"}));
     EXPECT_FALSE(view().copySelectedAction()->isEnabled());
     model().setSelection({3});
     EXPECT_TRUE(view().copySelectedAction()->isEnabled());

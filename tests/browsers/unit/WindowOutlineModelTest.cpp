@@ -16,8 +16,8 @@ namespace {
 
 using Sort = WindowOutlineModel::SortDescriptor;
 
-WindowRow row(std::uint32_t id, std::int32_t pid, std::string app, std::optional<std::string> title = std::nullopt,
-              Rect bounds = Rect(100, 100, 400, 300)) {
+WindowRow row(std::uint32_t id, std::int32_t pid, std::string app,
+              std::optional<std::string> title = std::nullopt, Rect bounds = Rect(100, 100, 400, 300)) {
     WindowRow r;
     r.window = test::makeWindow(id, pid, app, bounds, std::move(title));
     r.appName = std::move(app);
@@ -52,9 +52,12 @@ std::vector<std::string> flatDump(std::initializer_list<std::uint32_t> ids) {
 struct ChangeSpy {
     explicit ChangeSpy(WindowOutlineModel& model)
         : reset(&model, &QAbstractItemModel::modelReset), inserted(&model, &QAbstractItemModel::rowsInserted),
-          removed(&model, &QAbstractItemModel::rowsRemoved), layout(&model, &QAbstractItemModel::layoutChanged),
-          data(&model, &QAbstractItemModel::dataChanged) {}
-    int total() const { return reset.count() + inserted.count() + removed.count() + layout.count() + data.count(); }
+          removed(&model, &QAbstractItemModel::rowsRemoved),
+          layout(&model, &QAbstractItemModel::layoutChanged), data(&model, &QAbstractItemModel::dataChanged) {
+    }
+    int total() const {
+        return reset.count() + inserted.count() + removed.count() + layout.count() + data.count();
+    }
 
     QSignalSpy reset, inserted, removed, layout, data;
 };
@@ -74,7 +77,8 @@ TEST(WindowOutlineModelTest, FlatLoadsUpdateInPlaceThroughAppearingVanishingAndM
         std::vector<std::string> expected;
     } steps[] = {
         // One vanishes, two appear at the ends and in the middle.
-        {{row(5, 40, "D"), row(1, 10, "A"), row(6, 40, "D"), row(3, 20, "B"), row(4, 30, "C"), row(7, 40, "D")},
+        {{row(5, 40, "D"), row(1, 10, "A"), row(6, 40, "D"), row(3, 20, "B"), row(4, 30, "C"),
+          row(7, 40, "D")},
          flatDump({5, 1, 6, 3, 4, 7})},
         // Reordered (a window raised), one changed its title.
         {{row(3, 20, "B", "Raised"), row(5, 40, "D"), row(1, 10, "A"), row(6, 40, "D"), row(4, 30, "C"),
@@ -103,10 +107,11 @@ TEST(WindowOutlineModelTest, FlatLoadsUpdateInPlaceThroughAppearingVanishingAndM
 TEST(WindowOutlineModelTest, GroupedLoadsKeepGroupsInFirstAppearanceOrder) {
     WindowOutlineModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_TRUE(model.load({row(1, 10, "Finder"), row(2, 20, "Mail"), row(3, 10, "Finder"), row(4, 10, "Finder")},
-                           true, std::nullopt));
-    EXPECT_EQ(dump(model), (std::vector<std::string>{"10:Finder  (3)", "  #1", "  #3", "  #4", "20:Mail  (1)",
-                                                     "  #2"}));
+    ASSERT_TRUE(
+        model.load({row(1, 10, "Finder"), row(2, 20, "Mail"), row(3, 10, "Finder"), row(4, 10, "Finder")},
+                   true, std::nullopt));
+    EXPECT_EQ(dump(model),
+              (std::vector<std::string>{"10:Finder  (3)", "  #1", "  #3", "  #4", "20:Mail  (1)", "  #2"}));
     const QPersistentModelIndex mail = model.indexOfGroup(20);
     const QPersistentModelIndex four = model.indexOfWindow(4);
 
@@ -116,7 +121,8 @@ TEST(WindowOutlineModelTest, GroupedLoadsKeepGroupsInFirstAppearanceOrder) {
         std::vector<std::string> expected;
     } steps[] = {
         // A new process in front; Finder loses a window and gains another.
-        {{row(5, 30, "Notes"), row(2, 20, "Mail"), row(1, 10, "Finder"), row(6, 10, "Finder"), row(4, 10, "Finder")},
+        {{row(5, 30, "Notes"), row(2, 20, "Mail"), row(1, 10, "Finder"), row(6, 10, "Finder"),
+          row(4, 10, "Finder")},
          {"30:Notes  (1)", "  #5", "20:Mail  (1)", "  #2", "10:Finder  (3)", "  #1", "  #6", "  #4"}},
         // Windows reorder inside a group; a process goes away.
         {{row(2, 20, "Mail"), row(4, 10, "Finder"), row(1, 10, "Finder"), row(7, 20, "Mail")},
@@ -166,7 +172,10 @@ TEST(WindowOutlineModelTest, ALoadWithTheSameSignatureTouchesNothing) {
         [](WindowRow& r) { r.window.isOnScreen = false; },
         [](WindowRow& r) { r.window.alpha = 0.999; },
         [](WindowRow& r) { r.window.title = "One "; },
-        [](WindowRow& r) { r.window.title.reset(); r.window.id = 1; },
+        [](WindowRow& r) {
+            r.window.title.reset();
+            r.window.id = 1;
+        },
     };
     for (const auto& change : changes) {
         std::vector<WindowRow> changed = rows;
@@ -325,8 +334,8 @@ TEST(WindowOutlineModelTest, HeaderTitlesAndTips) {
     QStringList titles;
     for (int column = 0; column < model.columnCount(); ++column)
         titles << model.headerData(column, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList{"Application", "Window Title", "PID", "Window ID", "Layer", "Position", "Size",
-                                   "Opacity", "On Screen", "Kind"}));
+    EXPECT_EQ(titles, (QStringList{"Application", "Window Title", "PID", "Window ID", "Layer", "Position",
+                                   "Size", "Opacity", "On Screen", "Kind"}));
     EXPECT_EQ(model.headerData(WindowOutlineModel::wid, Qt::Horizontal, Qt::ToolTipRole).toString(),
               "Quartz window number");
 }
