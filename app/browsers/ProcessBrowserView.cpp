@@ -74,17 +74,17 @@ void ElidedLabel::elide() {
 
 // ---- ProcessLine ------------------------------------------------------------
 
-ProcessLine::ProcessLine(ProcessRow row, bool focused, QWidget* parent)
+ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidget* parent)
     : QWidget(parent), row_(std::move(row)), focused_(focused) {
     setToolTip(qs(row_.executablePath.value_or("")));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 3, 4, 3);
     layout->setSpacing(10);
 
-    auto* icon = new QLabel(this);
-    icon->setFixedSize(24, 24);
-    icon->setPixmap(appIcon(row_.pid, row_.executablePath).pixmap(QSize(24, 24), devicePixelRatioF()));
-    layout->addWidget(icon, 0, Qt::AlignVCenter);
+    auto* image = new QLabel(this);
+    image->setFixedSize(24, 24);
+    image->setPixmap(icon.pixmap(QSize(24, 24), devicePixelRatioF()));
+    layout->addWidget(image, 0, Qt::AlignVCenter);
 
     auto* names = new QVBoxLayout();
     names->setSpacing(2);
@@ -350,6 +350,13 @@ ProcessLine* ProcessBrowserView::line(std::int32_t pid) const {
     return process ? qobject_cast<ProcessLine*>(list_->itemWidget(process, 0)) : nullptr;
 }
 
+QIcon ProcessBrowserView::icon(const ProcessRow& row) {
+    auto found = icons_.find(row.pid);
+    if (found == icons_.end())
+        found = icons_.emplace(row.pid, appIcon(row.pid, row.executablePath)).first;
+    return found->second;
+}
+
 WindowLine* ProcessBrowserView::windowLine(std::uint32_t id) const {
     for (int i = 0; i < list_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* process = list_->topLevelItem(i);
@@ -372,7 +379,7 @@ void ProcessBrowserView::rebuild() {
         process->setData(0, kPIDRole, row.pid);
         // Only windows can be selected.
         process->setFlags(Qt::ItemIsEnabled);
-        auto* line = new ProcessLine(row, focus == row.pid);
+        auto* line = new ProcessLine(row, focus == row.pid, icon(row));
         process->setSizeHint(0, QSize(0, line->sizeHint().height()));
         list_->setItemWidget(process, 0, line);
         if (row.windows.empty()) {
@@ -475,7 +482,8 @@ void ProcessBrowserView::updateFocus() {
         auto* current = qobject_cast<ProcessLine*>(list_->itemWidget(process, 0));
         if (!current || current->focused() == (focus == current->row().pid))
             continue;
-        list_->setItemWidget(process, 0, new ProcessLine(current->row(), !current->focused()));
+        list_->setItemWidget(process, 0,
+                             new ProcessLine(current->row(), !current->focused(), icon(current->row())));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/browsers/ProcessBrowserModel.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 class QAction;
 class QCheckBox;
@@ -53,7 +55,8 @@ class ProcessLine : public QWidget {
     Q_OBJECT
 
   public:
-    ProcessLine(ProcessRow row, bool focused, QWidget* parent = nullptr);
+    // `icon`: the process's application icon.
+    ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidget* parent = nullptr);
 
     const ProcessRow& row() const { return row_; }
     bool focused() const { return focused_; }
@@ -120,6 +123,8 @@ class ProcessBrowserView : public QWidget {
     // The list entry of a process; none when it is not listed.
     QTreeWidgetItem* item(std::int32_t pid) const;
     ProcessLine* line(std::int32_t pid) const;
+    // The icon of a process, looked up once per pid while the view lives.
+    QIcon icon(const ProcessRow& row);
     // The line of a window, made once its process opens; none before.
     WindowLine* windowLine(std::uint32_t id) const;
 
@@ -163,6 +168,7 @@ class ProcessBrowserView : public QWidget {
     QPointer<QWidget> placeholder_;
     std::optional<std::uint32_t> paneID_;
     int windowLineHeight_ = 0;
+    std::unordered_map<std::int32_t, QIcon> icons_;
     bool syncing_ = false;
 };
 

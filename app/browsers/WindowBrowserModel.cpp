@@ -215,7 +215,7 @@ std::string WindowBrowserModel::csv(const std::vector<WindowRow>& rows, bool red
     return text + '\n';
 }
 
-void WindowBrowserModel::exportRows(const std::vector<WindowRow>& rows, bool redact, QWidget* window) {
+void WindowBrowserModel::exportRows(std::vector<WindowRow> rows, bool redact, QWidget* window) {
     DetailDialogs& dialogs = DetailDialogs::current();
     const std::optional<std::string> path =
         dialogs.chooseCSVFile(QStringLiteral("Paneprobe Windows.csv"), window);

@@ -98,7 +98,9 @@ class WindowBrowserModel : public QObject {
     static std::string csv(const std::vector<WindowRow>& rows, bool redactTitles);
     // Asks for a file, then writes the rows there as CSV, titles, user names
     // and home folders redacted on request; a failed write shows the alert.
-    static void exportRows(const std::vector<WindowRow>& rows, bool redact, QWidget* window);
+    // The rows are taken as they are now: the save panel runs modally, and a
+    // refresh may come while it is open.
+    static void exportRows(std::vector<WindowRow> rows, bool redact, QWidget* window);
 
   signals:
     void rowsChanged();
