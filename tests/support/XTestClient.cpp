@@ -180,6 +180,7 @@ void XTestClient::setUp() {
 
 XTestClient::~XTestClient() {
     if (c_) {
+        letGoOfWindows();
         xcb_disconnect(c_);
     }
     ownerExit();
@@ -280,6 +281,27 @@ xcb_window_t XTestClient::create(const TestWindowSpec& spec) {
 void XTestClient::destroy(xcb_window_t window) {
     xcb_destroy_window(c_, window);
     sync();
+}
+
+void XTestClient::letGoOfWindows() {
+    if (!ok() || !hasWindowManager()) {
+        return;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(c_);
+    auto ours = [setup](xcb_window_t window) {
+        return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+    };
+    bool any = false;
+    for (const xcb_window_t window : stacking()) {
+        if (ours(window)) {
+            xcb_destroy_window(c_, window);
+            any = true;
+        }
+    }
+    if (any) {
+        sync();
+        waitUntil([&] { return std::ranges::none_of(stacking(), ours); }, std::chrono::seconds(2));
+    }
 }
 
 bool XTestClient::hasWindowManager() {

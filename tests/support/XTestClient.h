@@ -111,6 +111,10 @@ public:
                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
+    // The next connection may be handed the same window ids: the window
+    // manager must have let go of ours first, or it takes a new window for
+    // an old one and puts it in the old frame.
+    void letGoOfWindows();
     void sendToRoot(xcb_window_t window, xcb_atom_t type, const std::uint32_t (&data)[5]);
     void setUp();
 
