@@ -21,4 +21,8 @@ std::string toValidUtf8(std::string_view bytes);
 // UTF-8 sequences become U+FFFD.
 std::string searchFolded(std::string_view text);
 
+// Case-folded and composed, diacritical marks kept: for comparisons that
+// ignore case only.
+std::string caseFolded(std::string_view text);
+
 } // namespace paneprobe

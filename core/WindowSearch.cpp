@@ -145,54 +145,45 @@ std::optional<std::int64_t> decimal(std::string_view text) {
     return value;
 }
 
-// The query as it is compared, prepared once per filter call.
-struct Query {
-    bool matchesAll = false;
-    std::optional<std::int64_t> number;
-    std::string folded;
-    bool foldedIsAscii = true;
+} // namespace
 
-    explicit Query(std::string_view query) {
-        std::string_view text = trimmed(query);
-        matchesAll = text.empty();
-        number = text.empty() ? std::nullopt : decimal(text);
-        folded = searchFolded(text);
-        foldedIsAscii = isAscii(folded);
-    }
+Query::Query(std::string_view query) {
+    text = std::string(trimmed(query));
+    matchesAll = text.empty();
+    number = text.empty() ? std::nullopt : decimal(text);
+    folded = searchFolded(text);
+    foldedIsAscii = isAscii(folded);
+}
 
-    bool foundIn(std::string_view text) const {
-        // Folding ASCII only lowers its letters, so ASCII texts skip utf8proc.
-        if (isAscii(text)) {
-            if (!foldedIsAscii) {
-                return false;
-            }
-            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-            return std::search(text.begin(), text.end(), folded.begin(), folded.end(),
-                               [&](char a, char b) { return lower(a) == b; }) != text.end();
-        }
-        return searchFolded(text).find(folded) != std::string::npos;
-    }
-
-    bool foundInOptional(const std::optional<std::string>& text) const { return text && foundIn(*text); }
-
-    bool matches(const WindowRow& row) const {
-        if (matchesAll) {
-            return true;
-        }
-        if (number && (*number == row.window.ownerPID || *number == static_cast<std::int64_t>(row.window.id))) {
-            return true;
-        }
-        // A query of diacritical marks alone folds to nothing and finds nothing.
-        if (folded.empty()) {
+bool Query::foundIn(std::string_view text) const {
+    // Folding ASCII only lowers its letters, so ASCII texts skip utf8proc.
+    if (isAscii(text)) {
+        if (!foldedIsAscii) {
             return false;
         }
-        return foundIn(row.appName) || foundInOptional(row.window.ownerName) ||
-               foundInOptional(row.bundleIdentifier) || foundInOptional(row.executablePath) ||
-               foundInOptional(row.window.title);
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return std::search(text.begin(), text.end(), folded.begin(), folded.end(),
+                           [&](char a, char b) { return lower(a) == b; }) != text.end();
     }
-};
+    return searchFolded(text).find(folded) != std::string::npos;
+}
 
-} // namespace
+bool Query::foundInOptional(const std::optional<std::string>& text) const { return text && foundIn(*text); }
+
+bool Query::matches(const WindowRow& row) const {
+    if (matchesAll) {
+        return true;
+    }
+    if (number && (*number == row.window.ownerPID || *number == static_cast<std::int64_t>(row.window.id))) {
+        return true;
+    }
+    // A query of diacritical marks alone folds to nothing and finds nothing.
+    if (folded.empty()) {
+        return false;
+    }
+    return foundIn(row.appName) || foundInOptional(row.window.ownerName) || foundInOptional(row.bundleIdentifier) ||
+           foundInOptional(row.executablePath) || foundInOptional(row.window.title);
+}
 
 bool matches(const WindowRow& row, WindowListFilter filter) {
     using F = WindowListFilter;

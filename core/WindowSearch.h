@@ -3,6 +3,8 @@
 #include "core/WindowRowBuilder.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string_view>
@@ -43,6 +45,28 @@ void to_json(nlohmann::json& j, WindowListFilter filter);
 void from_json(const nlohmann::json& j, WindowListFilter& filter);
 
 namespace WindowSearch {
+
+// A search text prepared once for many rows.
+struct Query {
+    explicit Query(std::string_view query);
+
+    // Without leading and trailing spaces and tabs (line breaks stay).
+    std::string text;
+    // Nothing remained after trimming: every row matches.
+    bool matchesAll = false;
+    // The text read as a whole decimal integer with an optional sign, within
+    // the signed 64-bit range.
+    std::optional<std::int64_t> number;
+    // The trimmed text folded for the search (case and diacritics).
+    std::string folded;
+    bool foldedIsAscii = true;
+
+    // Whether the text contains the query, ignoring case and diacritics.
+    bool foundIn(std::string_view text) const;
+    bool foundInOptional(const std::optional<std::string>& text) const;
+    // The row rule of the window browser (below).
+    bool matches(const WindowRow& row) const;
+};
 
 bool matches(const WindowRow& row, WindowListFilter filter);
 

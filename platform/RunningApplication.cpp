@@ -112,6 +112,8 @@ RunningApplication RunningApplication::make(std::int32_t pid, const std::vector<
         app.windows_.push_back(window.window);
     if (std::any_of(windows.begin(), windows.end(), showsInTaskbar))
         app.activationPolicy_ = ActivationPolicy::regular;
+    app.hidden_ = !windows.empty() &&
+                  std::none_of(windows.begin(), windows.end(), [](const ClientWindow& w) { return w.isOnScreen; });
     if (auto record = ProcFs::record(pid))
         app.startMicros_ = record->startMicros;
 

@@ -53,6 +53,9 @@ public:
     // The process start.
     std::optional<std::chrono::system_clock::time_point> launchDate() const;
     std::optional<std::uint64_t> startMicros() const { return startMicros_; }
+    // Every one of its client windows is minimised or otherwise not shown:
+    // the nearest X11 has to a hidden application.
+    bool isHidden() const { return hidden_; }
     // Its managed client windows, front to back.
     const std::vector<std::uint32_t>& windows() const { return windows_; }
     // The process has exited (a zombie counts), or its pid now belongs to
@@ -80,6 +83,7 @@ private:
     std::optional<std::string> bundleURL_;
     std::optional<std::string> executableURL_;
     ActivationPolicy activationPolicy_ = ActivationPolicy::accessory;
+    bool hidden_ = false;
     std::int32_t executableArchitecture_ = 0;
     std::optional<std::uint64_t> startMicros_;
     std::vector<std::uint32_t> windows_;

@@ -49,6 +49,20 @@ std::vector<ClientWindow> clientWindows(const std::vector<WindowFacts>& listed) 
     return result;
 }
 
+std::optional<std::uint32_t> activeWindow(XConnection& connection) {
+    xcb_connection_t* c = connection.connection();
+    if (!c) {
+        return std::nullopt;
+    }
+    const XProperty property = XProperties::take(
+        c, XProperties::request(c, connection.root(), connection.atom(XAtom::NET_ACTIVE_WINDOW), 1));
+    const auto window = XProperties::first32(property, XCB_ATOM_WINDOW);
+    if (!window || *window == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    return window;
+}
+
 namespace {
 
 struct RecentClients {

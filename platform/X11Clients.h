@@ -75,6 +75,10 @@ std::vector<ClientWindow> clientWindows(const std::vector<WindowFacts>& listed);
 void rememberClientWindows(const XConnection& connection, std::vector<ClientWindow> clients);
 std::optional<std::vector<ClientWindow>> recentClientWindows(const XConnection& connection,
                                                              std::chrono::milliseconds maxAge);
+// The client window the window manager reports as active
+// (_NET_ACTIVE_WINDOW on the root); absent when none is, or without a window
+// manager.
+std::optional<std::uint32_t> activeWindow(XConnection& connection = XConnection::shared());
 
 // The largest image of the window's _NET_WM_ICON; null when it has none.
 QImage windowIcon(std::uint32_t window, XConnection& connection = XConnection::shared());

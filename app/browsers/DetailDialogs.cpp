@@ -1,5 +1,6 @@
 #include "app/browsers/DetailDialogs.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -37,6 +38,21 @@ bool DetailDialogs::confirm(const DetailConfirmation& confirmation, QWidget* par
 
 DiagnosticExportService::Dialogs& DetailDialogs::exportDialogs() {
     return DiagnosticExportService::Dialogs::standard();
+}
+
+std::optional<std::string> DetailDialogs::chooseCSVFile(const QString& suggestedName, QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("Comma-separated values (*.csv)"));
+    // A name typed without the extension still gets it.
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.selectFile(suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() ||
+        dialog.selectedFiles().front().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
 }
 
 DetailDialogs& DetailDialogs::current() {

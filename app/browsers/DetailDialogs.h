@@ -5,6 +5,9 @@
 #include <QIcon>
 #include <QString>
 
+#include <optional>
+#include <string>
+
 class QWidget;
 
 namespace paneprobe {
@@ -27,8 +30,9 @@ struct DetailConfirmation {
     }
 };
 
-// The dialogs of the detail actions: the confirmations and the export's save
-// panel, so tests can answer them. Main thread only.
+// The dialogs of the detail actions and the window browser: the
+// confirmations and the save panels, so tests can answer them. Main thread
+// only.
 class DetailDialogs {
   public:
     virtual ~DetailDialogs() = default;
@@ -36,6 +40,9 @@ class DetailDialogs {
     // Shows the alert application-modal; true only for the action button.
     virtual bool confirm(const DetailConfirmation& confirmation, QWidget* parent);
     virtual DiagnosticExportService::Dialogs& exportDialogs();
+    // The save panel of a CSV export, modal, offering only CSV files; the
+    // chosen file, or nothing when the user cancelled.
+    virtual std::optional<std::string> chooseCSVFile(const QString& suggestedName, QWidget* parent);
 
     // The dialogs in use: the standard ones unless a test installed others.
     static DetailDialogs& current();

@@ -1,10 +1,10 @@
 #include "app/inspection/ResultsView.h"
 
+#include "app/browsers/BrowserChrome.h"
 #include "app/inspection/CandidateRow.h"
 #include "app/inspection/SelectedResultView.h"
 #include "app/services/DetailBuilder.h"
 #include "app/shell/AppModel.h"
-#include "app/shell/Brand.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/TextStyle.h"
 
@@ -178,14 +178,7 @@ void ResultsView::buildCandidatePane() {
     list_->viewport()->setAutoFillBackground(false);
     list_->setSpacing(2);
     // A light selection, so that the rows' tinted badges stay readable on it.
-    QPalette selection = list_->palette();
-    QColor highlight = Brand::accent(selection);
-    highlight.setAlphaF(0.22);
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        selection.setColor(group, QPalette::Highlight, highlight);
-        selection.setColor(group, QPalette::HighlightedText, selection.color(QPalette::WindowText));
-    }
-    list_->setPalette(selection);
+    list_->setPalette(BrowserChrome::lightSelection(list_->palette()));
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         if (syncing_ || !model_)
             return;
@@ -292,23 +285,9 @@ void ResultsView::showBody() {
     candidates_->setMaximumWidth(420);
     split->addWidget(candidates_);
     candidates_->show();
-    auto* placeholder = new QWidget(split);
-    placeholder->setObjectName(QStringLiteral("placeholder"));
+    auto* placeholder =
+        BrowserChrome::makePlaceholder(QStringLiteral("scope"), placeholderText(result_), split);
     placeholder->setMinimumWidth(360);
-    auto* stack = new QVBoxLayout(placeholder);
-    stack->setSpacing(8);
-    stack->addStretch(1);
-    const QColor secondary = TextStyles::secondary(palette());
-    auto* symbol = new QLabel(placeholder);
-    const int size = QFontMetrics(TextStyles::font(TextStyle::largeTitle)).height();
-    symbol->setPixmap(Symbols::pixmap(QStringLiteral("scope"), size, secondary, devicePixelRatioF()));
-    symbol->setAlignment(Qt::AlignCenter);
-    stack->addWidget(symbol);
-    auto* text = label(placeholderText(result_), TextStyles::font(TextStyle::body), secondary, placeholder);
-    text->setObjectName(QStringLiteral("placeholderText"));
-    text->setAlignment(Qt::AlignCenter);
-    stack->addWidget(text);
-    stack->addStretch(1);
     split->addWidget(placeholder);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);

@@ -1,8 +1,9 @@
 #include "app/shell/SectionViews.h"
 
+#include "app/browsers/ProcessBrowserView.h"
+#include "app/browsers/WindowBrowserView.h"
 #include "app/inspection/InspectorView.h"
 #include "app/shell/AboutView.h"
-#include "app/shell/SectionPlaceholder.h"
 #include "app/shell/SettingsTabs.h"
 
 namespace paneprobe {
@@ -11,12 +12,13 @@ QWidget* makeSectionView(SidebarSection section, AppModel& model, QWidget* paren
 {
     switch (section) {
     case SidebarSection::inspect: return new InspectorView(model, parent);
-    case SidebarSection::windows:
-    case SidebarSection::processes: return new SectionPlaceholder(section, parent);
+    case SidebarSection::windows: return new WindowBrowserView(model, parent);
+    case SidebarSection::processes: return new ProcessBrowserView(model, parent);
     case SidebarSection::settings: return makeSettingsTabs(model, parent);
     case SidebarSection::about: return new AboutView(parent);
     }
-    return new SectionPlaceholder(section, parent);
+    // Not a section: an empty view.
+    return new QWidget(parent);
 }
 
 QWidget* makeSettingsTabs(AppModel& model, QWidget* parent) { return new SettingsTabs(model, parent); }

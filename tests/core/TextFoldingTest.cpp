@@ -37,3 +37,11 @@ TEST(Nfc, ComposesCanonicalEquivalents) {
     EXPECT_EQ(nfc("CAFE"), "CAFE");
     EXPECT_EQ(nfc("x\xFFy"), "x\uFFFDy");
 }
+
+TEST(CaseFolding, FoldsCaseButKeepsDiacritics) {
+    EXPECT_EQ(caseFolded("Caf\u00C9"), "caf\u00E9");
+    EXPECT_EQ(caseFolded("CAFE\u0301"), "caf\u00E9"); // decomposed input composes
+    EXPECT_NE(caseFolded("Caf\u00E9"), caseFolded("Cafe"));
+    EXPECT_EQ(caseFolded("Stra\u00DFe"), "strasse");
+    EXPECT_EQ(caseFolded("x\xFFy"), "x\uFFFDy");
+}

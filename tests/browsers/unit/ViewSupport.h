@@ -91,11 +91,16 @@ class AnsweringDialogs : public DetailDialogs, public DiagnosticExportService::D
         completion(savePath);
     }
     void showError(const DiagnosticExportService::WriteError& error) override { errors.push_back(error); }
+    std::optional<std::string> chooseCSVFile(const QString& suggestedName, QWidget*) override {
+        csvPanels.push_back(suggestedName);
+        return savePath;
+    }
 
     bool answer = false;
     std::optional<std::string> savePath;
     std::vector<DetailConfirmation> confirmations;
     std::vector<DiagnosticExportService::SavePanelRequest> savePanels;
+    std::vector<QString> csvPanels;
     std::vector<DiagnosticExportService::WriteError> errors;
 };
 

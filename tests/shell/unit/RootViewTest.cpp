@@ -1,8 +1,9 @@
+#include "app/browsers/ProcessBrowserView.h"
+#include "app/browsers/WindowBrowserView.h"
 #include "app/inspection/InspectorView.h"
 #include "app/shell/AboutView.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/RootView.h"
-#include "app/shell/SectionPlaceholder.h"
 #include "app/shell/SettingsTabs.h"
 
 #include <QListWidget>
@@ -43,9 +44,10 @@ protected:
             return SidebarSection::settings;
         if (qobject_cast<AboutView*>(root.sectionView()))
             return SidebarSection::about;
-        auto* placeholder = qobject_cast<SectionPlaceholder*>(root.sectionView());
-        EXPECT_TRUE(placeholder);
-        return placeholder ? placeholder->section() : SidebarSection::inspect;
+        if (qobject_cast<WindowBrowserView*>(root.sectionView()))
+            return SidebarSection::windows;
+        EXPECT_TRUE(qobject_cast<ProcessBrowserView*>(root.sectionView()));
+        return SidebarSection::processes;
     }
 
     AppModel model;

@@ -1,0 +1,551 @@
+#include "app/browsers/ProcessBrowserView.h"
+
+#include "app/browsers/BrowserChrome.h"
+#include "app/browsers/DetailWidgets.h"
+#include "app/browsers/WindowDetailView.h"
+#include "app/inspection/InspectionInfoView.h"
+#include "app/shell/AppIcon.h"
+#include "app/shell/AppModel.h"
+#include "app/shell/Badge.h"
+#include "app/shell/Brand.h"
+#include "app/shell/Symbols.h"
+#include "app/shell/TextLabel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace paneprobe {
+
+namespace {
+
+constexpr int kPIDRole = Qt::UserRole + 1;
+constexpr int kWindowRole = Qt::UserRole + 2;
+// Where a window stands in its process's list.
+constexpr int kPositionRole = Qt::UserRole + 3;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+// ---- ElidedLabel ------------------------------------------------------------
+
+ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
+    : QLabel(parent), full_(std::move(text)), mode_(mode) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    elide();
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+QSize ElidedLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
+}
+
+void ElidedLabel::elide() {
+    setText(fontMetrics().elidedText(full_, mode_, std::max(width(), 1)));
+}
+
+// ---- ProcessLine ------------------------------------------------------------
+
+ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidget* parent)
+    : QWidget(parent), row_(std::move(row)), focused_(focused) {
+    setToolTip(qs(row_.executablePath.value_or("")));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 3, 4, 3);
+    layout->setSpacing(10);
+
+    auto* image = new QLabel(this);
+    image->setFixedSize(24, 24);
+    image->setPixmap(icon.pixmap(QSize(24, 24), devicePixelRatioF()));
+    layout->addWidget(image, 0, Qt::AlignVCenter);
+
+    auto* names = new QVBoxLayout();
+    names->setSpacing(2);
+    auto* title = new QHBoxLayout();
+    title->setSpacing(6);
+    auto* name = new TextLabel(qs(row_.name), TextStyle::body, TextTone::primary, this);
+    name->setObjectName(QStringLiteral("name"));
+    name->setFont(TextStyles::font(TextStyle::body, QFont::Medium));
+    name->setTextFormat(Qt::PlainText);
+    title->addWidget(name);
+    if (row_.version) {
+        auto* version = new TextLabel(qs(*row_.version), TextStyle::caption, TextTone::secondary, this);
+        version->setObjectName(QStringLiteral("version"));
+        version->setTextFormat(Qt::PlainText);
+        title->addWidget(version);
+    }
+    if (focused_) {
+        auto* badge = new Badge(QStringLiteral("Parent"), std::nullopt, Brand::accent(palette()), this);
+        badge->setObjectName(QStringLiteral("parentBadge"));
+        title->addWidget(badge);
+    }
+    title->addStretch(1);
+    names->addLayout(title);
+    auto* identifier = new ElidedLabel(identifierText(row_), Qt::ElideMiddle, this);
+    identifier->setObjectName(QStringLiteral("identifier"));
+    TextStyles::apply(identifier, TextStyles::font(TextStyle::caption), TextStyles::secondary(palette()));
+    names->addWidget(identifier);
+    layout->addLayout(names, 1);
+
+    auto* facts = new QVBoxLayout();
+    facts->setSpacing(2);
+    auto* pid = new QLabel(QStringLiteral("PID %1").arg(row_.pid), this);
+    pid->setObjectName(QStringLiteral("pid"));
+    pid->setFont(TextStyles::monospaced(TextStyle::caption));
+    facts->addWidget(pid, 0, Qt::AlignRight);
+    auto* summary = new TextLabel(summaryText(row_), TextStyle::caption2, TextTone::secondary, this);
+    summary->setObjectName(QStringLiteral("summary"));
+    summary->setTextFormat(Qt::PlainText);
+    facts->addWidget(summary, 0, Qt::AlignRight);
+    layout->addLayout(facts);
+}
+
+QString ProcessLine::summaryText(const ProcessRow& row) {
+    const std::size_t count = row.windows.size();
+    return QStringLiteral("%1 window%2 · %3 · %4")
+        .arg(count)
+        .arg(count == 1 ? QString() : QStringLiteral("s"), qs(row.kind), qs(row.state));
+}
+
+QString ProcessLine::identifierText(const ProcessRow& row) {
+    if (row.bundleIdentifier)
+        return qs(*row.bundleIdentifier);
+    return qs(row.executablePath.value_or(""));
+}
+
+// ---- WindowLine -------------------------------------------------------------
+
+WindowLine::WindowLine(WindowRow row, QWidget* parent) : QWidget(parent), row_(std::move(row)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 2, 4, 2);
+    layout->setSpacing(8);
+
+    const QColor secondary = TextStyles::secondary(palette());
+    auto* symbol = new QLabel(this);
+    symbol->setObjectName(QStringLiteral("symbol"));
+    symbol->setFixedWidth(18);
+    symbol->setAlignment(Qt::AlignCenter);
+    const QString name = QString::fromLatin1(categorySymbol(row_.category).data(),
+                                             static_cast<qsizetype>(categorySymbol(row_.category).size()));
+    symbol->setPixmap(Symbols::pixmap(name, 14, secondary, devicePixelRatioF()));
+    symbol->setProperty("symbolName", name);
+    layout->addWidget(symbol);
+
+    auto* title = new ElidedLabel(titleText(row_), Qt::ElideRight, this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(title, 1);
+
+    if (row_.duplicateCount >= 2) {
+        auto* badge = new Badge(QStringLiteral("×%1 identical").arg(row_.duplicateCount), std::nullopt,
+                                Brand::highlight(HighlightColor::orange), this);
+        badge->setObjectName(QStringLiteral("duplicates"));
+        layout->addWidget(badge);
+    }
+    auto* caption = new QLabel(captionText(row_), this);
+    caption->setObjectName(QStringLiteral("caption"));
+    caption->setTextFormat(Qt::PlainText);
+    TextStyles::apply(caption, TextStyles::monospaced(TextStyle::caption), secondary);
+    layout->addWidget(caption);
+}
+
+QString WindowLine::titleText(const WindowRow& row) {
+    if (auto title = row.window.displayTitle())
+        return qs(*title);
+    return QStringLiteral("Window %1").arg(row.id());
+}
+
+QString WindowLine::captionText(const WindowRow& row) {
+    QString text = QStringLiteral("#%1 · %2").arg(row.id()).arg(qs(row.window.bounds.sizeText()));
+    if (!row.window.isOnScreen)
+        text += QStringLiteral(" · off screen");
+    return text;
+}
+
+// ---- ProcessBrowserView -----------------------------------------------------
+
+ProcessBrowserView::ProcessBrowserView(AppModel& app, QWidget* parent)
+    : ProcessBrowserView(app, ProcessBrowserModel::Sources::live(), parent) {}
+
+ProcessBrowserView::ProcessBrowserView(AppModel& app, ProcessBrowserModel::Sources sources, QWidget* parent)
+    : QWidget(parent), app_(app), model_(std::make_unique<ProcessBrowserModel>(std::move(sources))),
+      beep_(&QApplication::beep), focusPID_(app.processFocusPID()) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolbar();
+    layout->addWidget(toolbar_);
+
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setChildrenCollapsible(false);
+    split_->addWidget(buildList());
+    split_->setStretchFactor(0, 1);
+    layout->addWidget(split_, 1);
+
+    bindModel();
+    BrowserChrome::onNewRefreshToken(app_, this, [this] { model_->refresh(); });
+    // Only a new value counts; the model notifies every assignment.
+    connect(&app_, &AppModel::processFocusPIDChanged, this, [this] {
+        if (app_.processFocusPID() == focusPID_)
+            return;
+        focusPID_ = app_.processFocusPID();
+        updateFocus();
+        reveal(focusPID_);
+    });
+    rebuild();
+}
+
+ProcessBrowserView::~ProcessBrowserView() {
+    // The pane observes a model of the cache; it goes first.
+    delete split_;
+}
+
+void ProcessBrowserView::buildToolbar() {
+    const BrowserChrome::Toolbar toolbar =
+        BrowserChrome::makeToolbar(QStringLiteral("Name, PID, window ID, bundle ID, path, title"), this);
+    toolbar_ = toolbar.bar;
+    refresh_ = toolbar.refresh;
+    search_ = toolbar.search;
+    connect(refresh_, &QAction::triggered, this, [this] { model_->refresh(); });
+}
+
+QWidget* ProcessBrowserView::buildList() {
+    auto* pane = new QWidget(this);
+    pane->setMinimumWidth(listMinimumWidth);
+    auto* stack = new QVBoxLayout(pane);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto* header = new QWidget(pane);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 8, 12, 8);
+    onlyWithWindows_ = new QCheckBox(QStringLiteral("Only processes with windows"), header);
+    row->addWidget(onlyWithWindows_);
+    row->addStretch(1);
+    count_ = new TextLabel(QString(), TextStyle::body, TextTone::secondary, header);
+    count_->setObjectName(QStringLiteral("count"));
+    row->addWidget(count_);
+    stack->addWidget(header);
+    stack->addWidget(makeDivider(pane));
+
+    list_ = new QTreeWidget(pane);
+    list_->setObjectName(QStringLiteral("processList"));
+    list_->setHeaderHidden(true);
+    list_->setColumnCount(1);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setIndentation(16);
+    list_->header()->setStretchLastSection(true);
+    list_->setPalette(BrowserChrome::lightSelection(list_->palette()));
+    stack->addWidget(list_, 1);
+
+    connect(list_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        fillWindows(item);
+        if (syncing_)
+            return;
+        auto expanded = model_->expanded();
+        if (expanded.insert(item->data(0, kPIDRole).toInt()).second)
+            model_->setExpanded(std::move(expanded));
+    });
+    connect(list_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+        if (syncing_)
+            return;
+        auto expanded = model_->expanded();
+        if (expanded.erase(item->data(0, kPIDRole).toInt()) > 0)
+            model_->setExpanded(std::move(expanded));
+    });
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (syncing_)
+            return;
+        const auto items = list_->selectedItems();
+        std::optional<std::uint32_t> id;
+        if (!items.isEmpty() && items.front()->data(0, kWindowRole).isValid())
+            id = items.front()->data(0, kWindowRole).toUInt();
+        if (id != model_->selectedWindow())
+            model_->setSelectedWindow(id);
+    });
+    return pane;
+}
+
+void ProcessBrowserView::bindModel() {
+    ProcessBrowserModel* model = model_.get();
+    connect(onlyWithWindows_, &QCheckBox::toggled, this, [model](bool on) {
+        if (on != model->onlyWithWindows())
+            model->setOnlyWithWindows(on);
+    });
+    connect(model, &ProcessBrowserModel::onlyWithWindowsChanged, this, [this, model] {
+        onlyWithWindows_->setChecked(model->onlyWithWindows());
+        applyShown();
+    });
+    connect(search_, &QLineEdit::textChanged, this, [model](const QString& text) {
+        if (text.toStdString() != model->query())
+            model->setQuery(text.toStdString());
+    });
+    connect(model, &ProcessBrowserModel::queryChanged, this, [this, model] {
+        const QString text = QString::fromStdString(model->query());
+        if (search_->text() != text)
+            search_->setText(text);
+        applyShown();
+        if (!model->query().empty())
+            expandSearchMatches();
+    });
+    connect(model, &ProcessBrowserModel::rowsChanged, this, &ProcessBrowserView::rebuild);
+    connect(model, &ProcessBrowserModel::expandedChanged, this, &ProcessBrowserView::applyExpansion);
+    connect(model, &ProcessBrowserModel::selectedWindowChanged, this, [this] {
+        applySelection();
+        updatePane();
+    });
+}
+
+WindowDetailView* ProcessBrowserView::detailPane() const {
+    return pane_;
+}
+
+QLabel* ProcessBrowserView::countLabel() const {
+    return count_;
+}
+
+QString ProcessBrowserView::countText(std::size_t count) {
+    return QStringLiteral("%1 processes").arg(count);
+}
+
+QTreeWidgetItem* ProcessBrowserView::item(std::int32_t pid) const {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        if (list_->topLevelItem(i)->data(0, kPIDRole).toInt() == pid)
+            return list_->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+ProcessLine* ProcessBrowserView::line(std::int32_t pid) const {
+    QTreeWidgetItem* process = item(pid);
+    return process ? qobject_cast<ProcessLine*>(list_->itemWidget(process, 0)) : nullptr;
+}
+
+QIcon ProcessBrowserView::icon(const ProcessRow& row) {
+    auto found = icons_.find(row.pid);
+    if (found == icons_.end())
+        found = icons_.emplace(row.pid, appIcon(row.pid, row.executablePath)).first;
+    return found->second;
+}
+
+WindowLine* ProcessBrowserView::windowLine(std::uint32_t id) const {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* process = list_->topLevelItem(i);
+        for (int k = 0; k < process->childCount(); ++k) {
+            QTreeWidgetItem* child = process->child(k);
+            if (child->data(0, kWindowRole).isValid() && child->data(0, kWindowRole).toUInt() == id)
+                return qobject_cast<WindowLine*>(list_->itemWidget(child, 0));
+        }
+    }
+    return nullptr;
+}
+
+void ProcessBrowserView::rebuild() {
+    const int scroll = list_->verticalScrollBar()->value();
+    syncing_ = true;
+    list_->clear();
+    const auto focus = app_.processFocusPID();
+    for (const ProcessRow& row : model_->rows()) {
+        auto* process = new QTreeWidgetItem(list_);
+        process->setData(0, kPIDRole, row.pid);
+        // Only windows can be selected.
+        process->setFlags(Qt::ItemIsEnabled);
+        auto* line = new ProcessLine(row, focus == row.pid, icon(row));
+        process->setSizeHint(0, QSize(0, line->sizeHint().height()));
+        list_->setItemWidget(process, 0, line);
+        if (row.windows.empty()) {
+            auto* none = new QTreeWidgetItem(process);
+            none->setFlags(Qt::ItemIsEnabled);
+            auto* text =
+                new TextLabel(QStringLiteral("No windows reported"), TextStyle::callout, TextTone::secondary);
+            text->setObjectName(QStringLiteral("noWindows"));
+            none->setSizeHint(0, QSize(0, text->sizeHint().height() + 6));
+            list_->setItemWidget(none, 0, text);
+            continue;
+        }
+        // Window lines are made when the process first opens.
+        if (windowLineHeight_ == 0)
+            windowLineHeight_ = WindowLine(row.windows.front()).sizeHint().height();
+        const int height = windowLineHeight_;
+        for (std::size_t k = 0; k < row.windows.size(); ++k) {
+            auto* window = new QTreeWidgetItem(process);
+            window->setData(0, kWindowRole, row.windows[k].id());
+            window->setData(0, kPositionRole, static_cast<qulonglong>(k));
+            window->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren);
+            window->setSizeHint(0, QSize(0, height));
+        }
+    }
+    syncing_ = false;
+    applyShown();
+    applyExpansion();
+    applySelection();
+    list_->doItemsLayout();
+    list_->verticalScrollBar()->setValue(scroll);
+    updatePane();
+}
+
+void ProcessBrowserView::fillWindows(QTreeWidgetItem* process) {
+    const std::int32_t pid = process->data(0, kPIDRole).toInt();
+    const auto& rows = model_->rows();
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [pid](const ProcessRow& r) { return r.pid == pid; });
+    if (row == rows.end())
+        return;
+    for (int k = 0; k < process->childCount(); ++k) {
+        QTreeWidgetItem* child = process->child(k);
+        if (!child->data(0, kPositionRole).isValid() || list_->itemWidget(child, 0))
+            continue;
+        const auto position = child->data(0, kPositionRole).toULongLong();
+        if (position < row->windows.size())
+            list_->setItemWidget(child, 0, new WindowLine(row->windows[position]));
+    }
+}
+
+void ProcessBrowserView::applyShown() {
+    std::set<std::int32_t> shown;
+    for (const ProcessRow& row : model_->shown())
+        shown.insert(row.pid);
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* process = list_->topLevelItem(i);
+        process->setHidden(!shown.contains(process->data(0, kPIDRole).toInt()));
+    }
+    count_->setText(countText(shown.size()));
+}
+
+void ProcessBrowserView::applyExpansion() {
+    syncing_ = true;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* process = list_->topLevelItem(i);
+        const bool open = model_->expanded().contains(process->data(0, kPIDRole).toInt());
+        if (process->isExpanded() != open)
+            process->setExpanded(open);
+    }
+    syncing_ = false;
+}
+
+void ProcessBrowserView::applySelection() {
+    syncing_ = true;
+    const auto selected = model_->selectedWindow();
+    QTreeWidgetItem* target = nullptr;
+    for (int i = 0; i < list_->topLevelItemCount() && selected && !target; ++i) {
+        QTreeWidgetItem* process = list_->topLevelItem(i);
+        for (int k = 0; k < process->childCount(); ++k) {
+            QTreeWidgetItem* child = process->child(k);
+            if (child->data(0, kWindowRole).isValid() && child->data(0, kWindowRole).toUInt() == *selected) {
+                target = child;
+                break;
+            }
+        }
+    }
+    for (QTreeWidgetItem* item : list_->selectedItems()) {
+        if (item != target)
+            item->setSelected(false);
+    }
+    if (target && !target->isSelected())
+        target->setSelected(true);
+    syncing_ = false;
+}
+
+void ProcessBrowserView::updateFocus() {
+    const auto focus = app_.processFocusPID();
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* process = list_->topLevelItem(i);
+        auto* current = qobject_cast<ProcessLine*>(list_->itemWidget(process, 0));
+        if (!current || current->focused() == (focus == current->row().pid))
+            continue;
+        list_->setItemWidget(process, 0,
+                             new ProcessLine(current->row(), !current->focused(), icon(current->row())));
+    }
+}
+
+void ProcessBrowserView::expandSearchMatches() {
+    auto expanded = model_->expanded();
+    const auto shown = model_->shown();
+    const std::size_t count = std::min(shown.size(), searchExpansionLimit);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!shown[i].windows.empty())
+            expanded.insert(shown[i].pid);
+    }
+    model_->setExpanded(std::move(expanded));
+}
+
+void ProcessBrowserView::updatePane() {
+    const auto id = model_->selectedWindow();
+    const auto row = id ? model_->window(*id) : std::nullopt;
+    if (row ? (pane_ && paneID_ == row->id()) : (placeholder_ && !pane_))
+        return;
+    BrowserChrome::retirePane(pane_);
+    BrowserChrome::retirePane(placeholder_);
+    pane_ = nullptr;
+    placeholder_ = nullptr;
+    paneID_.reset();
+    QWidget* shown = nullptr;
+    if (row) {
+        pane_ = new WindowDetailView(model_->detail(*row), &app_, split_);
+        paneID_ = row->id();
+        shown = pane_;
+    } else {
+        placeholder_ = BrowserChrome::makePlaceholder(
+            QStringLiteral("app.badge"),
+            QStringLiteral("Expand an application and select one of its windows"), split_);
+        shown = placeholder_;
+    }
+    BrowserChrome::showPane(split_, shown, paneMinimumWidth, listMinimumWidth, paneIdealWidth);
+}
+
+void ProcessBrowserView::reveal(std::optional<std::int32_t> pid) {
+    if (!pid)
+        return;
+    model_->refresh();
+    model_->setQuery("");
+    auto expanded = model_->expanded();
+    expanded.insert(*pid);
+    model_->setExpanded(std::move(expanded));
+    if (QTreeWidgetItem* process = item(*pid)) {
+        list_->doItemsLayout();
+        list_->scrollToItem(process, QAbstractItemView::PositionAtCenter);
+    }
+    const auto& rows = model_->rows();
+    if (std::none_of(rows.begin(), rows.end(), [&](const ProcessRow& row) { return row.pid == *pid; }) &&
+        beep_)
+        beep_();
+}
+
+void ProcessBrowserView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    model_->refresh();
+    reveal(app_.processFocusPID());
+}
+
+} // namespace paneprobe

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "app/browsers/ProcessBrowserModel.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+class QAction;
+class QCheckBox;
+class QLineEdit;
+class QSplitter;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace paneprobe {
+
+class AppModel;
+class TextLabel;
+class WindowDetailView;
+
+// A one-line label that shortens its text with an ellipsis to fit.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+
+  public:
+    ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent = nullptr);
+
+    const QString& fullText() const { return full_; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void elide();
+
+    QString full_;
+    Qt::TextElideMode mode_;
+};
+
+// One process in the list: icon, name, version, the "Parent" badge when it
+// is the focused process, identifier, pid and a summary of its windows.
+class ProcessLine : public QWidget {
+    Q_OBJECT
+
+  public:
+    // `icon`: the process's application icon.
+    ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidget* parent = nullptr);
+
+    const ProcessRow& row() const { return row_; }
+    bool focused() const { return focused_; }
+
+    // "<n> window(s) · <kind> · <state>".
+    static QString summaryText(const ProcessRow& row);
+    // The bundle identifier, else the executable path, else nothing.
+    static QString identifierText(const ProcessRow& row);
+
+  private:
+    ProcessRow row_;
+    bool focused_;
+};
+
+// One window of a process: its category symbol, title, identical-bounds
+// badge, id and size.
+class WindowLine : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit WindowLine(WindowRow row, QWidget* parent = nullptr);
+
+    const WindowRow& row() const { return row_; }
+
+    // The display title, else "Window <id>".
+    static QString titleText(const WindowRow& row);
+    // "#<id> · <w> × <h>", then " · off screen" when it is not on screen.
+    static QString captionText(const WindowRow& row);
+
+  private:
+    WindowRow row_;
+};
+
+// The Applications & Processes section: the processes with their windows,
+// and the detail pane of the selected window. It owns its browser model,
+// refreshes it each time it is shown, and reveals the process that
+// AppModel.processFocusPID names.
+class ProcessBrowserView : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int listMinimumWidth = 440;
+    static constexpr int paneMinimumWidth = 420;
+    static constexpr int paneIdealWidth = 460;
+    // While searching, so many of the first shown processes open.
+    static constexpr std::size_t searchExpansionLimit = 20;
+
+    explicit ProcessBrowserView(AppModel& app, QWidget* parent = nullptr);
+    ProcessBrowserView(AppModel& app, ProcessBrowserModel::Sources sources, QWidget* parent = nullptr);
+    ~ProcessBrowserView() override;
+
+    ProcessBrowserModel* model() const { return model_.get(); }
+    QTreeWidget* list() const { return list_; }
+    QToolBar* toolbar() const { return toolbar_; }
+    QAction* refreshAction() const { return refresh_; }
+    QLineEdit* searchField() const { return search_; }
+    QCheckBox* onlyWithWindowsToggle() const { return onlyWithWindows_; }
+    QLabel* countLabel() const;
+    // The detail pane of the selected window, or none.
+    WindowDetailView* detailPane() const;
+    // Shown while no listed window is selected.
+    QWidget* placeholder() const { return placeholder_; }
+
+    // The list entry of a process; none when it is not listed.
+    QTreeWidgetItem* item(std::int32_t pid) const;
+    ProcessLine* line(std::int32_t pid) const;
+    // The icon of a process, looked up once per pid while the view lives.
+    QIcon icon(const ProcessRow& row);
+    // The line of a window, made once its process opens; none before.
+    WindowLine* windowLine(std::uint32_t id) const;
+
+    // Refreshes, clears the search, opens the process and scrolls it to the
+    // middle of the list; beeps when no process has the pid.
+    void reveal(std::optional<std::int32_t> pid);
+    // What reveal plays when the pid is not listed (the system beep).
+    void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
+
+    // "<n> processes".
+    static QString countText(std::size_t count);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void buildToolbar();
+    QWidget* buildList();
+    void bindModel();
+    void rebuild();
+    void applyShown();
+    void applyExpansion();
+    void applySelection();
+    void fillWindows(QTreeWidgetItem* process);
+    void updateFocus();
+    void updatePane();
+    void expandSearchMatches();
+
+    AppModel& app_;
+    std::unique_ptr<ProcessBrowserModel> model_;
+    std::function<void()> beep_;
+    std::optional<std::int32_t> focusPID_;
+    QToolBar* toolbar_ = nullptr;
+    QAction* refresh_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QSplitter* split_ = nullptr;
+    QCheckBox* onlyWithWindows_ = nullptr;
+    TextLabel* count_ = nullptr;
+    QTreeWidget* list_ = nullptr;
+    QPointer<WindowDetailView> pane_;
+    QPointer<QWidget> placeholder_;
+    std::optional<std::uint32_t> paneID_;
+    int windowLineHeight_ = 0;
+    std::unordered_map<std::int32_t, QIcon> icons_;
+    bool syncing_ = false;
+};
+
+} // namespace paneprobe

@@ -1,0 +1,315 @@
+#include "app/browsers/WindowBrowserView.h"
+
+#include "app/browsers/BrowserChrome.h"
+#include "app/browsers/DetailWidgets.h"
+#include "app/browsers/Pasteboard.h"
+#include "app/browsers/WindowBrowserModel.h"
+#include "app/browsers/WindowDetailView.h"
+#include "app/browsers/WindowOutline.h"
+#include "app/inspection/HighlightFlasher.h"
+#include "app/services/DetailBuilder.h"
+#include "app/shell/AppIcon.h"
+#include "app/shell/AppModel.h"
+#include "app/shell/Symbols.h"
+#include "app/shell/TextLabel.h"
+#include "platform/QtUserDefaults.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace paneprobe {
+
+namespace {
+
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+WindowBrowserView::WindowBrowserView(AppModel& app, QWidget* parent)
+    : WindowBrowserView(app, BrowserSources::live(), QtUserDefaults::standard(), parent) {}
+
+WindowBrowserView::WindowBrowserView(AppModel& app, BrowserSources sources,
+                                     std::shared_ptr<UserDefaults> columnDefaults, QWidget* parent)
+    : QWidget(parent), app_(app), model_(std::make_unique<WindowBrowserModel>(std::move(sources))) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolbar();
+    layout->addWidget(toolbar_);
+
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setChildrenCollapsible(false);
+    auto* list = new QWidget(split_);
+    list->setMinimumWidth(listMinimumWidth);
+    auto* stack = new QVBoxLayout(list);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(buildControls());
+    stack->addWidget(makeDivider(list));
+    outline_ = new WindowOutline(model_.get(), std::move(columnDefaults), list);
+    outline_->setFrameShape(QFrame::NoFrame);
+    stack->addWidget(outline_, 1);
+    stack->addWidget(makeDivider(list));
+    stack->addWidget(buildFooter());
+    split_->addWidget(list);
+    split_->setStretchFactor(0, 1);
+    layout->addWidget(split_, 1);
+
+    bindModel();
+    BrowserChrome::onNewRefreshToken(app_, this, [this] { model_->refresh(); });
+    connect(&app_, &AppModel::settingsAssigned, this,
+            [this] { autoRefreshToggle_->setToolTip(autoRefreshHelp(app_.settings().autoRefreshInterval)); });
+    updateFooter();
+}
+
+WindowBrowserView::~WindowBrowserView() {
+    // Leaving the section while shown takes a flash down, as hiding does.
+    if (isVisible() && !QCoreApplication::closingDown())
+        HighlightFlasher::shared().hide();
+    // The pane and the table observe the model; they go first.
+    delete split_;
+}
+
+void WindowBrowserView::buildToolbar() {
+    const BrowserChrome::Toolbar toolbar =
+        BrowserChrome::makeToolbar(QStringLiteral("App, PID, window ID, bundle ID, path, title"), this);
+    toolbar_ = toolbar.bar;
+    search_ = toolbar.search;
+    refresh_ = toolbar.refresh;
+    refresh_->setToolTip(QStringLiteral("Refresh the window list (⌘R)"));
+    connect(refresh_, &QAction::triggered, this, [this] { model_->refresh(); });
+
+    auto* copy = new QToolButton(toolbar_);
+    copy->setText(QStringLiteral("Copy && Export"));
+    copy->setAccessibleName(QStringLiteral("Copy & Export"));
+    copy->setIcon(Symbols::icon(QStringLiteral("square.and.arrow.up")));
+    copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    copy->setPopupMode(QToolButton::InstantPopup);
+    copyMenu_ = new QMenu(copy);
+    copySelected_ = copyMenu_->addAction(QStringLiteral("Copy Selected Rows"), this, [this] {
+        Pasteboard::copy(WindowBrowserModel::tsv(model_->selectedRows()));
+    });
+    copyShown_ = copyMenu_->addAction(QStringLiteral("Copy All Shown Rows"), this,
+                                      [this] { Pasteboard::copy(WindowBrowserModel::tsv(model_->shown())); });
+    copyMenu_->addSeparator();
+    export_ = copyMenu_->addAction(QStringLiteral("Export Shown Rows as CSV…"), this, [this] {
+        WindowBrowserModel::exportRows(model_->shown(), app_.settings().redactSensitiveData, window());
+    });
+    copySelected_->setEnabled(false);
+    copy->setMenu(copyMenu_);
+    toolbar_->insertWidget(toolbar.searchAction, copy);
+}
+
+QWidget* WindowBrowserView::buildControls() {
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(12);
+
+    auto* show = new QWidget(bar);
+    auto* showRow = new QHBoxLayout(show);
+    showRow->setContentsMargins(0, 0, 0, 0);
+    showRow->setSpacing(6);
+    auto* showLabel = new QLabel(QStringLiteral("Show"), show);
+    filterPicker_ = new QComboBox(show);
+    for (WindowListFilter filter : allWindowListFilters)
+        filterPicker_->addItem(qt(label(filter)), static_cast<int>(filter));
+    filterPicker_->setMaximumWidth(290);
+    filterPicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    showLabel->setBuddy(filterPicker_);
+    showRow->addWidget(showLabel);
+    showRow->addWidget(filterPicker_);
+    row->addWidget(show);
+
+    groupToggle_ = new QCheckBox(QStringLiteral("Group by app"), bar);
+    row->addWidget(groupToggle_);
+    desktopToggle_ = new QCheckBox(QStringLiteral("Desktop elements"), bar);
+    desktopToggle_->setToolTip(QStringLiteral("Include the wallpaper and desktop icon windows"));
+    row->addWidget(desktopToggle_);
+    row->addStretch(1);
+    autoRefreshToggle_ = new QCheckBox(QStringLiteral("Auto-refresh"), bar);
+    autoRefreshToggle_->setToolTip(autoRefreshHelp(app_.settings().autoRefreshInterval));
+    row->addWidget(autoRefreshToggle_);
+    return bar;
+}
+
+QWidget* WindowBrowserView::buildFooter() {
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(6);
+    count_ = new TextLabel(QString(), TextStyle::caption, TextTone::secondary, bar);
+    count_->setObjectName(QStringLiteral("count"));
+    row->addWidget(count_);
+    updated_ = new TextLabel(QString(), TextStyle::caption, TextTone::secondary, bar);
+    updated_->setObjectName(QStringLiteral("updated"));
+    row->addWidget(updated_);
+    row->addStretch(1);
+    auto* note = new TextLabel(QStringLiteral("Not every hidden window or Space is reported by macOS."),
+                               TextStyle::caption, TextTone::secondary, bar);
+    note->setObjectName(QStringLiteral("note"));
+    note->setToolTip(QStringLiteral(
+        "macOS reports windows of the current Spaces and many off-screen windows, but not necessarily every "
+        "minimised window, every window in other Spaces, or windows of other users. \u201COn screen\u201D "
+        "means "
+        "not minimised or hidden \u2013 the window may still be covered or fully transparent."));
+    row->addWidget(note);
+    return bar;
+}
+
+void WindowBrowserView::bindModel() {
+    WindowBrowserModel* model = model_.get();
+    connect(filterPicker_, &QComboBox::currentIndexChanged, this, [this, model](int index) {
+        const auto filter = static_cast<WindowListFilter>(filterPicker_->itemData(index).toInt());
+        if (filter != model->filter())
+            model->setFilter(filter);
+    });
+    connect(model, &WindowBrowserModel::filterChanged, this, [this, model] {
+        filterPicker_->setCurrentIndex(filterPicker_->findData(static_cast<int>(model->filter())));
+    });
+    filterPicker_->setCurrentIndex(filterPicker_->findData(static_cast<int>(model->filter())));
+
+    const auto bindToggle = [this, model](QCheckBox* toggle, bool (WindowBrowserModel::*get)() const,
+                                          void (WindowBrowserModel::*set)(bool),
+                                          void (WindowBrowserModel::*changed)()) {
+        toggle->setChecked((model->*get)());
+        connect(toggle, &QCheckBox::toggled, this, [model, get, set](bool on) {
+            if (on != (model->*get)())
+                (model->*set)(on);
+        });
+        connect(model, changed, toggle, [toggle, model, get] { toggle->setChecked((model->*get)()); });
+    };
+    bindToggle(groupToggle_, &WindowBrowserModel::grouped, &WindowBrowserModel::setGrouped,
+               &WindowBrowserModel::groupedChanged);
+    bindToggle(desktopToggle_, &WindowBrowserModel::includeDesktop, &WindowBrowserModel::setIncludeDesktop,
+               &WindowBrowserModel::includeDesktopChanged);
+    bindToggle(autoRefreshToggle_, &WindowBrowserModel::autoRefresh, &WindowBrowserModel::setAutoRefresh,
+               &WindowBrowserModel::autoRefreshChanged);
+
+    connect(search_, &QLineEdit::textChanged, this, [model](const QString& text) {
+        if (text.toStdString() != model->query())
+            model->setQuery(text.toStdString());
+    });
+    connect(model, &WindowBrowserModel::queryChanged, this, [this, model] {
+        const QString text = QString::fromStdString(model->query());
+        if (search_->text() != text)
+            search_->setText(text);
+    });
+
+    connect(model, &WindowBrowserModel::shownChanged, this, &WindowBrowserView::updateFooter);
+    connect(model, &WindowBrowserModel::totalReportedChanged, this, &WindowBrowserView::updateFooter);
+    connect(model, &WindowBrowserModel::lastRefreshChanged, this, &WindowBrowserView::updateFooter);
+    connect(model, &WindowBrowserModel::selectionChanged, this, &WindowBrowserView::selectionChanged);
+    connect(model, &WindowBrowserModel::rowsChanged, this, &WindowBrowserView::updatePane);
+}
+
+WindowDetailView* WindowBrowserView::detailPane() const {
+    return pane_;
+}
+
+QLabel* WindowBrowserView::countLabel() const {
+    return count_;
+}
+
+QLabel* WindowBrowserView::updatedLabel() const {
+    return updated_;
+}
+
+QString WindowBrowserView::countText(std::size_t shown, std::int64_t total) {
+    return QStringLiteral("%1 of %2 windows reported by macOS").arg(shown).arg(total);
+}
+
+QString WindowBrowserView::updatedText(const std::optional<QDateTime>& lastRefresh) {
+    if (!lastRefresh)
+        return {};
+    const QLocale locale = QLocale::system();
+    return QStringLiteral("· updated ") +
+           locale.toString(lastRefresh->time(), DateFormatter::mediumTimeFormat(locale));
+}
+
+QString WindowBrowserView::autoRefreshHelp(double interval) {
+    return QStringLiteral("Refresh every %1 s while this view is open")
+        .arg(static_cast<long long>(std::isfinite(interval) ? std::trunc(interval) : 0));
+}
+
+void WindowBrowserView::updateFooter() {
+    count_->setText(countText(model_->shown().size(), model_->totalReported()));
+    updated_->setText(updatedText(model_->lastRefresh()));
+    updated_->setVisible(model_->lastRefresh().has_value());
+}
+
+void WindowBrowserView::selectionChanged() {
+    copySelected_->setEnabled(!model_->selection().empty());
+    updatePane();
+    // Only a real change flashes: every refresh assigns the selection again.
+    if (model_->selection() == lastSelection_)
+        return;
+    lastSelection_ = model_->selection();
+    if (lastSelection_.size() != 1)
+        return;
+    const auto rows = model_->selectedRows();
+    if (rows.empty() || !rows.front().window.isOnScreen)
+        return;
+    const WindowRow& row = rows.front();
+    HighlightFlasher::shared().flash(row.window, QString::fromStdString(row.appName),
+                                     appIcon(row.window.ownerPID, row.executablePath), app_.settings(), 1.5);
+}
+
+void WindowBrowserView::updatePane() {
+    std::vector<WindowRow> rows;
+    if (model_->selection().size() == 1)
+        rows = model_->selectedRows();
+    if (rows.empty()) {
+        dropPane();
+        return;
+    }
+    WindowDetailModel* detail = model_->detail(rows.front());
+    if (pane_ && paneID_ == rows.front().id()) {
+        // A changed record comes with a new model; the pane loads it.
+        pane_->setModel(detail);
+        return;
+    }
+    dropPane();
+    pane_ = new WindowDetailView(detail, &app_, split_);
+    paneID_ = rows.front().id();
+    BrowserChrome::showPane(split_, pane_, paneMinimumWidth, listMinimumWidth, paneIdealWidth);
+}
+
+void WindowBrowserView::dropPane() {
+    paneID_.reset();
+    BrowserChrome::retirePane(pane_);
+    pane_ = nullptr;
+}
+
+void WindowBrowserView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    model_->setInterval(app_.settings().autoRefreshInterval);
+    model_->setIncludeDesktop(app_.settings().includeDesktopElements);
+    model_->refresh();
+}
+
+void WindowBrowserView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    model_->invalidateTimer();
+    HighlightFlasher::shared().hide();
+}
+
+} // namespace paneprobe
