@@ -14,7 +14,7 @@
 //   paneprobe-click-bench [--sizes 50,200,1000] [--rounds N] [--owners K] [--reads N]
 // For profilers (perf, strace, callgrind), one kind of work alone in a loop,
 // with the first size's windows:
-//   paneprobe-click-bench --loop enumeration|warm|ranking --times N [--sizes S] [--owners K]
+//   paneprobe-click-bench --loop enumeration|warm|ranking|cooled-ranking --times N [--sizes S] [--owners K]
 #include "app/services/DisplayService.h"
 #include "app/services/OwnerDirectory.h"
 #include "app/services/WindowEnumerationService.h"
@@ -49,6 +49,8 @@ using Clock = std::chrono::steady_clock;
 // The helpers tile their windows from the top-left corner, so every helper
 // has a window here: the ranking has candidates from each process.
 constexpr Point kPoint{60, 45};
+
+volatile char benchmarkSink = 0;
 
 double microsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
@@ -186,8 +188,21 @@ std::vector<std::unique_ptr<test::ForeignWindows>> showWindows(int size, int own
     return helpers;
 }
 
-std::vector<double> rankingRuns(const std::vector<WindowInfo>& windows, OwnerDirectory& directory,
-                                int times) {
+// Evicts the first and second level caches (and some of the third), as the
+// event loop's other work does between two ticks of an inspection.
+void coolCaches() {
+    static std::vector<char> sweep(8 << 20);
+    for (std::size_t i = 0; i < sweep.size(); i += 64) {
+        sweep[i] = static_cast<char>(sweep[i] + 1);
+    }
+    benchmarkSink = sweep[sweep.size() / 2];
+}
+
+// Ranking on its own, times over: in a tight loop (hot caches), or as an
+// inspection's tick meets it: after other work cooled the caches and a wait
+// for the X server (the tick asks for the pointer right before it ranks).
+std::vector<double> rankingRuns(const std::vector<WindowInfo>& windows, OwnerDirectory& directory, int times,
+                                bool cool = false) {
     const auto displays = DisplayService::displays();
     const auto owners = directory.owners(windows);
     std::unordered_map<std::int32_t, OwnerTraits> traits;
@@ -196,6 +211,10 @@ std::vector<double> rankingRuns(const std::vector<WindowInfo>& windows, OwnerDir
     }
     std::vector<double> runs;
     for (int k = 0; k < times; ++k) {
+        if (cool) {
+            coolCaches();
+            benchmarkSink = static_cast<char>(DisplayService::mouseLocation().x);
+        }
         const auto start = Clock::now();
         const auto result =
             CandidateRanker::rank(windows, kPoint, displays, traits, CandidateFilter{false, false, false},
@@ -216,12 +235,13 @@ int loop(const std::string& kind, int times, int size, int owners) {
     OwnerDirectory& directory = OwnerDirectory::shared();
     clickChain(directory);
     std::vector<double> took;
-    if (kind == "ranking") {
+    const bool ranking = kind == "ranking" || kind == "cooled-ranking";
+    if (ranking) {
         const auto windows =
             WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
-        took = rankingRuns(windows, directory, times);
+        took = rankingRuns(windows, directory, times, kind == "cooled-ranking");
     }
-    for (int i = 0; i < times && kind != "ranking"; ++i) {
+    for (int i = 0; i < times && !ranking; ++i) {
         const auto start = Clock::now();
         if (kind == "warm") {
             clickChain(directory);
@@ -280,7 +300,7 @@ int run(int argc, char** argv) {
         }
         clickChain(directory); // owners known from here on: the warm chain
         const int roundsHere = rounds > 0 ? rounds : (size >= 1000 ? 15 : 31);
-        std::vector<double> floor, enumeration, warm, rankingInChain, rankingAlone, cold;
+        std::vector<double> floor, enumeration, warm, rankingInChain, rankingAlone, rankingCool, cold;
         // Where each chain goes: its enumeration and its owners.
         std::vector<double> warmRead, warmOwners, coldRead, coldOwners, coldRanking;
         for (int round = 0; round < roundsHere; ++round) {
@@ -296,6 +316,7 @@ int run(int argc, char** argv) {
             rankingInChain.push_back(chain.ranking);
             // Ranking alone: the same work in a tight loop, its median run.
             rankingAlone.push_back(median(rankingRuns(windows, directory, 21)));
+            rankingCool.push_back(median(rankingRuns(windows, directory, 5, true)));
             const ChainTimes first = coldChain(argv[0]);
             cold.push_back(first.total);
             coldRead.push_back(first.enumeration);
@@ -318,6 +339,9 @@ int run(int argc, char** argv) {
         std::printf("  ranking in the first click of a process %8.1f us\n", median(coldRanking));
         std::printf("  ranking in the chain %8.1f us, alone %8.1f us: %5.2f x\n", median(rankingInChain),
                     median(rankingAlone), median(rankingInChain) / std::max(0.001, median(rankingAlone)));
+        std::printf("  ranking alone as a tick meets it (caches cooled, after a pointer query) %8.1f us: "
+                    "in the chain %5.2f x that\n",
+                    median(rankingCool), median(rankingInChain) / std::max(0.001, median(rankingCool)));
         std::fflush(stdout);
     }
     if (reads > 0) {
