@@ -1,6 +1,9 @@
 #include "platform/XConnection.h"
 
+#include "platform/XWindowCache.h"
+
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <xcb/randr.h>
@@ -32,7 +35,9 @@ xcb_intern_atom_cookie_t intern(xcb_connection_t* c, const char* name) {
 
 } // namespace
 
-const char* atomName(XAtom atom) { return kAtomNames[static_cast<std::size_t>(atom)]; }
+const char* atomName(XAtom atom) {
+    return kAtomNames[static_cast<std::size_t>(atom)];
+}
 
 std::optional<XAtom> AtomTable::find(xcb_atom_t id) const {
     if (id == XCB_ATOM_NONE) {
@@ -50,8 +55,40 @@ XConnection& XConnection::shared() {
     static XConnection instance;
     if (!instance.isConnected()) {
         instance.connect(nullptr);
+        instance.keepWindows();
     }
     return instance;
+}
+
+XConnection::XConnection() = default;
+
+void XConnection::keepWindows() {
+    if (!connection()) {
+        return;
+    }
+    cache_ = std::make_unique<XWindowCache>(atoms_[XAtom::WM_STATE]);
+    // Events for the kept windows come whether or not a read follows; on the
+    // main thread's event loop they are taken as they come.
+    auto* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        notifier_ = new QSocketNotifier(xcb_get_file_descriptor(c_), QSocketNotifier::Read, app);
+        QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { drainEvents(); });
+    }
+}
+
+void XConnection::drainEvents() {
+    xcb_connection_t* c = connection();
+    if (!c) {
+        if (notifier_) {
+            notifier_->setEnabled(false); // a broken connection stays readable
+        }
+        return;
+    }
+    while (XReply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+        if (cache_) {
+            cache_->apply(*event);
+        }
+    }
 }
 
 std::unique_ptr<XConnection> XConnection::open(const char* displayName) {
@@ -60,13 +97,18 @@ std::unique_ptr<XConnection> XConnection::open(const char* displayName) {
     return connection;
 }
 
-XConnection::~XConnection() { disconnect(); }
+XConnection::~XConnection() {
+    disconnect();
+}
 
 xcb_connection_t* XConnection::connection() const {
     return c_ && !xcb_connection_has_error(c_) ? c_ : nullptr;
 }
 
 void XConnection::disconnect() {
+    delete notifier_.data();
+    notifier_ = nullptr;
+    cache_.reset();
     closeWaker();
     wakerFailed_ = false;
     displayName_.clear();
@@ -149,8 +191,10 @@ void XConnection::connect(const char* displayName) {
         cmSelection_ = reply->atom;
     }
     if (randrVersion) {
-        XReply<xcb_randr_query_version_reply_t> reply(xcb_randr_query_version_reply(c, *randrVersion, nullptr));
-        hasMonitors_ = reply && (reply->major_version > 1 || (reply->major_version == 1 && reply->minor_version >= 5));
+        XReply<xcb_randr_query_version_reply_t> reply(
+            xcb_randr_query_version_reply(c, *randrVersion, nullptr));
+        hasMonitors_ =
+            reply && (reply->major_version > 1 || (reply->major_version == 1 && reply->minor_version >= 5));
     }
     if (resVersion) {
         XReply<xcb_res_query_version_reply_t> reply(xcb_res_query_version_reply(c, *resVersion, nullptr));
@@ -257,7 +301,9 @@ bool XConnection::awaitMark(std::uint32_t mark) {
     }
 }
 
-bool XConnection::awaitServer() { return awaitMark(markServer()); }
+bool XConnection::awaitServer() {
+    return awaitMark(markServer());
+}
 
 XConnection& XConnection::forThisThread() {
     auto* app = QCoreApplication::instance();

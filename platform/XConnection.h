@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <QSocketNotifier>
+
 #include <xcb/xcb.h>
 
 #include <array>
@@ -12,6 +15,8 @@
 
 namespace paneprobe {
 
+class XWindowCache;
+
 // XCB replies are malloc'd; XReply owns one.
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -20,17 +25,20 @@ template <class T> using XReply = std::unique_ptr<T, FreeDeleter>;
 
 // The atoms we use, interned together when a connection opens. The text of
 // each is the X name (a leading underscore is left out of the enumerator).
-#define PANEPROBE_X_ATOMS(PLAIN, NET)                                                                   \
-    PLAIN(UTF8_STRING) PLAIN(COMPOUND_TEXT) PLAIN(WM_STATE) PLAIN(WM_PROTOCOLS) PLAIN(WM_DELETE_WINDOW) \
-    PLAIN(WM_CHANGE_STATE) NET(SUPPORTED) NET(SUPPORTING_WM_CHECK) NET(CLIENT_LIST)                    \
-    NET(CLIENT_LIST_STACKING) NET(ACTIVE_WINDOW) NET(CLOSE_WINDOW) NET(WM_NAME) NET(WM_PID)            \
-    NET(WM_ICON) NET(WM_WINDOW_OPACITY) NET(FRAME_EXTENTS) NET(WM_WINDOW_TYPE)                         \
-    NET(WM_WINDOW_TYPE_NORMAL) NET(WM_WINDOW_TYPE_DIALOG) NET(WM_WINDOW_TYPE_UTILITY)                  \
-    NET(WM_WINDOW_TYPE_TOOLBAR) NET(WM_WINDOW_TYPE_SPLASH) NET(WM_WINDOW_TYPE_MENU)                    \
-    NET(WM_WINDOW_TYPE_DROPDOWN_MENU) NET(WM_WINDOW_TYPE_POPUP_MENU) NET(WM_WINDOW_TYPE_TOOLTIP)       \
-    NET(WM_WINDOW_TYPE_NOTIFICATION) NET(WM_WINDOW_TYPE_COMBO) NET(WM_WINDOW_TYPE_DND)                 \
-    NET(WM_WINDOW_TYPE_DOCK) NET(WM_WINDOW_TYPE_DESKTOP) NET(WM_STATE) NET(WM_STATE_HIDDEN)            \
-    NET(WM_STATE_ABOVE) NET(WM_STATE_BELOW) NET(WM_STATE_SKIP_TASKBAR) NET(WM_STATE_SKIP_PAGER)
+#define PANEPROBE_X_ATOMS(PLAIN, NET)                                                                        \
+    PLAIN(UTF8_STRING)                                                                                       \
+    PLAIN(COMPOUND_TEXT) PLAIN(WM_STATE) PLAIN(WM_PROTOCOLS) PLAIN(WM_DELETE_WINDOW) PLAIN(WM_CHANGE_STATE)  \
+        NET(SUPPORTED) NET(SUPPORTING_WM_CHECK) NET(CLIENT_LIST) NET(CLIENT_LIST_STACKING)                   \
+            NET(ACTIVE_WINDOW) NET(CLOSE_WINDOW) NET(WM_NAME) NET(WM_PID) NET(WM_ICON)                       \
+                NET(WM_WINDOW_OPACITY) NET(FRAME_EXTENTS) NET(WM_WINDOW_TYPE) NET(WM_WINDOW_TYPE_NORMAL)     \
+                    NET(WM_WINDOW_TYPE_DIALOG) NET(WM_WINDOW_TYPE_UTILITY) NET(WM_WINDOW_TYPE_TOOLBAR)       \
+                        NET(WM_WINDOW_TYPE_SPLASH) NET(WM_WINDOW_TYPE_MENU)                                  \
+                            NET(WM_WINDOW_TYPE_DROPDOWN_MENU) NET(WM_WINDOW_TYPE_POPUP_MENU)                 \
+                                NET(WM_WINDOW_TYPE_TOOLTIP) NET(WM_WINDOW_TYPE_NOTIFICATION)                 \
+                                    NET(WM_WINDOW_TYPE_COMBO) NET(WM_WINDOW_TYPE_DND)                        \
+                                        NET(WM_WINDOW_TYPE_DOCK) NET(WM_WINDOW_TYPE_DESKTOP) NET(WM_STATE)   \
+                                            NET(WM_STATE_HIDDEN) NET(WM_STATE_ABOVE) NET(WM_STATE_BELOW)     \
+                                                NET(WM_STATE_SKIP_TASKBAR) NET(WM_STATE_SKIP_PAGER)
 
 enum class XAtom : std::uint8_t {
 #define PANEPROBE_ATOM_PLAIN(name) name,
@@ -59,7 +67,7 @@ struct AtomTable {
 // connection that could not be opened (no DISPLAY, no server) stays usable:
 // connection() is null and every query built on it answers empty.
 class XConnection {
-public:
+  public:
     // The main thread's connection, opened on first use to $DISPLAY; when it
     // is missing or has broken, the next call tries again.
     static XConnection& shared();
@@ -107,8 +115,17 @@ public:
     std::uint32_t markServer();
     bool awaitMark(std::uint32_t mark);
 
-private:
-    XConnection() = default;
+    // What window-list reads keep between reads (the shared connection
+    // only); null when this connection keeps nothing.
+    XWindowCache* windowCache() const { return cache_.get(); }
+    // Hands the events that have arrived to the window cache. The shared
+    // connection does this on the main thread's event loop as they come, so
+    // they never pile up while no read happens.
+    void drainEvents();
+
+  private:
+    XConnection();
+    void keepWindows();
     void connect(const char* displayName);
     void disconnect();
     bool openWaker();
@@ -134,6 +151,9 @@ private:
     std::uint32_t wakeSerial_ = 0;
     // The latest mark that has arrived.
     std::uint32_t arrivedSerial_ = 0;
+    std::unique_ptr<XWindowCache> cache_;
+    // Gone with the application object, which owns it.
+    QPointer<QSocketNotifier> notifier_;
 };
 
 } // namespace paneprobe

@@ -1,12 +1,14 @@
 #include "platform/XWindowReader.h"
 
 #include "platform/Displays.h"
+#include "platform/XWindowCache.h"
 
 #include <xcb/res.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <limits>
 #include <unordered_map>
@@ -36,14 +38,8 @@ constexpr std::uint32_t kIconicState = 3;
 using PropertyCookie = xcb_get_property_cookie_t;
 using ClientPids = std::unordered_map<std::uint32_t, std::uint32_t>;
 
-// A window's place in its parent: GetGeometry's answer.
-struct Geometry {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint32_t border = 0;
-};
+using Geometry = WindowGeometry;
+using CacheEntry = XWindowCache::Entry;
 
 std::optional<Geometry> takeGeometry(xcb_connection_t* c, xcb_get_geometry_cookie_t cookie) {
     XReply<xcb_get_geometry_reply_t> reply(xcb_get_geometry_reply(c, cookie, nullptr));
@@ -56,9 +52,13 @@ std::optional<Geometry> takeGeometry(xcb_connection_t* c, xcb_get_geometry_cooki
 // One child of the root and what the reads found in and about it.
 struct TopLevel {
     xcb_window_t window = XCB_WINDOW_NONE;
-    xcb_get_window_attributes_cookie_t attributesCookie{};
-    xcb_query_tree_cookie_t treeCookie{};
-    xcb_get_geometry_cookie_t geometryCookie{};
+    std::optional<xcb_get_window_attributes_cookie_t> attributesCookie;
+    std::optional<xcb_query_tree_cookie_t> treeCookie;
+    std::optional<xcb_get_geometry_cookie_t> geometryCookie;
+    // What the cache knows of it; null when nothing is kept.
+    CacheEntry* known = nullptr;
+    // What this read asked about it.
+    CacheEntry fresh;
     bool exists = false;
     bool overrideRedirect = false;
     bool viewable = false;
@@ -88,25 +88,6 @@ struct Candidate {
     // A child of the top-level window (or the window itself): its position
     // follows from the two geometries. Deeper clients are translated.
     bool nearTop = true;
-};
-
-// Everything asked about one window. The X server's time per request is
-// what an enumeration costs, so nothing known from other replies is asked.
-struct WindowCookies {
-    std::optional<xcb_get_geometry_cookie_t> geometry;
-    std::optional<xcb_translate_coordinates_cookie_t> position;
-    PropertyCookie netWmName{};
-    std::optional<PropertyCookie> wmName;
-    PropertyCookie wmClass{};
-    // Only for clients the X server knows no pid of.
-    std::optional<PropertyCookie> netWmPid;
-    std::optional<PropertyCookie> clientMachine;
-    PropertyCookie windowType{};
-    PropertyCookie netWmState{};
-    PropertyCookie opacity{};
-    PropertyCookie frameExtents{};
-    std::optional<PropertyCookie> transientFor;
-    std::optional<PropertyCookie> protocols;
 };
 
 bool isManagedState(const XProperty& property, const AtomTable& atoms) {
@@ -141,7 +122,8 @@ ClientPids takeClientPids(xcb_connection_t* c, std::optional<xcb_res_query_clien
     if (!reply) {
         return pids;
     }
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+         xcb_res_client_id_value_next(&it)) {
         const xcb_res_client_id_value_t* value = it.data;
         if ((value->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
             xcb_res_client_id_value_value_length(value) >= 1) {
@@ -176,15 +158,17 @@ bool hasWindowManager(xcb_connection_t* c, xcb_get_selection_owner_cookie_t cook
 // Runs send(i) for each of count items in batches and takes their replies
 // with take(i). While the replies of one batch are read, the server already
 // works on the next: each batch is followed by a mark, and its replies are
-// read in bulk once its mark has come.
+// read in bulk once its mark has come. send(i) tells whether it sent
+// anything: a batch that asked nothing waits for nothing.
 template <class Send, class Take>
 void inBatches(XConnection& connection, std::size_t count, Send send, Take take) {
     auto sendBatch = [&](std::size_t begin) {
         const std::size_t end = std::min(count, begin + kBatchWindows);
+        bool sent = false;
         for (std::size_t i = begin; i < end; ++i) {
-            send(i);
+            sent = send(i) || sent;
         }
-        return connection.markServer();
+        return sent ? connection.markServer() : 0;
     };
     std::uint32_t mark = count > 0 ? sendBatch(0) : 0;
     for (std::size_t begin = 0; begin < count; begin += kBatchWindows) {
@@ -200,65 +184,172 @@ void inBatches(XConnection& connection, std::size_t count, Send send, Take take)
     }
 }
 
-WindowCookies requestWindow(XConnection& connection, const Candidate& candidate, bool clientDetails,
-                            bool withWmName, bool knownPid) {
+// The properties read of a listed window, and where each goes.
+enum class Slot : std::uint8_t {
+    NetWmName,
+    WmName,
+    WmClass,
+    NetWmPid,
+    ClientMachine,
+    WindowType,
+    NetWmState,
+    Opacity,
+    FrameExtents,
+    TransientFor,
+    Protocols,
+    Count
+};
+constexpr std::size_t kSlots = static_cast<std::size_t>(Slot::Count);
+
+struct SlotSpec {
+    XProperty RawWindow::*member;
+    std::uint32_t maxLongs;
+};
+constexpr std::array<SlotSpec, kSlots> kSlotSpecs{{
+    {&RawWindow::netWmName, kTextLongs},
+    {&RawWindow::wmName, kTextLongs},
+    {&RawWindow::wmClass, kClassLongs},
+    {&RawWindow::netWmPid, 1},
+    {&RawWindow::clientMachine, kClassLongs},
+    {&RawWindow::windowType, kAtomListLongs},
+    {&RawWindow::netWmState, kAtomListLongs},
+    {&RawWindow::opacity, 1},
+    {&RawWindow::frameExtents, 4},
+    {&RawWindow::transientFor, 1},
+    {&RawWindow::protocols, kAtomListLongs},
+}};
+
+xcb_atom_t slotAtom(Slot slot, const AtomTable& atoms) {
+    switch (slot) {
+    case Slot::NetWmName:
+        return atoms[XAtom::NET_WM_NAME];
+    case Slot::WmName:
+        return XCB_ATOM_WM_NAME;
+    case Slot::WmClass:
+        return XCB_ATOM_WM_CLASS;
+    case Slot::NetWmPid:
+        return atoms[XAtom::NET_WM_PID];
+    case Slot::ClientMachine:
+        return XCB_ATOM_WM_CLIENT_MACHINE;
+    case Slot::WindowType:
+        return atoms[XAtom::NET_WM_WINDOW_TYPE];
+    case Slot::NetWmState:
+        return atoms[XAtom::NET_WM_STATE];
+    case Slot::Opacity:
+        return atoms[XAtom::NET_WM_WINDOW_OPACITY];
+    case Slot::FrameExtents:
+        return atoms[XAtom::NET_FRAME_EXTENTS];
+    case Slot::TransientFor:
+        return XCB_ATOM_WM_TRANSIENT_FOR;
+    case Slot::Protocols:
+        return atoms[XAtom::WM_PROTOCOLS];
+    case Slot::Count:
+        break;
+    }
+    return XCB_ATOM_NONE;
+}
+
+// Selects the events that keep a window's entry true before anything about
+// it is asked, so that every later change is seen.
+void watch(xcb_connection_t* c, xcb_window_t window, CacheEntry* known) {
+    if (known && !known->watched) {
+        const std::uint32_t mask = XWindowCache::kEvents;
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+        known->watched = true;
+    }
+}
+
+// Everything asked about one window. The X server's time per reply is what
+// an enumeration costs, so nothing known from other replies or from the
+// cache is asked.
+struct WindowCookies {
+    std::optional<xcb_get_geometry_cookie_t> geometry;
+    std::optional<xcb_translate_coordinates_cookie_t> position;
+    std::array<std::optional<PropertyCookie>, kSlots> properties{};
+    // Anything at all was asked.
+    bool asked = false;
+};
+
+// The slots a read of this window needs. WM_NAME only when _NET_WM_NAME is
+// known to be unusable (else a later round asks once the replies tell).
+std::array<bool, kSlots> wantedSlots(bool clientDetails, bool knownPid, bool withWmName) {
+    std::array<bool, kSlots> wanted{};
+    for (const Slot slot : {Slot::NetWmName, Slot::WmClass, Slot::WindowType, Slot::NetWmState, Slot::Opacity,
+                            Slot::FrameExtents}) {
+        wanted[static_cast<std::size_t>(slot)] = true;
+    }
+    wanted[static_cast<std::size_t>(Slot::WmName)] = withWmName;
+    // The pid the client claims, only for clients the X server knows no pid of.
+    wanted[static_cast<std::size_t>(Slot::NetWmPid)] = !knownPid;
+    wanted[static_cast<std::size_t>(Slot::ClientMachine)] = !knownPid;
+    wanted[static_cast<std::size_t>(Slot::TransientFor)] = clientDetails;
+    wanted[static_cast<std::size_t>(Slot::Protocols)] = clientDetails;
+    return wanted;
+}
+
+// The candidate's facts: each one the cache holds goes straight into raw,
+// the others are asked for.
+WindowCookies requestWindow(XConnection& connection, const Candidate& candidate, CacheEntry* known,
+                            const std::array<bool, kSlots>& wanted, RawWindow& raw) {
     xcb_connection_t* c = connection.connection();
     const AtomTable& atoms = connection.atoms();
     const xcb_window_t w = candidate.client;
     WindowCookies cookies;
-    if (w != candidate.top->window) {
+    watch(c, w, known);
+    if (w != candidate.top->window && !(known && known->geometry)) {
         cookies.geometry = xcb_get_geometry(c, w);
+        cookies.asked = true;
     }
     if (!candidate.nearTop) {
         cookies.position = xcb_translate_coordinates(c, w, connection.root(), 0, 0);
+        cookies.asked = true;
     }
-    cookies.netWmName = XProperties::request(c, w, atoms[XAtom::NET_WM_NAME], kTextLongs);
-    if (withWmName) {
-        cookies.wmName = XProperties::request(c, w, XCB_ATOM_WM_NAME, kTextLongs);
-    }
-    cookies.wmClass = XProperties::request(c, w, XCB_ATOM_WM_CLASS, kClassLongs);
-    if (!knownPid) {
-        cookies.netWmPid = XProperties::request(c, w, atoms[XAtom::NET_WM_PID], 1);
-        cookies.clientMachine = XProperties::request(c, w, XCB_ATOM_WM_CLIENT_MACHINE, kClassLongs);
-    }
-    cookies.windowType = XProperties::request(c, w, atoms[XAtom::NET_WM_WINDOW_TYPE], kAtomListLongs);
-    cookies.netWmState = XProperties::request(c, w, atoms[XAtom::NET_WM_STATE], kAtomListLongs);
-    cookies.opacity = XProperties::request(c, w, atoms[XAtom::NET_WM_WINDOW_OPACITY], 1);
-    cookies.frameExtents = XProperties::request(c, w, atoms[XAtom::NET_FRAME_EXTENTS], 4);
-    if (clientDetails) {
-        cookies.transientFor = XProperties::request(c, w, XCB_ATOM_WM_TRANSIENT_FOR, 1);
-        cookies.protocols = XProperties::request(c, w, atoms[XAtom::WM_PROTOCOLS], kAtomListLongs);
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        if (!wanted[i]) {
+            continue;
+        }
+        const xcb_atom_t atom = slotAtom(static_cast<Slot>(i), atoms);
+        if (const XProperty* value = known ? known->property(atom) : nullptr) {
+            raw.*kSlotSpecs[i].member = *value;
+        } else {
+            cookies.properties[i] = XProperties::request(c, w, atom, kSlotSpecs[i].maxLongs);
+            cookies.asked = true;
+        }
     }
     return cookies;
 }
 
-XProperty takeIf(xcb_connection_t* c, const std::optional<PropertyCookie>& cookie) {
-    return cookie ? XProperties::take(c, *cookie) : XProperty{};
-}
-
-// Takes every reply (so none is left behind); absent when the window vanished.
-std::optional<RawWindow> collectWindow(XConnection& connection, const Candidate& candidate,
-                                       const WindowCookies& cookies) {
+// Takes every reply (so none is left behind) and keeps what was asked in
+// the cache; false when the window vanished.
+bool collectWindow(XConnection& connection, const Candidate& candidate, CacheEntry* known,
+                   const WindowCookies& cookies, RawWindow& raw) {
     xcb_connection_t* c = connection.connection();
+    const AtomTable& atoms = connection.atoms();
     const TopLevel& top = *candidate.top;
-    std::optional<Geometry> geometry =
-        cookies.geometry ? takeGeometry(c, *cookies.geometry) : std::optional<Geometry>(top.geometry);
+    std::optional<Geometry> geometry;
+    if (cookies.geometry) {
+        geometry = takeGeometry(c, *cookies.geometry);
+        if (known && geometry) {
+            known->geometry = geometry;
+        }
+    } else if (candidate.client == top.window) {
+        geometry = top.geometry;
+    } else {
+        geometry = known->geometry;
+    }
     XReply<xcb_translate_coordinates_reply_t> position(
         cookies.position ? xcb_translate_coordinates_reply(c, *cookies.position, nullptr) : nullptr);
-    RawWindow raw;
-    raw.netWmName = XProperties::take(c, cookies.netWmName);
-    raw.wmName = takeIf(c, cookies.wmName);
-    raw.wmClass = XProperties::take(c, cookies.wmClass);
-    raw.netWmPid = takeIf(c, cookies.netWmPid);
-    raw.clientMachine = takeIf(c, cookies.clientMachine);
-    raw.windowType = XProperties::take(c, cookies.windowType);
-    raw.netWmState = XProperties::take(c, cookies.netWmState);
-    raw.opacity = XProperties::take(c, cookies.opacity);
-    raw.frameExtents = XProperties::take(c, cookies.frameExtents);
-    raw.transientFor = takeIf(c, cookies.transientFor);
-    raw.protocols = takeIf(c, cookies.protocols);
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        if (cookies.properties[i]) {
+            XProperty value = XProperties::take(c, *cookies.properties[i]);
+            if (known) {
+                known->setProperty(slotAtom(static_cast<Slot>(i), atoms), value);
+            }
+            raw.*kSlotSpecs[i].member = std::move(value);
+        }
+    }
     if (!geometry || (cookies.position && !position)) {
-        return std::nullopt; // vanished while being read
+        return false; // vanished while being read
     }
     raw.client = candidate.client;
     // The inside's top-left corner in root coordinates.
@@ -280,7 +371,7 @@ std::optional<RawWindow> collectWindow(XConnection& connection, const Candidate&
     raw.managed = candidate.placement.managed;
     raw.viewable = candidate.placement.viewable;
     raw.overrideRedirect = candidate.placement.overrideRedirect;
-    return raw;
+    return true;
 }
 
 // The clients of frames that no client-list entry resolved: the top itself
@@ -288,33 +379,63 @@ std::optional<RawWindow> collectWindow(XConnection& connection, const Candidate&
 std::vector<Candidate> findClients(XConnection& connection, const std::vector<TopLevel*>& frames) {
     xcb_connection_t* c = connection.connection();
     const AtomTable& atoms = connection.atoms();
+    const xcb_atom_t wmStateAtom = atoms[XAtom::WM_STATE];
+    XWindowCache* cache = connection.windowCache();
     std::vector<Candidate> found;
     struct Node {
         TopLevel* top;
         xcb_window_t window;
         int depth; // 0: the top itself
-        PropertyCookie wmState;
+        CacheEntry* known = nullptr;
+        std::optional<PropertyCookie> wmState;
+    };
+    auto node = [cache](TopLevel* top, xcb_window_t window, int depth) {
+        Node made{top, window, depth, nullptr, std::nullopt};
+        if (cache) {
+            made.known = &cache->entry(window);
+            made.known->used = true;
+        }
+        return made;
     };
     std::vector<Node> level;
     for (TopLevel* top : frames) {
-        level.push_back({top, top->window, 0, {}});
+        level.push_back(node(top, top->window, 0));
         for (const xcb_window_t child : top->children) {
-            level.push_back({top, child, 1, {}});
+            level.push_back(node(top, child, 1));
         }
     }
     while (!level.empty()) {
         std::vector<char> managed(level.size(), 0);
         inBatches(
             connection, level.size(),
-            [&](std::size_t i) { level[i].wmState = XProperties::request(c, level[i].window, atoms[XAtom::WM_STATE], 2); },
-            [&](std::size_t i) { managed[i] = isManagedState(XProperties::take(c, level[i].wmState), atoms); });
+            [&](std::size_t i) {
+                Node& n = level[i];
+                if (const XProperty* kept = n.known ? n.known->property(wmStateAtom) : nullptr) {
+                    managed[i] = isManagedState(*kept, atoms);
+                    return false;
+                }
+                watch(c, n.window, n.known);
+                n.wmState = XProperties::request(c, n.window, wmStateAtom, 2);
+                return true;
+            },
+            [&](std::size_t i) {
+                Node& n = level[i];
+                if (n.wmState) {
+                    XProperty value = XProperties::take(c, *n.wmState);
+                    managed[i] = isManagedState(value, atoms);
+                    if (n.known) {
+                        n.known->setProperty(wmStateAtom, std::move(value));
+                    }
+                }
+            });
         // A top that carries WM_STATE is the client; else the managed windows
         // of this level inside it are.
         std::unordered_set<TopLevel*> resolved;
         for (std::size_t i = 0; i < level.size(); ++i) {
             if (managed[i] && level[i].depth == 0) {
                 TopLevel& top = *level[i].top;
-                found.push_back({&top, top.window, {top.window, true, top.viewable, top.overrideRedirect}, true});
+                found.push_back(
+                    {&top, top.window, {top.window, true, top.viewable, top.overrideRedirect}, true});
                 resolved.insert(&top);
             }
         }
@@ -323,23 +444,42 @@ std::vector<Candidate> findClients(XConnection& connection, const std::vector<To
             const Node& node = level[i];
             if (managed[i] && node.depth > 0 && !resolved.contains(node.top)) {
                 TopLevel& top = *node.top;
-                found.push_back({&top, node.window, {top.window, true, top.viewable, false}, node.depth == 1});
+                found.push_back(
+                    {&top, node.window, {top.window, true, top.viewable, false}, node.depth == 1});
                 resolvedHere.insert(&top);
             }
         }
         resolved.insert(resolvedHere.begin(), resolvedHere.end());
         // Frames whose client turned up need no deeper look.
-        std::vector<std::pair<const Node*, xcb_query_tree_cookie_t>> deeper;
+        std::vector<std::pair<const Node*, std::optional<xcb_query_tree_cookie_t>>> deeper;
         for (std::size_t i = 0; i < level.size(); ++i) {
-            const Node& node = level[i];
-            if (node.depth >= 1 && node.depth < kMaxDepth && !managed[i] && !resolved.contains(node.top)) {
-                deeper.emplace_back(&node, xcb_query_tree(c, node.window));
+            const Node& n = level[i];
+            if (n.depth >= 1 && n.depth < kMaxDepth && !managed[i] && !resolved.contains(n.top)) {
+                const bool kept = n.known && n.known->children;
+                if (!kept) {
+                    watch(c, n.window, n.known);
+                }
+                deeper.emplace_back(&n,
+                                    kept ? std::nullopt : std::make_optional(xcb_query_tree(c, n.window)));
             }
         }
         std::vector<Node> next;
-        for (auto& [node, cookie] : deeper) {
-            for (const xcb_window_t child : treeChildren(c, cookie).value_or(std::vector<xcb_window_t>{})) {
-                next.push_back({node->top, child, node->depth + 1, {}});
+        for (auto& [parent, cookie] : deeper) {
+            if (cookie) {
+                auto children = treeChildren(c, *cookie);
+                if (parent->known && children) {
+                    parent->known->children = std::move(children);
+                } else if (children) {
+                    for (const xcb_window_t child : *children) {
+                        next.push_back(node(parent->top, child, parent->depth + 1));
+                    }
+                    continue;
+                }
+            }
+            if (parent->known && parent->known->children) {
+                for (const xcb_window_t child : *parent->known->children) {
+                    next.push_back(node(parent->top, child, parent->depth + 1));
+                }
             }
         }
         level = std::move(next);
@@ -394,76 +534,175 @@ std::optional<Candidate> singleCandidate(XConnection& connection, TopLevel& top,
 // Reads the root's children and finds the windows to list among them. The
 // tree alone decides which windows exist and their order; a client list only
 // saves looking for the clients inside the frames it names, and adds no
-// request for an id that is not in the tree.
+// request for an id that is not in the tree. Attributes asked for ahead (the
+// tops of the last read) come in with the tops; what the cache holds is not
+// asked again.
 std::vector<Candidate> readTops(XConnection& connection, std::vector<TopLevel>& tops,
-                                const std::optional<std::vector<xcb_window_t>>& clientList, bool windowManager) {
+                                const std::optional<std::vector<xcb_window_t>>& clientList,
+                                bool windowManager) {
     xcb_connection_t* c = connection.connection();
+    XWindowCache* cache = connection.windowCache();
+    std::vector<TopLevel*> asking;
+    for (TopLevel& top : tops) {
+        if (cache) {
+            top.known = &cache->entry(top.window);
+            top.known->used = true;
+        }
+        const bool hasGeometry = top.known && top.known->geometry;
+        const bool hasChildren = !windowManager || (top.known && top.known->children);
+        if (!top.attributesCookie || !hasGeometry || !hasChildren) {
+            asking.push_back(&top);
+        }
+    }
     inBatches(
-        connection, tops.size(),
+        connection, asking.size(),
         [&](std::size_t i) {
-            TopLevel& top = tops[i];
-            top.attributesCookie = xcb_get_window_attributes(c, top.window);
-            top.geometryCookie = xcb_get_geometry(c, top.window);
-            if (windowManager) {
+            TopLevel& top = *asking[i];
+            watch(c, top.window, top.known);
+            if (!top.attributesCookie) {
+                top.attributesCookie = xcb_get_window_attributes(c, top.window);
+            }
+            if (!(top.known && top.known->geometry)) {
+                top.geometryCookie = xcb_get_geometry(c, top.window);
+            }
+            if (windowManager && !(top.known && top.known->children)) {
                 top.treeCookie = xcb_query_tree(c, top.window);
             }
+            return true; // only tops with something to ask are here
         },
         [&](std::size_t i) {
-            TopLevel& top = tops[i];
-            XReply<xcb_get_window_attributes_reply_t> attributes(
-                xcb_get_window_attributes_reply(c, top.attributesCookie, nullptr));
-            const auto geometry = takeGeometry(c, top.geometryCookie);
-            const auto children =
-                windowManager ? treeChildren(c, top.treeCookie) : std::make_optional(std::vector<xcb_window_t>{});
-            if (!attributes || !geometry || !children) {
-                return; // vanished
+            TopLevel& top = *asking[i];
+            if (top.geometryCookie) {
+                top.fresh.geometry = takeGeometry(c, *top.geometryCookie);
             }
-            top.exists = true;
-            top.overrideRedirect = attributes->override_redirect != 0;
-            top.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            top.inputOutput = attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
-            top.geometry = *geometry;
-            top.children = std::move(*children);
+            if (top.treeCookie) {
+                top.fresh.children = treeChildren(c, *top.treeCookie);
+            }
         });
+    for (TopLevel& top : tops) {
+        XReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, *top.attributesCookie, nullptr));
+        // What was asked now is kept for the next read.
+        if (top.known && top.fresh.geometry) {
+            top.known->geometry = top.fresh.geometry;
+        }
+        if (top.known && top.fresh.children) {
+            top.known->children = top.fresh.children;
+        }
+        const CacheEntry& facts = top.known ? *top.known : top.fresh;
+        if (!attributes || !facts.geometry || (windowManager && !facts.children)) {
+            continue; // vanished
+        }
+        top.exists = true;
+        top.overrideRedirect = attributes->override_redirect != 0;
+        top.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        top.inputOutput = attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+        top.geometry = *facts.geometry;
+        if (facts.children) {
+            top.children = *facts.children;
+        }
+    }
 
     const std::unordered_set<xcb_window_t> listed =
         clientList ? std::unordered_set<xcb_window_t>(clientList->begin(), clientList->end())
                    : std::unordered_set<xcb_window_t>{};
     std::vector<Candidate> candidates;
     std::vector<TopLevel*> framesToSearch;
+    // Managed clients found through the list (or, below, by their WM_STATE)
+    // are kept for the frame, so that a list that stops naming them later
+    // neither hides them nor costs a search.
+    auto remember = [](TopLevel& top, std::vector<xcb_window_t> clients, bool searched) {
+        if (top.known) {
+            top.known->clients = std::move(clients);
+            top.known->searched = searched;
+        }
+    };
+    // The windows a search looked at stay watched: a WM_STATE that turns up
+    // on one of them drops every frame's clients.
+    auto keepSearched = [cache](const TopLevel& top) {
+        std::vector<std::pair<xcb_window_t, int>> pending{{top.window, 0}};
+        while (!pending.empty()) {
+            const auto [window, depth] = pending.back();
+            pending.pop_back();
+            CacheEntry* entry = cache->find(window);
+            if (!entry) {
+                continue;
+            }
+            entry->used = true;
+            if (entry->children && depth < kMaxDepth) {
+                for (const xcb_window_t child : *entry->children) {
+                    pending.emplace_back(child, depth + 1);
+                }
+            }
+        }
+    };
+    auto managedCandidate = [](TopLevel& top, xcb_window_t client) {
+        return Candidate{&top,
+                         client,
+                         {top.window, true, top.viewable, client == top.window && top.overrideRedirect},
+                         true};
+    };
     for (TopLevel& top : tops) {
         if (!top.exists) {
             continue;
         }
         if (listed.contains(top.window)) {
-            candidates.push_back({&top, top.window, {top.window, true, top.viewable, top.overrideRedirect}, true});
+            candidates.push_back(managedCandidate(top, top.window));
+            remember(top, {top.window}, false);
             continue;
         }
-        bool resolved = false;
+        std::vector<xcb_window_t> listedChildren;
         for (const xcb_window_t child : top.children) {
             if (listed.contains(child)) {
-                candidates.push_back({&top, child, {top.window, true, top.viewable, false}, true});
-                resolved = true;
+                candidates.push_back(managedCandidate(top, child));
+                listedChildren.push_back(child);
             }
         }
-        if (resolved) {
+        if (!listedChildren.empty()) {
+            remember(top, std::move(listedChildren), false);
             continue;
         }
         if (top.viewable && (top.overrideRedirect || !windowManager)) {
             candidates.push_back({&top, top.window, {top.window, false, true, top.overrideRedirect}, true});
         } else if (windowManager && !top.overrideRedirect && top.inputOutput) {
-            framesToSearch.push_back(&top);
+            if (top.known && top.known->clients) {
+                for (const xcb_window_t client : *top.known->clients) {
+                    candidates.push_back(managedCandidate(top, client));
+                }
+                if (top.known->searched) {
+                    keepSearched(top);
+                }
+            } else {
+                framesToSearch.push_back(&top);
+            }
         }
     }
     if (!framesToSearch.empty()) {
         auto found = findClients(connection, framesToSearch);
+        // A frame's clients are kept only when they are its children (or the
+        // frame itself): deeper ones hang on windows whose changes the frame
+        // does not see.
+        std::unordered_map<TopLevel*, std::vector<xcb_window_t>> near;
+        std::unordered_set<TopLevel*> deep;
+        for (const Candidate& candidate : found) {
+            (candidate.nearTop ? near[candidate.top] : near[nullptr]).push_back(candidate.client);
+            if (!candidate.nearTop) {
+                deep.insert(candidate.top);
+            }
+        }
+        for (TopLevel* top : framesToSearch) {
+            if (!deep.contains(top)) {
+                remember(*top, near.contains(top) ? near[top] : std::vector<xcb_window_t>{}, true);
+            }
+        }
         candidates.insert(candidates.end(), found.begin(), found.end());
     }
     return candidates;
 }
 
 std::optional<std::int32_t> validPid(std::optional<std::uint32_t> value) {
-    if (!value || *value == 0 || *value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+    if (!value || *value == 0 ||
+        *value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(*value);
@@ -478,7 +717,9 @@ std::string localHostName() {
 }
 
 // Only the exact name counts: "box.evil.example" is not "box".
-bool sameHost(std::string_view a, std::string_view b) { return !a.empty() && a == b; }
+bool sameHost(std::string_view a, std::string_view b) {
+    return !a.empty() && a == b;
+}
 
 } // namespace
 
@@ -493,6 +734,12 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
     snapshot.hostName = localHostName();
     const AtomTable& atoms = connection.atoms();
     const xcb_window_t root = connection.root();
+    // One window alone is read afresh; a full read keeps what it learns.
+    XWindowCache* cache = request.only ? nullptr : connection.windowCache();
+    if (cache) {
+        connection.drainEvents();
+        cache->startRead();
+    }
 
     // Round one: the stacking order (or the one window) and the facts that
     // hold for every window.
@@ -518,16 +765,38 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
         }
     } else {
         const auto tree = xcb_query_tree(c, root);
-        const auto stacking = XProperties::request(c, root, atoms[XAtom::NET_CLIENT_LIST_STACKING], kClientListLongs);
+        const auto stacking =
+            XProperties::request(c, root, atoms[XAtom::NET_CLIENT_LIST_STACKING], kClientListLongs);
+        // The attributes of the last read's tops, asked ahead: every one of
+        // them was in the tree then, so the list of clients adds nothing here.
+        std::unordered_map<xcb_window_t, xcb_get_window_attributes_cookie_t> ahead;
+        if (cache) {
+            for (const xcb_window_t top : cache->tops()) {
+                ahead.emplace(top, xcb_get_window_attributes(c, top));
+            }
+            connection.awaitMark(connection.markServer());
+        }
         const bool windowManager = hasWindowManager(c, ownerCookie);
         clientPids = takeClientPids(c, pidsCookie);
         snapshot.origin = Displays::globalOrigin(Displays::takeMonitors(c, monitorsCookie));
-        const std::vector<xcb_window_t> children = treeChildren(c, tree).value_or(std::vector<xcb_window_t>{});
+        std::vector<xcb_window_t> children = treeChildren(c, tree).value_or(std::vector<xcb_window_t>{});
         tops.resize(children.size());
         for (std::size_t i = 0; i < children.size(); ++i) {
             tops[i].window = children[i];
+            if (const auto it = ahead.find(children[i]); it != ahead.end()) {
+                tops[i].attributesCookie = it->second;
+                ahead.erase(it);
+            }
+        }
+        for (const auto& [window, cookie] : ahead) {
+            xcb_discard_reply(c, cookie.sequence); // no longer a top
         }
         const XProperty stackingValue = XProperties::take(c, stacking);
+        if (cache) {
+            // Everything that changed before the server answered round one.
+            connection.drainEvents();
+            cache->setTops(std::move(children));
+        }
         // A client list left behind by a window manager that has gone says nothing.
         std::optional<std::vector<xcb_window_t>> clientList;
         if (windowManager && stackingValue.type == XCB_ATOM_WINDOW) {
@@ -537,24 +806,34 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
     }
 
     // The listed windows' facts. WM_NAME only for the windows without a
-    // usable _NET_WM_NAME, in one more round.
+    // usable _NET_WM_NAME, in one more round unless the cache tells.
+    std::vector<CacheEntry*> known(candidates.size(), nullptr);
     std::vector<WindowCookies> cookies(candidates.size());
-    std::vector<std::optional<RawWindow>> found(candidates.size());
+    std::vector<RawWindow> raws(candidates.size());
+    std::vector<char> present(candidates.size(), 0);
     inBatches(
         connection, candidates.size(),
         [&](std::size_t i) {
-            const bool knownPid = pidOf(candidates[i].client, clientPids, connection.resourceIdMask()).has_value();
-            cookies[i] = requestWindow(connection, candidates[i], request.clientDetails, false, knownPid);
+            const xcb_window_t client = candidates[i].client;
+            raws[i].resourcePid = pidOf(client, clientPids, connection.resourceIdMask());
+            if (cache) {
+                known[i] = &cache->entry(client);
+                known[i]->used = true;
+            }
+            const XProperty* name = known[i] ? known[i]->property(atoms[XAtom::NET_WM_NAME]) : nullptr;
+            const bool withWmName = name && !XProperties::utf8Text(*name, atoms);
+            cookies[i] = requestWindow(
+                connection, candidates[i], known[i],
+                wantedSlots(request.clientDetails, raws[i].resourcePid.has_value(), withWmName), raws[i]);
+            return cookies[i].asked;
         },
         [&](std::size_t i) {
-            found[i] = collectWindow(connection, candidates[i], cookies[i]);
-            if (found[i]) {
-                found[i]->resourcePid = pidOf(found[i]->client, clientPids, connection.resourceIdMask());
-            }
+            present[i] = collectWindow(connection, candidates[i], known[i], cookies[i], raws[i]);
         });
     std::vector<std::size_t> legacy;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        if (found[i] && !XProperties::utf8Text(found[i]->netWmName, atoms)) {
+    for (std::size_t i = 0; i < raws.size(); ++i) {
+        const bool asked = cookies[i].properties[static_cast<std::size_t>(Slot::NetWmName)].has_value();
+        if (present[i] && asked && !XProperties::utf8Text(raws[i].netWmName, atoms)) {
             legacy.push_back(i);
         }
     }
@@ -562,13 +841,23 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
     inBatches(
         connection, legacy.size(),
         [&](std::size_t i) {
-            legacyCookies[i] = XProperties::request(c, found[legacy[i]]->client, XCB_ATOM_WM_NAME, kTextLongs);
+            legacyCookies[i] = XProperties::request(c, raws[legacy[i]].client, XCB_ATOM_WM_NAME, kTextLongs);
+            return true;
         },
-        [&](std::size_t i) { found[legacy[i]]->wmName = XProperties::take(c, legacyCookies[i]); });
+        [&](std::size_t i) {
+            RawWindow& raw = raws[legacy[i]];
+            raw.wmName = XProperties::take(c, legacyCookies[i]);
+            if (CacheEntry* entry = known[legacy[i]]) {
+                entry->setProperty(XCB_ATOM_WM_NAME, raw.wmName);
+            }
+        });
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (found[i]) {
-            candidates[i].top->windows.push_back(std::move(*found[i]));
+        if (present[i]) {
+            candidates[i].top->windows.push_back(std::move(raws[i]));
         }
+    }
+    if (cache) {
+        cache->forgetUnused(c);
     }
 
     for (auto top = tops.rbegin(); top != tops.rend(); ++top) {
@@ -587,21 +876,50 @@ std::vector<WindowType> windowTypes(const XProperty& property, const AtomTable& 
             continue;
         }
         switch (*atom) {
-        case XAtom::NET_WM_WINDOW_TYPE_NORMAL: types.push_back(WindowType::Normal); break;
-        case XAtom::NET_WM_WINDOW_TYPE_DIALOG: types.push_back(WindowType::Dialog); break;
-        case XAtom::NET_WM_WINDOW_TYPE_UTILITY: types.push_back(WindowType::Utility); break;
-        case XAtom::NET_WM_WINDOW_TYPE_TOOLBAR: types.push_back(WindowType::Toolbar); break;
-        case XAtom::NET_WM_WINDOW_TYPE_SPLASH: types.push_back(WindowType::Splash); break;
-        case XAtom::NET_WM_WINDOW_TYPE_MENU: types.push_back(WindowType::Menu); break;
-        case XAtom::NET_WM_WINDOW_TYPE_DROPDOWN_MENU: types.push_back(WindowType::DropdownMenu); break;
-        case XAtom::NET_WM_WINDOW_TYPE_POPUP_MENU: types.push_back(WindowType::PopupMenu); break;
-        case XAtom::NET_WM_WINDOW_TYPE_TOOLTIP: types.push_back(WindowType::Tooltip); break;
-        case XAtom::NET_WM_WINDOW_TYPE_NOTIFICATION: types.push_back(WindowType::Notification); break;
-        case XAtom::NET_WM_WINDOW_TYPE_COMBO: types.push_back(WindowType::Combo); break;
-        case XAtom::NET_WM_WINDOW_TYPE_DND: types.push_back(WindowType::Dnd); break;
-        case XAtom::NET_WM_WINDOW_TYPE_DOCK: types.push_back(WindowType::Dock); break;
-        case XAtom::NET_WM_WINDOW_TYPE_DESKTOP: types.push_back(WindowType::Desktop); break;
-        default: break;
+        case XAtom::NET_WM_WINDOW_TYPE_NORMAL:
+            types.push_back(WindowType::Normal);
+            break;
+        case XAtom::NET_WM_WINDOW_TYPE_DIALOG:
+            types.push_back(WindowType::Dialog);
+            break;
+        case XAtom::NET_WM_WINDOW_TYPE_UTILITY:
+            types.push_back(WindowType::Utility);
+            break;
+        case XAtom::NET_WM_WINDOW_TYPE_TOOLBAR:
+            types.push_back(WindowType::Toolbar);
+            break;
+        case XAtom::NET_WM_WINDOW_TYPE_SPLASH:
+            types.push_back(WindowType::Splash);
+            break;
+        case XAtom::NET_WM_WINDOW_TYPE_MENU:
+            types.push_back(WindowType::Menu);
+            break;
+        case XAtom::NET_WM_WINDOW_TYPE_DROPDOWN_MENU:
+            types.push_back(WindowType::DropdownMenu);
+            break;
+        case XAtom::NET_WM_WINDOW_TYPE_POPUP_MENU:
+            types.push_back(WindowType::PopupMenu);
+            break;
+        case XAtom::NET_WM_WINDOW_TYPE_TOOLTIP:
+            types.push_back(WindowType::Tooltip);
+            break;
+        case XAtom::NET_WM_WINDOW_TYPE_NOTIFICATION:
+            types.push_back(WindowType::Notification);
+            break;
+        case XAtom::NET_WM_WINDOW_TYPE_COMBO:
+            types.push_back(WindowType::Combo);
+            break;
+        case XAtom::NET_WM_WINDOW_TYPE_DND:
+            types.push_back(WindowType::Dnd);
+            break;
+        case XAtom::NET_WM_WINDOW_TYPE_DOCK:
+            types.push_back(WindowType::Dock);
+            break;
+        case XAtom::NET_WM_WINDOW_TYPE_DESKTOP:
+            types.push_back(WindowType::Desktop);
+            break;
+        default:
+            break;
         }
     }
     return types;
@@ -615,12 +933,23 @@ WindowStates windowStates(const XProperty& property, const AtomTable& atoms) {
             continue;
         }
         switch (*atom) {
-        case XAtom::NET_WM_STATE_HIDDEN: states.hidden = true; break;
-        case XAtom::NET_WM_STATE_ABOVE: states.above = true; break;
-        case XAtom::NET_WM_STATE_BELOW: states.below = true; break;
-        case XAtom::NET_WM_STATE_SKIP_TASKBAR: states.skipTaskbar = true; break;
-        case XAtom::NET_WM_STATE_SKIP_PAGER: states.skipPager = true; break;
-        default: break;
+        case XAtom::NET_WM_STATE_HIDDEN:
+            states.hidden = true;
+            break;
+        case XAtom::NET_WM_STATE_ABOVE:
+            states.above = true;
+            break;
+        case XAtom::NET_WM_STATE_BELOW:
+            states.below = true;
+            break;
+        case XAtom::NET_WM_STATE_SKIP_TASKBAR:
+            states.skipTaskbar = true;
+            break;
+        case XAtom::NET_WM_STATE_SKIP_PAGER:
+            states.skipPager = true;
+            break;
+        default:
+            break;
         }
     }
     return states;
@@ -659,7 +988,8 @@ WindowFacts parse(const RawWindow& raw, const AtomTable& atoms, Point origin, st
     // The border lies outside the window's own area: a top-level window
     // covers it too, and a frame's border lies outside the extents.
     auto grow = [](const Rect& r, double left, double right, double top, double bottom) {
-        return Rect(r.origin.x - left, r.origin.y - top, r.size.width + left + right, r.size.height + top + bottom);
+        return Rect(r.origin.x - left, r.origin.y - top, r.size.width + left + right,
+                    r.size.height + top + bottom);
     };
     const double border = raw.topBorder;
     const bool reparented = raw.client != raw.frame;
@@ -670,7 +1000,8 @@ WindowFacts parse(const RawWindow& raw, const AtomTable& atoms, Point origin, st
             frame = grow(frame, border, border, border, border);
         }
     }
-    facts.frame = Rect(frame.origin.x - origin.x, frame.origin.y - origin.y, frame.size.width, frame.size.height);
+    facts.frame =
+        Rect(frame.origin.x - origin.x, frame.origin.y - origin.y, frame.size.width, frame.size.height);
 
     facts.types = windowTypes(raw.windowType, atoms);
     facts.transient = raw.transientFor.type == XCB_ATOM_WINDOW && raw.transientFor.format == 32 &&
@@ -696,15 +1027,22 @@ WindowType WindowFacts::effectiveType() const {
 std::int64_t WindowFacts::layer() const {
     if (!types.empty()) {
         switch (types.front()) {
-        case WindowType::Desktop: return WindowLevels::desktop;
-        case WindowType::Dock: return WindowLevels::dock;
-        case WindowType::Notification: return WindowLevels::notification;
+        case WindowType::Desktop:
+            return WindowLevels::desktop;
+        case WindowType::Dock:
+            return WindowLevels::dock;
+        case WindowType::Notification:
+            return WindowLevels::notification;
         case WindowType::PopupMenu:
         case WindowType::DropdownMenu:
-        case WindowType::Combo: return WindowLevels::menu;
-        case WindowType::Tooltip: return WindowLevels::tooltip;
-        case WindowType::Dnd: return WindowLevels::dnd;
-        default: break;
+        case WindowType::Combo:
+            return WindowLevels::menu;
+        case WindowType::Tooltip:
+            return WindowLevels::tooltip;
+        case WindowType::Dnd:
+            return WindowLevels::dnd;
+        default:
+            break;
         }
     }
     if (overrideRedirect) {

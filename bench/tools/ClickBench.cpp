@@ -12,6 +12,9 @@
 // memory before and after 5,000 reads. A measurement, not a test: nothing
 // is asserted.
 //   paneprobe-click-bench [--sizes 50,200,1000] [--rounds N] [--owners K] [--reads N]
+// For profilers (perf, strace, callgrind), one kind of work alone in a loop,
+// with the first size's windows:
+//   paneprobe-click-bench --loop enumeration|warm|ranking|cooled-ranking --times N [--sizes S] [--owners K]
 #include "app/services/DisplayService.h"
 #include "app/services/OwnerDirectory.h"
 #include "app/services/WindowEnumerationService.h"
@@ -47,6 +50,8 @@ using Clock = std::chrono::steady_clock;
 // has a window here: the ranking has candidates from each process.
 constexpr Point kPoint{60, 45};
 
+volatile char benchmarkSink = 0;
+
 double microsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
@@ -62,6 +67,8 @@ double median(std::vector<double> values) {
 
 struct ChainTimes {
     double total = 0;
+    double enumeration = 0;
+    double owners = 0;
     double ranking = 0;
 };
 
@@ -71,15 +78,18 @@ ChainTimes clickChain(OwnerDirectory& directory) {
     ChainTimes times;
     const auto start = Clock::now();
     const auto windows = WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+    times.enumeration = microsSince(start);
+    const auto ownersStart = Clock::now();
     const auto owners = directory.owners(windows);
+    times.owners = microsSince(ownersStart);
     const auto displays = DisplayService::displays();
     std::unordered_map<std::int32_t, OwnerTraits> traits;
     for (const auto& [pid, info] : owners) {
         traits.emplace(pid, info.traits);
     }
     const auto ranking = Clock::now();
-    const auto result = CandidateRanker::rank(windows, kPoint, displays, traits,
-                                              CandidateFilter{false, false, false}, RankingPreference::balanced);
+    const auto result = CandidateRanker::rank(
+        windows, kPoint, displays, traits, CandidateFilter{false, false, false}, RankingPreference::balanced);
     times.ranking = microsSince(ranking);
     const auto rows = WindowRowBuilder::rows(windows, owners, displays);
     times.total = microsSince(start);
@@ -113,10 +123,10 @@ double floorRead(XConnection& connection, const std::vector<std::uint32_t>& ids)
 }
 
 // The cold chain in a fresh process: this program with --cold-chain.
-double coldChain(const char* self) {
+ChainTimes coldChain(const char* self) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
-        return 0;
+        return {};
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -137,7 +147,10 @@ double coldChain(const char* self) {
     if (spawned == 0) {
         ::waitpid(pid, nullptr, 0);
     }
-    return std::atof(output.c_str());
+    ChainTimes times;
+    std::sscanf(output.c_str(), "%lf %lf %lf %lf", &times.total, &times.enumeration, &times.owners,
+                &times.ranking);
+    return times;
 }
 
 std::vector<int> parseSizes(const char* text) {
@@ -154,7 +167,92 @@ std::vector<int> parseSizes(const char* text) {
 }
 
 void printRow(const char* label, double value, double floor) {
-    std::printf("  %-34s median %9.3f ms   %6.1f x floor\n", label, value / 1000, floor > 0 ? value / floor : 0.0);
+    std::printf("  %-34s median %9.3f ms   %6.1f x floor\n", label, value / 1000,
+                floor > 0 ? value / floor : 0.0);
+}
+
+// Windows of several other processes, as on a desktop; empty when a helper
+// did not show its windows.
+std::vector<std::unique_ptr<test::ForeignWindows>> showWindows(int size, int owners) {
+    std::vector<std::unique_ptr<test::ForeignWindows>> helpers;
+    for (int k = 0; k < owners; ++k) {
+        const int count = size / owners + (k < size % owners ? 1 : 0);
+        if (count > 0) {
+            helpers.push_back(std::make_unique<test::ForeignWindows>(count, "Bench window"));
+            if (!helpers.back()->ready()) {
+                std::fprintf(stderr, "a helper process did not show its windows\n");
+                return {};
+            }
+        }
+    }
+    return helpers;
+}
+
+// Evicts the first and second level caches (and some of the third), as the
+// event loop's other work does between two ticks of an inspection.
+void coolCaches() {
+    static std::vector<char> sweep(8 << 20);
+    for (std::size_t i = 0; i < sweep.size(); i += 64) {
+        sweep[i] = static_cast<char>(sweep[i] + 1);
+    }
+    benchmarkSink = sweep[sweep.size() / 2];
+}
+
+// Ranking on its own, times over: in a tight loop (hot caches), or as an
+// inspection's tick meets it: after other work cooled the caches and a wait
+// for the X server (the tick asks for the pointer right before it ranks).
+std::vector<double> rankingRuns(const std::vector<WindowInfo>& windows, OwnerDirectory& directory, int times,
+                                bool cool = false) {
+    const auto displays = DisplayService::displays();
+    const auto owners = directory.owners(windows);
+    std::unordered_map<std::int32_t, OwnerTraits> traits;
+    for (const auto& [pid, info] : owners) {
+        traits.emplace(pid, info.traits);
+    }
+    std::vector<double> runs;
+    for (int k = 0; k < times; ++k) {
+        if (cool) {
+            coolCaches();
+            benchmarkSink = static_cast<char>(DisplayService::mouseLocation().x);
+        }
+        const auto start = Clock::now();
+        const auto result =
+            CandidateRanker::rank(windows, kPoint, displays, traits, CandidateFilter{false, false, false},
+                                  RankingPreference::balanced);
+        runs.push_back(microsSince(start));
+        if (result.candidates.size() > windows.size()) {
+            std::fprintf(stderr, "inconsistent ranking\n");
+        }
+    }
+    return runs;
+}
+
+int loop(const std::string& kind, int times, int size, int owners) {
+    const auto helpers = showWindows(size, owners);
+    if (helpers.empty()) {
+        return 1;
+    }
+    OwnerDirectory& directory = OwnerDirectory::shared();
+    clickChain(directory);
+    std::vector<double> took;
+    const bool ranking = kind == "ranking" || kind == "cooled-ranking";
+    if (ranking) {
+        const auto windows =
+            WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+        took = rankingRuns(windows, directory, times, kind == "cooled-ranking");
+    }
+    for (int i = 0; i < times && !ranking; ++i) {
+        const auto start = Clock::now();
+        if (kind == "warm") {
+            clickChain(directory);
+        } else {
+            WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+        }
+        took.push_back(microsSince(start));
+    }
+    std::printf("%s with %d windows: median %.3f ms over %d runs\n", kind.c_str(), size, median(took) / 1000,
+                times);
+    return 0;
 }
 
 int run(int argc, char** argv) {
@@ -162,6 +260,8 @@ int run(int argc, char** argv) {
     int rounds = 0;
     int ownersPerSize = 10;
     int reads = 5000;
+    std::string loopKind;
+    int times = 1000;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--sizes")) {
             sizes = parseSizes(argv[i + 1]);
@@ -171,6 +271,10 @@ int run(int argc, char** argv) {
             ownersPerSize = std::max(1, std::atoi(argv[i + 1]));
         } else if (!std::strcmp(argv[i], "--reads")) {
             reads = std::atoi(argv[i + 1]);
+        } else if (!std::strcmp(argv[i], "--loop")) {
+            loopKind = argv[i + 1];
+        } else if (!std::strcmp(argv[i], "--times")) {
+            times = std::atoi(argv[i + 1]);
         }
     }
     XConnection& shared = XConnection::shared();
@@ -179,67 +283,65 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "no X server\n");
         return 1;
     }
+    if (!loopKind.empty()) {
+        return loop(loopKind, times, sizes.empty() ? 50 : sizes.front(), ownersPerSize);
+    }
     OwnerDirectory& directory = OwnerDirectory::shared();
     for (const int size : sizes) {
-        // Several processes share the windows, as on a desktop.
-        std::vector<std::unique_ptr<test::ForeignWindows>> helpers;
-        for (int k = 0; k < ownersPerSize; ++k) {
-            const int count = size / ownersPerSize + (k < size % ownersPerSize ? 1 : 0);
-            if (count > 0) {
-                helpers.push_back(std::make_unique<test::ForeignWindows>(count, "Bench window"));
-                if (!helpers.back()->ready()) {
-                    std::fprintf(stderr, "a helper process did not show its windows\n");
-                    return 1;
-                }
-            }
+        const auto helpers = showWindows(size, ownersPerSize);
+        if (helpers.empty()) {
+            return 1;
         }
-        const auto listed = WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+        const auto listed =
+            WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
         std::vector<std::uint32_t> ids;
         for (const WindowInfo& window : listed) {
             ids.push_back(window.id);
         }
         clickChain(directory); // owners known from here on: the warm chain
         const int roundsHere = rounds > 0 ? rounds : (size >= 1000 ? 15 : 31);
-        std::vector<double> floor, enumeration, warm, rankingInChain, rankingAlone, cold;
+        std::vector<double> floor, enumeration, warm, rankingInChain, rankingAlone, rankingCool, cold;
+        // Where each chain goes: its enumeration and its owners.
+        std::vector<double> warmRead, warmOwners, coldRead, coldOwners, coldRanking;
         for (int round = 0; round < roundsHere; ++round) {
             floor.push_back(floorRead(*floorConnection, ids));
             auto start = Clock::now();
-            const auto windows = WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+            const auto windows =
+                WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
             enumeration.push_back(microsSince(start));
             const ChainTimes chain = clickChain(directory);
             warm.push_back(chain.total);
+            warmRead.push_back(chain.enumeration);
+            warmOwners.push_back(chain.owners);
             rankingInChain.push_back(chain.ranking);
             // Ranking alone: the same work in a tight loop, its median run.
-            const auto displays = DisplayService::displays();
-            const auto owners = directory.owners(windows);
-            std::unordered_map<std::int32_t, OwnerTraits> traits;
-            for (const auto& [pid, info] : owners) {
-                traits.emplace(pid, info.traits);
-            }
-            std::vector<double> alone;
-            for (int k = 0; k < 21; ++k) {
-                start = Clock::now();
-                const auto result = CandidateRanker::rank(windows, kPoint, displays, traits,
-                                                          CandidateFilter{false, false, false},
-                                                          RankingPreference::balanced);
-                alone.push_back(microsSince(start));
-                if (result.candidates.size() > windows.size()) {
-                    std::fprintf(stderr, "inconsistent ranking\n");
-                }
-            }
-            rankingAlone.push_back(median(alone));
-            cold.push_back(coldChain(argv[0]));
+            rankingAlone.push_back(median(rankingRuns(windows, directory, 21)));
+            rankingCool.push_back(median(rankingRuns(windows, directory, 5, true)));
+            const ChainTimes first = coldChain(argv[0]);
+            cold.push_back(first.total);
+            coldRead.push_back(first.enumeration);
+            coldOwners.push_back(first.owners);
+            coldRanking.push_back(first.ranking);
         }
         const double floorMedian = median(floor);
-        std::printf("== %d windows of %zu other processes (%zu listed on screen), %d rounds\n", size, helpers.size(),
-                    listed.size(), roundsHere);
+        std::printf("== %d windows of %zu other processes (%zu listed on screen), %d rounds\n", size,
+                    helpers.size(), listed.size(), roundsHere);
         printRow("floor (GetGeometry each + 1 trip)", floorMedian, floorMedian);
         printRow("on-screen enumeration", median(enumeration), floorMedian);
         printRow("click chain, warm", median(warm), floorMedian);
         printRow("click chain, cold (first click)", median(cold), floorMedian);
-        std::printf("  cold / warm chain                  %6.2f\n", median(cold) / std::max(1.0, median(warm)));
+        std::printf("  cold / warm chain                  %6.2f\n",
+                    median(cold) / std::max(1.0, median(warm)));
+        std::printf(
+            "  of which enumeration %8.3f ms warm, %8.3f ms cold; owners %8.3f ms warm, %8.3f ms cold\n",
+            median(warmRead) / 1000, median(coldRead) / 1000, median(warmOwners) / 1000,
+            median(coldOwners) / 1000);
+        std::printf("  ranking in the first click of a process %8.1f us\n", median(coldRanking));
         std::printf("  ranking in the chain %8.1f us, alone %8.1f us: %5.2f x\n", median(rankingInChain),
                     median(rankingAlone), median(rankingInChain) / std::max(0.001, median(rankingAlone)));
+        std::printf("  ranking alone as a tick meets it (caches cooled, after a pointer query) %8.1f us: "
+                    "in the chain %5.2f x that\n",
+                    median(rankingCool), median(rankingInChain) / std::max(0.001, median(rankingCool)));
         std::fflush(stdout);
     }
     if (reads > 0) {
@@ -252,8 +354,9 @@ int run(int argc, char** argv) {
             WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
         }
         const auto after = ProcFs::residentBytes().value_or(0);
-        std::printf("== resident memory: %.1f MiB before %d reads of 50 windows, %.1f MiB after (%+.1f KiB)\n",
-                    before / 1048576.0, reads, after / 1048576.0, (double(after) - double(before)) / 1024.0);
+        std::printf(
+            "== resident memory: %.1f MiB before %d reads of 50 windows, %.1f MiB after (%+.1f KiB)\n",
+            before / 1048576.0, reads, after / 1048576.0, (double(after) - double(before)) / 1024.0);
     }
     return 0;
 }
@@ -261,7 +364,8 @@ int run(int argc, char** argv) {
 int coldRun() {
     XConnection::shared();
     OwnerDirectory directory;
-    std::printf("%.3f\n", clickChain(directory).total);
+    const ChainTimes times = clickChain(directory);
+    std::printf("%.3f %.3f %.3f %.3f\n", times.total, times.enumeration, times.owners, times.ranking);
     return 0;
 }
 

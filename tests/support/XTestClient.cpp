@@ -186,7 +186,9 @@ XTestClient::~XTestClient() {
     ownerExit();
 }
 
-bool XTestClient::ok() const { return c_ && !xcb_connection_has_error(c_) && root_ != XCB_WINDOW_NONE; }
+bool XTestClient::ok() const {
+    return c_ && !xcb_connection_has_error(c_) && root_ != XCB_WINDOW_NONE;
+}
 
 xcb_atom_t XTestClient::atom(const std::string& name) {
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
@@ -194,7 +196,9 @@ xcb_atom_t XTestClient::atom(const std::string& name) {
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
-void XTestClient::sync() { Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+void XTestClient::sync() {
+    Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
 
 void XTestClient::setProperty(xcb_window_t window, const std::string& property, const std::string& type,
                               std::uint8_t format, const void* data, std::uint32_t count) {
@@ -212,8 +216,7 @@ xcb_window_t XTestClient::create(const TestWindowSpec& spec) {
         XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_VISIBILITY_CHANGE,
     };
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, spec.x, spec.y, spec.width, spec.height,
-                      spec.borderWidth,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      spec.borderWidth, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     // A user-given position and size, so the window manager keeps them.
     xcb_size_hints_t hints{};
@@ -222,7 +225,8 @@ xcb_window_t XTestClient::create(const TestWindowSpec& spec) {
     xcb_icccm_set_wm_normal_hints(c_, window, &hints);
     if (!spec.instanceName.empty() || !spec.className.empty()) {
         std::string wmClass = spec.instanceName + '\0' + spec.className + '\0';
-        setProperty(window, "WM_CLASS", "STRING", 8, wmClass.data(), static_cast<std::uint32_t>(wmClass.size()));
+        setProperty(window, "WM_CLASS", "STRING", 8, wmClass.data(),
+                    static_cast<std::uint32_t>(wmClass.size()));
     }
     if (spec.netWmName) {
         setProperty(window, "_NET_WM_NAME", "UTF8_STRING", 8, spec.netWmName->data(),
@@ -254,11 +258,13 @@ xcb_window_t XTestClient::create(const TestWindowSpec& spec) {
     };
     if (!spec.types.empty()) {
         const auto atoms = atomList(spec.types);
-        setProperty(window, "_NET_WM_WINDOW_TYPE", "ATOM", 32, atoms.data(), static_cast<std::uint32_t>(atoms.size()));
+        setProperty(window, "_NET_WM_WINDOW_TYPE", "ATOM", 32, atoms.data(),
+                    static_cast<std::uint32_t>(atoms.size()));
     }
     if (!spec.states.empty()) {
         const auto atoms = atomList(spec.states);
-        setProperty(window, "_NET_WM_STATE", "ATOM", 32, atoms.data(), static_cast<std::uint32_t>(atoms.size()));
+        setProperty(window, "_NET_WM_STATE", "ATOM", 32, atoms.data(),
+                    static_cast<std::uint32_t>(atoms.size()));
     }
     if (spec.opacity) {
         setProperty(window, "_NET_WM_WINDOW_OPACITY", "CARDINAL", 32, &*spec.opacity, 1);
@@ -343,8 +349,8 @@ bool XTestClient::isViewable(xcb_window_t window) {
 
 std::optional<std::uint32_t> XTestClient::wmState(xcb_window_t window) {
     const xcb_atom_t wmStateAtom = atom("WM_STATE");
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c_, xcb_get_property(c_, 0, window, wmStateAtom, wmStateAtom, 0, 2), nullptr));
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, wmStateAtom, wmStateAtom, 0, 2), nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) {
         return std::nullopt;
     }
@@ -372,7 +378,8 @@ bool XTestClient::isShown(xcb_window_t window) {
 std::vector<xcb_window_t> XTestClient::stacking() {
     if (hasWindowManager()) {
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, root_, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 1 << 16),
+            c_,
+            xcb_get_property(c_, 0, root_, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 1 << 16),
             nullptr));
         if (!reply) {
             return {};
@@ -445,8 +452,9 @@ bool XTestClient::setMonitor(const std::string& name, const Rect& frame, bool pr
     // sends with a wrong length.
     std::string output = "none";
     if (withOutput) {
-        Reply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
-            c_, xcb_randr_get_screen_resources_current(c_, root_), nullptr));
+        Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+            xcb_randr_get_screen_resources_current_reply(
+                c_, xcb_randr_get_screen_resources_current(c_, root_), nullptr));
         if (!resources || xcb_randr_get_screen_resources_current_outputs_length(resources.get()) < 1) {
             return false;
         }
@@ -461,8 +469,9 @@ bool XTestClient::setMonitor(const std::string& name, const Rect& frame, bool pr
     }
     const auto w = static_cast<int>(frame.size.width);
     const auto h = static_cast<int>(frame.size.height);
-    const std::string geometry = std::to_string(w) + "/" + std::to_string(w / 4) + "x" + std::to_string(h) + "/" +
-                                 std::to_string(h / 4) + "+" + std::to_string(static_cast<int>(frame.origin.x)) + "+" +
+    const std::string geometry = std::to_string(w) + "/" + std::to_string(w / 4) + "x" + std::to_string(h) +
+                                 "/" + std::to_string(h / 4) + "+" +
+                                 std::to_string(static_cast<int>(frame.origin.x)) + "+" +
                                  std::to_string(static_cast<int>(frame.origin.y));
     const bool done = run({"xrandr", "--setmonitor", (primary ? "*" : "") + name, geometry, output});
     sync();
@@ -492,13 +501,14 @@ bool XTestClient::waitUntil(const std::function<bool()>& predicate, std::chrono:
             std::free(event);
             drained = true;
         }
-        if (drained) {
-            continue;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                 std::chrono::steady_clock::now());
+        // Also when events keep coming (a predicate may cause some itself).
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || xcb_connection_has_error(c_)) {
             return predicate();
+        }
+        if (drained) {
+            continue;
         }
         pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
         ::poll(&fd, 1, static_cast<int>(std::min<long>(left.count(), 100)));
@@ -523,8 +533,8 @@ ForeignWindows::ForeignWindows(int count, const std::string& title, const std::s
     const std::string program = PANEPROBE_TEST_WINDOWS;
     const std::string countText = std::to_string(count);
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(countText.c_str()),
-                    const_cast<char*>(title.c_str()), type.empty() ? nullptr : const_cast<char*>(type.c_str()),
-                    nullptr};
+                    const_cast<char*>(title.c_str()),
+                    type.empty() ? nullptr : const_cast<char*>(type.c_str()), nullptr};
     const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(toChild[0]);
