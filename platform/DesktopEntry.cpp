@@ -4,6 +4,7 @@
 #include "platform/RegularFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -130,6 +132,23 @@ std::string canonical(const std::string& path)
     return ec ? path : resolved.string();
 }
 
+// The absolute folders of PATH, in order: a relative one would make the
+// answer depend on our working folder.
+std::vector<std::string> searchFolders()
+{
+    const char* pathVariable = std::getenv("PATH");
+    std::string_view search = pathVariable && *pathVariable ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
+    std::vector<std::string> folders;
+    while (!search.empty()) {
+        auto colon = search.find(':');
+        std::string_view folder = search.substr(0, colon);
+        search = colon == std::string_view::npos ? std::string_view() : search.substr(colon + 1);
+        if (!folder.empty() && folder.front() == '/')
+            folders.emplace_back(folder);
+    }
+    return folders;
+}
+
 std::string fileName(std::string_view path)
 {
     auto slash = path.rfind('/');
@@ -182,17 +201,8 @@ std::optional<std::string> DesktopEntry::programPath() const
         return isExecutableFile(*name) ? name : std::nullopt;
     if (name->find('/') != std::string::npos)
         return std::nullopt;
-    const char* pathVariable = std::getenv("PATH");
-    std::string_view search = pathVariable && *pathVariable ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
-    while (!search.empty()) {
-        auto colon = search.find(':');
-        std::string_view folder = search.substr(0, colon);
-        search = colon == std::string_view::npos ? std::string_view() : search.substr(colon + 1);
-        // Only absolute folders: a relative PATH entry would make the answer
-        // depend on our working folder.
-        if (folder.empty() || folder.front() != '/')
-            continue;
-        std::string candidate = std::string(folder) + "/" + *name;
+    for (const auto& folder : searchFolders()) {
+        std::string candidate = folder + "/" + *name;
         if (isExecutableFile(candidate))
             return candidate;
     }
@@ -494,8 +504,57 @@ struct Index {
     std::unordered_map<std::string, std::vector<std::size_t>> programName;
 };
 
+// Each entry's program as canonical(programPath()), for every entry of one
+// scan. What the PATH folders are is learnt once, so an entry costs a stat or
+// two instead of one per PATH folder and one per component of its path.
+class ProgramPaths {
+public:
+    std::optional<std::string> of(const DesktopEntry& entry)
+    {
+        auto name = entry.program();
+        if (!name || name->front() == '/' || name->find('/') != std::string::npos) {
+            auto path = entry.programPath();
+            return path ? std::make_optional(canonical(*path)) : std::nullopt;
+        }
+        for (const Folder& folder : folders_) {
+            // A file in a folder that is missing (or no folder) is missing too.
+            if (!folder.canonical)
+                continue;
+            std::string candidate = folder.path + "/" + *name;
+            if (!isExecutableFile(candidate))
+                continue;
+            struct stat link {};
+            if (::lstat(candidate.c_str(), &link) == 0 && !S_ISLNK(link.st_mode))
+                return (fs::path(*folder.canonical) / *name).string();
+            return canonical(candidate);
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Folder {
+        std::string path;
+        // Absent when it is not a folder we can look into.
+        std::optional<std::string> canonical;
+    };
+    static std::vector<Folder> readFolders()
+    {
+        std::vector<Folder> folders;
+        for (auto& path : searchFolders()) {
+            std::error_code ec;
+            const bool isFolder = fs::is_directory(path, ec);
+            fs::path resolved = isFolder ? fs::canonical(path, ec) : fs::path();
+            const bool usable = isFolder && !ec;
+            folders.push_back({std::move(path), usable ? std::make_optional(resolved.string()) : std::nullopt});
+        }
+        return folders;
+    }
+    std::vector<Folder> folders_ = readFolders();
+};
+
 std::shared_ptr<const Index> buildIndex(std::vector<std::string> roots)
 {
+    ProgramPaths programs;
     auto index = std::make_shared<Index>();
     index->entries = scan(roots);
     index->roots = std::move(roots);
@@ -508,9 +567,7 @@ std::shared_ptr<const Index> buildIndex(std::vector<std::string> roots)
         const std::string stem = idStem(entry.id);
         index->stem[stem].push_back(i);
         index->stemLower[lowered(stem)].push_back(i);
-        auto path = entry.programPath();
-        if (path)
-            path = canonical(*path);
+        auto path = programs.of(entry);
         index->programs.push_back(path);
         if (path)
             index->program[*path].push_back(i);
@@ -519,6 +576,9 @@ std::shared_ptr<const Index> buildIndex(std::vector<std::string> roots)
     }
     return index;
 }
+
+// Counts the index's builds.
+std::atomic<std::uint64_t> indexGeneration{0};
 
 // The index, built on first use and again when the folders (or the
 // variables that name them) change.
@@ -547,6 +607,7 @@ std::shared_ptr<const Index> currentIndex()
             lastIsRacy = isRacy(lastFingerprint, fs::file_time_type::clock::now());
         }
         index = buildIndex(std::move(roots));
+        ++indexGeneration;
     }
     return index;
 }
@@ -607,6 +668,12 @@ std::vector<std::string> applicationFolders()
         dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
     }
     return folders;
+}
+
+std::uint64_t generation()
+{
+    currentIndex();
+    return indexGeneration;
 }
 
 std::vector<DesktopEntry> all()

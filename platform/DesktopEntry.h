@@ -52,6 +52,8 @@ std::vector<std::string> applicationFolders();
 // Every valid entry, one per desktop-file id. The scan is cached and done
 // again when a folder changes.
 std::vector<DesktopEntry> all();
+// Changes whenever the entries are read again, after a folder changed.
+std::uint64_t generation();
 std::optional<DesktopEntry> byId(std::string_view id);
 // The entry of a window's WM_CLASS (instance and class): StartupWMClass
 // first, then the desktop-file id, exactly and then ignoring case.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace fs = std::filesystem;
 
@@ -50,7 +51,7 @@ std::optional<DesktopEntry> desktopEntryFor(const std::vector<WindowClass>& clas
 
 // Where an application's name, identifier and icon come from: its bundle,
 // else the desktop entry of its window class or executable, else the window
-// class, else the process name.
+// class (else the process name: see identifyProcess).
 struct Identity {
     std::optional<std::string> localizedName;
     std::optional<std::string> bundleIdentifier;
@@ -59,8 +60,7 @@ struct Identity {
     std::optional<std::string> iconName;
 };
 
-Identity identify(std::int32_t pid, const std::optional<std::string>& executable,
-                  const std::vector<WindowClass>& classes)
+Identity identify(const std::optional<std::string>& executable, const std::vector<WindowClass>& classes)
 {
     Identity identity;
     std::optional<Bundle> bundle;
@@ -97,6 +97,41 @@ Identity identify(std::int32_t pid, const std::optional<std::string>& executable
                 break;
         }
     }
+    return identity;
+}
+
+// identify() for a process: naming the owners of a window list and making
+// their records right after both need one, so what the desktop entries and
+// window classes tell is kept until the entries change. Bundles are read
+// each time, and so is the process name, which a process may change.
+Identity identifyProcess(std::int32_t pid, const std::optional<std::string>& executable,
+                         const std::vector<WindowClass>& classes)
+{
+    Identity identity;
+    if (executable && Bundle::enclosingApplication(*executable)) {
+        identity = identify(executable, classes);
+    } else {
+        using Key = std::pair<std::optional<std::string>, std::vector<WindowClass>>;
+        static std::mutex mutex;
+        static std::map<Key, Identity> known;
+        static std::uint64_t knownGeneration = 0;
+        const std::uint64_t generation = DesktopEntries::generation();
+        Key key{executable, classes};
+        std::unique_lock lock(mutex);
+        if (generation != knownGeneration || known.size() >= 256) {
+            known.clear();
+            knownGeneration = generation;
+        }
+        if (auto it = known.find(key); it != known.end()) {
+            identity = it->second;
+        } else {
+            lock.unlock();
+            identity = identify(executable, classes);
+            lock.lock();
+            if (generation == knownGeneration)
+                known.emplace(std::move(key), identity);
+        }
+    }
     if (!identity.localizedName)
         identity.localizedName = ProcFs::name(pid);
     return identity;
@@ -127,7 +162,7 @@ RunningApplication RunningApplication::make(std::int32_t pid, const std::vector<
     std::vector<WindowClass> classes;
     for (const auto& window : windows)
         classes.push_back({window.instanceName, window.className});
-    Identity identity = identify(pid, app.executableURL_, classes);
+    Identity identity = identifyProcess(pid, app.executableURL_, classes);
     app.localizedName_ = std::move(identity.localizedName);
     app.bundleIdentifier_ = std::move(identity.bundleIdentifier);
     app.bundleURL_ = std::move(identity.bundleURL);
@@ -271,7 +306,7 @@ std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIden
 std::optional<std::string> RunningApplications::applicationName(std::int32_t pid,
                                                                 const std::vector<WindowClass>& classes)
 {
-    return identify(pid, ProcFs::executablePath(pid), classes).localizedName;
+    return identifyProcess(pid, ProcFs::executablePath(pid), classes).localizedName;
 }
 
 } // namespace paneprobe

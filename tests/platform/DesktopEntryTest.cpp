@@ -239,5 +239,37 @@ TEST_F(DesktopEntriesTest, ExecutableMatching)
     EXPECT_EQ(DesktopEntries::byId("named.desktop")->programPath(), std::nullopt);
 }
 
+// A program found through PATH matches the file it ends at, past a missing
+// folder, a file of its name that cannot run, a linked folder (given with a
+// trailing slash) and a linked program. Decoys of the same file names come
+// first, so a match by name alone would pick them.
+TEST_F(DesktopEntriesTest, ExecutableMatchingThroughPath)
+{
+    const std::string linkedTarget = executable("opt/real/real-bin");
+    const std::string inLinkedFolder = executable("opt/folder/plain");
+    fs::create_directories(fs::path(root) / "links");
+    fs::create_directory_symlink(fs::path(root) / "opt/folder", fs::path(root) / "linked-folder");
+    fs::create_symlink(linkedTarget, fs::path(root) / "links/alias");
+    std::ofstream(fs::path(root) / "links/plain") << "cannot run\n";
+    environment.set("PATH", root + "/missing:" + root + "/links:" + root + "/linked-folder/:relative:/usr/bin");
+    entry("home/applications/a-decoy.desktop", "Name=Decoy\nExec=/nowhere/plain\n");
+    entry("home/applications/a-decoy2.desktop", "Name=Decoy 2\nExec=/nowhere/real-bin\n");
+    entry("home/applications/alias.desktop", "Name=Alias\nExec=alias --x\n");
+    entry("home/applications/plain.desktop", "Name=Plain\nExec=plain\n");
+
+    const struct {
+        std::string executable;
+        std::string expectedId;
+    } cases[] = {
+        {linkedTarget, "alias.desktop"},
+        {inLinkedFolder, "plain.desktop"},
+        {"/elsewhere/plain", "a-decoy.desktop"},
+    };
+    for (const auto& c : cases) {
+        auto found = DesktopEntries::forExecutable(c.executable);
+        EXPECT_EQ(found ? std::optional<std::string>(found->id) : std::nullopt, c.expectedId) << c.executable;
+    }
+}
+
 } // namespace
 } // namespace paneprobe
