@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
 namespace paneprobe {
@@ -25,18 +24,6 @@ void ensureApplication() {
     static char* argv[] = {name, nullptr};
     static QApplication* application = new QApplication(argc, argv);
     (void)application;
-}
-
-// The windows of a helper process; asking for another count replaces it.
-test::ForeignWindows* windowsFor(int count) {
-    static std::unique_ptr<test::ForeignWindows> current;
-    static int currentCount = -1;
-    if (currentCount != count) {
-        current.reset();
-        current = std::make_unique<test::ForeignWindows>(count, "Bench window");
-        currentCount = count;
-    }
-    return current->ready() ? current.get() : nullptr;
 }
 
 // The section's model and table as the view makes them, with a search that
@@ -54,7 +41,7 @@ struct Section {
 void refreshBenchmark(benchmark::State& state, bool rename) {
     ensureApplication();
     const int count = static_cast<int>(state.range(0));
-    test::ForeignWindows* helper = windowsFor(count);
+    test::ForeignWindows* helper = test::ForeignWindows::held(count, "Bench window");
     if (!helper) {
         state.SkipWithError("the helper process did not show its windows");
         return;
@@ -96,7 +83,7 @@ void BM_WindowBrowserRefreshOneRenamed(benchmark::State& state) {
 // The same refresh over a list read once: everything but the read.
 void BM_WindowBrowserRefreshWithoutRead(benchmark::State& state) {
     ensureApplication();
-    if (!windowsFor(static_cast<int>(state.range(0)))) {
+    if (!test::ForeignWindows::held(static_cast<int>(state.range(0)), "Bench window")) {
         state.SkipWithError("the helper process did not show its windows");
         return;
     }
@@ -118,7 +105,7 @@ void BM_WindowBrowserRefreshWithoutRead(benchmark::State& state) {
 // screen and desktop included), as the refresh makes it.
 void BM_WindowListReadAll(benchmark::State& state) {
     ensureApplication();
-    if (!windowsFor(static_cast<int>(state.range(0)))) {
+    if (!test::ForeignWindows::held(static_cast<int>(state.range(0)), "Bench window")) {
         state.SkipWithError("the helper process did not show its windows");
         return;
     }

@@ -7,27 +7,13 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
-#include <memory>
 
 namespace paneprobe {
 namespace {
 
-// The windows of a helper process; asking for another count replaces the
-// helper, so each benchmark sees its own count (and the window manager's).
-test::ForeignWindows* windowsFor(int count) {
-    static std::unique_ptr<test::ForeignWindows> current;
-    static int currentCount = -1;
-    if (currentCount != count) {
-        current.reset();
-        current = std::make_unique<test::ForeignWindows>(count, "Bench window");
-        currentCount = count;
-    }
-    return current->ready() ? current.get() : nullptr;
-}
-
 void BM_OnScreenEnumeration(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    if (!windowsFor(count)) {
+    if (!test::ForeignWindows::held(count, "Bench window")) {
         state.SkipWithError("the helper process did not show its windows");
         return;
     }
@@ -44,7 +30,7 @@ BENCHMARK(BM_OnScreenEnumeration)->Arg(50)->Arg(200)->Unit(benchmark::kMilliseco
 
 void BM_CopyWindowInfoOnScreen(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    if (!windowsFor(count)) {
+    if (!test::ForeignWindows::held(count, "Bench window")) {
         state.SkipWithError("the helper process did not show its windows");
         return;
     }

@@ -574,6 +574,17 @@ ForeignWindows::ForeignWindows(int count, const std::string& title, const std::s
     ready_ = static_cast<int>(windows_.size()) == count;
 }
 
+ForeignWindows* ForeignWindows::held(int count, const std::string& title) {
+    static std::unique_ptr<ForeignWindows> current;
+    static int currentCount = -1;
+    if (currentCount != count) {
+        current.reset();
+        current = std::make_unique<ForeignWindows>(count, title);
+        currentCount = count;
+    }
+    return current->ready() ? current.get() : nullptr;
+}
+
 ForeignWindows::~ForeignWindows() {
     if (input_ >= 0) {
         ::close(input_);

@@ -134,6 +134,11 @@ public:
     ForeignWindows(const ForeignWindows&) = delete;
     ForeignWindows& operator=(const ForeignWindows&) = delete;
 
+    // One helper kept for the rest of this process, showing `count` windows;
+    // asking for another count replaces it, so each benchmark sees its own
+    // count (and the window manager's). Null when it did not get ready.
+    static ForeignWindows* held(int count, const std::string& title);
+
     bool ready() const { return ready_; }
     pid_t pid() const { return pid_; }
     // Its window ids, in creation order.
