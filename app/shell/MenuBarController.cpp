@@ -7,7 +7,9 @@
 #include "core/LifecyclePolicy.h"
 #include "platform/QtUserDefaults.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
@@ -60,13 +62,26 @@ MenuBarController::MenuBarController(AppController& controller)
                          if (reason == QSystemTrayIcon::Trigger)
                              menu->popup(QCursor::pos());
                      });
+    // Drawn in the text colour, so drawn again when the theme changes it.
+    repaint_ = std::make_unique<PaletteWatcher>([item = item_.get()] { item->setIcon(MenuBarIcon::icon()); });
+    QCoreApplication::instance()->installEventFilter(repaint_.get());
     item_->show();
 }
 
 MenuBarController::~MenuBarController() { removeItem(); }
 
+PaletteWatcher::PaletteWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
+
+bool PaletteWatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        changed_();
+    return false;
+}
+
 void MenuBarController::removeItem()
 {
+    repaint_.reset();
     if (item_)
         item_->hide();
     item_.reset();

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -12,6 +14,16 @@ class QSystemTrayIcon;
 namespace paneprobe {
 
 class AppController;
+
+// Calls back when the application's palette changes (a theme switch).
+class PaletteWatcher : public QObject {
+public:
+    explicit PaletteWatcher(std::function<void()> changed);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void()> changed_;
+};
 
 // The tray icon with its short menu. Its handlers hold the controller
 // weakly. When no tray host runs, the icon is kept and shows up once one
@@ -32,6 +44,7 @@ public:
 private:
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> item_;
+    std::unique_ptr<PaletteWatcher> repaint_;
 };
 
 // The tray icon, drawn in code: a window outline with a magnifying lens over

@@ -9,6 +9,7 @@
 #include "tests/support/TemporaryConfiguration.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -200,6 +201,29 @@ TEST_F(AppControllerTest, TheTrayAndTheTaskbarFollowTheSettings)
     ASSERT_TRUE(controller->menuBar());
     EXPECT_TRUE(controller->menuBar()->item());
     EXPECT_EQ(Application::shared().activationPolicy(), ActivationPolicy::accessory);
+}
+
+// The icon is drawn in the text colour; a theme switch redraws it.
+TEST_F(AppControllerTest, TheTrayIconFollowsThePalette)
+{
+    AppSettings settings;
+    settings.showMenuBarIcon = true;
+    launch(settings);
+    ASSERT_TRUE(controller->menuBar());
+    QSystemTrayIcon* item = controller->menuBar()->item();
+    ASSERT_TRUE(item);
+    // The window's title bar, drawn in one colour across its middle.
+    auto barColour = [item] { return item->icon().pixmap(QSize(18, 18)).toImage().pixelColor(7, 3).rgb(); };
+
+    const QPalette original = QGuiApplication::palette();
+    for (const QColor colour : {QColor(Qt::red), QColor(Qt::white)}) {
+        QPalette palette = original;
+        palette.setColor(QPalette::WindowText, colour);
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(barColour(), colour.rgb()) << colour.name().toStdString();
+    }
+    QApplication::setPalette(original);
 }
 
 struct LoginCase {
