@@ -7,7 +7,6 @@
 #include "core/LifecyclePolicy.h"
 #include "platform/QtUserDefaults.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -62,9 +61,10 @@ MenuBarController::MenuBarController(AppController& controller)
                          if (reason == QSystemTrayIcon::Trigger)
                              menu->popup(QCursor::pos());
                      });
-    // Drawn in the text colour, so drawn again when the theme changes it.
+    // Drawn in the text colour, so drawn again when the theme changes it;
+    // the menu, a widget, hears of every change of the application's palette.
     repaint_ = std::make_unique<PaletteWatcher>([item = item_.get()] { item->setIcon(MenuBarIcon::icon()); });
-    QCoreApplication::instance()->installEventFilter(repaint_.get());
+    menu_->installEventFilter(repaint_.get());
     item_->show();
 }
 
@@ -72,9 +72,9 @@ MenuBarController::~MenuBarController() { removeItem(); }
 
 PaletteWatcher::PaletteWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
 
-bool PaletteWatcher::eventFilter(QObject* watched, QEvent* event)
+bool PaletteWatcher::eventFilter(QObject*, QEvent* event)
 {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::PaletteChange)
         changed_();
     return false;
 }

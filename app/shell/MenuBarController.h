@@ -15,7 +15,7 @@ namespace paneprobe {
 
 class AppController;
 
-// Calls back when the application's palette changes (a theme switch).
+// Calls back when the watched widget's palette changes (a theme switch).
 class PaletteWatcher : public QObject {
 public:
     explicit PaletteWatcher(std::function<void()> changed);
