@@ -1,7 +1,7 @@
 #include "app/browsers/ProcessBrowserModel.h"
 
 #include "app/browsers/LocalizedOrder.h"
-#include "app/browsers/WindowDetailModel.h"
+#include "app/detail/WindowDetailModel.h"
 #include "app/services/LibProc.h"
 #include "app/services/ProcessMetadataService.h"
 #include "core/Text.h"

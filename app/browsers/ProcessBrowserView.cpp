@@ -1,15 +1,14 @@
 #include "app/browsers/ProcessBrowserView.h"
 
-#include "app/browsers/BrowserChrome.h"
-#include "app/browsers/DetailWidgets.h"
-#include "app/browsers/WindowDetailView.h"
-#include "app/inspection/InspectionInfoView.h"
-#include "app/shell/AppIcon.h"
-#include "app/shell/AppModel.h"
-#include "app/shell/Badge.h"
-#include "app/shell/Brand.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/TextLabel.h"
+#include "app/ui/BrowserChrome.h"
+#include "app/detail/DetailWidgets.h"
+#include "app/detail/WindowDetailView.h"
+#include "app/ui/AppIcon.h"
+#include "app/model/AppModel.h"
+#include "app/ui/Badge.h"
+#include "app/ui/Brand.h"
+#include "app/ui/Symbols.h"
+#include "app/ui/TextLabel.h"
 
 #include <QAction>
 #include <QApplication>

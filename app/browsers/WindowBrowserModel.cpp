@@ -1,7 +1,7 @@
 #include "app/browsers/WindowBrowserModel.h"
 
-#include "app/browsers/DetailDialogs.h"
-#include "app/browsers/WindowDetailModel.h"
+#include "app/detail/DetailDialogs.h"
+#include "app/detail/WindowDetailModel.h"
 #include "app/services/DetailBuilder.h"
 #include "app/services/DiagnosticExportService.h"
 #include "core/Redactor.h"

@@ -1,8 +1,8 @@
 #include "app/browsers/WindowOutlineModel.h"
 
 #include "app/browsers/LocalizedOrder.h"
-#include "app/shell/AppIcon.h"
-#include "app/shell/TextStyle.h"
+#include "app/ui/AppIcon.h"
+#include "app/ui/TextStyle.h"
 #include "core/WindowClassifier.h"
 
 #include <QGuiApplication>

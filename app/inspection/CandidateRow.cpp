@@ -1,10 +1,10 @@
 #include "app/inspection/CandidateRow.h"
 
-#include "app/inspection/InspectionInfoView.h"
-#include "app/shell/AppIcon.h"
-#include "app/shell/Badge.h"
-#include "app/shell/Brand.h"
-#include "app/shell/TextStyle.h"
+#include "app/ui/Symbols.h"
+#include "app/ui/AppIcon.h"
+#include "app/ui/Badge.h"
+#include "app/ui/Brand.h"
+#include "app/ui/TextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/inspection/DesktopInspectionSessions.h"
 
-#include "app/inspection/HighlightFlasher.h"
+#include "app/detail/HighlightFlasher.h"
 #include "app/inspection/InspectionSession.h"
 #include "app/inspection/TimedCaptureSession.h"
 
@@ -35,5 +35,7 @@ void DesktopInspectionSessions::cancelInteractive() { endCurrent<InspectionSessi
 void DesktopInspectionSessions::cancelTimed() { endCurrent<TimedCaptureSession>(); }
 
 void DesktopInspectionSessions::hideHighlightFlash() { HighlightFlasher::shared().hide(); }
+
+std::unique_ptr<InspectionSessions> makeInspectionSessions() { return std::make_unique<DesktopInspectionSessions>(); }
 
 } // namespace paneprobe

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "app/shell/InspectionSessions.h"
+#include "app/model/InspectionSessions.h"
+
+#include <memory>
 
 namespace paneprobe {
 
@@ -14,5 +16,9 @@ public:
     void cancelTimed() override;
     void hideHighlightFlash() override;
 };
+
+// The sessions the application runs: the desktop's inspection, timed
+// capture and highlight flasher.
+std::unique_ptr<InspectionSessions> makeInspectionSessions();
 
 } // namespace paneprobe

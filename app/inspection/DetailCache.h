@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/browsers/WindowDetailModel.h"
+#include "app/detail/WindowDetailModel.h"
 
 #include <cstdint>
 #include <map>

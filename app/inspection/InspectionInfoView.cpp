@@ -1,9 +1,9 @@
 #include "app/inspection/InspectionInfoView.h"
 
-#include "app/inspection/OverlayPaint.h"
-#include "app/shell/TextStyle.h"
-#include "app/shell/Brand.h"
-#include "app/shell/Symbols.h"
+#include "app/detail/OverlayPaint.h"
+#include "app/ui/TextStyle.h"
+#include "app/ui/Brand.h"
+#include "app/ui/Symbols.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,17 +14,6 @@
 
 namespace paneprobe {
 
-std::string_view categorySymbol(WindowCategory category) {
-    switch (category) {
-    case WindowCategory::regular: return "macwindow";
-    case WindowCategory::smallWindow: return "rectangle.inset.topleft.filled";
-    case WindowCategory::floatingPanel: return "square.on.square.dashed";
-    case WindowCategory::overlay: return "rectangle.dashed";
-    case WindowCategory::system: return "gearshape";
-    case WindowCategory::desktop: return "menubar.dock.rectangle";
-    }
-    return "macwindow";
-}
 
 void InspectionHUDModel::setCandidates(std::vector<Candidate> candidates) {
     candidates_ = std::move(candidates);

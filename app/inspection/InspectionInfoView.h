@@ -17,8 +17,6 @@
 
 namespace paneprobe {
 
-// The symbol shown beside a window category.
-std::string_view categorySymbol(WindowCategory category);
 
 // What the floating information panel shows; the inspection sets it on
 // every render. Each assignment notifies.

@@ -1,7 +1,8 @@
 #include "app/inspection/InspectionSession.h"
 
-#include "app/inspection/OverlayPanel.h"
-#include "app/shell/Brand.h"
+#include "app/detail/OverlayPanel.h"
+#include "app/inspection/ShieldPanel.h"
+#include "app/ui/Brand.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -2,7 +2,7 @@
 
 #include "app/inspection/InspectionEnvironment.h"
 #include "app/inspection/InspectionInfoView.h"
-#include "app/inspection/InspectionResult.h"
+#include "app/model/InspectionResult.h"
 #include "app/inspection/SessionLifetime.h"
 #include "core/AppSettings.h"
 #include "platform/KeyEvent.h"

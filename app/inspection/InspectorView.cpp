@@ -2,7 +2,7 @@
 
 #include "app/inspection/LandingView.h"
 #include "app/inspection/ResultsView.h"
-#include "app/shell/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <QVBoxLayout>
 

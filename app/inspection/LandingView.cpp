@@ -1,13 +1,12 @@
 #include "app/inspection/LandingView.h"
 
 #include "app/services/DetailBuilder.h"
-#include "app/shell/AboutView.h"
-#include "app/shell/AppModel.h"
-#include "app/shell/Brand.h"
-#include "app/shell/QtText.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/TextLabel.h"
-#include "app/shell/TextStyle.h"
+#include "app/model/AppModel.h"
+#include "app/ui/Brand.h"
+#include "app/ui/QtText.h"
+#include "app/ui/Symbols.h"
+#include "app/ui/TextLabel.h"
+#include "app/ui/TextStyle.h"
 #include "core/AppSettings.h"
 
 #include <QFrame>
@@ -273,7 +272,7 @@ QWidget* LandingView::makeContent() {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(8);
     // The product's tagline, as the About page shows it.
-    auto* title = new TextLabel(AboutView::tagline, TextStyle::largeTitle, TextTone::primary, content);
+    auto* title = new TextLabel(Brand::productTagline(), TextStyle::largeTitle, TextTone::primary, content);
     title->setFont(TextStyles::font(TextStyle::largeTitle, QFont::DemiBold));
     auto* subtitle = new TextLabel(QStringLiteral("Identify any window and discover which application owns it."),
                                    TextStyle::title3, TextTone::secondary, content);

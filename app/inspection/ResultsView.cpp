@@ -1,12 +1,12 @@
 #include "app/inspection/ResultsView.h"
 
-#include "app/browsers/BrowserChrome.h"
+#include "app/ui/BrowserChrome.h"
 #include "app/inspection/CandidateRow.h"
 #include "app/inspection/SelectedResultView.h"
 #include "app/services/DetailBuilder.h"
-#include "app/shell/AppModel.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/TextStyle.h"
+#include "app/model/AppModel.h"
+#include "app/ui/Symbols.h"
+#include "app/ui/TextStyle.h"
 
 #include <QCheckBox>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/inspection/InspectionResult.h"
+#include "app/model/InspectionResult.h"
 
 #include <QObject>
 #include <QTimer>

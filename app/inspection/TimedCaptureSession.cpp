@@ -1,10 +1,10 @@
 #include "app/inspection/TimedCaptureSession.h"
 
-#include "app/inspection/OverlayPaint.h"
-#include "app/inspection/OverlayPanel.h"
-#include "app/shell/TextStyle.h"
-#include "app/shell/Brand.h"
-#include "app/shell/Symbols.h"
+#include "app/detail/OverlayPaint.h"
+#include "app/detail/OverlayPanel.h"
+#include "app/ui/TextStyle.h"
+#include "app/ui/Brand.h"
+#include "app/ui/Symbols.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

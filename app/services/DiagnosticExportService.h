@@ -46,9 +46,6 @@ public:
                               std::function<void(std::optional<std::string>)> completion) = 0;
     // Shows the error alert, modal.
     virtual void showError(const WriteError& error) = 0;
-
-    // QFileDialog and QMessageBox; lives as long as the program.
-    static Dialogs& standard();
 };
 
 // "Paneprobe Report " + the time in ISO 8601 (UTC) with every ":" made "-",
@@ -68,7 +65,7 @@ std::optional<WriteError> write(const std::string& text, const std::string& path
 // the text there; a failed write shows the error alert, a cancel does
 // nothing. `dialogs` must outlive the save panel.
 void exportReport(const DiagnosticReport& report, ReportFormat format, bool redact, QWidget* window,
-                  Dialogs& dialogs = Dialogs::standard());
+                  Dialogs& dialogs);
 
 } // namespace DiagnosticExportService
 

@@ -1,12 +1,14 @@
 #include "app/shell/AboutView.h"
 
+#include "app/ui/Brand.h"
+
 #include "app/services/DetailBuilder.h"
-#include "app/shell/AppIcon.h"
-#include "app/shell/KelpforgeWordmark.h"
+#include "app/ui/AppIcon.h"
+#include "app/ui/KelpforgeWordmark.h"
 #include "app/shell/Links.h"
-#include "app/shell/QtText.h"
+#include "app/ui/QtText.h"
 #include "app/shell/RootView.h"
-#include "app/shell/TextLabel.h"
+#include "app/ui/TextLabel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -92,7 +94,7 @@ QIcon programIcon()
 
 } // namespace
 
-const QString AboutView::tagline = QStringLiteral("Which window is that, and whose is it?");
+const QString AboutView::tagline = Brand::productTagline();
 const QString AboutView::summary = QStringLiteral(
     "Paneprobe names the window under any point of your screen and the application and process that own it.");
 const QString AboutView::otherAppsHeading = QStringLiteral("More apps from Kelpforge");

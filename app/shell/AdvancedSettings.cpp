@@ -1,10 +1,10 @@
 #include "app/shell/AdvancedSettings.h"
 
 #include "app/services/LoginItemService.h"
-#include "app/shell/AppModel.h"
-#include "app/shell/QtText.h"
+#include "app/model/AppModel.h"
+#include "app/ui/QtText.h"
 #include "app/shell/SettingsForm.h"
-#include "app/shell/TextLabel.h"
+#include "app/ui/TextLabel.h"
 
 #include <QCheckBox>
 #include <QPointer>

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/shell/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/AppWindows.h"
 #include "app/shell/ApplicationDelegate.h"
-#include "app/shell/InspectionSessions.h"
+#include "app/inspection/DesktopInspectionSessions.h"
+#include "app/model/InspectionSessions.h"
 
 #include <QMenuBar>
 #include <QObject>

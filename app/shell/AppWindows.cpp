@@ -1,6 +1,6 @@
 #include "app/shell/AppWindows.h"
 
-#include "app/shell/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SectionViews.h"
 

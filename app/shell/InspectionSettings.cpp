@@ -1,11 +1,11 @@
 #include "app/shell/InspectionSettings.h"
 
 #include "app/services/HotKeyCenter.h"
-#include "app/shell/AppModel.h"
-#include "app/shell/Brand.h"
-#include "app/shell/QtText.h"
+#include "app/model/AppModel.h"
+#include "app/ui/Brand.h"
+#include "app/ui/QtText.h"
 #include "app/shell/SettingsForm.h"
-#include "app/shell/TextLabel.h"
+#include "app/ui/TextLabel.h"
 #include "platform/KeyEvent.h"
 
 #include <QApplication>

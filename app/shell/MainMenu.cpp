@@ -1,10 +1,12 @@
 #include "app/shell/MainMenu.h"
 
+#include "app/ui/BrowserChrome.h"
+
 #include "app/shell/ActionItem.h"
 #include "app/shell/AppController.h"
 #include "app/shell/Application.h"
 #include "app/shell/Links.h"
-#include "app/shell/QtText.h"
+#include "app/ui/QtText.h"
 #include "app/shell/RootView.h"
 #include "core/AppSettings.h"
 
@@ -84,7 +86,7 @@ void showFindField()
     if (!window)
         return;
     for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
-        if (field->property(findFieldProperty).toBool() && field->isVisible()) {
+        if (field->property(BrowserChrome::findFieldProperty).toBool() && field->isVisible()) {
             field->setFocus(Qt::ShortcutFocusReason);
             field->selectAll();
             return;

@@ -15,11 +15,9 @@ class AppController;
 // gone); the standard commands act on the active window or the focused
 // widget.
 //
-// Find (Ctrl+F) focuses the active window's search field: a visible
-// QLineEdit whose dynamic property "paneprobeFindField" is true.
+// Find (Ctrl+F) focuses the active window's search field
+// (BrowserChrome::findFieldProperty).
 namespace MainMenu {
-
-inline constexpr const char* findFieldProperty = "paneprobeFindField";
 
 QMenuBar* make(AppController& controller);
 // Appends an item titled like the submenu that holds it.

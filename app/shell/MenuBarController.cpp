@@ -3,7 +3,7 @@
 #include "app/shell/ActionItem.h"
 #include "app/shell/AppController.h"
 #include "app/shell/Application.h"
-#include "app/shell/Symbols.h"
+#include "app/ui/Symbols.h"
 #include "core/LifecyclePolicy.h"
 #include "platform/QtUserDefaults.h"
 

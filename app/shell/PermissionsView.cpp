@@ -1,9 +1,9 @@
 #include "app/shell/PermissionsView.h"
 
-#include "app/shell/QtText.h"
+#include "app/ui/QtText.h"
 #include "app/shell/SettingsForm.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/TextLabel.h"
+#include "app/ui/Symbols.h"
+#include "app/ui/TextLabel.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -1,14 +1,14 @@
 #include "app/shell/RootView.h"
 
-#include "app/shell/AppModel.h"
-#include "app/shell/Brand.h"
-#include "app/shell/KelpforgeWordmark.h"
+#include "app/model/AppModel.h"
+#include "app/ui/Brand.h"
+#include "app/ui/KelpforgeWordmark.h"
 #include "app/shell/Links.h"
-#include "app/shell/QtText.h"
+#include "app/ui/QtText.h"
 #include "app/shell/SectionViews.h"
-#include "app/shell/Symbols.h"
-#include "app/shell/TextLabel.h"
-#include "app/shell/TextStyle.h"
+#include "app/ui/Symbols.h"
+#include "app/ui/TextLabel.h"
+#include "app/ui/TextStyle.h"
 
 #include <QEvent>
 #include <QListWidget>

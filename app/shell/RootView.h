@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/SidebarSection.h"
+#include "app/model/SidebarSection.h"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "app/shell/SettingsForm.h"
 
-#include "app/shell/TextLabel.h"
+#include "app/ui/TextLabel.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

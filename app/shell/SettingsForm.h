@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <QComboBox>
 #include <QGroupBox>

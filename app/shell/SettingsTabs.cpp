@@ -5,7 +5,7 @@
 #include "app/shell/GeneralSettings.h"
 #include "app/shell/InspectionSettings.h"
 #include "app/shell/PermissionsView.h"
-#include "app/shell/Symbols.h"
+#include "app/ui/Symbols.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>

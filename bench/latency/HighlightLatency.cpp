@@ -4,7 +4,7 @@
 // that point. Prints the median and the worst of the moves.
 //   highlight_latency [--moves N]
 #include "app/inspection/InspectionSession.h"
-#include "app/inspection/OverlayPanel.h"
+#include "app/detail/OverlayPanel.h"
 #include "tests/support/XTestClient.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "app/inspection/InspectionSession.h"
 #include "app/inspection/InspectorView.h"
 #include "app/inspection/LandingView.h"
-#include "app/inspection/OverlayPanel.h"
+#include "app/detail/OverlayPanel.h"
 #include "app/inspection/ResultsView.h"
 #include "app/shell/AppController.h"
 #include "app/shell/AppWindows.h"

@@ -1,8 +1,9 @@
 // The point-and-click inspection on a real X server, with the fixture
 // application as the inspected program and real input from xdotool.
-#include "app/inspection/HighlightView.h"
+#include "app/detail/HighlightView.h"
 #include "app/inspection/InspectionSession.h"
-#include "app/inspection/OverlayPanel.h"
+#include "app/detail/OverlayPanel.h"
+#include "app/inspection/ShieldPanel.h"
 #include "app/services/DisplayService.h"
 #include "app/shell/Application.h"
 #include "platform/Displays.h"

@@ -1,8 +1,8 @@
 // The overlay windows on a real X server: translucent over a compositor,
 // shaped without one, and the flasher's timing.
-#include "app/inspection/HighlightFlasher.h"
-#include "app/inspection/HighlightView.h"
-#include "app/inspection/OverlayPanel.h"
+#include "app/detail/HighlightFlasher.h"
+#include "app/detail/HighlightView.h"
+#include "app/detail/OverlayPanel.h"
 #include "platform/XOverlays.h"
 #include "tests/inspection/OverlayProbe.h"
 #include "tests/support/ChildProcess.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/inspection/InspectionResult.h"
+#include "app/model/InspectionResult.h"
 #include "core/Rect.h"
 #include "tests/support/FixtureProcess.h"
 #include "tests/support/XTestClient.h"

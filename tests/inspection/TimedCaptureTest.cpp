@@ -1,5 +1,5 @@
 // The timed capture on a real X server over the fixture application.
-#include "app/inspection/OverlayPanel.h"
+#include "app/detail/OverlayPanel.h"
 #include "app/inspection/TimedCaptureSession.h"
 #include "app/services/DisplayService.h"
 #include "platform/XOverlays.h"

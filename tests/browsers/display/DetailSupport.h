@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/browsers/WindowDetailModel.h"
+#include "app/detail/WindowDetailModel.h"
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowEnumerationService.h"
 #include "tests/services/ProcessControlSupport.h"

@@ -1,6 +1,6 @@
 // The processes browser model over made-up applications and window lists.
 #include "app/browsers/ProcessBrowserModel.h"
-#include "app/browsers/WindowDetailModel.h"
+#include "app/detail/WindowDetailModel.h"
 
 #include "BrowserSupport.h"
 

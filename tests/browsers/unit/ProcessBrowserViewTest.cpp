@@ -1,9 +1,9 @@
 // The Applications & Processes section over made-up processes.
 #include "app/browsers/ProcessBrowserView.h"
-#include "app/browsers/WindowDetailModel.h"
-#include "app/browsers/WindowDetailView.h"
-#include "app/shell/Badge.h"
-#include "app/shell/MainMenu.h"
+#include "app/detail/WindowDetailModel.h"
+#include "app/detail/WindowDetailView.h"
+#include "app/ui/Badge.h"
+#include "app/ui/BrowserChrome.h"
 
 #include "BrowserSupport.h"
 
@@ -89,7 +89,7 @@ TEST_F(ProcessBrowserViewTest, ProcessAndWindowLines) {
     // Showing refreshes; with no focused process the reveal does nothing.
     EXPECT_EQ(list.reads, 1);
     EXPECT_EQ(view().countLabel()->text(), "3 processes");
-    EXPECT_TRUE(view().searchField()->property(MainMenu::findFieldProperty).toBool());
+    EXPECT_TRUE(view().searchField()->property(BrowserChrome::findFieldProperty).toBool());
     EXPECT_EQ(view().searchField()->placeholderText(), "Name, PID, window ID, bundle ID, path, title");
 
     ProcessLine* editor = view().line(kEditor);

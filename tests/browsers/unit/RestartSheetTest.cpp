@@ -1,6 +1,6 @@
 // The restart sheet following a coordinator whose process actions are
 // scripted, so every phase can be reached without a real process.
-#include "app/browsers/RestartSheet.h"
+#include "app/detail/RestartSheet.h"
 
 #include "tests/services/ProcessControlSupport.h"
 #include "tests/services/ScriptedProcess.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/browsers/DetailDialogs.h"
-#include "app/browsers/WindowDetailModel.h"
-#include "app/shell/AppModel.h"
+#include "app/detail/DetailDialogs.h"
+#include "app/detail/WindowDetailModel.h"
+#include "app/model/AppModel.h"
 #include "core/SettingsStore.h"
 #include "core/UserDefaults.h"
 #include "tests/services/ProcessControlSupport.h"

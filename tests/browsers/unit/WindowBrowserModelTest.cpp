@@ -1,6 +1,6 @@
 // The All Windows browser model over made-up window lists.
 #include "app/browsers/WindowBrowserModel.h"
-#include "app/browsers/WindowDetailModel.h"
+#include "app/detail/WindowDetailModel.h"
 #include "app/services/DiagnosticExportService.h"
 #include "platform/UserAccount.h"
 

@@ -2,11 +2,11 @@
 // the controls, the footer, the detail pane, copies and export.
 #include "app/browsers/WindowBrowserView.h"
 #include "app/browsers/WindowBrowserModel.h"
-#include "app/browsers/WindowDetailModel.h"
-#include "app/browsers/WindowDetailView.h"
+#include "app/detail/WindowDetailModel.h"
+#include "app/detail/WindowDetailView.h"
 #include "app/browsers/WindowOutline.h"
-#include "app/inspection/HighlightFlasher.h"
-#include "app/shell/MainMenu.h"
+#include "app/detail/HighlightFlasher.h"
+#include "app/ui/BrowserChrome.h"
 
 #include "BrowserSupport.h"
 
@@ -147,7 +147,7 @@ TEST_F(WindowBrowserViewTest, ControlsAndSearchEditTheModel) {
     EXPECT_EQ(model().filter(), WindowListFilter::all);
     EXPECT_EQ(table().rowCount(), 5);
 
-    EXPECT_TRUE(view().searchField()->property(MainMenu::findFieldProperty).toBool());
+    EXPECT_TRUE(view().searchField()->property(BrowserChrome::findFieldProperty).toBool());
     EXPECT_EQ(view().searchField()->placeholderText(), "App, PID, window ID, bundle ID, path, title");
     QTest::keyClicks(view().searchField(), "beta");
     EXPECT_EQ(model().query(), "beta");

@@ -1,7 +1,7 @@
 // The All Windows table's item model: in-place updates, sorting, groups and
 // cell texts.
 #include "app/browsers/WindowOutlineModel.h"
-#include "app/shell/TextStyle.h"
+#include "app/ui/TextStyle.h"
 
 #include "BrowserSupport.h"
 

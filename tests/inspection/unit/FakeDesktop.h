@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/inspection/InspectionEnvironment.h"
-#include "app/inspection/InspectionResult.h"
+#include "app/model/InspectionResult.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "app/inspection/HighlightFlasher.h"
-#include "app/inspection/HighlightView.h"
-#include "app/inspection/OverlayPanel.h"
+#include "app/detail/HighlightFlasher.h"
+#include "app/detail/HighlightView.h"
+#include "app/detail/OverlayPanel.h"
 #include "tests/inspection/unit/FakeDesktop.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/inspection/HighlightView.h"
+#include "app/detail/HighlightView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // The inspection's rules over a made-up desktop with a hand-moved clock.
-#include "app/inspection/HighlightView.h"
+#include "app/detail/HighlightView.h"
 #include "app/inspection/InspectionSession.h"
-#include "app/inspection/OverlayPanel.h"
+#include "app/detail/OverlayPanel.h"
+#include "app/inspection/ShieldPanel.h"
 #include "app/services/DisplayService.h"
 #include "tests/inspection/unit/FakeDesktop.h"
 

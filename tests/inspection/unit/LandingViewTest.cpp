@@ -1,8 +1,8 @@
 #include "app/inspection/InspectorView.h"
 #include "app/inspection/LandingView.h"
 #include "app/inspection/ResultsView.h"
-#include "app/shell/AboutView.h"
-#include "app/shell/AppModel.h"
+#include "app/ui/Brand.h"
+#include "app/model/AppModel.h"
 #include "core/UserDefaults.h"
 #include "tests/inspection/unit/FakeDesktop.h"
 
@@ -79,7 +79,7 @@ TEST_F(LandingViewTest, ControlsExplainThemselvesUnderTheAboutPagesTagline) {
     auto view = shownView();
     const auto labels = view->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
-                            [](const QLabel* label) { return label->text() == AboutView::tagline; }));
+                            [](const QLabel* label) { return label->text() == Brand::productTagline(); }));
     EXPECT_EQ(view->inspectCard()->toolTip(),
               QStringLiteral("Hide Paneprobe and inspect the window under the pointer (⇧⌘I). Esc cancels; nothing "
                              "underneath is clicked."));

@@ -1,5 +1,5 @@
 // The timed capture's countdown over a made-up desktop, stepped by hand.
-#include "app/inspection/OverlayPanel.h"
+#include "app/detail/OverlayPanel.h"
 #include "app/inspection/TimedCaptureSession.h"
 #include "app/services/DisplayService.h"
 #include "tests/inspection/unit/FakeDesktop.h"

@@ -1,4 +1,4 @@
-#include "app/shell/AppModel.h"
+#include "app/model/AppModel.h"
 #include "tests/shell/unit/CountingDefaults.h"
 
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "app/shell/Brand.h"
-#include "app/shell/Symbols.h"
+#include "app/ui/Brand.h"
+#include "app/ui/Symbols.h"
 
 #include <QGuiApplication>
 #include <QImage>

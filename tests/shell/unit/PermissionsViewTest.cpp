@@ -1,6 +1,6 @@
 #include "app/shell/PermissionsView.h"
 #include "app/shell/SettingsTabs.h"
-#include "app/shell/TextLabel.h"
+#include "app/ui/TextLabel.h"
 #include "tests/shell/unit/SettingsViewsSupport.h"
 #include "tests/shell/unit/UrlCatcher.h"
 

@@ -2,7 +2,7 @@
 #include "app/browsers/WindowBrowserView.h"
 #include "app/inspection/InspectorView.h"
 #include "app/shell/AboutView.h"
-#include "app/shell/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SettingsTabs.h"
 

@@ -3,7 +3,7 @@
 #include "app/shell/AdvancedSettings.h"
 #include "app/shell/GeneralSettings.h"
 #include "app/shell/InspectionSettings.h"
-#include "app/shell/TextLabel.h"
+#include "app/ui/TextLabel.h"
 #include "platform/Autostart.h"
 #include "tests/shell/unit/SettingsViewsSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/AppModel.h"
+#include "app/model/AppModel.h"
 #include "core/SettingsStore.h"
 #include "tests/shell/unit/CountingDefaults.h"
 #include "tests/support/ScopedEnvironment.h"

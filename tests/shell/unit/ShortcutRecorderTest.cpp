@@ -1,7 +1,7 @@
 #include "app/services/HotKeyCenter.h"
 #include "app/shell/InspectionSettings.h"
 #include "app/shell/SettingsTabs.h"
-#include "app/shell/TextLabel.h"
+#include "app/ui/TextLabel.h"
 #include "tests/shell/unit/SettingsViewsSupport.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "app/shell/AppIcon.h"
-#include "app/shell/Badge.h"
-#include "app/shell/KelpforgeWordmark.h"
+#include "app/ui/AppIcon.h"
+#include "app/ui/Badge.h"
+#include "app/ui/KelpforgeWordmark.h"
 #include "app/shell/MenuBarController.h"
 
 #include <QDir>

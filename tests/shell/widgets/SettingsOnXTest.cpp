@@ -4,7 +4,7 @@
 #include "app/shell/AppController.h"
 #include "app/shell/InspectionSettings.h"
 #include "app/shell/SettingsTabs.h"
-#include "app/shell/TextLabel.h"
+#include "app/ui/TextLabel.h"
 #include "platform/QtUserDefaults.h"
 #include "platform/XKeyboard.h"
 #include "tests/support/ScopedEnvironment.h"

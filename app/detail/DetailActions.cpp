@@ -1,0 +1,111 @@
+#include "app/detail/DetailActions.h"
+
+#include "app/ui/Pasteboard.h"
+#include "app/detail/WindowDetailModel.h"
+#include "app/services/DiagnosticExportService.h"
+#include "app/model/AppModel.h"
+
+namespace paneprobe {
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+void DetailActions::copyReport(ReportFormat format) const {
+    DiagnosticReport report = model->report();
+    if (app->settings().redactSensitiveData)
+        report = report.applying(DiagnosticExportService::userRedactor());
+    Pasteboard::copy(ReportRenderer::render(report, format));
+}
+
+std::vector<DetailProperty> DetailActions::selected(const std::set<std::string>& keys) const {
+    if (keys.empty())
+        return model->visibleProperties(app->settings().showAdvancedProperties);
+    std::vector<DetailProperty> chosen;
+    for (const DetailProperty& property : model->properties()) {
+        if (keys.count(property.key))
+            chosen.push_back(property);
+    }
+    return chosen;
+}
+
+void DetailActions::copySelected(const std::set<std::string>& keys) const {
+    Pasteboard::copy(ReportRenderer::lines(selected(keys)));
+}
+
+void DetailActions::exportReport() const {
+    const AppSettings& settings = app->settings();
+    DiagnosticExportService::exportReport(model->report(), settings.defaultExportFormat,
+                                          settings.redactSensitiveData, window,
+                                          DetailDialogs::current().exportDialogs());
+}
+
+void DetailActions::confirmClose() const {
+    if (DetailDialogs::current().confirm(closeConfirmation(*model), window))
+        model->closeWindow();
+}
+
+void DetailActions::confirmQuit(bool force) const {
+    if (DetailDialogs::current().confirm(quitConfirmation(*model, force), window))
+        model->quit(force);
+}
+
+void DetailActions::confirmRestart() const {
+    if (DetailDialogs::current().confirm(restartConfirmation(*model), window))
+        model->beginRestart();
+}
+
+DetailConfirmation DetailActions::closeConfirmation(const WindowDetailModel& model) {
+    DetailConfirmation alert;
+    alert.messageText = QStringLiteral("Close this window?");
+    alert.informativeText =
+        QStringLiteral("Paneprobe presses the window's own close button in %1. The app decides "
+                       "what happens next and may ask to save changes.")
+            .arg(qs(model.appName()));
+    alert.actionTitle = QStringLiteral("Close Window");
+    alert.icon = model.icon();
+    return alert;
+}
+
+DetailConfirmation DetailActions::quitConfirmation(const WindowDetailModel& model, bool force) {
+    const QString app = qs(model.appName());
+    DetailConfirmation alert;
+    alert.icon = model.icon();
+    if (force) {
+        alert.messageText = QStringLiteral("Force quit %1?").arg(app);
+        alert.informativeText =
+            QStringLiteral("%1 (PID %2) will end immediately. All of its windows close and "
+                           "unsaved work is lost.")
+                .arg(app, QString::number(model.window().ownerPID));
+        alert.style = DetailConfirmation::Style::critical;
+        alert.actionTitle = QStringLiteral("Force Quit");
+        alert.destructive = true;
+    } else {
+        alert.messageText = QStringLiteral("Quit %1?").arg(app);
+        alert.informativeText =
+            QStringLiteral("This asks %1 to quit, which closes all of its windows \u2013 not only "
+                           "the selected one. Save your work in %1 first; it may ask you about "
+                           "unsaved changes.")
+                .arg(app);
+        alert.actionTitle = QStringLiteral("Quit");
+    }
+    return alert;
+}
+
+DetailConfirmation DetailActions::restartConfirmation(const WindowDetailModel& model) {
+    DetailConfirmation alert;
+    alert.messageText = QStringLiteral("Restart %1?").arg(qs(model.appName()));
+    alert.informativeText =
+        QStringLiteral("Paneprobe asks %1 to quit, waits until it has really exited, and then "
+                       "opens it again. All of its windows close; save your work in %1 first. If "
+                       "it does not quit, you can choose to force quit it.")
+            .arg(qs(model.appName()));
+    alert.actionTitle = QStringLiteral("Restart");
+    alert.icon = model.icon();
+    return alert;
+}
+
+} // namespace paneprobe

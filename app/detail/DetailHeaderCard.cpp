@@ -1,0 +1,184 @@
+#include "app/detail/DetailHeaderCard.h"
+
+#include "app/ui/ActivitySpinner.h"
+#include "app/detail/DetailWidgets.h"
+#include "app/detail/WindowDetailModel.h"
+#include "app/detail/HighlightFlasher.h"
+#include "app/model/AppModel.h"
+#include "app/ui/Symbols.h"
+#include "app/ui/TextStyle.h"
+#include "platform/RunningApplication.h"
+#include "platform/Workspace.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace paneprobe {
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QLabel* selectableLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+constexpr double kFlashSeconds = 2.0;
+
+} // namespace
+
+DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWidget* parent)
+    : QWidget(parent), model_(model), app_(app) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(14);
+
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(56, 56);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
+
+    auto* stack = new QVBoxLayout();
+    stack->setSpacing(3);
+    name_ = selectableLabel(this);
+    name_->setObjectName(QStringLiteral("appName"));
+    QFont title = TextStyles::font(TextStyle::title);
+    title.setWeight(QFont::DemiBold);
+    name_->setFont(title);
+    stack->addWidget(name_);
+    identifier_ = selectableLabel(this);
+    identifier_->setObjectName(QStringLiteral("identifier"));
+    TextStyles::apply(identifier_, TextStyles::monospaced(TextStyle::callout),
+                      TextStyles::secondary(palette()));
+    stack->addWidget(identifier_);
+    auto* subtitleRow = new QHBoxLayout();
+    subtitleRow->setSpacing(6);
+    subtitle_ = new QLabel(this);
+    subtitle_->setObjectName(QStringLiteral("subtitle"));
+    subtitle_->setTextFormat(Qt::PlainText);
+    // Digits of the fixed-width font keep their width.
+    TextStyles::apply(subtitle_, TextStyles::monospaced(TextStyle::callout),
+                      TextStyles::secondary(palette()));
+    subtitleRow->addWidget(subtitle_);
+    spinner_ = new ActivitySpinner(10, this);
+    subtitleRow->addWidget(spinner_);
+    subtitleRow->addStretch(1);
+    stack->addLayout(subtitleRow);
+    row->addLayout(stack, 1);
+    row->addSpacing(8);
+
+    reveal_ =
+        new QPushButton(Symbols::icon(QStringLiteral("folder")), QStringLiteral("Reveal in Finder"), this);
+    reveal_->setToolTip(QStringLiteral("Show the application (or its executable) in Finder."));
+    connect(reveal_, &QPushButton::clicked, this, [this] {
+        if (!process_)
+            return;
+        const auto path = process_->bundlePath ? process_->bundlePath : process_->executablePath;
+        if (path)
+            Workspace::activateFileViewerSelecting({*path});
+    });
+    row->addWidget(reveal_, 0, Qt::AlignVCenter);
+
+    moreMenu_ = new QMenu(this);
+    activate_ = moreMenu_->addAction(QStringLiteral("Activate Application"), this, [this] {
+        if (!process_)
+            return;
+        const auto running = RunningApplications::withProcessIdentifier(process_->pid);
+        if (running && !running->isTerminated())
+            running->activate();
+    });
+    open_ = moreMenu_->addAction(QStringLiteral("Open Application"), this, [this] {
+        if (!process_ || !process_->bundlePath)
+            return;
+        OpenConfiguration configuration;
+        configuration.activates = true;
+        Workspace::openApplication(*process_->bundlePath, configuration, this, [](auto) {});
+    });
+    revealExecutable_ = moreMenu_->addAction(QStringLiteral("Reveal Executable in Finder"), this, [this] {
+        if (process_ && process_->executablePath)
+            Workspace::activateFileViewerSelecting({*process_->executablePath});
+    });
+    moreMenu_->addSeparator();
+    highlight_ = moreMenu_->addAction(QStringLiteral("Highlight Window on Screen"), this, [this] {
+        if (model_ && app_)
+            HighlightFlasher::shared().flash(model_->window(), QString::fromStdString(model_->appName()),
+                                             model_->icon(), app_->settings(), kFlashSeconds);
+    });
+    parent_ = moreMenu_->addAction(QStringLiteral("Inspect Parent Process"), this, [this] {
+        if (!app_ || !process_ || !process_->ppid || *process_->ppid < 2)
+            return;
+        app_->setProcessFocusPID(*process_->ppid);
+        app_->setSection(SidebarSection::processes);
+    });
+    more_ = makeMenuButton(QStringLiteral("ellipsis.circle"), QStringLiteral("More actions"),
+                           QStringLiteral("More actions"), moreMenu_, this);
+    more_->setObjectName(QStringLiteral("moreActions"));
+    row->addWidget(more_, 0, Qt::AlignVCenter);
+
+    if (model_) {
+        for (auto signal : {&WindowDetailModel::processChanged, &WindowDetailModel::loadingChanged})
+            connect(model_, signal, this, &DetailHeaderCard::render);
+    }
+    render();
+}
+
+QString DetailHeaderCard::subtitle() const {
+    if (!model_)
+        return {};
+    QStringList parts{QStringLiteral("PID %1").arg(model_->window().ownerPID)};
+    if (process_ && process_->version)
+        parts << QStringLiteral("Version %1").arg(qs(*process_->version));
+    parts << QStringLiteral("Window %1").arg(model_->window().id);
+    return parts.join(QStringLiteral(" · "));
+}
+
+void DetailHeaderCard::render() {
+    if (!model_)
+        return;
+    process_ = model_->process();
+    const WindowInfo& window = model_->window();
+
+    icon_->setPixmap(model_->icon().pixmap(QSize(56, 56), devicePixelRatioF()));
+    name_->setText(qs(model_->appName()));
+    if (process_ && process_->bundleIdentifier)
+        identifier_->setText(qs(*process_->bundleIdentifier));
+    else if (const auto title = window.displayTitle())
+        identifier_->setText(qs(*title));
+    else
+        identifier_->setText(QStringLiteral("No bundle identifier"));
+    subtitle_->setText(subtitle());
+    spinner_->setVisible(model_->loading());
+
+    reveal_->setEnabled(process_ && (process_->bundlePath || process_->executablePath));
+    activate_->setEnabled(process_ && process_->hasAppRecord);
+    open_->setEnabled(process_ && process_->bundlePath);
+    revealExecutable_->setEnabled(process_ && process_->executablePath);
+    highlight_->setEnabled(window.isOnScreen);
+    parent_->setEnabled(process_ && process_->ppid && *process_->ppid >= 2);
+}
+
+void DetailHeaderCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 12, 12);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.1 * 0.45);
+    painter.fillPath(shape, fill);
+    QColor border = palette().color(QPalette::Mid);
+    border.setAlphaF(0.6);
+    painter.setPen(QPen(border, 0.5));
+    painter.drawPath(shape);
+}
+
+} // namespace paneprobe

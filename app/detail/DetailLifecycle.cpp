@@ -1,0 +1,82 @@
+#include "app/detail/DetailLifecycle.h"
+
+#include "app/detail/RestartSheet.h"
+#include "app/detail/WindowDetailModel.h"
+#include "app/model/AppModel.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace paneprobe {
+
+DetailLifecycle::DetailLifecycle(QWidget* pane, WindowDetailModel* model, AppModel* app)
+    : QObject(pane), pane_(pane), app_(app) {
+    pane_->installEventFilter(this);
+    setModel(model);
+}
+
+DetailLifecycle::~DetailLifecycle() {
+    if (sheet_)
+        endSheet();
+}
+
+void DetailLifecycle::setModel(WindowDetailModel* model) {
+    if (model == model_ && model)
+        return;
+    disconnect(restartConnection_);
+    if (sheet_)
+        endSheet();
+    model_ = model;
+    if (!model_)
+        return;
+    restartConnection_ =
+        connect(model_, &WindowDetailModel::restartChanged, this, &DetailLifecycle::presentSheet);
+    if (pane_->isVisible()) {
+        model_->load();
+        presentSheet();
+    }
+}
+
+bool DetailLifecycle::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pane_ && event->type() == QEvent::Show && model_) {
+        model_->load();
+        presentSheet();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DetailLifecycle::presentSheet() {
+    RestartCoordinator* coordinator = model_ ? model_->restart() : nullptr;
+    if (sheet_ && sheet_->coordinator() == coordinator)
+        return;
+    if (sheet_)
+        endSheet();
+    if (!coordinator || !pane_->isVisible())
+        return;
+    QPointer<WindowDetailModel> model = model_;
+    QPointer<AppModel> app = app_;
+    sheet_ = new RestartSheet(
+        coordinator,
+        [model, app] {
+            if (model) {
+                model->clearRestart();
+                model->recheck();
+            }
+            if (app)
+                app->setRefreshToken(app->refreshToken() + 1);
+        },
+        pane_->window());
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    sheet_->open();
+}
+
+void DetailLifecycle::endSheet() {
+    RestartSheet* sheet = sheet_;
+    sheet_ = nullptr;
+    if (sheet) {
+        sheet->hide();
+        sheet->deleteLater();
+    }
+}
+
+} // namespace paneprobe

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/detail/RestartSheet.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace paneprobe {
+
+class AppModel;
+class WindowDetailModel;
+
+// What every window detail pane shares: it starts its model's one load when
+// the pane is shown (and when a shown pane is handed another model), and
+// presents the restart sheet while the model runs a restart. Ending the sheet
+// clears the restart, re-checks the window and asks the browsers to refresh.
+class DetailLifecycle : public QObject {
+    Q_OBJECT
+
+  public:
+    DetailLifecycle(QWidget* pane, WindowDetailModel* model, AppModel* app);
+    // A sheet still open goes with the pane; the model keeps its restart, so
+    // the next pane that shows the model presents it again.
+    ~DetailLifecycle() override;
+
+    WindowDetailModel* model() const { return model_; }
+    void setModel(WindowDetailModel* model);
+    RestartSheet* sheet() const { return sheet_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void presentSheet();
+    void endSheet();
+
+    QWidget* pane_;
+    QPointer<WindowDetailModel> model_;
+    QPointer<AppModel> app_;
+    QPointer<RestartSheet> sheet_;
+    QMetaObject::Connection restartConnection_;
+};
+
+} // namespace paneprobe

@@ -1,0 +1,248 @@
+#include "app/detail/WindowDetailModel.h"
+
+#include "app/services/DetailBuilder.h"
+#include "app/services/PermissionService.h"
+#include "app/services/ProcessManagementService.h"
+#include "app/services/ProcessMetadataService.h"
+#include "app/services/WindowEnumerationService.h"
+#include "app/ui/AppIcon.h"
+#include "core/WindowInfoParser.h"
+#include "platform/SystemComponents.h"
+#include "platform/WindowServer.h"
+
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace paneprobe {
+
+WindowDetailModel::WindowDetailModel(WindowInfo window, std::vector<WindowInfo> snapshot,
+                                     std::vector<Candidate> candidates, std::vector<DisplayInfo> displays,
+                                     QObject* parent)
+    : WindowDetailModel(std::move(window), std::move(snapshot), std::move(candidates), std::move(displays),
+                        Options{}, parent) {}
+
+WindowDetailModel::WindowDetailModel(WindowInfo window, std::vector<WindowInfo> snapshot,
+                                     std::vector<Candidate> candidates, std::vector<DisplayInfo> displays,
+                                     Options options, QObject* parent)
+    : QObject(parent), window_(std::move(window)), snapshot_(std::move(snapshot)),
+      candidates_(std::move(candidates)), displays_(std::move(displays)), options_(std::move(options)) {
+    rebuild();
+}
+
+WindowDetailModel::~WindowDetailModel() {
+    // The gathering itself cannot be stopped; its result is dropped with the
+    // watcher.
+    if (loadTask_)
+        loadTask_->cancel();
+}
+
+std::string WindowDetailModel::appName() const {
+    if (process_)
+        return process_->name;
+    if (window_.ownerName)
+        return *window_.ownerName;
+    return "PID " + std::to_string(window_.ownerPID);
+}
+
+QIcon WindowDetailModel::icon() const {
+    if (!icon_) {
+        std::optional<std::string> path;
+        if (process_)
+            path = process_->bundlePath ? process_->bundlePath : process_->executablePath;
+        icon_ = appIcon(window_.ownerPID, path);
+    }
+    return *icon_;
+}
+
+Protection WindowDetailModel::protection() const {
+    if (!process_)
+        return Protection::blocked("Process information is not available.");
+    // The session's window manager and compositor count as critical too.
+    if (!systemProfile_)
+        systemProfile_ = SystemComponents::profile();
+    return ProtectionPolicy::evaluate(process_->facts(), *systemProfile_);
+}
+
+std::vector<DetailProperty> WindowDetailModel::visibleProperties(bool advanced) const {
+    if (advanced)
+        return properties_;
+    std::vector<DetailProperty> visible;
+    std::copy_if(properties_.begin(), properties_.end(), std::back_inserter(visible),
+                 [](const DetailProperty& property) { return !property.advanced; });
+    return visible;
+}
+
+std::vector<WindowInfo> WindowDetailModel::sameProcessWindows() const {
+    auto windows = WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true);
+    std::erase_if(windows, [pid = window_.ownerPID](const WindowInfo& w) { return w.ownerPID != pid; });
+    return windows;
+}
+
+DiagnosticReport WindowDetailModel::report() const {
+    return DetailBuilder::report(window_, process_, properties_, insights_, candidates_);
+}
+
+bool WindowDetailModel::isListed(const WindowInfo& window) {
+    const auto listed = WindowInfoParser::parseList(
+        WindowServer::copyWindowInfo(WindowServer::kCGWindowListOptionIncludingWindow, window.id));
+    // The X server hands a freed client's window ids to the next client, so
+    // the id alone could name a window of another process.
+    return std::any_of(listed.begin(), listed.end(), [&window](const WindowInfo& w) {
+        return w.id == window.id && w.ownerPID == window.ownerPID;
+    });
+}
+
+void WindowDetailModel::rebuild() {
+    const bool titlesAvailable = PermissionService::isGranted(PermissionService::Kind::screenRecording);
+    setProperties(DetailBuilder::properties(window_, process_, displays_, titlesAvailable));
+
+    InsightContext context;
+    context.window = window_;
+    context.allWindows = snapshot_.empty() ? std::vector<WindowInfo>{window_} : snapshot_;
+    if (!candidates_.empty())
+        context.windowsAtPoint = static_cast<std::int64_t>(candidates_.size());
+    context.displays = displays_;
+    context.owner.isSystem = process_ && process_->isSystem;
+    context.owner.isBackground = process_ && !process_->isRegularApp;
+    context.ownerName = appName();
+    context.titlesAvailable = titlesAvailable;
+    setInsights(InsightEngine::insights(context));
+}
+
+void WindowDetailModel::load() {
+    if (loadStarted_)
+        return;
+    loadStarted_ = true;
+    DetailsGatherer gather = options_.gatherDetails;
+    if (!gather) {
+        gather = [](std::int32_t pid, const std::optional<std::string>& fallbackName) {
+            return ProcessMetadataService::details(pid, fallbackName);
+        };
+    }
+    loadTask_ = std::make_unique<QFutureWatcher<std::optional<ProcessDetails>>>();
+    connect(loadTask_.get(), &QFutureWatcherBase::finished, this, [this] {
+        if (loadTask_->isCanceled())
+            return;
+        finishLoad(loadTask_->result());
+    });
+    // Off the main thread; away from it the platform layer opens an X
+    // connection of that thread.
+    loadTask_->setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(),
+        [gather, pid = window_.ownerPID, name = window_.ownerName] { return gather(pid, name); }));
+}
+
+void WindowDetailModel::finishLoad(std::optional<ProcessDetails> details) {
+    setProcess(std::move(details));
+    setLoading(false);
+    setStillExists(isListed(window_));
+    rebuild();
+    setCloseAvailability(AccessibilityWindowService::closeAvailability(window_, sameProcessWindows()));
+}
+
+void WindowDetailModel::recheck() {
+    setStillExists(isListed(window_));
+}
+
+void WindowDetailModel::closeWindow() {
+    const auto closed = AccessibilityWindowService::close(window_, sameProcessWindows());
+    if (!closed) {
+        setMessage(closed.error().message);
+        return;
+    }
+    setMessage("Asked " + appName() + " to close the window.");
+    QTimer::singleShot(options_.timing.closeFollowUp, this, [this] {
+        const bool listed = isListed(window_);
+        setStillExists(listed);
+        if (listed)
+            setMessage(appName() + " kept the window open (it may be asking to save changes).");
+    });
+}
+
+void WindowDetailModel::quit(bool force) {
+    if (!process_)
+        return;
+    const ProcessDetails details = *process_;
+    const std::string name = details.name;
+    const auto done =
+        force ? ProcessManagementService::forceQuit(details) : ProcessManagementService::requestQuit(details);
+    if (!done) {
+        setMessage(done.error().message);
+        return;
+    }
+    setMessage(force ? name + " was force quit." : "Asked " + name + " to quit.");
+    const auto wait = force ? options_.timing.forceQuitWait : options_.timing.quitWait;
+    ProcessManagementService::waitForExit(details, wait, this, [this, force, name](bool exited) {
+        if (exited) {
+            setMessage(name + " has quit.");
+            setStillExists(false);
+        } else if (!force) {
+            setMessage(name + " has not quit yet. It may be asking to save changes, or it may not respond. "
+                              "Force Quit ends it immediately.");
+        }
+    });
+}
+
+void WindowDetailModel::beginRestart() {
+    if (!process_)
+        return;
+    auto operations = options_.restartOperations.value_or(RestartCoordinator::Operations::system());
+    auto* coordinator =
+        new RestartCoordinator(*process_, std::move(operations), options_.timing.restart, this);
+    setRestart(coordinator);
+    coordinator->start();
+}
+
+void WindowDetailModel::clearRestart() {
+    RestartCoordinator* old = restart_;
+    setRestart(nullptr);
+    // The sheet may be inside one of its handlers.
+    if (old)
+        old->deleteLater();
+}
+
+void WindowDetailModel::setProcess(std::optional<ProcessDetails> value) {
+    process_ = std::move(value);
+    icon_.reset();
+    emit processChanged();
+}
+
+void WindowDetailModel::setLoading(bool value) {
+    loading_ = value;
+    emit loadingChanged();
+}
+
+void WindowDetailModel::setProperties(std::vector<DetailProperty> value) {
+    properties_ = std::move(value);
+    emit propertiesChanged();
+}
+
+void WindowDetailModel::setInsights(std::vector<Insight> value) {
+    insights_ = std::move(value);
+    emit insightsChanged();
+}
+
+void WindowDetailModel::setCloseAvailability(AccessibilityWindowService::Match value) {
+    closeAvailability_ = std::move(value);
+    emit closeAvailabilityChanged();
+}
+
+void WindowDetailModel::setStillExists(std::optional<bool> value) {
+    stillExists_ = value;
+    emit stillExistsChanged();
+}
+
+void WindowDetailModel::setRestart(RestartCoordinator* value) {
+    restart_ = value;
+    emit restartChanged();
+}
+
+void WindowDetailModel::setMessage(std::optional<std::string> value) {
+    message_ = std::move(value);
+    emit messageChanged();
+}
+
+} // namespace paneprobe

@@ -1,0 +1,100 @@
+#include "app/ui/BrowserChrome.h"
+
+#include "app/model/AppModel.h"
+#include "app/ui/Brand.h"
+#include "app/ui/Symbols.h"
+#include "app/ui/TextStyle.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace paneprobe::BrowserChrome {
+
+Toolbar makeToolbar(const QString& searchPrompt, QWidget* parent) {
+    Toolbar toolbar;
+    toolbar.bar = new QToolBar(parent);
+    toolbar.bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* spacer = new QWidget(toolbar.bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar.bar->addWidget(spacer);
+    toolbar.refresh =
+        toolbar.bar->addAction(Symbols::icon(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh"));
+    toolbar.refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    toolbar.search = new QLineEdit(toolbar.bar);
+    toolbar.search->setPlaceholderText(searchPrompt);
+    toolbar.search->setClearButtonEnabled(true);
+    toolbar.search->setMinimumWidth(260);
+    toolbar.search->setProperty(findFieldProperty, true);
+    toolbar.searchAction = toolbar.bar->addWidget(toolbar.search);
+    return toolbar;
+}
+
+void onNewRefreshToken(AppModel& app, QObject* context, std::function<void()> refresh) {
+    auto last = std::make_shared<qint64>(app.refreshToken());
+    QObject::connect(&app, &AppModel::refreshTokenChanged, context,
+                     [&app, last, refresh = std::move(refresh)] {
+                         if (app.refreshToken() == *last)
+                             return;
+                         *last = app.refreshToken();
+                         refresh();
+                     });
+}
+
+void showPane(QSplitter* split, QWidget* pane, int minimumWidth, int listMinimumWidth, int idealWidth) {
+    pane->setMinimumWidth(minimumWidth);
+    split->addWidget(pane);
+    QList<int> sizes(split->count(), 0);
+    sizes[0] = std::max(listMinimumWidth, split->width() - idealWidth);
+    sizes[split->indexOf(pane)] = idealWidth;
+    split->setSizes(sizes);
+}
+
+void retirePane(QWidget* pane) {
+    if (!pane)
+        return;
+    pane->hide();
+    pane->deleteLater();
+}
+
+QWidget* makePlaceholder(const QString& symbol, const QString& text, QWidget* parent) {
+    auto* placeholder = new QWidget(parent);
+    placeholder->setObjectName(QStringLiteral("placeholder"));
+    auto* stack = new QVBoxLayout(placeholder);
+    stack->setSpacing(8);
+    stack->addStretch(1);
+    const QColor secondary = TextStyles::secondary(placeholder->palette());
+    auto* image = new QLabel(placeholder);
+    const int size = QFontMetrics(TextStyles::font(TextStyle::largeTitle)).height();
+    image->setPixmap(Symbols::pixmap(symbol, size, secondary, placeholder->devicePixelRatioF()));
+    image->setAlignment(Qt::AlignCenter);
+    stack->addWidget(image);
+    auto* line = new QLabel(text, placeholder);
+    line->setObjectName(QStringLiteral("placeholderText"));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignCenter);
+    TextStyles::apply(line, TextStyles::font(TextStyle::body), secondary);
+    stack->addWidget(line);
+    stack->addStretch(1);
+    return placeholder;
+}
+
+QPalette lightSelection(const QPalette& palette) {
+    QPalette light = palette;
+    QColor highlight = Brand::accent(palette);
+    highlight.setAlphaF(0.22);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        light.setColor(group, QPalette::Highlight, highlight);
+        light.setColor(group, QPalette::HighlightedText, light.color(QPalette::WindowText));
+    }
+    return light;
+}
+
+} // namespace paneprobe::BrowserChrome
