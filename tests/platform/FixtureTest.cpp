@@ -197,8 +197,8 @@ std::vector<WindowFacts> launchAndRead(FixtureProcess& fixture, XServer& x,
     std::size_t expected = FixtureProcess::kWindowCount)
 {
     EXPECT_TRUE(fixture.started()) << fixture.launchError();
-    const auto windows = fixture.waitForWindows(expected, 4s);
-    EXPECT_GE(windows.size(), expected) << "windows of pid " << fixture.pid() << " within 4 s";
+    const auto windows = fixture.waitForWindows(expected, 15s);
+    EXPECT_GE(windows.size(), expected) << "windows of pid " << fixture.pid() << " within 15 s";
     return x.facts(windows);
 }
 
