@@ -85,6 +85,20 @@ protected:
         EXPECT_TRUE(test::othersCanGrab());
     }
 
+    // The highlight is the window with its margin, wider on the right where
+    // the label needs it, and shows its label pill whole.
+    static void expectHighlightAround(const HighlightPanel& highlight, const Rect& bounds) {
+        const QRect frame = highlight.geometry();
+        EXPECT_EQ(frame.left(), static_cast<int>(bounds.minX()) - 46);
+        EXPECT_EQ(frame.top(), static_cast<int>(bounds.minY()) - 46);
+        EXPECT_EQ(frame.height(), static_cast<int>(bounds.height()) + 92);
+        EXPECT_GE(frame.width(), static_cast<int>(bounds.width()) + 92);
+        const HighlightView& view = *highlight.view();
+        const QRectF pill = view.pillRect();
+        EXPECT_DOUBLE_EQ(pill.width(), HighlightView::pillWidth(view.label, view.detail, view.icon));
+        EXPECT_LE(pill.right(), view.width() - 2);
+    }
+
     static std::optional<std::int64_t> visibleIndexOf(const CandidateResult& result, std::uint32_t id) {
         const auto visible = result.visible();
         for (std::size_t i = 0; i < visible.size(); ++i) {
@@ -130,8 +144,10 @@ TEST_F(InspectionSessionTest, CoversEachMonitorAndOutlinesTheSuggestedWindowAbov
     ASSERT_TRUE(highlightState);
     EXPECT_TRUE(highlightState->viewable);
     EXPECT_TRUE(highlightState->overrideRedirect);
-    const Rect& twin = scene_->twinBounds;
-    EXPECT_EQ(highlightState->frame, Rect(twin.minX() - 46, twin.minY() - 46, twin.width() + 92, twin.height() + 92));
+    const QRect highlightFrame = highlight->geometry();
+    EXPECT_EQ(highlightState->frame,
+              Rect(highlightFrame.x(), highlightFrame.y(), highlightFrame.width(), highlightFrame.height()));
+    expectHighlightAround(*highlight, scene_->twinBounds);
     EXPECT_EQ(highlight->view()->label, QStringLiteral("PaneprobeFixture"));
     EXPECT_EQ(highlight->view()->detail, QStringLiteral("100 × 132"));
 
@@ -415,10 +431,7 @@ TEST_F(InspectionSessionTest, TheHighlightAndThePanelFollowTheRealPointer) {
             return selected && session->result()->point == move.point &&
                    std::count(move.expected.begin(), move.expected.end(), selected->window.id) == 1;
         }));
-        const QRect frame = session->highlight()->geometry();
-        const Rect& bounds = session->selected()->window.bounds;
-        EXPECT_EQ(frame, QRect(static_cast<int>(bounds.minX()) - 46, static_cast<int>(bounds.minY()) - 46,
-                               static_cast<int>(bounds.width()) + 92, static_cast<int>(bounds.height()) + 92));
+        expectHighlightAround(*session->highlight(), session->selected()->window.bounds);
         EXPECT_EQ(session->infoPanel()->geometry().topLeft(),
                   QPoint(static_cast<int>(move.point.x) + 22, static_cast<int>(move.point.y) + 22));
     }
