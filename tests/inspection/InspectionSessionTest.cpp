@@ -347,6 +347,64 @@ TEST_F(InspectionSessionTest, MiddleClicksAndDragsReachNothingUnderneath) {
     underneath.destroy(window);
 }
 
+// A press that ends the inspection, held until it has ended, then let go.
+struct EndingPress {
+    const char* name;
+    const char* press;
+    const char* release;
+    bool delivers;
+};
+
+class InspectionEndingPressTest : public InspectionSessionTest, public ::testing::WithParamInterface<EndingPress> {};
+
+TEST_P(InspectionEndingPressTest, ItsReleaseReachesNothingUnderneath) {
+    // A window of another client under the pointer, with the keyboard focus.
+    test::XTestClient underneath;
+    const xcb_window_t window = underneath.create(test::overrideRedirectWindow(1400, 800, 200, 200));
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+    const std::uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                               XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+    xcb_change_window_attributes(underneath.connection(), window, XCB_CW_EVENT_MASK, &mask);
+    xcb_set_input_focus(underneath.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    underneath.sync();
+
+    CompletionProbe probe;
+    auto session = startSession(probe);
+    ASSERT_FALSE(session->isFinished());
+    while (xcb_generic_event_t* event = xcb_poll_for_event(underneath.connection())) {
+        std::free(event);
+    }
+
+    ASSERT_EQ(xdotool(QString::fromUtf8(GetParam().press).split(' ')), 0);
+    ASSERT_TRUE(pumpUntil([&] { return probe.calls > 0; }));
+    EXPECT_EQ(probe.result.has_value(), GetParam().delivers);
+    ASSERT_EQ(xdotool(QString::fromUtf8(GetParam().release).split(' ')), 0);
+    // The grab kept for the release ends with it.
+    EXPECT_TRUE(pumpUntil([] { return test::othersCanGrab(); }));
+
+    underneath.sync();
+    std::vector<std::uint8_t> received;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(underneath.connection())) {
+        const std::uint8_t type = event->response_type & 0x7F;
+        if (type >= XCB_KEY_PRESS && type <= XCB_BUTTON_RELEASE) {
+            received.push_back(type);
+        }
+        std::free(event);
+    }
+    EXPECT_EQ(received, std::vector<std::uint8_t>{}) << "key and button events (2 to 5) underneath";
+    expectEverythingTornDown();
+    xcb_set_input_focus(underneath.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                        XCB_CURRENT_TIME);
+    underneath.destroy(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, InspectionEndingPressTest,
+                         ::testing::Values(EndingPress{"Click", "mousedown 1", "mouseup 1", true},
+                                           EndingPress{"RightClick", "mousedown 3", "mouseup 3", false},
+                                           EndingPress{"Return", "keydown Return", "keyup Return", true},
+                                           EndingPress{"Escape", "keydown Escape", "keyup Escape", false}),
+                         [](const ::testing::TestParamInfo<EndingPress>& info) { return info.param.name; });
+
 TEST_F(InspectionSessionTest, KeysAndTheWheelStepThroughTheCandidatesWithWrapAround) {
     DisplayService::pointerOverride = scene_->stackPoint;
     CompletionProbe probe;
