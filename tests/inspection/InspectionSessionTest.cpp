@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -466,7 +467,7 @@ TEST_F(InspectionSessionTest, AMoveOfMoreThanTwoPointsReturnsToTheSuggestion) {
     session->cancel();
 }
 
-TEST_F(InspectionSessionTest, TheHighlightAndThePanelFollowTheRealPointer) {
+TEST_F(InspectionSessionTest, TheHighlightAndThePanelFollowTheRealPointerWithOrWithoutAButtonHeld) {
     DisplayService::pointerOverride.reset();
     CompletionProbe probe;
     auto session = startSession(probe);
@@ -482,17 +483,31 @@ TEST_F(InspectionSessionTest, TheHighlightAndThePanelFollowTheRealPointer) {
         {scene_->twinCentre(), {scene_->frontTwin, scene_->backTwin}},
         {Point{panel->bounds.midX(), panel->bounds.midY()}, {panel->id}},
     };
-    for (const auto& move : moves) {
-        ASSERT_EQ(xdotool({"mousemove", QString::number(move.point.x), QString::number(move.point.y)}), 0);
-        ASSERT_TRUE(pumpUntil([&] {
-            const auto selected = session->selected();
-            return selected && session->result()->point == move.point &&
-                   std::count(move.expected.begin(), move.expected.end(), selected->window.id) == 1;
-        }));
-        expectHighlightAround(*session->highlight(), session->selected()->window.bounds);
-        EXPECT_EQ(session->infoPanel()->geometry().topLeft(),
-                  QPoint(static_cast<int>(move.point.x) + 22, static_cast<int>(move.point.y) + 22));
+    // No button, then the middle one, which does not end the inspection.
+    for (const char* held : {"", "2"}) {
+        SCOPED_TRACE(std::string("button held: ") + held);
+        // Let go however the loop ends, or later tests start with it down.
+        const auto release = qScopeGuard([held] {
+            if (*held) {
+                xdotool({"mouseup", held});
+            }
+        });
+        if (*held) {
+            ASSERT_EQ(xdotool({"mousedown", held}), 0);
+        }
+        for (const auto& move : moves) {
+            ASSERT_EQ(xdotool({"mousemove", QString::number(move.point.x), QString::number(move.point.y)}), 0);
+            ASSERT_TRUE(pumpUntil([&] {
+                const auto selected = session->selected();
+                return selected && session->result()->point == move.point &&
+                       std::count(move.expected.begin(), move.expected.end(), selected->window.id) == 1;
+            }));
+            expectHighlightAround(*session->highlight(), session->selected()->window.bounds);
+            EXPECT_EQ(session->infoPanel()->geometry().topLeft(),
+                      QPoint(static_cast<int>(move.point.x) + 22, static_cast<int>(move.point.y) + 22));
+        }
     }
+    EXPECT_FALSE(session->isFinished());
     session->cancel();
 }
 
