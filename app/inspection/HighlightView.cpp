@@ -76,7 +76,6 @@ using OverlayPaint::withAlpha;
 constexpr double kIconSize = 16;
 
 QFont titleFont() { return TextStyles::font(TextStyle::callout, QFont::DemiBold); }
-QFont detailFont() { return TextStyles::font(TextStyle::subheadline); }
 
 QString detailText(const QString& detail) { return QStringLiteral("  ") + detail; }
 
@@ -115,6 +114,8 @@ QRegion regionOf(const QPainterPath& path) { return QRegion(path.toFillPolygon()
 HighlightView::HighlightView(QWidget* parent) : QWidget(parent), color(Brand::violet()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
+
+QFont HighlightView::detailFont() { return TextStyles::monospaced(TextStyle::subheadline); }
 
 double HighlightView::pillWidth(const QString& label, const QString& detail, const QIcon& icon) {
     const double iconWidth = icon.isNull() ? 0 : kIconSize + 6;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QRectF>
 #include <QRegion>
@@ -63,6 +64,9 @@ public:
     QRectF pillRect() const;
     // The width of a pill that shows all of its texts and icon.
     static double pillWidth(const QString& label, const QString& detail, const QIcon& icon);
+    // The font of the window's size: its digits are all as wide, so the
+    // size does not jitter while it changes.
+    static QFont detailFont();
     // What the view draws apart from the fill and the rim: the outline, the
     // corner marks and the pill.
     QRegion shape() const;
