@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace paneprobe::XOverlays {
@@ -48,6 +49,12 @@ struct State {
     xcb_connection_t* resourcesOf = nullptr;
     xcb_cursor_t crosshair = XCB_NONE;
     std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> keySymbols;
+    // Buttons and keycodes pressed on a shield and not released since.
+    std::set<std::uint8_t> heldButtons;
+    std::set<std::uint8_t> heldKeys;
+    // The grabs releaseInput() kept on the root window until the held
+    // buttons and keys come up.
+    Grabs lingering;
 };
 
 // Never destroyed: the filter must not outlive Qt's dispatcher at exit.
@@ -70,6 +77,9 @@ void resetResourcesIfNeeded(xcb_connection_t* c) {
     s.crosshair = XCB_NONE;
     s.keySymbols.reset();
     s.shields.clear();
+    s.heldButtons.clear();
+    s.heldKeys.clear();
+    s.lingering = {};
 }
 
 void ensureFilter() {
@@ -160,6 +170,25 @@ bool callShield(xcb_window_t window, const ShieldEvent& event) {
     return handler(event);
 }
 
+// Lets go of a kept grab once nothing that was pressed on a shield is down.
+void endLingering(xcb_connection_t* c) {
+    State& s = state();
+    bool changed = false;
+    if (s.lingering.pointer && s.heldButtons.empty()) {
+        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+        s.lingering.pointer = false;
+        changed = true;
+    }
+    if (s.lingering.keyboard && s.heldKeys.empty()) {
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        s.lingering.keyboard = false;
+        changed = true;
+    }
+    if (changed) {
+        xcb_flush(c);
+    }
+}
+
 bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t") {
         return false;
@@ -174,27 +203,58 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
     switch (type) {
     case XCB_BUTTON_PRESS: {
         const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
-        const ShieldEvent shieldEvent{ShieldEvent::Kind::buttonPressed, press->detail, std::nullopt,
-                                      Point{static_cast<double>(press->root_x), static_cast<double>(press->root_y)}};
-        return s.shields.contains(press->event) && (callShield(press->event, shieldEvent), true);
+        if (s.shields.contains(press->event)) {
+            // Recorded first: the handler may end the inspection and let go
+            // of the grabs.
+            s.heldButtons.insert(press->detail);
+            const ShieldEvent shieldEvent{ShieldEvent::Kind::buttonPressed, press->detail, std::nullopt,
+                                          Point{static_cast<double>(press->root_x), static_cast<double>(press->root_y)}};
+            callShield(press->event, shieldEvent);
+            return true;
+        }
+        // Another button pressed while a kept grab waits for a release.
+        if (s.lingering.pointer) {
+            s.heldButtons.insert(press->detail);
+            return true;
+        }
+        return false;
     }
-    case XCB_BUTTON_RELEASE:
-        // Swallowed: releases mean nothing to a shield.
-        return s.shields.contains(reinterpret_cast<const xcb_button_release_event_t*>(event)->event);
+    case XCB_BUTTON_RELEASE: {
+        const auto* release = reinterpret_cast<const xcb_button_release_event_t*>(event);
+        // Swallowed: releases mean nothing to a shield, nor to anyone while
+        // a kept grab waits for them.
+        const bool lingering = s.lingering.pointer;
+        s.heldButtons.erase(release->detail);
+        endLingering(c);
+        return lingering || s.shields.contains(release->event);
+    }
     case XCB_MOTION_NOTIFY: {
         const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
+        if (!s.shields.contains(motion->event)) {
+            return s.lingering.pointer;
+        }
         const auto kind = motion->state & kButtonMasks ? ShieldEvent::Kind::pointerDragged
                                                        : ShieldEvent::Kind::pointerMoved;
         const Point root{static_cast<double>(motion->root_x), static_cast<double>(motion->root_y)};
-        return s.shields.contains(motion->event) && (callShield(motion->event, {kind, 0, std::nullopt, root}), true);
+        callShield(motion->event, {kind, 0, std::nullopt, root});
+        return true;
     }
     case XCB_KEY_PRESS: {
         const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
         if (!s.shields.contains(press->event)) {
+            if (s.lingering.keyboard) {
+                s.heldKeys.insert(press->detail);
+            }
             return false;
         }
+        s.heldKeys.insert(press->detail);
         return callShield(press->event, {ShieldEvent::Kind::keyPressed, 0, keyOf(c, *press), Point{}});
     }
+    case XCB_KEY_RELEASE:
+        // Not swallowed: the hot key's filter follows its key up and down.
+        s.heldKeys.erase(reinterpret_cast<const xcb_key_release_event_t*>(event)->detail);
+        endLingering(c);
+        return false;
     case XCB_MAPPING_NOTIFY:
         if (s.keySymbols) {
             xcb_refresh_keyboard_mapping(s.keySymbols.get(),
@@ -301,6 +361,8 @@ Grabs grabInput(xcb_window_t window, Grabs held) {
         keyboard = xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     }
     Grabs result = held;
+    // A new grab takes over from one kept for a release.
+    state().lingering = {};
     if (pointer) {
         XReply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(c, *pointer, nullptr));
         result.pointer = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
@@ -325,11 +387,47 @@ void moveKeyboard(xcb_window_t window) {
 
 void releaseInput() {
     xcb_connection_t* c = qtConnection();
-    if (!c) {
+    xcb_screen_t* screen = c ? defaultScreen(c) : nullptr;
+    if (!screen) {
         return;
     }
-    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    const xcb_window_t root = screen->root;
+    State& s = state();
+    // The releases of presses a shield took are still to come: drop what is
+    // no longer down (its release is already queued for us), and keep the
+    // rest grabbed on the root until it comes up, so no other client sees
+    // the end of a click or key that the inspection used.
+    const xcb_query_pointer_cookie_t pointerCookie = xcb_query_pointer(c, root);
+    const xcb_query_keymap_cookie_t keymapCookie = xcb_query_keymap(c);
+    XReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, pointerCookie, nullptr));
+    XReply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, keymapCookie, nullptr));
+    std::erase_if(s.heldButtons, [&](std::uint8_t button) {
+        // The pointer's state knows buttons 1 to 5 only; the others (the
+        // sideways wheel, back and forward) come up at once anyway.
+        return button < 1 || button > 5 || (pointer && !(pointer->mask & (XCB_BUTTON_MASK_1 << (button - 1))));
+    });
+    std::erase_if(s.heldKeys,
+                  [&](std::uint8_t key) { return keymap && !(keymap->keys[key / 8] & (1u << (key % 8))); });
+    if (s.heldButtons.empty()) {
+        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+        s.lingering.pointer = false;
+    } else {
+        // Grabbing again as the holder moves the grab, before the shields go.
+        const std::uint16_t mask =
+            XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+        xcb_discard_reply(c, xcb_grab_pointer(c, 0, root, mask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                                              XCB_NONE, XCB_CURRENT_TIME)
+                                 .sequence);
+        s.lingering.pointer = true;
+    }
+    if (s.heldKeys.empty()) {
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        s.lingering.keyboard = false;
+    } else {
+        xcb_discard_reply(
+            c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC).sequence);
+        s.lingering.keyboard = true;
+    }
     xcb_flush(c);
 }
 

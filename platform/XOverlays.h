@@ -81,7 +81,9 @@ struct Grabs {
 Grabs grabInput(xcb_window_t window, Grabs held);
 // Points the held keyboard grab at another window.
 void moveKeyboard(xcb_window_t window);
-// Releases both grabs.
+// Releases both grabs. A button or key that was pressed on a shield and is
+// still down keeps its grab (moved to the root window) until it is released,
+// and that release reaches no other client.
 void releaseInput();
 
 // Marks a top-level window that Qt made as an overlay before it is mapped:

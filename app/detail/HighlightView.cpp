@@ -15,8 +15,14 @@ namespace paneprobe {
 
 namespace HighlightGeometry {
 
-std::optional<QRectF> panelFrame(const QRectF& window, const std::vector<QRectF>& screens) {
+std::optional<QRectF> panelFrame(const QRectF& window, const std::vector<QRectF>& screens, double thickness,
+                                 double pillWidth) {
     QRectF frame = window.normalized().adjusted(-margin, -margin, margin, margin);
+    // A label longer than the window reaches past it, inside the panel.
+    const double pillEnd = outer(window.normalized(), thickness).left() + pillWidth + 2;
+    if (pillWidth > 0 && pillEnd > frame.right()) {
+        frame.setRight(pillEnd);
+    }
     QRectF everything;
     for (const QRectF& screen : screens) {
         everything = everything.isNull() ? screen : everything.united(screen);
@@ -70,7 +76,6 @@ using OverlayPaint::withAlpha;
 constexpr double kIconSize = 16;
 
 QFont titleFont() { return TextStyles::font(TextStyle::callout, QFont::DemiBold); }
-QFont detailFont() { return TextStyles::font(TextStyle::subheadline); }
 
 QString detailText(const QString& detail) { return QStringLiteral("  ") + detail; }
 
@@ -110,14 +115,17 @@ HighlightView::HighlightView(QWidget* parent) : QWidget(parent), color(Brand::vi
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-double HighlightView::pillContentWidth() const {
+QFont HighlightView::detailFont() { return TextStyles::monospaced(TextStyle::subheadline); }
+
+double HighlightView::pillWidth(const QString& label, const QString& detail, const QIcon& icon) {
     const double iconWidth = icon.isNull() ? 0 : kIconSize + 6;
     return iconWidth + QFontMetricsF(titleFont()).horizontalAdvance(label) +
-           QFontMetricsF(detailFont()).horizontalAdvance(detailText(detail));
+           QFontMetricsF(detailFont()).horizontalAdvance(detailText(detail)) + 16;
 }
 
 QRectF HighlightView::pillRect() const {
-    return HighlightGeometry::pill(HighlightGeometry::outer(target, thickness), pillContentWidth(), QSizeF(size()));
+    return HighlightGeometry::pill(HighlightGeometry::outer(target, thickness), pillWidth(label, detail, icon) - 16,
+                                   QSizeF(size()));
 }
 
 QRegion HighlightView::shape() const {

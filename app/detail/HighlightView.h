@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QRectF>
 #include <QRegion>
@@ -18,10 +19,13 @@ namespace HighlightGeometry {
 inline constexpr double margin = 46;
 inline constexpr double pillHeight = 24;
 
-// The panel around a window: the window enlarged by the margin, clipped to
-// the union of the screens (unless there are none); absent when nothing is
-// left or it is less than 1 wide or high.
-std::optional<QRectF> panelFrame(const QRectF& window, const std::vector<QRectF>& screens);
+// The panel around a window: the window enlarged by the margin, and on the
+// right as far as a label pill of that width needs, set at the left edge of
+// the outline of that thickness and 2 inside the panel; clipped to the
+// union of the screens (unless there are none); absent when nothing is left
+// or it is less than 1 wide or high.
+std::optional<QRectF> panelFrame(const QRectF& window, const std::vector<QRectF>& screens, double thickness = 1,
+                                 double pillWidth = 0);
 // The outline's width: the thickness, at least 1.
 double lineWidth(double thickness);
 // The outline's rectangle: the target enlarged by half the line width.
@@ -58,6 +62,11 @@ public:
 
     // The pill's rectangle for the current texts and icon.
     QRectF pillRect() const;
+    // The width of a pill that shows all of its texts and icon.
+    static double pillWidth(const QString& label, const QString& detail, const QIcon& icon);
+    // The font of the window's size: its digits are all as wide, so the
+    // size does not jitter while it changes.
+    static QFont detailFont();
     // What the view draws apart from the fill and the rim: the outline, the
     // corner marks and the pill.
     QRegion shape() const;
@@ -66,8 +75,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    double pillContentWidth() const;
-
     bool translucent_ = true;
 };
 

@@ -181,7 +181,8 @@ HighlightPanel::HighlightPanel() : OverlayPanel(QRect(0, 0, 1, 1), OverlayLevel:
 void HighlightPanel::show(const Rect& around, const QString& label, const QString& detail, const QIcon& icon,
                           const QColor& color, double thickness) {
     const QRectF window = OverlayGeometry::toQt(around);
-    const auto frame = HighlightGeometry::panelFrame(window, OverlayGeometry::screenFrames());
+    const auto frame = HighlightGeometry::panelFrame(window, OverlayGeometry::screenFrames(), thickness,
+                                                     HighlightView::pillWidth(label, detail, icon));
     if (!frame) {
         orderOut();
         return;

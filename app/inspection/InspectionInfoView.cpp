@@ -59,7 +59,7 @@ QString coordinate(double value) {
 
 struct Fonts {
     QFont count = TextStyles::font(TextStyle::headline);
-    QFont coordinates = TextStyles::font(TextStyle::caption);
+    QFont coordinates = InspectionInfoView::coordinatesFont();
     QFont title = TextStyles::font(TextStyle::callout);
     QFont titleSelected = [] {
         QFont font = TextStyles::font(TextStyle::callout);
@@ -79,6 +79,8 @@ double rowHeight(const Fonts& fonts) {
 }
 
 } // namespace
+
+QFont InspectionInfoView::coordinatesFont() { return TextStyles::monospaced(TextStyle::caption); }
 
 InspectionInfoView::InspectionInfoView(InspectionHUDModel* model, QWidget* parent) : QWidget(parent), model_(model) {
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -4,6 +4,7 @@
 #include "core/Rect.h"
 #include "core/WindowClassifier.h"
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -76,6 +77,8 @@ public:
         QString hint;
     };
     static Content content(const InspectionHUDModel& model);
+    // The font of the pointer's coordinates, with digits all as wide.
+    static QFont coordinatesFont();
 
     QSize sizeHint() const override;
 

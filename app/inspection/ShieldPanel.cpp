@@ -51,7 +51,9 @@ bool ShieldPanel::handle(const XOverlays::ShieldEvent& event) {
     using Kind = XOverlays::ShieldEvent::Kind;
     switch (event.kind) {
     case Kind::pointerMoved: view_.mouseMoved(Point{event.root.x - origin_.x, event.root.y - origin_.y}); return true;
-    case Kind::pointerDragged: view_.mouseDragged(); return true;
+    case Kind::pointerDragged:
+        view_.mouseDragged(Point{event.root.x - origin_.x, event.root.y - origin_.y});
+        return true;
     case Kind::keyPressed: return event.key && keyDown(*event.key);
     case Kind::buttonPressed: break;
     }

@@ -25,7 +25,8 @@ public:
     void mouseDown();
     void rightMouseDown();
     void otherMouseDown() {}
-    void mouseDragged() {}
+    // A move with a button held counts as a move; nothing else happens.
+    void mouseDragged(const Point& location) { mouseMoved(location); }
     // A vertical delta beyond ±0.5 steps through the candidates: negative
     // forward, positive back.
     void scrollWheel(double deltaY);

@@ -26,7 +26,7 @@ constexpr double kGap = 10;
 
 struct BadgeFonts {
     QFont symbol = TextStyles::font(TextStyle::title3);
-    QFont title = TextStyles::font(TextStyle::headline);
+    QFont title = CountdownView::titleFont();
     QFont subtitle = TextStyles::font(TextStyle::caption);
 };
 
@@ -44,6 +44,8 @@ CountdownView::CountdownView(CountdownModel* model, QWidget* parent) : QWidget(p
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(model, &CountdownModel::remainingChanged, this, qOverload<>(&QWidget::update));
 }
+
+QFont CountdownView::titleFont() { return TextStyles::monospaced(TextStyle::headline); }
 
 QString CountdownView::title(int remaining) { return QStringLiteral("Capturing in %1 s").arg(std::max(remaining, 0)); }
 

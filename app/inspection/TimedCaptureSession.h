@@ -5,6 +5,7 @@
 #include "app/inspection/SessionLifetime.h"
 #include "core/AppSettings.h"
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -43,6 +44,8 @@ public:
 
     static QString title(int remaining);
     static QString subtitle();
+    // The font of the title with the seconds left, with digits all as wide.
+    static QFont titleFont();
 
     QSize sizeHint() const override;
 

@@ -201,6 +201,7 @@ void AppController::hideOwnWindows()
 {
     sessions_->hideHighlightFlash();
     windowWasVisible_ = mainWindow_ && mainWindow_->isVisible();
+    onlySettingsWasVisible_ = !windowWasVisible_ && settingsWindow_ && settingsWindow_->isVisible();
     if (mainWindow_)
         mainWindow_->hide();
     if (settingsWindow_)
@@ -211,8 +212,12 @@ void AppController::inspectionEnded(std::optional<InspectionResult> result)
 {
     inspecting_ = false;
     if (!result) {
-        if (windowWasVisible_)
+        if (windowWasVisible_) {
             showMainWindow();
+        } else if (onlySettingsWasVisible_) {
+            // Back to the window the inspection was started from.
+            showSettings();
+        }
         return;
     }
     model_->accept(*result);

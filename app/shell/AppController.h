@@ -80,6 +80,8 @@ private:
     QPointer<QMenuBar> mainMenu_;
     bool inspecting_ = false;
     bool windowWasVisible_ = false;
+    // Only the settings window was visible when the running inspection hid it.
+    bool onlySettingsWasVisible_ = false;
 };
 
 } // namespace paneprobe

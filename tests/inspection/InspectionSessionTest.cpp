@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -86,6 +87,20 @@ protected:
         EXPECT_TRUE(test::othersCanGrab());
     }
 
+    // The highlight is the window with its margin, wider on the right where
+    // the label needs it, and shows its label pill whole.
+    static void expectHighlightAround(const HighlightPanel& highlight, const Rect& bounds) {
+        const QRect frame = highlight.geometry();
+        EXPECT_EQ(frame.left(), static_cast<int>(bounds.minX()) - 46);
+        EXPECT_EQ(frame.top(), static_cast<int>(bounds.minY()) - 46);
+        EXPECT_EQ(frame.height(), static_cast<int>(bounds.height()) + 92);
+        EXPECT_GE(frame.width(), static_cast<int>(bounds.width()) + 92);
+        const HighlightView& view = *highlight.view();
+        const QRectF pill = view.pillRect();
+        EXPECT_DOUBLE_EQ(pill.width(), HighlightView::pillWidth(view.label, view.detail, view.icon));
+        EXPECT_LE(pill.right(), view.width() - 2);
+    }
+
     static std::optional<std::int64_t> visibleIndexOf(const CandidateResult& result, std::uint32_t id) {
         const auto visible = result.visible();
         for (std::size_t i = 0; i < visible.size(); ++i) {
@@ -131,8 +146,10 @@ TEST_F(InspectionSessionTest, CoversEachMonitorAndOutlinesTheSuggestedWindowAbov
     ASSERT_TRUE(highlightState);
     EXPECT_TRUE(highlightState->viewable);
     EXPECT_TRUE(highlightState->overrideRedirect);
-    const Rect& twin = scene_->twinBounds;
-    EXPECT_EQ(highlightState->frame, Rect(twin.minX() - 46, twin.minY() - 46, twin.width() + 92, twin.height() + 92));
+    const QRect highlightFrame = highlight->geometry();
+    EXPECT_EQ(highlightState->frame,
+              Rect(highlightFrame.x(), highlightFrame.y(), highlightFrame.width(), highlightFrame.height()));
+    expectHighlightAround(*highlight, scene_->twinBounds);
     EXPECT_EQ(highlight->view()->label, QStringLiteral("PaneprobeFixture"));
     EXPECT_EQ(highlight->view()->detail, QStringLiteral("100 × 132"));
 
@@ -332,6 +349,64 @@ TEST_F(InspectionSessionTest, MiddleClicksAndDragsReachNothingUnderneath) {
     underneath.destroy(window);
 }
 
+// A press that ends the inspection, held until it has ended, then let go.
+struct EndingPress {
+    const char* name;
+    const char* press;
+    const char* release;
+    bool delivers;
+};
+
+class InspectionEndingPressTest : public InspectionSessionTest, public ::testing::WithParamInterface<EndingPress> {};
+
+TEST_P(InspectionEndingPressTest, ItsReleaseReachesNothingUnderneath) {
+    // A window of another client under the pointer, with the keyboard focus.
+    test::XTestClient underneath;
+    const xcb_window_t window = underneath.create(test::overrideRedirectWindow(1400, 800, 200, 200));
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+    const std::uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                               XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+    xcb_change_window_attributes(underneath.connection(), window, XCB_CW_EVENT_MASK, &mask);
+    xcb_set_input_focus(underneath.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    underneath.sync();
+
+    CompletionProbe probe;
+    auto session = startSession(probe);
+    ASSERT_FALSE(session->isFinished());
+    while (xcb_generic_event_t* event = xcb_poll_for_event(underneath.connection())) {
+        std::free(event);
+    }
+
+    ASSERT_EQ(xdotool(QString::fromUtf8(GetParam().press).split(' ')), 0);
+    ASSERT_TRUE(pumpUntil([&] { return probe.calls > 0; }));
+    EXPECT_EQ(probe.result.has_value(), GetParam().delivers);
+    ASSERT_EQ(xdotool(QString::fromUtf8(GetParam().release).split(' ')), 0);
+    // The grab kept for the release ends with it.
+    EXPECT_TRUE(pumpUntil([] { return test::othersCanGrab(); }));
+
+    underneath.sync();
+    std::vector<std::uint8_t> received;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(underneath.connection())) {
+        const std::uint8_t type = event->response_type & 0x7F;
+        if (type >= XCB_KEY_PRESS && type <= XCB_BUTTON_RELEASE) {
+            received.push_back(type);
+        }
+        std::free(event);
+    }
+    EXPECT_EQ(received, std::vector<std::uint8_t>{}) << "key and button events (2 to 5) underneath";
+    expectEverythingTornDown();
+    xcb_set_input_focus(underneath.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                        XCB_CURRENT_TIME);
+    underneath.destroy(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, InspectionEndingPressTest,
+                         ::testing::Values(EndingPress{"Click", "mousedown 1", "mouseup 1", true},
+                                           EndingPress{"RightClick", "mousedown 3", "mouseup 3", false},
+                                           EndingPress{"Return", "keydown Return", "keyup Return", true},
+                                           EndingPress{"Escape", "keydown Escape", "keyup Escape", false}),
+                         [](const ::testing::TestParamInfo<EndingPress>& info) { return info.param.name; });
+
 TEST_F(InspectionSessionTest, KeysAndTheWheelStepThroughTheCandidatesWithWrapAround) {
     DisplayService::pointerOverride = scene_->stackPoint;
     CompletionProbe probe;
@@ -393,7 +468,7 @@ TEST_F(InspectionSessionTest, AMoveOfMoreThanTwoPointsReturnsToTheSuggestion) {
     session->cancel();
 }
 
-TEST_F(InspectionSessionTest, TheHighlightAndThePanelFollowTheRealPointer) {
+TEST_F(InspectionSessionTest, TheHighlightAndThePanelFollowTheRealPointerWithOrWithoutAButtonHeld) {
     DisplayService::pointerOverride.reset();
     CompletionProbe probe;
     auto session = startSession(probe);
@@ -409,20 +484,31 @@ TEST_F(InspectionSessionTest, TheHighlightAndThePanelFollowTheRealPointer) {
         {scene_->twinCentre(), {scene_->frontTwin, scene_->backTwin}},
         {Point{panel->bounds.midX(), panel->bounds.midY()}, {panel->id}},
     };
-    for (const auto& move : moves) {
-        ASSERT_EQ(xdotool({"mousemove", QString::number(move.point.x), QString::number(move.point.y)}), 0);
-        ASSERT_TRUE(pumpUntil([&] {
-            const auto selected = session->selected();
-            return selected && session->result()->point == move.point &&
-                   std::count(move.expected.begin(), move.expected.end(), selected->window.id) == 1;
-        }));
-        const QRect frame = session->highlight()->geometry();
-        const Rect& bounds = session->selected()->window.bounds;
-        EXPECT_EQ(frame, QRect(static_cast<int>(bounds.minX()) - 46, static_cast<int>(bounds.minY()) - 46,
-                               static_cast<int>(bounds.width()) + 92, static_cast<int>(bounds.height()) + 92));
-        EXPECT_EQ(session->infoPanel()->geometry().topLeft(),
-                  QPoint(static_cast<int>(move.point.x) + 22, static_cast<int>(move.point.y) + 22));
+    // No button, then the middle one, which does not end the inspection.
+    for (const char* held : {"", "2"}) {
+        SCOPED_TRACE(std::string("button held: ") + held);
+        // Let go however the loop ends, or later tests start with it down.
+        const auto release = qScopeGuard([held] {
+            if (*held) {
+                xdotool({"mouseup", held});
+            }
+        });
+        if (*held) {
+            ASSERT_EQ(xdotool({"mousedown", held}), 0);
+        }
+        for (const auto& move : moves) {
+            ASSERT_EQ(xdotool({"mousemove", QString::number(move.point.x), QString::number(move.point.y)}), 0);
+            ASSERT_TRUE(pumpUntil([&] {
+                const auto selected = session->selected();
+                return selected && session->result()->point == move.point &&
+                       std::count(move.expected.begin(), move.expected.end(), selected->window.id) == 1;
+            }));
+            expectHighlightAround(*session->highlight(), session->selected()->window.bounds);
+            EXPECT_EQ(session->infoPanel()->geometry().topLeft(),
+                      QPoint(static_cast<int>(move.point.x) + 22, static_cast<int>(move.point.y) + 22));
+        }
     }
+    EXPECT_FALSE(session->isFinished());
     session->cancel();
 }
 

@@ -87,6 +87,20 @@ TEST_F(OverlayPanelTest, AHighlightWithNoRoomOnAnyScreenStaysHidden) {
     EXPECT_FALSE(panel->isVisible());
 }
 
+TEST_F(OverlayPanelTest, ALabelLongerThanTheWindowIsShownWhole) {
+    const Rect window(500, 500, 40, 30);
+    auto panel = highlightAround(window);
+    ASSERT_TRUE(panel->isVisible());
+    const HighlightView& view = *panel->view();
+    const QRectF pill = view.pillRect();
+    // At the outline's left edge, as wide as its texts, inside the panel.
+    EXPECT_DOUBLE_EQ(pill.left(), view.target.left() - 1.5);
+    EXPECT_DOUBLE_EQ(pill.width(), HighlightView::pillWidth(view.label, view.detail, view.icon));
+    EXPECT_GT(pill.right(), view.target.right() + HighlightGeometry::margin);
+    EXPECT_LE(pill.right(), view.width() - 2);
+    EXPECT_EQ(panel->geometry().topLeft(), QPoint(454, 454));
+}
+
 TEST_F(OverlayPanelTest, ASecondFlashMovesTheHighlightAndReplacesTheFirstHide) {
     HighlightFlasher& flasher = HighlightFlasher::shared();
     WindowInfo first;

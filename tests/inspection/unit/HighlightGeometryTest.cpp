@@ -31,6 +31,29 @@ TEST(HighlightGeometryTest, ThePanelIsTheWindowWithItsMarginClippedToTheScreens)
     }
 }
 
+TEST(HighlightGeometryTest, ALabelLongerThanTheWindowWidensThePanelToTheRight) {
+    // A 40 × 30 window with thickness 3: the outline's left edge is 1.5
+    // left of the window.
+    const QRectF narrow(500, 500, 40, 30);
+    const struct {
+        const char* name;
+        QRectF window;
+        double pillWidth;
+        std::optional<QRectF> frame;
+    } cases[] = {
+        {"pill within the margin", narrow, 80, QRectF(454, 454, 132, 122)},
+        {"pill reaching past the margin: 2 beyond it", narrow, 300, QRectF(454, 454, 346.5, 122)},
+        {"clipped at the screen's right edge", QRectF(1800, 500, 40, 30), 300, QRectF(1754, 454, 166, 122)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(panelFrame(c.window, kOneScreen, 3, c.pillWidth), c.frame) << c.name;
+    }
+    // In the widened panel the pill keeps its place and its whole width.
+    const QRectF frame = *panelFrame(narrow, kOneScreen, 3, 300);
+    const QRectF target = narrow.translated(-frame.topLeft());
+    EXPECT_EQ(pill(outer(target, 3), 300 - 16, frame.size()), QRectF(44.5, 16.5, 300, 24));
+}
+
 TEST(HighlightGeometryTest, OutlineAndCornerMarks) {
     const struct {
         QRectF target;

@@ -329,6 +329,31 @@ TEST_F(AppControllerTest, TheSettingsWindowHiddenByAnInspectionStaysHiddenUntilA
     EXPECT_TRUE(settingsWindow->isVisible());
 }
 
+TEST_F(AppControllerTest, ACancelStartedFromTheSettingsWindowAloneShowsItAgain)
+{
+    // The tray icon is off by default: the settings window is all there is.
+    launch();
+    ASSERT_FALSE(controller->menuBar());
+    mainWindow()->close();
+    controller->showSettings();
+    QWidget* settingsWindow = controller->settingsWindow();
+    for (const bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "timed" : "interactive");
+        if (timed) {
+            controller->startTimed();
+        } else {
+            controller->startInspection();
+        }
+        settle();
+        ASSERT_FALSE(settingsWindow->isVisible());
+        controller->cancelInspection();
+        EXPECT_FALSE(controller->isInspecting());
+        EXPECT_EQ(controller->settingsWindow(), settingsWindow);
+        EXPECT_TRUE(settingsWindow->isVisible());
+        EXPECT_FALSE(mainWindowVisible());
+    }
+}
+
 TEST_F(AppControllerTest, ClosingTheSettingsWindowMakesTheNextOneNewAndCentred)
 {
     launch();
