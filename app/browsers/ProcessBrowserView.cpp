@@ -2,19 +2,16 @@
 
 #include "app/browsers/BrowserChrome.h"
 #include "app/browsers/DetailWidgets.h"
+#include "app/browsers/ProcessLine.h"
 #include "app/browsers/WindowDetailView.h"
-#include "app/inspection/InspectionInfoView.h"
+#include "app/browsers/WindowLine.h"
 #include "app/shell/AppIcon.h"
 #include "app/shell/AppModel.h"
-#include "app/shell/Badge.h"
-#include "app/shell/Brand.h"
-#include "app/shell/Symbols.h"
 #include "app/shell/TextLabel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -34,162 +31,7 @@ constexpr int kWindowRole = Qt::UserRole + 2;
 // Where a window stands in its process's list.
 constexpr int kPositionRole = Qt::UserRole + 3;
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 } // namespace
-
-// ---- ElidedLabel ------------------------------------------------------------
-
-ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
-    : QLabel(parent), full_(std::move(text)), mode_(mode) {
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    elide();
-}
-
-QSize ElidedLabel::minimumSizeHint() const {
-    return {0, QLabel::minimumSizeHint().height()};
-}
-
-QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
-}
-
-void ElidedLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void ElidedLabel::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        elide();
-}
-
-void ElidedLabel::elide() {
-    setText(fontMetrics().elidedText(full_, mode_, std::max(width(), 1)));
-}
-
-// ---- ProcessLine ------------------------------------------------------------
-
-ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidget* parent)
-    : QWidget(parent), row_(std::move(row)), focused_(focused) {
-    setToolTip(qs(row_.executablePath.value_or("")));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 3, 4, 3);
-    layout->setSpacing(10);
-
-    auto* image = new QLabel(this);
-    image->setFixedSize(24, 24);
-    image->setPixmap(icon.pixmap(QSize(24, 24), devicePixelRatioF()));
-    layout->addWidget(image, 0, Qt::AlignVCenter);
-
-    auto* names = new QVBoxLayout();
-    names->setSpacing(2);
-    auto* title = new QHBoxLayout();
-    title->setSpacing(6);
-    auto* name = new TextLabel(qs(row_.name), TextStyle::body, TextTone::primary, this);
-    name->setObjectName(QStringLiteral("name"));
-    name->setFont(TextStyles::font(TextStyle::body, QFont::Medium));
-    name->setTextFormat(Qt::PlainText);
-    title->addWidget(name);
-    if (row_.version) {
-        auto* version = new TextLabel(qs(*row_.version), TextStyle::caption, TextTone::secondary, this);
-        version->setObjectName(QStringLiteral("version"));
-        version->setTextFormat(Qt::PlainText);
-        title->addWidget(version);
-    }
-    if (focused_) {
-        auto* badge = new Badge(QStringLiteral("Parent"), std::nullopt, Brand::accent(palette()), this);
-        badge->setObjectName(QStringLiteral("parentBadge"));
-        title->addWidget(badge);
-    }
-    title->addStretch(1);
-    names->addLayout(title);
-    auto* identifier = new ElidedLabel(identifierText(row_), Qt::ElideMiddle, this);
-    identifier->setObjectName(QStringLiteral("identifier"));
-    TextStyles::apply(identifier, TextStyles::font(TextStyle::caption), TextStyles::secondary(palette()));
-    names->addWidget(identifier);
-    layout->addLayout(names, 1);
-
-    auto* facts = new QVBoxLayout();
-    facts->setSpacing(2);
-    auto* pid = new QLabel(QStringLiteral("PID %1").arg(row_.pid), this);
-    pid->setObjectName(QStringLiteral("pid"));
-    pid->setFont(TextStyles::monospaced(TextStyle::caption));
-    facts->addWidget(pid, 0, Qt::AlignRight);
-    auto* summary = new TextLabel(summaryText(row_), TextStyle::caption2, TextTone::secondary, this);
-    summary->setObjectName(QStringLiteral("summary"));
-    summary->setTextFormat(Qt::PlainText);
-    facts->addWidget(summary, 0, Qt::AlignRight);
-    layout->addLayout(facts);
-}
-
-QString ProcessLine::summaryText(const ProcessRow& row) {
-    const std::size_t count = row.windows.size();
-    return QStringLiteral("%1 window%2 · %3 · %4")
-        .arg(count)
-        .arg(count == 1 ? QString() : QStringLiteral("s"), qs(row.kind), qs(row.state));
-}
-
-QString ProcessLine::identifierText(const ProcessRow& row) {
-    if (row.bundleIdentifier)
-        return qs(*row.bundleIdentifier);
-    return qs(row.executablePath.value_or(""));
-}
-
-// ---- WindowLine -------------------------------------------------------------
-
-WindowLine::WindowLine(WindowRow row, QWidget* parent) : QWidget(parent), row_(std::move(row)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 2, 4, 2);
-    layout->setSpacing(8);
-
-    const QColor secondary = TextStyles::secondary(palette());
-    auto* symbol = new QLabel(this);
-    symbol->setObjectName(QStringLiteral("symbol"));
-    symbol->setFixedWidth(18);
-    symbol->setAlignment(Qt::AlignCenter);
-    const QString name = QString::fromLatin1(categorySymbol(row_.category).data(),
-                                             static_cast<qsizetype>(categorySymbol(row_.category).size()));
-    symbol->setPixmap(Symbols::pixmap(name, 14, secondary, devicePixelRatioF()));
-    symbol->setProperty("symbolName", name);
-    layout->addWidget(symbol);
-
-    auto* title = new ElidedLabel(titleText(row_), Qt::ElideRight, this);
-    title->setObjectName(QStringLiteral("title"));
-    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    layout->addWidget(title, 1);
-
-    if (row_.duplicateCount >= 2) {
-        auto* badge = new Badge(QStringLiteral("×%1 identical").arg(row_.duplicateCount), std::nullopt,
-                                Brand::highlight(HighlightColor::orange), this);
-        badge->setObjectName(QStringLiteral("duplicates"));
-        layout->addWidget(badge);
-    }
-    auto* caption = new QLabel(captionText(row_), this);
-    caption->setObjectName(QStringLiteral("caption"));
-    caption->setTextFormat(Qt::PlainText);
-    TextStyles::apply(caption, TextStyles::monospaced(TextStyle::caption), secondary);
-    layout->addWidget(caption);
-}
-
-QString WindowLine::titleText(const WindowRow& row) {
-    if (auto title = row.window.displayTitle())
-        return qs(*title);
-    return QStringLiteral("Window %1").arg(row.id());
-}
-
-QString WindowLine::captionText(const WindowRow& row) {
-    QString text = QStringLiteral("#%1 · %2").arg(row.id()).arg(qs(row.window.bounds.sizeText()));
-    if (!row.window.isOnScreen)
-        text += QStringLiteral(" · off screen");
-    return text;
-}
-
-// ---- ProcessBrowserView -----------------------------------------------------
 
 ProcessBrowserView::ProcessBrowserView(AppModel& app, QWidget* parent)
     : ProcessBrowserView(app, ProcessBrowserModel::Sources::live(), parent) {}

@@ -3,9 +3,11 @@
 #include "DetailSupport.h"
 
 #include "app/browsers/ProcessBrowserView.h"
+#include "app/browsers/ProcessLine.h"
 #include "app/browsers/WindowBrowserModel.h"
 #include "app/browsers/WindowBrowserView.h"
 #include "app/browsers/WindowDetailView.h"
+#include "app/browsers/WindowLine.h"
 #include "app/browsers/WindowOutline.h"
 #include "app/inspection/HighlightFlasher.h"
 #include "platform/QtUserDefaults.h"

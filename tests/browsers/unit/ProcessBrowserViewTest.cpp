@@ -1,7 +1,10 @@
 // The Applications & Processes section over made-up processes.
+#include "app/browsers/ElidedLabel.h"
 #include "app/browsers/ProcessBrowserView.h"
+#include "app/browsers/ProcessLine.h"
 #include "app/browsers/WindowDetailModel.h"
 #include "app/browsers/WindowDetailView.h"
+#include "app/browsers/WindowLine.h"
 #include "app/shell/Badge.h"
 #include "app/shell/MainMenu.h"
 
