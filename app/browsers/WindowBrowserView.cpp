@@ -2,16 +2,19 @@
 
 #include "app/browsers/BrowserChrome.h"
 #include "app/browsers/DetailWidgets.h"
+#include "app/browsers/ElidedLabel.h"
 #include "app/browsers/Pasteboard.h"
 #include "app/browsers/WindowBrowserModel.h"
 #include "app/browsers/WindowDetailView.h"
 #include "app/browsers/WindowOutline.h"
+#include "app/browsers/WrappingRow.h"
 #include "app/inspection/HighlightFlasher.h"
 #include "app/services/DetailBuilder.h"
 #include "app/shell/AppIcon.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/TextLabel.h"
+#include "app/shell/TextStyle.h"
 #include "platform/QtUserDefaults.h"
 
 #include <QAction>
@@ -116,9 +119,9 @@ void WindowBrowserView::buildToolbar() {
 
 QWidget* WindowBrowserView::buildControls() {
     auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
+    // A narrow list puts the controls on two lines.
+    auto* row = new WrappingRow(bar, 12, 6);
     row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(12);
 
     auto* show = new QWidget(bar);
     auto* showRow = new QHBoxLayout(show);
@@ -140,10 +143,9 @@ QWidget* WindowBrowserView::buildControls() {
     desktopToggle_ = new QCheckBox(QStringLiteral("Desktop elements"), bar);
     desktopToggle_->setToolTip(QStringLiteral("Include the wallpaper and desktop icon windows"));
     row->addWidget(desktopToggle_);
-    row->addStretch(1);
     autoRefreshToggle_ = new QCheckBox(QStringLiteral("Auto-refresh"), bar);
     autoRefreshToggle_->setToolTip(autoRefreshHelp(app_.settings().autoRefreshInterval));
-    row->addWidget(autoRefreshToggle_);
+    row->addTrailingWidget(autoRefreshToggle_);
     return bar;
 }
 
@@ -159,15 +161,18 @@ QWidget* WindowBrowserView::buildFooter() {
     updated_->setObjectName(QStringLiteral("updated"));
     row->addWidget(updated_);
     row->addStretch(1);
-    auto* note = new TextLabel(QStringLiteral("Not every hidden window or Space is reported by macOS."),
-                               TextStyle::caption, TextTone::secondary, bar);
+    // The note gives way first when the list is narrow.
+    auto* note = new ElidedLabel(QStringLiteral("Not every hidden window or Space is reported by macOS."),
+                                 Qt::ElideRight, bar);
     note->setObjectName(QStringLiteral("note"));
+    TextStyles::apply(note, TextStyles::font(TextStyle::caption), TextStyles::secondary(note->palette()));
+    note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     note->setToolTip(QStringLiteral(
         "macOS reports windows of the current Spaces and many off-screen windows, but not necessarily every "
         "minimised window, every window in other Spaces, or windows of other users. \u201COn screen\u201D "
         "means "
         "not minimised or hidden \u2013 the window may still be covered or fully transparent."));
-    row->addWidget(note);
+    row->addWidget(note, 1);
     return bar;
 }
 
