@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
@@ -107,6 +108,8 @@ QWidget* ProcessBrowserView::buildList() {
     list_->setIndentation(16);
     list_->header()->setStretchLastSection(true);
     list_->setPalette(BrowserChrome::lightSelection(list_->palette()));
+    // A click on a process row would clear the window selection.
+    list_->viewport()->installEventFilter(this);
     stack->addWidget(list_, 1);
 
     connect(list_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
@@ -380,6 +383,19 @@ void ProcessBrowserView::reveal(std::optional<std::int32_t> pid) {
     if (std::none_of(rows.begin(), rows.end(), [&](const ProcessRow& row) { return row.pid == *pid; }) &&
         beep_)
         beep_();
+}
+
+bool ProcessBrowserView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
+        QTreeWidgetItem* item = list_->itemAt(position);
+        // The disclosure arrow lies left of the item's rectangle and still works.
+        if (item && !(item->flags() & Qt::ItemIsSelectable) && list_->visualItemRect(item).contains(position)) {
+            list_->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProcessBrowserView::showEvent(QShowEvent* event) {

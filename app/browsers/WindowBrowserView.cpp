@@ -313,7 +313,9 @@ void WindowBrowserView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    model_->invalidateTimer();
+    // The switch goes off with the timer, so that both agree when the view
+    // shows again.
+    model_->setAutoRefresh(false);
     HighlightFlasher::shared().hide();
 }
 
