@@ -1,5 +1,6 @@
 #include "app/inspection/CandidateRow.h"
 
+#include "app/browsers/ElidedLabel.h"
 #include "app/inspection/InspectionInfoView.h"
 #include "app/shell/AppIcon.h"
 #include "app/shell/Badge.h"
@@ -55,12 +56,12 @@ CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     stack->setSpacing(3);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(6);
-    auto* name = new QLabel(this);
+    // Cut at the width the row leaves it.
+    auto* name = new ElidedLabel(title(candidate_), Qt::ElideRight, this);
     name->setObjectName(QStringLiteral("title"));
     QFont font = TextStyles::font(TextStyle::body);
     font.setWeight(QFont::Medium);
     name->setFont(font);
-    name->setText(QFontMetrics(font).elidedText(title(candidate_), Qt::ElideRight, 260));
     titleRow->addWidget(name);
     if (suggested_) {
         auto* badge = new Badge(QStringLiteral("Suggested"), QStringLiteral("star.fill"),
