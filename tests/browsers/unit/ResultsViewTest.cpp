@@ -251,7 +251,7 @@ TEST(ResultsViewTest, SelectionLivesInTheAppModelAndKeepsOneModelPerWindow) {
 
 TEST(ResultsViewTest, AClickOnEmptySpaceInTheListClearsTheSelection) {
     auto app = makeAppModel();
-    app->accept(resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox)}, 0));
+    app->accept(resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox), candidate(3, 12, kBox, true)}, 0));
     ResultsView view(app.get(), *app->result());
     view.resize(1000, 700);
     view.show();
@@ -270,6 +270,14 @@ TEST(ResultsViewTest, AClickOnEmptySpaceInTheListClearsTheSelection) {
     // A click on a row picks it again.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(app->selectedCandidateID(), 2u);
+
+    // Also a pick that the list does not show (a candidate hidden by the
+    // filters) goes.
+    app->setSelectedCandidateID(3);
+    ASSERT_NE(view.selectedView(), nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(app->selectedCandidateID(), std::nullopt);
+    EXPECT_EQ(view.selectedView(), nullptr);
 }
 
 TEST(ResultsViewTest, TheRowTitleIsCutAtTheWidthTheRowHas) {
