@@ -2,6 +2,7 @@
 
 #include "app/browsers/ElidedLabel.h"
 #include "app/inspection/InspectionInfoView.h"
+#include "app/shell/Accessibility.h"
 #include "app/shell/AppIcon.h"
 #include "app/shell/Badge.h"
 #include "app/shell/Brand.h"
@@ -39,6 +40,8 @@ QColor tintColor(CandidateRow::BadgeSpec::Tint tint, const QPalette& palette) {
 
 CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     : QWidget(parent), candidate_(std::move(candidate)), suggested_(suggested) {
+    // One element for assistive technologies: the name below says it all.
+    Accessibility::combineChildren(this);
     setToolTip(helpText(candidate_));
 
     auto* row = new QHBoxLayout(this);
@@ -85,7 +88,6 @@ CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     stack->addLayout(badgeRow);
     row->addLayout(stack, 1);
 
-    // One element for assistive technologies.
     QStringList spoken{title(candidate_)};
     if (suggested_)
         spoken << QStringLiteral("Suggested");

@@ -2,6 +2,7 @@
 
 #include "app/services/DetailBuilder.h"
 #include "app/shell/AboutView.h"
+#include "app/shell/Accessibility.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Brand.h"
 #include "app/shell/QtText.h"
@@ -102,6 +103,8 @@ protected:
 
 LensGlyph::LensGlyph(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Decoration: nothing to announce.
+    Accessibility::hide(this);
 }
 
 double LensGlyph::scale(const QSizeF& size) {
