@@ -40,17 +40,8 @@ ProcessBrowserView::ProcessBrowserView(AppModel& app, QWidget* parent)
 ProcessBrowserView::ProcessBrowserView(AppModel& app, ProcessBrowserModel::Sources sources, QWidget* parent)
     : QWidget(parent), app_(app), model_(std::make_unique<ProcessBrowserModel>(std::move(sources))),
       beep_(&QApplication::beep), focusPID_(app.processFocusPID()) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     buildToolbar();
-    layout->addWidget(toolbar_);
-
-    split_ = new QSplitter(Qt::Horizontal, this);
-    split_->setChildrenCollapsible(false);
-    split_->addWidget(buildList());
-    split_->setStretchFactor(0, 1);
-    layout->addWidget(split_, 1);
+    split_ = BrowserChrome::makeFrame(this, toolbar_, buildList(), listMinimumWidth);
 
     bindModel();
     BrowserChrome::onNewRefreshToken(app_, this, [this] { model_->refresh(); });
@@ -81,7 +72,6 @@ void ProcessBrowserView::buildToolbar() {
 
 QWidget* ProcessBrowserView::buildList() {
     auto* pane = new QWidget(this);
-    pane->setMinimumWidth(listMinimumWidth);
     auto* stack = new QVBoxLayout(pane);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);

@@ -48,16 +48,8 @@ WindowBrowserView::WindowBrowserView(AppModel& app, QWidget* parent)
 WindowBrowserView::WindowBrowserView(AppModel& app, BrowserSources sources,
                                      std::shared_ptr<UserDefaults> columnDefaults, QWidget* parent)
     : QWidget(parent), app_(app), model_(std::make_unique<WindowBrowserModel>(std::move(sources))) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     buildToolbar();
-    layout->addWidget(toolbar_);
-
-    split_ = new QSplitter(Qt::Horizontal, this);
-    split_->setChildrenCollapsible(false);
-    auto* list = new QWidget(split_);
-    list->setMinimumWidth(listMinimumWidth);
+    auto* list = new QWidget(this);
     auto* stack = new QVBoxLayout(list);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -68,9 +60,7 @@ WindowBrowserView::WindowBrowserView(AppModel& app, BrowserSources sources,
     stack->addWidget(outline_, 1);
     stack->addWidget(makeDivider(list));
     stack->addWidget(buildFooter());
-    split_->addWidget(list);
-    split_->setStretchFactor(0, 1);
-    layout->addWidget(split_, 1);
+    split_ = BrowserChrome::makeFrame(this, toolbar_, list, listMinimumWidth);
 
     bindModel();
     BrowserChrome::onNewRefreshToken(app_, this, [this] { model_->refresh(); });
