@@ -1,22 +1,24 @@
 #include "app/browsers/ProcessBrowserView.h"
 
-#include "app/ui/BrowserChrome.h"
+#include "app/browsers/ProcessLine.h"
+#include "app/browsers/WindowLine.h"
 #include "app/detail/DetailWidgets.h"
 #include "app/detail/WindowDetailView.h"
-#include "app/ui/AppIcon.h"
 #include "app/model/AppModel.h"
+#include "app/ui/AppIcon.h"
 #include "app/ui/Badge.h"
 #include "app/ui/Brand.h"
+#include "app/ui/BrowserChrome.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextLabel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
@@ -33,162 +35,7 @@ constexpr int kWindowRole = Qt::UserRole + 2;
 // Where a window stands in its process's list.
 constexpr int kPositionRole = Qt::UserRole + 3;
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 } // namespace
-
-// ---- ElidedLabel ------------------------------------------------------------
-
-ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
-    : QLabel(parent), full_(std::move(text)), mode_(mode) {
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    elide();
-}
-
-QSize ElidedLabel::minimumSizeHint() const {
-    return {0, QLabel::minimumSizeHint().height()};
-}
-
-QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
-}
-
-void ElidedLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void ElidedLabel::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        elide();
-}
-
-void ElidedLabel::elide() {
-    setText(fontMetrics().elidedText(full_, mode_, std::max(width(), 1)));
-}
-
-// ---- ProcessLine ------------------------------------------------------------
-
-ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidget* parent)
-    : QWidget(parent), row_(std::move(row)), focused_(focused) {
-    setToolTip(qs(row_.executablePath.value_or("")));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 3, 4, 3);
-    layout->setSpacing(10);
-
-    auto* image = new QLabel(this);
-    image->setFixedSize(24, 24);
-    image->setPixmap(icon.pixmap(QSize(24, 24), devicePixelRatioF()));
-    layout->addWidget(image, 0, Qt::AlignVCenter);
-
-    auto* names = new QVBoxLayout();
-    names->setSpacing(2);
-    auto* title = new QHBoxLayout();
-    title->setSpacing(6);
-    auto* name = new TextLabel(qs(row_.name), TextStyle::body, TextTone::primary, this);
-    name->setObjectName(QStringLiteral("name"));
-    name->setFont(TextStyles::font(TextStyle::body, QFont::Medium));
-    name->setTextFormat(Qt::PlainText);
-    title->addWidget(name);
-    if (row_.version) {
-        auto* version = new TextLabel(qs(*row_.version), TextStyle::caption, TextTone::secondary, this);
-        version->setObjectName(QStringLiteral("version"));
-        version->setTextFormat(Qt::PlainText);
-        title->addWidget(version);
-    }
-    if (focused_) {
-        auto* badge = new Badge(QStringLiteral("Parent"), std::nullopt, Brand::accent(palette()), this);
-        badge->setObjectName(QStringLiteral("parentBadge"));
-        title->addWidget(badge);
-    }
-    title->addStretch(1);
-    names->addLayout(title);
-    auto* identifier = new ElidedLabel(identifierText(row_), Qt::ElideMiddle, this);
-    identifier->setObjectName(QStringLiteral("identifier"));
-    TextStyles::apply(identifier, TextStyles::font(TextStyle::caption), TextStyles::secondary(palette()));
-    names->addWidget(identifier);
-    layout->addLayout(names, 1);
-
-    auto* facts = new QVBoxLayout();
-    facts->setSpacing(2);
-    auto* pid = new QLabel(QStringLiteral("PID %1").arg(row_.pid), this);
-    pid->setObjectName(QStringLiteral("pid"));
-    pid->setFont(TextStyles::monospaced(TextStyle::caption));
-    facts->addWidget(pid, 0, Qt::AlignRight);
-    auto* summary = new TextLabel(summaryText(row_), TextStyle::caption2, TextTone::secondary, this);
-    summary->setObjectName(QStringLiteral("summary"));
-    summary->setTextFormat(Qt::PlainText);
-    facts->addWidget(summary, 0, Qt::AlignRight);
-    layout->addLayout(facts);
-}
-
-QString ProcessLine::summaryText(const ProcessRow& row) {
-    const std::size_t count = row.windows.size();
-    return QStringLiteral("%1 window%2 · %3 · %4")
-        .arg(count)
-        .arg(count == 1 ? QString() : QStringLiteral("s"), qs(row.kind), qs(row.state));
-}
-
-QString ProcessLine::identifierText(const ProcessRow& row) {
-    if (row.bundleIdentifier)
-        return qs(*row.bundleIdentifier);
-    return qs(row.executablePath.value_or(""));
-}
-
-// ---- WindowLine -------------------------------------------------------------
-
-WindowLine::WindowLine(WindowRow row, QWidget* parent) : QWidget(parent), row_(std::move(row)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 2, 4, 2);
-    layout->setSpacing(8);
-
-    const QColor secondary = TextStyles::secondary(palette());
-    auto* symbol = new QLabel(this);
-    symbol->setObjectName(QStringLiteral("symbol"));
-    symbol->setFixedWidth(18);
-    symbol->setAlignment(Qt::AlignCenter);
-    const QString name = QString::fromLatin1(categorySymbol(row_.category).data(),
-                                             static_cast<qsizetype>(categorySymbol(row_.category).size()));
-    symbol->setPixmap(Symbols::pixmap(name, 14, secondary, devicePixelRatioF()));
-    symbol->setProperty("symbolName", name);
-    layout->addWidget(symbol);
-
-    auto* title = new ElidedLabel(titleText(row_), Qt::ElideRight, this);
-    title->setObjectName(QStringLiteral("title"));
-    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    layout->addWidget(title, 1);
-
-    if (row_.duplicateCount >= 2) {
-        auto* badge = new Badge(QStringLiteral("×%1 identical").arg(row_.duplicateCount), std::nullopt,
-                                Brand::highlight(HighlightColor::orange), this);
-        badge->setObjectName(QStringLiteral("duplicates"));
-        layout->addWidget(badge);
-    }
-    auto* caption = new QLabel(captionText(row_), this);
-    caption->setObjectName(QStringLiteral("caption"));
-    caption->setTextFormat(Qt::PlainText);
-    TextStyles::apply(caption, TextStyles::monospaced(TextStyle::caption), secondary);
-    layout->addWidget(caption);
-}
-
-QString WindowLine::titleText(const WindowRow& row) {
-    if (auto title = row.window.displayTitle())
-        return qs(*title);
-    return QStringLiteral("Window %1").arg(row.id());
-}
-
-QString WindowLine::captionText(const WindowRow& row) {
-    QString text = QStringLiteral("#%1 · %2").arg(row.id()).arg(qs(row.window.bounds.sizeText()));
-    if (!row.window.isOnScreen)
-        text += QStringLiteral(" · off screen");
-    return text;
-}
-
-// ---- ProcessBrowserView -----------------------------------------------------
 
 ProcessBrowserView::ProcessBrowserView(AppModel& app, QWidget* parent)
     : ProcessBrowserView(app, ProcessBrowserModel::Sources::live(), parent) {}
@@ -196,17 +43,8 @@ ProcessBrowserView::ProcessBrowserView(AppModel& app, QWidget* parent)
 ProcessBrowserView::ProcessBrowserView(AppModel& app, ProcessBrowserModel::Sources sources, QWidget* parent)
     : QWidget(parent), app_(app), model_(std::make_unique<ProcessBrowserModel>(std::move(sources))),
       beep_(&QApplication::beep), focusPID_(app.processFocusPID()) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     buildToolbar();
-    layout->addWidget(toolbar_);
-
-    split_ = new QSplitter(Qt::Horizontal, this);
-    split_->setChildrenCollapsible(false);
-    split_->addWidget(buildList());
-    split_->setStretchFactor(0, 1);
-    layout->addWidget(split_, 1);
+    split_ = BrowserChrome::makeFrame(this, toolbar_, buildList(), listMinimumWidth);
 
     bindModel();
     BrowserChrome::onNewRefreshToken(app_, this, [this] { model_->refresh(); });
@@ -237,7 +75,6 @@ void ProcessBrowserView::buildToolbar() {
 
 QWidget* ProcessBrowserView::buildList() {
     auto* pane = new QWidget(this);
-    pane->setMinimumWidth(listMinimumWidth);
     auto* stack = new QVBoxLayout(pane);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -264,6 +101,8 @@ QWidget* ProcessBrowserView::buildList() {
     list_->setIndentation(16);
     list_->header()->setStretchLastSection(true);
     list_->setPalette(BrowserChrome::lightSelection(list_->palette()));
+    // A click on a process row would clear the window selection.
+    list_->viewport()->installEventFilter(this);
     stack->addWidget(list_, 1);
 
     connect(list_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
@@ -537,6 +376,19 @@ void ProcessBrowserView::reveal(std::optional<std::int32_t> pid) {
     if (std::none_of(rows.begin(), rows.end(), [&](const ProcessRow& row) { return row.pid == *pid; }) &&
         beep_)
         beep_();
+}
+
+bool ProcessBrowserView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
+        QTreeWidgetItem* item = list_->itemAt(position);
+        // The disclosure arrow lies left of the item's rectangle and still works.
+        if (item && !(item->flags() & Qt::ItemIsSelectable) && list_->visualItemRect(item).contains(position)) {
+            list_->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProcessBrowserView::showEvent(QShowEvent* event) {

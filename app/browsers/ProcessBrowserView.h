@@ -3,7 +3,6 @@
 #include "app/browsers/ProcessBrowserModel.h"
 
 #include <QIcon>
-#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,6 +14,7 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QSplitter;
 class QToolBar;
@@ -24,71 +24,10 @@ class QTreeWidgetItem;
 namespace paneprobe {
 
 class AppModel;
+class ProcessLine;
 class TextLabel;
 class WindowDetailView;
-
-// A one-line label that shortens its text with an ellipsis to fit.
-class ElidedLabel : public QLabel {
-    Q_OBJECT
-
-  public:
-    ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent = nullptr);
-
-    const QString& fullText() const { return full_; }
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-  private:
-    void elide();
-
-    QString full_;
-    Qt::TextElideMode mode_;
-};
-
-// One process in the list: icon, name, version, the "Parent" badge when it
-// is the focused process, identifier, pid and a summary of its windows.
-class ProcessLine : public QWidget {
-    Q_OBJECT
-
-  public:
-    // `icon`: the process's application icon.
-    ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidget* parent = nullptr);
-
-    const ProcessRow& row() const { return row_; }
-    bool focused() const { return focused_; }
-
-    // "<n> window(s) · <kind> · <state>".
-    static QString summaryText(const ProcessRow& row);
-    // The bundle identifier, else the executable path, else nothing.
-    static QString identifierText(const ProcessRow& row);
-
-  private:
-    ProcessRow row_;
-    bool focused_;
-};
-
-// One window of a process: its category symbol, title, identical-bounds
-// badge, id and size.
-class WindowLine : public QWidget {
-    Q_OBJECT
-
-  public:
-    explicit WindowLine(WindowRow row, QWidget* parent = nullptr);
-
-    const WindowRow& row() const { return row_; }
-
-    // The display title, else "Window <id>".
-    static QString titleText(const WindowRow& row);
-    // "#<id> · <w> × <h>", then " · off screen" when it is not on screen.
-    static QString captionText(const WindowRow& row);
-
-  private:
-    WindowRow row_;
-};
+class WindowLine;
 
 // The Applications & Processes section: the processes with their windows,
 // and the detail pane of the selected window. It owns its browser model,
@@ -139,6 +78,7 @@ class ProcessBrowserView : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void buildToolbar();

@@ -1,17 +1,20 @@
 #include "app/browsers/WindowBrowserView.h"
 
-#include "app/ui/BrowserChrome.h"
+#include "app/ui/ElidedLabel.h"
 #include "app/detail/DetailWidgets.h"
+#include "app/ui/BrowserChrome.h"
 #include "app/ui/Pasteboard.h"
 #include "app/browsers/WindowBrowserModel.h"
 #include "app/detail/WindowDetailView.h"
 #include "app/browsers/WindowOutline.h"
+#include "app/browsers/WrappingRow.h"
 #include "app/detail/HighlightFlasher.h"
+#include "app/model/AppModel.h"
 #include "app/services/DetailBuilder.h"
 #include "app/ui/AppIcon.h"
-#include "app/model/AppModel.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextLabel.h"
+#include "app/ui/TextStyle.h"
 #include "platform/QtUserDefaults.h"
 
 #include <QAction>
@@ -45,16 +48,8 @@ WindowBrowserView::WindowBrowserView(AppModel& app, QWidget* parent)
 WindowBrowserView::WindowBrowserView(AppModel& app, BrowserSources sources,
                                      std::shared_ptr<UserDefaults> columnDefaults, QWidget* parent)
     : QWidget(parent), app_(app), model_(std::make_unique<WindowBrowserModel>(std::move(sources))) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     buildToolbar();
-    layout->addWidget(toolbar_);
-
-    split_ = new QSplitter(Qt::Horizontal, this);
-    split_->setChildrenCollapsible(false);
-    auto* list = new QWidget(split_);
-    list->setMinimumWidth(listMinimumWidth);
+    auto* list = new QWidget(this);
     auto* stack = new QVBoxLayout(list);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -65,9 +60,7 @@ WindowBrowserView::WindowBrowserView(AppModel& app, BrowserSources sources,
     stack->addWidget(outline_, 1);
     stack->addWidget(makeDivider(list));
     stack->addWidget(buildFooter());
-    split_->addWidget(list);
-    split_->setStretchFactor(0, 1);
-    layout->addWidget(split_, 1);
+    split_ = BrowserChrome::makeFrame(this, toolbar_, list, listMinimumWidth);
 
     bindModel();
     BrowserChrome::onNewRefreshToken(app_, this, [this] { model_->refresh(); });
@@ -116,9 +109,9 @@ void WindowBrowserView::buildToolbar() {
 
 QWidget* WindowBrowserView::buildControls() {
     auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
+    // A narrow list puts the controls on two lines.
+    auto* row = new WrappingRow(bar, 12, 6);
     row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(12);
 
     auto* show = new QWidget(bar);
     auto* showRow = new QHBoxLayout(show);
@@ -140,10 +133,9 @@ QWidget* WindowBrowserView::buildControls() {
     desktopToggle_ = new QCheckBox(QStringLiteral("Desktop elements"), bar);
     desktopToggle_->setToolTip(QStringLiteral("Include the wallpaper and desktop icon windows"));
     row->addWidget(desktopToggle_);
-    row->addStretch(1);
     autoRefreshToggle_ = new QCheckBox(QStringLiteral("Auto-refresh"), bar);
     autoRefreshToggle_->setToolTip(autoRefreshHelp(app_.settings().autoRefreshInterval));
-    row->addWidget(autoRefreshToggle_);
+    row->addTrailingWidget(autoRefreshToggle_);
     return bar;
 }
 
@@ -159,15 +151,18 @@ QWidget* WindowBrowserView::buildFooter() {
     updated_->setObjectName(QStringLiteral("updated"));
     row->addWidget(updated_);
     row->addStretch(1);
-    auto* note = new TextLabel(QStringLiteral("Not every hidden window or Space is reported by macOS."),
-                               TextStyle::caption, TextTone::secondary, bar);
+    // The note gives way first when the list is narrow.
+    auto* note = new ElidedLabel(QStringLiteral("Not every hidden window or Space is reported by macOS."),
+                                 Qt::ElideRight, bar);
     note->setObjectName(QStringLiteral("note"));
+    TextStyles::apply(note, TextStyles::font(TextStyle::caption), TextStyles::secondary(note->palette()));
+    note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     note->setToolTip(QStringLiteral(
         "macOS reports windows of the current Spaces and many off-screen windows, but not necessarily every "
         "minimised window, every window in other Spaces, or windows of other users. \u201COn screen\u201D "
         "means "
         "not minimised or hidden \u2013 the window may still be covered or fully transparent."));
-    row->addWidget(note);
+    row->addWidget(note, 1);
     return bar;
 }
 
@@ -308,7 +303,9 @@ void WindowBrowserView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    model_->invalidateTimer();
+    // The switch goes off with the timer, so that both agree when the view
+    // shows again.
+    model_->setAutoRefresh(false);
     HighlightFlasher::shared().hide();
 }
 

@@ -38,7 +38,7 @@ class WindowBrowserView : public QWidget {
     Q_OBJECT
 
   public:
-    static constexpr int listMinimumWidth = 520;
+    static constexpr int listMinimumWidth = 440;
     static constexpr int paneMinimumWidth = 420;
     static constexpr int paneIdealWidth = 460;
 

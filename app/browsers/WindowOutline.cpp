@@ -120,6 +120,9 @@ void WindowOutline::reload() {
                 expanded.insert(*outline_->groupPID(group));
         }
     }
+    // Rows that leave the table take their selection with them; the model
+    // keeps it until a refresh prunes it.
+    syncingSelection_ = true;
     const bool changed = outline_->load(model_->shown(), model_->grouped(), sort_);
     setRootIsDecorated(outline_->grouped());
     if (changed && outline_->grouped()) {
@@ -129,6 +132,7 @@ void WindowOutline::reload() {
             setExpanded(group, expanded.empty() || expanded.contains(*outline_->groupPID(group)));
         }
     }
+    syncingSelection_ = false;
     syncSelectionToView();
 }
 

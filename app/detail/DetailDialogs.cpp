@@ -4,7 +4,9 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 
 namespace paneprobe {
 namespace {
@@ -12,6 +14,29 @@ namespace {
 DetailDialogs*& installed() {
     static DetailDialogs* dialogs = nullptr;
     return dialogs;
+}
+
+// The critical symbol, with the application's icon small in its corner.
+QPixmap criticalIcon(const QIcon& appIcon, const QStyle* style, qreal ratio) {
+    constexpr int size = 64;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    style->standardIcon(QStyle::SP_MessageBoxCritical).paint(&painter, QRect(0, 0, size, size));
+    if (!appIcon.isNull())
+        appIcon.paint(&painter, QRect(size - 28, size - 28, 28, 28));
+    return pixmap;
+}
+
+// The action that cannot be undone reads red.
+void markDestructive(QPushButton* button) {
+    button->setProperty("destructive", true);
+    QPalette palette = button->palette();
+    const QColor red(215, 0, 21);
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::ButtonText, red);
+    button->setPalette(palette);
 }
 
 } // namespace
@@ -23,14 +48,18 @@ bool DetailDialogs::confirm(const DetailConfirmation& confirmation, QWidget* par
     alert.setText(confirmation.messageText);
     alert.setInformativeText(confirmation.informativeText);
     alert.setTextFormat(Qt::PlainText);
-    if (!confirmation.icon.isNull())
+    const bool critical = confirmation.style == DetailConfirmation::Style::critical;
+    if (critical)
+        alert.setIconPixmap(criticalIcon(confirmation.icon, alert.style(), alert.devicePixelRatioF()));
+    else if (!confirmation.icon.isNull())
         alert.setIconPixmap(confirmation.icon.pixmap(64, 64));
     else
-        alert.setIcon(confirmation.style == DetailConfirmation::Style::critical ? QMessageBox::Critical
-                                                                                : QMessageBox::Warning);
+        alert.setIcon(QMessageBox::Warning);
     QPushButton* action =
         alert.addButton(confirmation.actionTitle,
                         confirmation.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    if (confirmation.destructive)
+        markDestructive(action);
     QPushButton* cancel = alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     alert.setDefaultButton(action);
     alert.setEscapeButton(cancel);

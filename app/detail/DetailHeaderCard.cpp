@@ -30,6 +30,8 @@ QLabel* selectableLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long text is cut rather than widening the pane.
+    label->setMinimumWidth(1);
     return label;
 }
 
@@ -65,6 +67,7 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     subtitle_ = new QLabel(this);
     subtitle_->setObjectName(QStringLiteral("subtitle"));
     subtitle_->setTextFormat(Qt::PlainText);
+    subtitle_->setMinimumWidth(1);
     // Digits of the fixed-width font keep their width.
     TextStyles::apply(subtitle_, TextStyles::monospaced(TextStyle::callout),
                       TextStyles::secondary(palette()));

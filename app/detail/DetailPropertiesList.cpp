@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -130,15 +131,8 @@ void DetailPropertiesList::rebuild() {
                 addSection(QString::fromUtf8(rawValue(section).data()));
             auto* row = new PropertyRow(property, this);
             const QString key = qs(property.key);
-            connect(row, &PropertyRow::pressed, this, [this, key](Qt::KeyboardModifiers modifiers) {
-                QListWidgetItem* target = propertyItem(key.toStdString());
-                if (!target)
-                    return;
-                QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
-                if (modifiers & Qt::ControlModifier)
-                    flags = QItemSelectionModel::Toggle;
-                setCurrentItem(target, flags);
-            });
+            connect(row, &PropertyRow::pressed, this,
+                    [this, key](Qt::KeyboardModifiers modifiers) { pressRow(key, modifiers); });
             addWidgetItem(row, true, key);
         }
     }
@@ -167,6 +161,38 @@ void DetailPropertiesList::rebuild() {
     }
     fitItems();
     verticalScrollBar()->setValue(scroll);
+}
+
+void DetailPropertiesList::pressRow(const QString& key, Qt::KeyboardModifiers modifiers) {
+    QListWidgetItem* target = propertyItem(key.toStdString());
+    if (!target)
+        return;
+    QListWidgetItem* anchor = propertyItem(anchor_.toStdString());
+    if ((modifiers & Qt::ShiftModifier) && anchor) {
+        // From the row clicked last to this one; Ctrl adds the range.
+        const QItemSelection range(indexFromItem(anchor), indexFromItem(target));
+        selectionModel()->select(range, (modifiers & Qt::ControlModifier)
+                                            ? QItemSelectionModel::Select
+                                            : QItemSelectionModel::ClearAndSelect);
+        setCurrentItem(target, QItemSelectionModel::NoUpdate);
+        return;
+    }
+    anchor_ = key;
+    setCurrentItem(target, (modifiers & Qt::ControlModifier) ? QItemSelectionModel::Toggle
+                                                             : QItemSelectionModel::ClearAndSelect);
+}
+
+void DetailPropertiesList::mousePressEvent(QMouseEvent* event) {
+    // Titles and notes cannot be selected; a click on one keeps the selection.
+    QListWidgetItem* entry = itemAt(event->position().toPoint());
+    if (entry && !(entry->flags() & Qt::ItemIsSelectable)) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    if (entry)
+        anchor_ = entry->data(kKeyRole).toString();
+    QListWidget::mousePressEvent(event);
 }
 
 void DetailPropertiesList::fitItems() {
@@ -234,8 +260,7 @@ std::set<std::string> DetailPropertiesList::keysAt(const QPoint& position) const
 }
 
 QMenu* DetailPropertiesList::contextMenu(const QPoint& position) {
-    if (!itemAt(position))
-        return nullptr;
+    // No keys (empty space, a title): Copy takes every visible property.
     const std::set<std::string> keys = keysAt(position);
     auto* menu = new QMenu(this);
     menu->addAction(QStringLiteral("Copy"), this, [this, keys] { copyKeys(keys); });

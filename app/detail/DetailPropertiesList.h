@@ -27,7 +27,8 @@ class DetailPropertiesList : public QListWidget {
     PropertyRow* row(const std::string& key) const;
     QListWidgetItem* propertyItem(const std::string& key) const;
 
-    // The context menu for the rows at a position (none on empty space).
+    // The context menu at a position: Copy takes the row there, or the
+    // selection it belongs to, or, off the rows, every visible property.
     QMenu* contextMenu(const QPoint& position);
 
   public slots:
@@ -36,11 +37,14 @@ class DetailPropertiesList : public QListWidget {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void rebuild();
+    // A press on a row's text: a click, Ctrl toggles, Shift extends.
+    void pressRow(const QString& key, Qt::KeyboardModifiers modifiers);
     void addWidgetItem(QWidget* widget, bool selectable, const QString& key = {});
     void fitItems();
     void copyKeys(const std::set<std::string>& keys) const;
@@ -48,6 +52,8 @@ class DetailPropertiesList : public QListWidget {
 
     QPointer<WindowDetailModel> model_;
     QPointer<AppModel> app_;
+    // The row a Shift+click extends the selection from.
+    QString anchor_;
 };
 
 } // namespace paneprobe

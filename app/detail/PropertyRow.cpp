@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,6 +21,75 @@ using Source = DetailProperty::Source;
 
 constexpr int kLabelWidth = 170;
 constexpr int kValueLines = 3;
+
+// Selectable text of at most a few lines, broken at word boundaries or
+// anywhere in a long word; a cut text ends with an ellipsis.
+class LimitedLines : public QLabel {
+  public:
+    LimitedLines(QString text, int lines, QWidget* parent)
+        : QLabel(parent), full_(std::move(text)), lines_(lines) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setText(full_);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return static_cast<int>(fitted(width).size()) * fontMetrics().lineSpacing() + 2;
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(full_) + 2, heightForWidth(width())};
+    }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing() + 2}; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const QString shown = fitted(width()).join(QLatin1Char('\n'));
+        if (shown != text())
+            setText(shown);
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            updateGeometry();
+    }
+
+  private:
+    // The lines shown at a width.
+    QStringList fitted(int width) const {
+        if (width <= 0)
+            return {full_};
+        QStringList lines;
+        const QFontMetrics metrics = fontMetrics();
+        qsizetype start = 0;
+        for (const QString& paragraph : full_.split(QLatin1Char('\n'))) {
+            QTextLayout layout(paragraph, font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                if (lines.size() == lines_ - 1) {
+                    // The last line takes the rest of the text, cut to fit.
+                    const QString rest = full_.mid(start + line.textStart());
+                    const QString flat = QString(rest).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                    lines << metrics.elidedText(flat, Qt::ElideRight, width);
+                    layout.endLayout();
+                    return lines;
+                }
+                lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            }
+            layout.endLayout();
+            start += paragraph.size() + 1;
+        }
+        return lines;
+    }
+
+    QString full_;
+    int lines_;
+};
 
 } // namespace
 
@@ -42,10 +112,8 @@ PropertyRow::PropertyRow(DetailProperty property, QWidget* parent)
 
     auto* stack = new QVBoxLayout();
     stack->setSpacing(2);
-    value_ = new QLabel(QString::fromStdString(property_.displayValue()), this);
+    value_ = new LimitedLines(QString::fromStdString(property_.displayValue()), kValueLines, this);
     value_->setObjectName(QStringLiteral("value"));
-    value_->setTextFormat(Qt::PlainText);
-    value_->setWordWrap(true);
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (property_.value) {
         TextStyles::apply(value_, TextStyles::monospaced(TextStyle::body),
@@ -53,7 +121,6 @@ PropertyRow::PropertyRow(DetailProperty property, QWidget* parent)
     } else {
         TextStyles::apply(value_, TextStyles::font(TextStyle::body), TextStyles::secondary(palette()));
     }
-    value_->setMaximumHeight(QFontMetrics(value_->font()).lineSpacing() * kValueLines);
     value_->installEventFilter(this);
     stack->addWidget(value_);
 

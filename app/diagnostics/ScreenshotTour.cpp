@@ -1,12 +1,16 @@
 #include "app/diagnostics/ScreenshotTour.h"
 
+#include "app/browsers/WindowBrowserModel.h"
+#include "app/browsers/WindowBrowserView.h"
 #include "app/diagnostics/Awaiting.h"
 #include "app/diagnostics/SelfTest.h"
 #include "app/diagnostics/WindowImage.h"
 #include "app/inspection/InspectionSession.h"
 #include "app/services/DisplayService.h"
 #include "app/shell/AppController.h"
+#include "app/shell/AppWindows.h"
 #include "app/shell/Application.h"
+#include "app/shell/RootView.h"
 #include "core/DuplicateDetector.h"
 #include "core/Geometry.h"
 #include "core/LifecyclePolicy.h"
@@ -139,6 +143,14 @@ QCoro::Task<> ScreenshotTour::run() {
     co_await sleepSeconds(1.5);
     capture(controller_->mainWindow(), QStringLiteral("all-windows.png"));
 
+    // The fixture's front window picked: the table beside its detail pane.
+    if (selectFixtureWindow()) {
+        co_await sleepSeconds(1.5);
+        capture(controller_->mainWindow(), QStringLiteral("all-windows-selected.png"));
+    } else {
+        print(QStringLiteral("no fixture window in All Windows"));
+    }
+
     controller_->model().setProcessFocusPID(fixture_->processIdentifier());
     controller_->showMainWindow(SidebarSection::processes);
     co_await sleepSeconds(1.5);
@@ -157,6 +169,20 @@ QCoro::Task<> ScreenshotTour::run() {
     fixture_->terminate();
     co_await sleepSeconds(0.5);
     print(QStringLiteral("tour done"));
+}
+
+bool ScreenshotTour::selectFixtureWindow() {
+    MainWindow* window = controller_->mainWindow();
+    auto* browser = window ? qobject_cast<WindowBrowserView*>(window->rootView()->sectionView()) : nullptr;
+    if (!browser || !fixture_)
+        return false;
+    for (const WindowRow& row : browser->model()->shown()) {
+        if (row.window.ownerPID == fixture_->processIdentifier() && row.window.isOnScreen) {
+            browser->model()->setSelection({row.id()});
+            return true;
+        }
+    }
+    return false;
 }
 
 QCoro::Task<> ScreenshotTour::placeMainWindow() {

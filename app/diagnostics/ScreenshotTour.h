@@ -61,6 +61,9 @@ class ScreenshotTour : public QObject, public ApplicationDelegate {
 
   private:
     QCoro::Task<> runToTheEnd();
+    // Selects the fixture's front on-screen window in All Windows; false
+    // when the section is not shown or lists none.
+    bool selectFixtureWindow();
     // Puts the main window's frame at mainWindowFrame, kept on its screen.
     QCoro::Task<> placeMainWindow();
 

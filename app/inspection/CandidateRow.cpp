@@ -1,9 +1,12 @@
 #include "app/inspection/CandidateRow.h"
 
-#include "app/ui/Symbols.h"
+#include "app/ui/ElidedLabel.h"
+#include "app/inspection/InspectionInfoView.h"
+#include "app/ui/Accessibility.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/Badge.h"
 #include "app/ui/Brand.h"
+#include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 
 #include <QHBoxLayout>
@@ -38,6 +41,8 @@ QColor tintColor(CandidateRow::BadgeSpec::Tint tint, const QPalette& palette) {
 
 CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     : QWidget(parent), candidate_(std::move(candidate)), suggested_(suggested) {
+    // One element for assistive technologies: the name below says it all.
+    Accessibility::combineChildren(this);
     setToolTip(helpText(candidate_));
 
     auto* row = new QHBoxLayout(this);
@@ -55,12 +60,12 @@ CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     stack->setSpacing(3);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(6);
-    auto* name = new QLabel(this);
+    // Cut at the width the row leaves it.
+    auto* name = new ElidedLabel(title(candidate_), Qt::ElideRight, this);
     name->setObjectName(QStringLiteral("title"));
     QFont font = TextStyles::font(TextStyle::body);
     font.setWeight(QFont::Medium);
     name->setFont(font);
-    name->setText(QFontMetrics(font).elidedText(title(candidate_), Qt::ElideRight, 260));
     titleRow->addWidget(name);
     if (suggested_) {
         auto* badge = new Badge(QStringLiteral("Suggested"), QStringLiteral("star.fill"),
@@ -84,7 +89,6 @@ CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     stack->addLayout(badgeRow);
     row->addLayout(stack, 1);
 
-    // One element for assistive technologies.
     QStringList spoken{title(candidate_)};
     if (suggested_)
         spoken << QStringLiteral("Suggested");

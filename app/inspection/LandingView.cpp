@@ -2,6 +2,7 @@
 
 #include "app/services/DetailBuilder.h"
 #include "app/model/AppModel.h"
+#include "app/ui/Accessibility.h"
 #include "app/ui/Brand.h"
 #include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
@@ -101,6 +102,8 @@ protected:
 
 LensGlyph::LensGlyph(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Decoration: nothing to announce.
+    Accessibility::hide(this);
 }
 
 double LensGlyph::scale(const QSizeF& size) {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -192,6 +193,8 @@ void ResultsView::buildCandidatePane() {
             model_->setSelectedCandidateID(items.first()->data(kIDRole).toUInt());
         }
     });
+    // A click on empty space clears the selection.
+    list_->viewport()->installEventFilter(this);
     layout->addWidget(list_, 1);
 
     auto* footer =
@@ -200,6 +203,15 @@ void ResultsView::buildCandidatePane() {
               TextStyles::font(TextStyle::caption), TextStyles::secondary(palette()), candidates_);
     footer->setContentsMargins(14, 8, 14, 8);
     layout->addWidget(footer);
+}
+
+bool ResultsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress && model_ &&
+        !list_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        model_->setSelectedCandidateID(std::nullopt);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ResultsView::fillList() {

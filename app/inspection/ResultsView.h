@@ -50,6 +50,9 @@ class ResultsView : public QWidget {
     static QString hiddenToggleText(std::int64_t hidden);
     static QString placeholderText(const InspectionResult& result);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void buildCandidatePane();
     void fillList();

@@ -35,7 +35,6 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> frameDefau
 {
     root_ = new RootView(model, this);
     setCentralWidget(root_);
-    setMinimumSize(minimumContentSize);
     resize(contentSize);
     updateTitle();
     connect(root_, &RootView::navigationTitleChanged, this, &MainWindow::updateTitle);

@@ -23,7 +23,6 @@ class MainWindow : public QMainWindow {
 public:
     static constexpr std::string_view frameAutosaveName = "PaneprobeMain";
     static constexpr QSize contentSize{1080, 700};
-    static constexpr QSize minimumContentSize{860, 560};
 
     MainWindow(AppModel& model, std::shared_ptr<UserDefaults> frameDefaults, QWidget* parent = nullptr);
 

@@ -8,8 +8,24 @@
 
 namespace paneprobe {
 
+namespace {
+
+SectionViewMaker& maker()
+{
+    static SectionViewMaker installed;
+    return installed;
+}
+
+} // namespace
+
+void setSectionViewMaker(SectionViewMaker made) { maker() = std::move(made); }
+
 QWidget* makeSectionView(SidebarSection section, AppModel& model, QWidget* parent)
 {
+    if (maker()) {
+        if (QWidget* view = maker()(section, model, parent))
+            return view;
+    }
     switch (section) {
     case SidebarSection::inspect: return new InspectorView(model, parent);
     case SidebarSection::windows: return new WindowBrowserView(model, parent);

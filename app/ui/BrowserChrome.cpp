@@ -36,6 +36,20 @@ Toolbar makeToolbar(const QString& searchPrompt, QWidget* parent) {
     return toolbar;
 }
 
+QSplitter* makeFrame(QWidget* view, QToolBar* toolbar, QWidget* list, int listMinimumWidth) {
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    auto* split = new QSplitter(Qt::Horizontal, view);
+    split->setChildrenCollapsible(false);
+    list->setMinimumWidth(listMinimumWidth);
+    split->addWidget(list);
+    split->setStretchFactor(0, 1);
+    layout->addWidget(split, 1);
+    return split;
+}
+
 void onNewRefreshToken(AppModel& app, QObject* context, std::function<void()> refresh) {
     auto last = std::make_shared<qint64>(app.refreshToken());
     QObject::connect(&app, &AppModel::refreshTokenChanged, context,

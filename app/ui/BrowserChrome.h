@@ -35,6 +35,11 @@ struct Toolbar {
 // Flexible space, the Refresh button and the search field with its prompt.
 Toolbar makeToolbar(const QString& searchPrompt, QWidget* parent);
 
+// Lays a browser section out: the toolbar over a split whose first pane is
+// the list, at least `listMinimumWidth` wide and taking any extra width.
+// Panes never collapse. Returns the split, for the detail pane.
+QSplitter* makeFrame(QWidget* view, QToolBar* toolbar, QWidget* list, int listMinimumWidth);
+
 // Runs `refresh` each time the refresh token takes a new value (the model
 // notifies every assignment, equal or not), while `context` lives.
 void onNewRefreshToken(AppModel& app, QObject* context, std::function<void()> refresh);

@@ -3,8 +3,10 @@
 #include "DetailSupport.h"
 
 #include "app/browsers/ProcessBrowserView.h"
+#include "app/browsers/ProcessLine.h"
 #include "app/browsers/WindowBrowserModel.h"
 #include "app/browsers/WindowBrowserView.h"
+#include "app/browsers/WindowLine.h"
 #include "app/detail/WindowDetailView.h"
 #include "app/browsers/WindowOutline.h"
 #include "app/detail/HighlightFlasher.h"

@@ -186,6 +186,36 @@ TEST(PropertyRowTest, ValueNoteBadgeAndCopyButton) {
     }
 }
 
+TEST(PropertyRowTest, AValueCutAtThreeLinesEndsWithAnEllipsis) {
+    const std::string path = "/opt/" + std::string(40, 'a') + "/" + std::string(40, 'b') + "/" +
+                             std::string(40, 'c') + "/" + std::string(40, 'd') + "/tool";
+    struct Case {
+        const char* name;
+        std::string value;
+        bool cut;
+    };
+    const Case cases[] = {{"short", "42", false}, {"long path", path, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PropertyRow row(DetailProperty("k", "Label", c.value, DetailProperty::Source::reported,
+                                       DetailProperty::Section::process, std::nullopt,
+                                       DetailProperty::Sensitivity::none, false));
+        row.resize(420, row.heightForWidth(420));
+        row.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+        const QString shown = row.valueLabel()->text();
+        EXPECT_EQ(shown.endsWith(QStringLiteral("…")), c.cut) << shown.toStdString();
+        EXPECT_LE(shown.count('\n') + 1, 3);
+        if (!c.cut) {
+            EXPECT_EQ(shown.toStdString(), c.value);
+        }
+        // Every shown line fits the label.
+        for (const QString& line : shown.split('\n'))
+            EXPECT_LE(row.valueLabel()->fontMetrics().horizontalAdvance(line), row.valueLabel()->width());
+        EXPECT_LE(row.valueLabel()->height(), row.valueLabel()->fontMetrics().lineSpacing() * 3 + 2);
+    }
+}
+
 QStringList listTexts(const DetailPropertiesList& list) {
     QStringList texts;
     for (int i = 0; i < list.count(); ++i) {
@@ -283,8 +313,57 @@ TEST(DetailPropertiesListTest, CopiesFollowTheModelsOrder) {
     menuAction(menu.get(), "Copy All Details")->trigger();
     EXPECT_TRUE(clipboardText().contains("Quarterly Figures"));
     EXPECT_TRUE(clipboardText().contains("Team identifier")) << "advanced rows are part of the report";
+    // On empty space and on a section title there are no rows: Copy takes
+    // every visible property.
     list.resize(600, 4000);
-    EXPECT_EQ(list.contextMenu(QPoint(5, list.viewport()->height() - 5)), nullptr) << "empty space";
+    list.clearSelection();
+    for (const QPoint& at : {QPoint(5, list.viewport()->height() - 5),
+                             list.visualItemRect(list.item(0)).center()}) {
+        ASSERT_FALSE(list.item(0)->flags() & Qt::ItemIsSelectable);
+        menu.reset(list.contextMenu(at));
+        ASSERT_TRUE(menu);
+        menuAction(menu.get(), "Copy")->trigger();
+        EXPECT_EQ(clipboardText().toStdString(), ReportRenderer::lines(visible));
+    }
+}
+
+// Clicks on the rows' values, as a user makes them.
+TEST(DetailPropertiesListTest, ShiftExtendsAndTitlesAndNotesLeaveTheSelection) {
+    auto app = makeAppModel();
+    auto model = detailModel(sampleWindow(), madeUpDetails());
+    DetailPropertiesList list(model.get(), app.get());
+    list.resize(600, 900);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const auto click = [&](const std::string& key, Qt::KeyboardModifiers modifiers = {}) {
+        QLabel* value = list.row(key)->valueLabel();
+        QTest::mouseClick(value, Qt::LeftButton, modifiers, QPoint(2, value->height() / 2));
+    };
+
+    click("win.id");
+    EXPECT_EQ(list.selection(), (std::set<std::string>{"win.id"}));
+    // Window ID, then Process ID two rows on: the range between them.
+    click("win.pid", Qt::ShiftModifier);
+    std::set<std::string> range;
+    const int first = list.QListWidget::row(list.propertyItem("win.id"));
+    for (int i = first; i <= list.QListWidget::row(list.propertyItem("win.pid")); ++i)
+        range.insert(list.item(i)->data(Qt::UserRole + 1).toString().toStdString());
+    EXPECT_GE(range.size(), 2u);
+    EXPECT_EQ(list.selection(), range);
+
+    // Notes and section titles cannot be selected; clicking them changes
+    // nothing.
+    int clicked = 0;
+    for (int i = 0; i < list.count(); ++i) {
+        QListWidgetItem* item = list.item(i);
+        if (item->flags() & Qt::ItemIsSelectable || qobject_cast<QPushButton*>(list.itemWidget(item)))
+            continue;
+        SCOPED_TRACE(listTexts(list)[i].toStdString());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(item).center());
+        EXPECT_EQ(list.selection(), range);
+        ++clicked;
+    }
+    EXPECT_GE(clicked, 2);
 }
 
 TEST(DetailPropertiesListTest, AdvancedLinkTurnsTheSettingOnForEveryList) {

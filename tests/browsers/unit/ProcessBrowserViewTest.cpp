@@ -1,7 +1,11 @@
 // The Applications & Processes section over made-up processes.
+#include "app/ui/ElidedLabel.h"
 #include "app/browsers/ProcessBrowserView.h"
+#include "app/browsers/ProcessLine.h"
+#include "app/browsers/WindowLine.h"
 #include "app/detail/WindowDetailModel.h"
 #include "app/detail/WindowDetailView.h"
+#include "app/shell/MainMenu.h"
 #include "app/ui/Badge.h"
 #include "app/ui/BrowserChrome.h"
 
@@ -223,6 +227,20 @@ TEST_F(ProcessBrowserViewTest, OnlyWindowsAreSelectedAndTheirPaneFollows) {
     model().refresh();
     EXPECT_EQ(view().detailPane()->model(), shown);
     EXPECT_TRUE(view().item(kEditor)->child(1)->isSelected());
+
+    // A click on a process row, open or closed, leaves the window selected.
+    for (std::int32_t pid : {kEditor, kDaemon}) {
+        click(view().item(pid));
+        EXPECT_EQ(model().selectedWindow(), 11u);
+        EXPECT_TRUE(view().item(kEditor)->child(1)->isSelected());
+        EXPECT_EQ(view().detailPane()->model(), shown);
+    }
+    // Its disclosure arrow still opens it.
+    const QRect daemon = view().list()->visualItemRect(view().item(kDaemon));
+    QTest::mouseClick(view().list()->viewport(), Qt::LeftButton, {},
+                      QPoint(daemon.left() - view().list()->indentation() / 2, daemon.center().y()));
+    EXPECT_TRUE(isOpen(kDaemon));
+    EXPECT_EQ(model().selectedWindow(), 11u);
 
     // Gone: the placeholder again, the selection kept.
     list.windows.erase(list.windows.begin() + 1);

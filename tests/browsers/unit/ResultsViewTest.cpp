@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -246,6 +247,57 @@ TEST(ResultsViewTest, SelectionLivesInTheAppModelAndKeepsOneModelPerWindow) {
     EXPECT_EQ(placeholderText(view), "Select a window");
     EXPECT_EQ(view.cache().size(), 3u);
     EXPECT_EQ(view.detail(app->result()->ranking.candidates[0]), first);
+}
+
+TEST(ResultsViewTest, AClickOnEmptySpaceInTheListClearsTheSelection) {
+    auto app = makeAppModel();
+    app->accept(resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox), candidate(3, 12, kBox, true)}, 0));
+    ResultsView view(app.get(), *app->result());
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_NE(view.selectedView(), nullptr);
+
+    QListWidget* list = view.candidateList();
+    const QPoint below(list->viewport()->width() / 2, list->viewport()->height() - 4);
+    ASSERT_FALSE(list->itemAt(below));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(app->selectedCandidateID(), std::nullopt);
+    EXPECT_EQ(view.selectedView(), nullptr);
+    EXPECT_EQ(placeholderText(view), "Select a window");
+    EXPECT_TRUE(view.candidateList()->selectedItems().isEmpty());
+
+    // A click on a row picks it again.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(app->selectedCandidateID(), 2u);
+
+    // Also a pick that the list does not show (a candidate hidden by the
+    // filters) goes.
+    app->setSelectedCandidateID(3);
+    ASSERT_NE(view.selectedView(), nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(app->selectedCandidateID(), std::nullopt);
+    EXPECT_EQ(view.selectedView(), nullptr);
+}
+
+TEST(ResultsViewTest, TheRowTitleIsCutAtTheWidthTheRowHas) {
+    const QString name = QStringLiteral("An Application With A Name Long Enough To Need Some Room");
+    CandidateRow row(candidate(1, 10, kBox, false, name.toStdString()), true);
+    auto* title = row.findChild<QLabel*>(QStringLiteral("title"));
+    ASSERT_TRUE(title);
+    const int full = title->fontMetrics().horizontalAdvance(name);
+    ASSERT_GT(full, 260);
+
+    row.resize(full + 200, row.sizeHint().height());
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    EXPECT_EQ(title->text(), name);
+
+    row.resize(220, row.height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(title->text().endsWith(QStringLiteral("…"))) << title->text().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+    EXPECT_LE(title->geometry().right(), row.width());
 }
 
 TEST(ResultsViewTest, ToolbarCallsTheModelsActions) {

@@ -118,11 +118,13 @@ TEST_F(WindowBrowserViewTest, EachShowingCopiesTheSettingsAndRefreshes) {
     ASSERT_TRUE(model().timer());
     EXPECT_EQ(model().timer()->interval(), 5000);
 
-    // Hiding stops the timer; the switch stays on.
+    // Hiding stops the timer and turns the switch off with it, so that they
+    // agree when the view is shown again (the main window hidden and shown).
     view().hide();
     EXPECT_EQ(model().timer(), nullptr);
-    EXPECT_TRUE(view().autoRefreshToggle()->isChecked());
+    EXPECT_FALSE(view().autoRefreshToggle()->isChecked());
     view().show();
+    EXPECT_FALSE(view().autoRefreshToggle()->isChecked());
     EXPECT_EQ(list.reads, 2);
     EXPECT_EQ(model().interval(), 10);
     EXPECT_EQ(model().timer(), nullptr);
@@ -328,6 +330,48 @@ TEST_F(WindowBrowserViewTest, ThePaneShowsTheOneSelectedWindowEvenWhenFiltered) 
 
     model().setSelection({});
     EXPECT_FALSE(view().detailPane());
+}
+
+// Rows that the filter, the desktop switch or the search take out of the
+// table stay selected until a refresh no longer reports them.
+TEST_F(WindowBrowserViewTest, HidingTheSelectedRowKeepsTheSelectionAndThePane) {
+    list.windows.push_back(test::desktopElement(6, kC));
+    struct Case {
+        const char* name;
+        std::uint32_t selected;
+        std::function<void(WindowBrowserView&)> hide;
+        std::function<void(WindowBrowserView&)> undo;
+    };
+    const std::vector<Case> cases{
+        {"Show filter", 1,
+         [](WindowBrowserView& v) { v.model()->setFilter(WindowListFilter::notOnScreen); },
+         [](WindowBrowserView& v) { v.model()->setFilter(WindowListFilter::onScreen); }},
+        {"search", 1, [](WindowBrowserView& v) { v.searchField()->setText("Beta"); },
+         [](WindowBrowserView& v) { v.searchField()->clear(); }},
+        {"desktop switch", 6, [](WindowBrowserView& v) { v.desktopToggle()->setChecked(false); },
+         [](WindowBrowserView&) {}},
+    };
+    shown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view().desktopToggle()->setChecked(true);
+        selectRows({table().indexOfWindow(c.selected)});
+        ASSERT_EQ(model().selection(), (std::set<std::uint32_t>{c.selected}));
+        ASSERT_TRUE(view().detailPane());
+
+        c.hide(view());
+        EXPECT_FALSE(table().indexOfWindow(c.selected).isValid());
+        EXPECT_EQ(model().selection(), (std::set<std::uint32_t>{c.selected}));
+        ASSERT_TRUE(view().detailPane());
+        EXPECT_EQ(view().detailPane()->model()->id(), c.selected);
+        EXPECT_TRUE(view().copySelectedAction()->isEnabled());
+
+        // Listed again, the row is highlighted again.
+        c.undo(view());
+        view().desktopToggle()->setChecked(true);
+        EXPECT_EQ(highlighted(), std::vector<std::uint32_t>{c.selected});
+        model().setSelection({});
+    }
 }
 
 TEST_F(WindowBrowserViewTest, AChangedRecordHandsThePaneANewModelThatLoads) {

@@ -232,11 +232,12 @@ std::map<QString, QSize> expectTourImages(const ProgramRun& run, const QDir& fol
         EXPECT_TRUE(!image.isNull() && hasMoreThanOneColour(image)) << "blank: " << line.toStdString();
     }
     for (const char* name : {"landing.png", "inspect-overlay-1.png", "inspect-result.png", "all-windows.png",
-                             "processes.png", "settings.png", "about.png"})
+                             "all-windows-selected.png", "processes.png", "settings.png", "about.png"})
         EXPECT_TRUE(images.contains(name)) << "not saved: " << name;
     // The main window's frame, title bar included, is where the tour put it.
     for (const char* name :
-         {"landing.png", "inspect-result.png", "all-windows.png", "processes.png", "about.png"})
+         {"landing.png", "inspect-result.png", "all-windows.png", "all-windows-selected.png", "processes.png",
+          "about.png"})
         EXPECT_EQ(images[name], QSize(1080, 700)) << name;
     const QRegularExpression overlay("^inspect-overlay-\\d+\\.png$");
     for (const auto& [name, size] : images) {

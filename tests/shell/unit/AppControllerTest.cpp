@@ -174,7 +174,9 @@ TEST_F(AppControllerTest, FirstLaunchOpensTheCentredMainWindowAndNothingElse)
     EXPECT_FALSE(HotKeyCenter::shared().isRegistered());
     ASSERT_TRUE(mainWindowVisible());
     EXPECT_EQ(mainWindow()->size(), QSize(1080, 700));
-    EXPECT_EQ(mainWindow()->minimumSize(), QSize(860, 560));
+    // The minimum follows the layouts, within the size it opens with.
+    EXPECT_EQ(mainWindow()->minimumSize(), mainWindow()->minimumSizeHint());
+    EXPECT_TRUE(mainWindow()->minimumSize().width() <= 1080 && mainWindow()->minimumSize().height() <= 700);
     EXPECT_EQ(mainWindow()->windowTitle(), QStringLiteral("Inspect Window"));
     expectCentred(mainWindow());
     EXPECT_FALSE(controller->settingsWindow());

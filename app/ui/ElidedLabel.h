@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+namespace paneprobe {
+
+// A one-line label that shortens its text with an ellipsis to fit.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+
+  public:
+    ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent = nullptr);
+
+    const QString& fullText() const { return full_; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void elide();
+
+    QString full_;
+    Qt::TextElideMode mode_;
+};
+
+} // namespace paneprobe
