@@ -155,6 +155,21 @@ bool hasWindowManager(xcb_connection_t* c, xcb_get_selection_owner_cookie_t cook
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
+// Whether the root's _NET_SUPPORTING_WM_CHECK names a window that exists and
+// names itself in the same property. The root keeps the property (and the
+// client list) when the window manager dies or while another replaces it;
+// only a live check makes them the word of a running window manager.
+bool hasLiveSupportingCheck(xcb_connection_t* c, const AtomTable& atoms, PropertyCookie rootCheck) {
+    const xcb_atom_t check = atoms[XAtom::NET_SUPPORTING_WM_CHECK];
+    const auto window = XProperties::first32(XProperties::take(c, rootCheck), XCB_ATOM_WINDOW);
+    if (!window || *window == XCB_WINDOW_NONE) {
+        return false;
+    }
+    const auto named = XProperties::first32(XProperties::take(c, XProperties::request(c, *window, check, 1)),
+                                            XCB_ATOM_WINDOW);
+    return named == window;
+}
+
 // Runs send(i) for each of count items in batches and takes their replies
 // with take(i). While the replies of one batch are read, the server already
 // works on the next: each batch is followed by a mark, and its replies are
@@ -744,6 +759,7 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
     // Round one: the stacking order (or the one window) and the facts that
     // hold for every window.
     const auto ownerCookie = xcb_get_selection_owner(c, connection.windowManagerSelection());
+    const auto checkCookie = XProperties::request(c, root, atoms[XAtom::NET_SUPPORTING_WM_CHECK], 1);
     const auto pidsCookie = requestClientPids(connection);
     const auto monitorsCookie = Displays::requestMonitors(connection);
 
@@ -755,7 +771,8 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
         const auto tree = xcb_query_tree(c, window);
         const auto attributes = xcb_get_window_attributes(c, window);
         const auto wmState = XProperties::request(c, window, atoms[XAtom::WM_STATE], 2);
-        const bool windowManager = hasWindowManager(c, ownerCookie);
+        const bool ownedSelection = hasWindowManager(c, ownerCookie);
+        const bool windowManager = hasLiveSupportingCheck(c, atoms, checkCookie) || ownedSelection;
         clientPids = takeClientPids(c, pidsCookie);
         snapshot.origin = Displays::globalOrigin(Displays::takeMonitors(c, monitorsCookie));
         tops.resize(1);
@@ -776,7 +793,12 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
             }
             connection.awaitMark(connection.markServer());
         }
-        const bool windowManager = hasWindowManager(c, ownerCookie);
+        const bool ownedSelection = hasWindowManager(c, ownerCookie);
+        const bool liveCheck = hasLiveSupportingCheck(c, atoms, checkCookie);
+        // A window manager that owns the selection but has not set its check
+        // yet (one replacing another) manages windows, but the client list
+        // is not its word yet.
+        const bool windowManager = liveCheck || ownedSelection;
         clientPids = takeClientPids(c, pidsCookie);
         snapshot.origin = Displays::globalOrigin(Displays::takeMonitors(c, monitorsCookie));
         std::vector<xcb_window_t> children = treeChildren(c, tree).value_or(std::vector<xcb_window_t>{});
@@ -799,7 +821,7 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
         }
         // A client list left behind by a window manager that has gone says nothing.
         std::optional<std::vector<xcb_window_t>> clientList;
-        if (windowManager && stackingValue.type == XCB_ATOM_WINDOW) {
+        if (liveCheck && stackingValue.type == XCB_ATOM_WINDOW) {
             clientList = XProperties::values32(stackingValue, XCB_ATOM_WINDOW);
         }
         candidates = readTops(connection, tops, clientList, windowManager);
@@ -994,7 +1016,10 @@ WindowFacts parse(const RawWindow& raw, const AtomTable& atoms, Point origin, st
     const double border = raw.topBorder;
     const bool reparented = raw.client != raw.frame;
     Rect frame = reparented ? raw.clientRect : grow(raw.clientRect, border, border, border, border);
-    if (const auto extents = XProperties::frameExtents(raw.frameExtents)) {
+    // Only a client inside a frame has one around it: a window manager that
+    // died leaves the property on clients that are back on the root.
+    const auto extents = reparented ? XProperties::frameExtents(raw.frameExtents) : std::nullopt;
+    if (extents) {
         frame = grow(frame, extents->left, extents->right, extents->top, extents->bottom);
         if (reparented) {
             frame = grow(frame, border, border, border, border);
