@@ -44,7 +44,8 @@ bool hasCriticalName(std::string_view name, const std::optional<std::string>& pr
     if (!executablePath)
         return false;
     const std::string_view path = *executablePath;
-    const std::string_view file = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+    const std::size_t slash = path.rfind('/');
+    const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
     return !file.empty() && isCriticalName(file, profile);
 }
 

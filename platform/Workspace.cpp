@@ -176,8 +176,9 @@ std::string exitDescription(int status)
     if (WIFEXITED(status))
         return "exit status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) {
-        const char* name = sigabbrev_np(WTERMSIG(status));
-        return "ended by signal " + std::to_string(WTERMSIG(status)) + (name ? std::string(" (SIG") + name + ")" : "");
+        const int number = WTERMSIG(status);
+        const char* name = sigabbrev_np(number);
+        return "ended by signal " + std::to_string(number) + (name ? std::string(" (SIG") + name + ")" : "");
     }
     return "wait status " + std::to_string(status);
 }
@@ -246,7 +247,8 @@ Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>&
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_addchdir_np(&actions, home.constData());
     pid_t pid = -1;
     const int failed = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);

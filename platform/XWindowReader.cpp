@@ -150,15 +150,11 @@ std::optional<std::uint32_t> pidOf(xcb_window_t window, const ClientPids& client
     return pid->second;
 }
 
-bool hasWindowManager(xcb_connection_t* c, xcb_get_selection_owner_cookie_t cookie) {
-    XReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(c, cookie, nullptr));
-    return reply && reply->owner != XCB_WINDOW_NONE;
-}
-
-// Whether the root's _NET_SUPPORTING_WM_CHECK names a window that exists and
-// names itself in the same property. The root keeps the property (and the
-// client list) when the window manager dies or while another replaces it;
-// only a live check makes them the word of a running window manager.
+// Whether a window manager runs: the root's _NET_SUPPORTING_WM_CHECK names a
+// window that exists and names itself in the same property. The root keeps
+// the property (and the client list) when the window manager dies, and while
+// another replaces it the selection may be owned before the check is set;
+// then the tree is read as without a window manager.
 bool hasLiveSupportingCheck(xcb_connection_t* c, const AtomTable& atoms, PropertyCookie rootCheck) {
     const xcb_atom_t check = atoms[XAtom::NET_SUPPORTING_WM_CHECK];
     const auto window = XProperties::first32(XProperties::take(c, rootCheck), XCB_ATOM_WINDOW);
@@ -758,7 +754,6 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
 
     // Round one: the stacking order (or the one window) and the facts that
     // hold for every window.
-    const auto ownerCookie = xcb_get_selection_owner(c, connection.windowManagerSelection());
     const auto checkCookie = XProperties::request(c, root, atoms[XAtom::NET_SUPPORTING_WM_CHECK], 1);
     const auto pidsCookie = requestClientPids(connection);
     const auto monitorsCookie = Displays::requestMonitors(connection);
@@ -771,8 +766,7 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
         const auto tree = xcb_query_tree(c, window);
         const auto attributes = xcb_get_window_attributes(c, window);
         const auto wmState = XProperties::request(c, window, atoms[XAtom::WM_STATE], 2);
-        const bool ownedSelection = hasWindowManager(c, ownerCookie);
-        const bool windowManager = hasLiveSupportingCheck(c, atoms, checkCookie) || ownedSelection;
+        const bool windowManager = hasLiveSupportingCheck(c, atoms, checkCookie);
         clientPids = takeClientPids(c, pidsCookie);
         snapshot.origin = Displays::globalOrigin(Displays::takeMonitors(c, monitorsCookie));
         tops.resize(1);
@@ -793,12 +787,7 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
             }
             connection.awaitMark(connection.markServer());
         }
-        const bool ownedSelection = hasWindowManager(c, ownerCookie);
-        const bool liveCheck = hasLiveSupportingCheck(c, atoms, checkCookie);
-        // A window manager that owns the selection but has not set its check
-        // yet (one replacing another) manages windows, but the client list
-        // is not its word yet.
-        const bool windowManager = liveCheck || ownedSelection;
+        const bool windowManager = hasLiveSupportingCheck(c, atoms, checkCookie);
         clientPids = takeClientPids(c, pidsCookie);
         snapshot.origin = Displays::globalOrigin(Displays::takeMonitors(c, monitorsCookie));
         std::vector<xcb_window_t> children = treeChildren(c, tree).value_or(std::vector<xcb_window_t>{});
@@ -821,7 +810,7 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
         }
         // A client list left behind by a window manager that has gone says nothing.
         std::optional<std::vector<xcb_window_t>> clientList;
-        if (liveCheck && stackingValue.type == XCB_ATOM_WINDOW) {
+        if (windowManager && stackingValue.type == XCB_ATOM_WINDOW) {
             clientList = XProperties::values32(stackingValue, XCB_ATOM_WINDOW);
         }
         candidates = readTops(connection, tops, clientList, windowManager);
