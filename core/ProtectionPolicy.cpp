@@ -37,6 +37,18 @@ bool isCriticalName(std::string_view name, const SystemProfile& profile) {
     return isValidUtf8(name) && matches(nfc(name));
 }
 
+bool hasCriticalName(std::string_view name, const std::optional<std::string>& processName,
+                     const std::optional<std::string>& executablePath, const SystemProfile& profile) {
+    if (isCriticalName(name, profile) || (processName && isCriticalName(*processName, profile)))
+        return true;
+    if (!executablePath)
+        return false;
+    const std::string_view path = *executablePath;
+    const std::size_t slash = path.rfind('/');
+    const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return !file.empty() && isCriticalName(file, profile);
+}
+
 bool isSystemPath(std::string_view path, const SystemProfile& profile) {
     // The prefixes are ASCII, so the composed form decides for canonically
     // equivalent spellings; a malformed path is compared as it stands.
@@ -52,7 +64,7 @@ Protection evaluate(const ProcessFacts& facts, const SystemProfile& profile) {
     if (facts.pid == facts.ownPID) return Protection::blocked("This is Paneprobe itself. Use Quit Paneprobe (⌘Q).");
     const bool criticalPid = std::find(profile.criticalPids.begin(), profile.criticalPids.end(), facts.pid) !=
                              profile.criticalPids.end();
-    if (criticalPid || isCriticalName(name, profile)) {
+    if (criticalPid || hasCriticalName(name, facts.processName, facts.executablePath, profile)) {
         return Protection::blocked(name +
                                    " is a critical macOS component. Quitting it could log you out or make your "
                                    "Mac unresponsive.");

@@ -20,6 +20,10 @@ struct ProcessFacts {
     std::optional<std::uint32_t> uid;
     std::uint32_t currentUID = 0;
     std::int32_t ownPID = 0;
+    // The kernel's name of the process (/proc/<pid>/comm). It and the file
+    // name of executablePath are matched against the critical names too: a
+    // display name from a desktop entry or window class says nothing of them.
+    std::optional<std::string> processName;
 };
 
 // Verdict of the protection policy: blocked with a sentence for the user, or allowed.
@@ -78,8 +82,15 @@ bool isCriticalName(std::string_view name, const SystemProfile& profile = System
 // system's own application folders are exempt.
 bool isSystemPath(std::string_view path, const SystemProfile& profile = SystemProfile::linuxDesktop());
 
+// Whether the display name, the process name or the executable's file name
+// is one of the profile's critical names.
+bool hasCriticalName(std::string_view name, const std::optional<std::string>& processName,
+                     const std::optional<std::string>& executablePath,
+                     const SystemProfile& profile = SystemProfile::linuxDesktop());
+
 // May this application quit the process? The first matching rule decides. A
-// pid among the profile's critical pids counts as a critical name.
+// pid among the profile's critical pids, a critical process name or
+// executable file name count as a critical name.
 Protection evaluate(const ProcessFacts& facts, const SystemProfile& profile = SystemProfile::linuxDesktop());
 
 } // namespace ProtectionPolicy

@@ -59,12 +59,23 @@ QString entryPath()
 std::optional<std::string> executablePath()
 {
     std::error_code error;
-    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return std::nullopt;
-    std::string text = path.string();
-    // The kernel marks an executable that was removed or replaced since.
-    if (text.ends_with(" (deleted)") || !std::filesystem::exists(path, error))
+    return executableAt(path.string());
+}
+
+std::optional<std::string> executableAt(std::string text)
+{
+    std::error_code error;
+    // The kernel marks an executable that was removed or replaced since it
+    // started. A replaced one (an update) is found at its path again and is
+    // what a login runs; a removed one leaves nothing to run.
+    constexpr std::string_view deleted = " (deleted)";
+    if (text.ends_with(deleted) && !std::filesystem::exists(text, error))
+        text.resize(text.size() - deleted.size());
+    if (text.empty() || text.front() != '/' || !std::filesystem::is_regular_file(text, error) ||
+        ::access(text.c_str(), X_OK) != 0)
         return std::nullopt;
     // Entries are UTF-8, and an Exec program may not contain "=".
     const QByteArray bytes = QByteArray::fromStdString(text);
@@ -122,9 +133,10 @@ Status status()
     if (!executable)
         return Status::notFound;
     const QString path = entryPath();
-    // A hidden entry, or one of another copy, is no registration of this copy.
+    // A hidden or switched-off entry, or one of another copy, is no
+    // registration of this copy.
     const auto entry = DesktopEntry::load(QFile::encodeName(path).toStdString());
-    if (entry && entry->exec == DesktopEntry::splitExec(execLine(*executable)))
+    if (entry && entry->autostartEnabled && entry->exec == DesktopEntry::splitExec(execLine(*executable)))
         return Status::enabled;
     return Status::notRegistered;
 }

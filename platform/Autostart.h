@@ -34,6 +34,9 @@ QString entryPath();
 // The executable of this process (/proc/self/exe); absent when it cannot be
 // read, no longer exists, or is not valid UTF-8 (entries are UTF-8 text).
 std::optional<std::string> executablePath();
+// The same for the target of that link: one marked " (deleted)" stands for
+// the file now at its path, an update that replaced it, when there is one.
+std::optional<std::string> executableAt(std::string linkTarget);
 
 // One Exec argument quoted by the desktop-entry rules: in double quotes with
 // " ` $ \ escaped when it holds a reserved character, "%" doubled.

@@ -69,6 +69,12 @@ bool isTrue(std::string_view value)
     return value == "true";
 }
 
+// GLib's key files, which read this key for the session, take 0 as false too.
+bool isFalse(std::string_view value)
+{
+    return value == "false" || value == "0";
+}
+
 std::string lowered(std::string_view s)
 {
     std::string out(s);
@@ -304,6 +310,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view rawText, std::s
             entry.noDisplay = isTrue(value);
         else if (key == "Hidden")
             hidden = isTrue(value);
+        else if (key == "X-GNOME-Autostart-enabled")
+            entry.autostartEnabled = !isFalse(value);
     }
     if (!sawMainGroup || hidden || type != "Application" || !name)
         return std::nullopt;

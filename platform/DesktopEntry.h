@@ -22,6 +22,9 @@ struct DesktopEntry {
     // The Exec line split into arguments, field codes kept.
     std::vector<std::string> exec;
     bool noDisplay = false;
+    // False when X-GNOME-Autostart-enabled is false: an autostart entry that
+    // is switched off without being removed.
+    bool autostartEnabled = true;
 
     // The program Exec runs: its first argument, after an "env" prefix with
     // its variable assignments.

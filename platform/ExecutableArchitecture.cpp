@@ -51,3 +51,14 @@ std::vector<std::int32_t> ofFile(const std::string& path)
 }
 
 } // namespace paneprobe::ExecutableArchitecture
+
+namespace paneprobe::ExecutableArchitecture {
+
+std::vector<std::int32_t> ofProcess(std::int32_t pid)
+{
+    if (pid <= 0)
+        return {};
+    return ofFile("/proc/" + std::to_string(pid) + "/exe");
+}
+
+} // namespace paneprobe::ExecutableArchitecture

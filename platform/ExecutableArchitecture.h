@@ -24,6 +24,10 @@ std::optional<std::int32_t> fromElfMachine(std::uint16_t machine);
 std::vector<std::int32_t> ofElfHeader(std::span<const unsigned char> bytes);
 // The same for a file; none when it cannot be read.
 std::vector<std::int32_t> ofFile(const std::string& path);
+// The same for the image a process runs (/proc/<pid>/exe): the program
+// itself, also when it was started through a wrapper or its file was
+// replaced since. None when it cannot be read (another user's process).
+std::vector<std::int32_t> ofProcess(std::int32_t pid);
 
 } // namespace ExecutableArchitecture
 

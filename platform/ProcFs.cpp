@@ -113,10 +113,11 @@ std::optional<StatFields> parseStat(std::string_view text)
     if (fields.size() < 20)
         return std::nullopt;
     auto ppid = parseNumber<std::int32_t>(fields[1]);
+    auto session = parseNumber<std::int32_t>(fields[3]);
     auto start = parseNumber<std::uint64_t>(fields[19]);
-    if (!ppid || !start)
+    if (!ppid || !session || !start)
         return std::nullopt;
-    return StatFields{std::string(text.substr(open + 1, close - open - 1)), *ppid, *start};
+    return StatFields{std::string(text.substr(open + 1, close - open - 1)), *ppid, *session, *start};
 }
 
 std::optional<char> parseState(std::string_view stat)
@@ -194,6 +195,17 @@ std::optional<std::uint64_t> startMicros(std::int32_t pid)
     if (!stat || !boot || hz <= 0)
         return std::nullopt;
     return startMicros(*boot, stat->startTicks, std::uint64_t(hz));
+}
+
+std::optional<std::int32_t> sessionId(std::int32_t pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    auto statText = readFile(procPath(pid, "stat"));
+    auto stat = statText ? parseStat(*statText) : std::nullopt;
+    if (!stat)
+        return std::nullopt;
+    return stat->session;
 }
 
 std::optional<std::string> executablePath(std::int32_t pid)

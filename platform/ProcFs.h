@@ -28,6 +28,8 @@ std::optional<ProcessRecord> record(std::int32_t pid);
 std::optional<std::uint64_t> startMicros(std::int32_t pid);
 // Target of /proc/<pid>/exe (readable for one's own processes only).
 std::optional<std::string> executablePath(std::int32_t pid);
+// The session id (field 6 of stat).
+std::optional<std::int32_t> sessionId(std::int32_t pid);
 // The short name from /proc/<pid>/comm.
 std::optional<std::string> name(std::int32_t pid);
 // Resident memory of this process in bytes (/proc/self/statm).
@@ -43,6 +45,8 @@ bool isZombie(std::int32_t pid);
 struct StatFields {
     std::string comm;
     std::int32_t ppid = 0;
+    // Field 6: the session id.
+    std::int32_t session = 0;
     // Field 22: start time in clock ticks after boot.
     std::uint64_t startTicks = 0;
 };

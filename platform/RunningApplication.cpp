@@ -153,11 +153,8 @@ RunningApplication RunningApplication::make(std::int32_t pid, const std::vector<
         app.startMicros_ = record->startMicros;
 
     app.executableURL_ = ProcFs::executablePath(pid);
-    if (app.executableURL_) {
-        auto codes = ExecutableArchitecture::ofFile(*app.executableURL_);
-        if (!codes.empty())
-            app.executableArchitecture_ = codes.front();
-    }
+    if (const auto codes = ExecutableArchitecture::ofProcess(pid); !codes.empty())
+        app.executableArchitecture_ = codes.front();
 
     std::vector<WindowClass> classes;
     for (const auto& window : windows)

@@ -94,6 +94,21 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow, XCon
     }
     if (!request.only) {
         X11Clients::rememberClientWindows(connection, X11Clients::clientWindows(windows));
+    } else if (!windows.empty() && windows.front().pid) {
+        // The record that names the pid in a full list is made from all its
+        // client windows, which this one window (a menu or tooltip, say) may
+        // not be one of: one pid has one name in every list.
+        const std::int32_t pid = *windows.front().pid;
+        std::vector<WindowClass> classes;
+        for (const ClientWindow& client : X11Clients::managedClientWindows(connection)) {
+            if (client.pid == pid) {
+                classes.push_back({client.instanceName, client.className});
+            }
+        }
+        recordClasses.erase(pid);
+        if (!classes.empty()) {
+            recordClasses.emplace(pid, std::move(classes));
+        }
     }
     static const std::vector<WindowClass> noRecord;
     using OwnerKey = std::tuple<std::optional<std::int32_t>, std::optional<std::string>, std::optional<std::string>>;

@@ -6,6 +6,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,17 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <set>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace paneprobe::Workspace {
 
@@ -157,6 +168,99 @@ Result<std::int64_t, WorkspaceError> launchDetached(const std::vector<std::strin
     return std::int64_t(pid);
 }
 
+namespace {
+
+// How a child ended, for the user.
+std::string exitDescription(int status)
+{
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        const int number = WTERMSIG(status);
+        const char* name = sigabbrev_np(number);
+        return "ended by signal " + std::to_string(number) + (name ? std::string(" (SIG") + name + ")" : "");
+    }
+    return "wait status " + std::to_string(status);
+}
+
+// A program started as our child, so that its exit status can be read. It is
+// collected by the launch's wait while that runs, and afterwards by a thread
+// of its own, so that it never lingers as a zombie.
+struct LaunchedChild {
+    pid_t pid = -1;
+    bool collected = false;
+
+    // The wait status once it has exited; collects it.
+    std::optional<int> exitStatus()
+    {
+        if (collected)
+            return std::nullopt;
+        int status = 0;
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid) {
+            collected = true;
+            return status;
+        }
+        if (got < 0 && errno == ECHILD)
+            collected = true;
+        return std::nullopt;
+    }
+
+    void collectLater()
+    {
+        if (collected || pid <= 0)
+            return;
+        collected = true;
+        std::thread([pid = pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
+};
+
+} // namespace
+
+Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>& command)
+{
+    using LaunchResult = Result<std::int64_t, WorkspaceError>;
+    if (command.empty() || command.front().empty())
+        return LaunchResult::failure(error("There is no program to run."));
+    const std::string& program = command.front();
+    if (program.front() != '/' && program.find('/') != std::string::npos)
+        return LaunchResult::failure(error("The program “" + program + "” is not given by an absolute path."));
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+
+    // A session of its own, as a detached start gives: it outlives us and our
+    // terminal, and its helpers share its session id.
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_init(&actions);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_addchdir_np(&actions, home.constData());
+    pid_t pid = -1;
+    const int failed = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0 || pid <= 0) {
+        return LaunchResult::failure(
+            error("The program “" + program + "” could not be started (" + std::strerror(failed) + ")."));
+    }
+    return std::int64_t(pid);
+}
+
 void openApplication(const std::string& path, const OpenConfiguration& configuration, QObject* context,
                      OpenApplicationCompletion completion, std::chrono::milliseconds timeout)
 {
@@ -167,56 +271,68 @@ void openApplication(const std::string& path, const OpenConfiguration& configura
         return;
     }
     const auto identifier = nonEmpty(bundle->bundleIdentifier());
-    std::set<std::int32_t> before;
-    if (identifier) {
+    if (identifier && !configuration.createsNewApplicationInstance) {
         auto running = RunningApplications::withBundleIdentifier(*identifier);
-        if (!configuration.createsNewApplicationInstance && !running.empty()) {
+        if (!running.empty()) {
             if (configuration.activates)
                 running.front().activate();
             deliverLater(context, completion, std::move(running.front()));
             return;
         }
-        for (const auto& app : running)
-            before.insert(app.processIdentifier());
     }
     auto command = launchCommand(*bundle, configuration.arguments);
     if (!command) {
         deliverLater(context, completion, OpenResult::failure(command.error()));
         return;
     }
-    auto launched = launchDetached(command.value());
+    auto launched = launchChild(command.value());
     if (!launched) {
         deliverLater(context, completion, OpenResult::failure(launched.error()));
         return;
     }
 
-    // Wait for the new process's first window. A launcher that hands over to
-    // another process (a wrapper script, env) is followed by the bundle
-    // identifier: any new process with it counts.
-    const auto pid = static_cast<std::int32_t>(launched.value());
+    // Wait for a window of the new process. A launcher that hands over to
+    // another process (a wrapper script, env) is followed: a process of its
+    // session, or one with the bundle identifier, started no earlier than
+    // it. A process that ran before the launch never counts.
+    auto child = std::make_shared<LaunchedChild>();
+    child->pid = static_cast<pid_t>(launched.value());
+    const std::int32_t pid = child->pid;
+    const auto launchStart = ProcFs::startMicros(pid);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const bool activates = configuration.activates;
+    auto isNew = [pid, launchStart, identifier](const RunningApplication& app) {
+        const std::int32_t other = app.processIdentifier();
+        if (other == pid)
+            return true;
+        if (!launchStart || !app.startMicros() || *app.startMicros() < *launchStart)
+            return false;
+        return ProcFs::sessionId(other) == pid || (identifier && app.bundleIdentifier() == identifier);
+    };
     // Owned by the context: when it goes, the wait ends without a word.
     auto* timer = new QTimer(context);
     timer->setInterval(kLaunchPollInterval);
+    QObject::connect(timer, &QObject::destroyed, [child] { child->collectLater(); });
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
         auto finish = [&](OpenResult result) {
             timer->stop();
             timer->deleteLater();
+            child->collectLater();
             if (result && activates)
                 result.value().activate();
             completion(result);
         };
-        if (auto app = RunningApplications::withProcessIdentifier(pid))
-            return finish(std::move(*app));
-        if (identifier) {
-            for (auto& app : RunningApplications::withBundleIdentifier(*identifier)) {
-                if (!before.contains(app.processIdentifier()))
-                    return finish(std::move(app));
-            }
+        // Collected before the windows are read, so that an exit is known for
+        // what it is even if the pid is taken again meanwhile.
+        const auto status = child->exitStatus();
+        for (auto& app : RunningApplications::all()) {
+            if (isNew(app) && !(status && app.processIdentifier() == pid) && !app.isTerminated())
+                return finish(std::move(app));
         }
-        if (!identifier && (!ProcFs::record(pid) || ProcFs::isZombie(pid)))
-            return finish(OpenResult::failure(error("The application quit before it finished launching.")));
+        if (status) {
+            return finish(OpenResult::failure(error("The application quit before it finished launching (" +
+                                                    exitDescription(*status) + ").")));
+        }
         if (std::chrono::steady_clock::now() >= deadline)
             return finish(OpenResult::failure(
                 error("The application did not finish launching within " + seconds(timeout) + " seconds.")));

@@ -45,10 +45,11 @@ using OpenApplicationCompletion = std::function<void(Result<RunningApplication, 
 inline constexpr std::chrono::milliseconds kLaunchTimeout{10'000};
 
 // Opens the application at a bundle folder, desktop entry file or
-// executable file. The program is started detached, without a shell. The
-// completion runs later on the event loop, once the new process has an
-// application record (checked every 50 ms), or with an error after `timeout`.
-// Nothing runs after `context` is gone.
+// executable file. The program is started in a session of its own, without a
+// shell. The completion runs later on the event loop, once a new process (the
+// one started, or one it handed over to) has an application record (checked
+// every 50 ms); with an error naming the exit status when the started process
+// exits first, or after `timeout`. Nothing runs after `context` is gone.
 void openApplication(const std::string& path, const OpenConfiguration& configuration, QObject* context,
                      OpenApplicationCompletion completion, std::chrono::milliseconds timeout = kLaunchTimeout);
 
@@ -69,6 +70,11 @@ std::vector<std::string> expandExec(const DesktopEntry& entry, const std::vector
 // child), with the home folder as its working folder; no shell is involved.
 // The program is an absolute path or a name looked up in PATH.
 Result<std::int64_t, WorkspaceError> launchDetached(const std::vector<std::string>& command);
+
+// Starts a program as our child in a session of its own, with the home
+// folder as its working folder; no shell is involved. The program is an
+// absolute path or a name looked up in PATH. The caller collects the child.
+Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>& command);
 
 // Opens a URL with the desktop's handler for it; false when it is not a valid
 // URL or no handler took it.

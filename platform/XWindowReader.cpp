@@ -150,9 +150,20 @@ std::optional<std::uint32_t> pidOf(xcb_window_t window, const ClientPids& client
     return pid->second;
 }
 
-bool hasWindowManager(xcb_connection_t* c, xcb_get_selection_owner_cookie_t cookie) {
-    XReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(c, cookie, nullptr));
-    return reply && reply->owner != XCB_WINDOW_NONE;
+// Whether a window manager runs: the root's _NET_SUPPORTING_WM_CHECK names a
+// window that exists and names itself in the same property. The root keeps
+// the property (and the client list) when the window manager dies, and while
+// another replaces it the selection may be owned before the check is set;
+// then the tree is read as without a window manager.
+bool hasLiveSupportingCheck(xcb_connection_t* c, const AtomTable& atoms, PropertyCookie rootCheck) {
+    const xcb_atom_t check = atoms[XAtom::NET_SUPPORTING_WM_CHECK];
+    const auto window = XProperties::first32(XProperties::take(c, rootCheck), XCB_ATOM_WINDOW);
+    if (!window || *window == XCB_WINDOW_NONE) {
+        return false;
+    }
+    const auto named = XProperties::first32(XProperties::take(c, XProperties::request(c, *window, check, 1)),
+                                            XCB_ATOM_WINDOW);
+    return named == window;
 }
 
 // Runs send(i) for each of count items in batches and takes their replies
@@ -743,7 +754,7 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
 
     // Round one: the stacking order (or the one window) and the facts that
     // hold for every window.
-    const auto ownerCookie = xcb_get_selection_owner(c, connection.windowManagerSelection());
+    const auto checkCookie = XProperties::request(c, root, atoms[XAtom::NET_SUPPORTING_WM_CHECK], 1);
     const auto pidsCookie = requestClientPids(connection);
     const auto monitorsCookie = Displays::requestMonitors(connection);
 
@@ -755,7 +766,7 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
         const auto tree = xcb_query_tree(c, window);
         const auto attributes = xcb_get_window_attributes(c, window);
         const auto wmState = XProperties::request(c, window, atoms[XAtom::WM_STATE], 2);
-        const bool windowManager = hasWindowManager(c, ownerCookie);
+        const bool windowManager = hasLiveSupportingCheck(c, atoms, checkCookie);
         clientPids = takeClientPids(c, pidsCookie);
         snapshot.origin = Displays::globalOrigin(Displays::takeMonitors(c, monitorsCookie));
         tops.resize(1);
@@ -776,7 +787,7 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
             }
             connection.awaitMark(connection.markServer());
         }
-        const bool windowManager = hasWindowManager(c, ownerCookie);
+        const bool windowManager = hasLiveSupportingCheck(c, atoms, checkCookie);
         clientPids = takeClientPids(c, pidsCookie);
         snapshot.origin = Displays::globalOrigin(Displays::takeMonitors(c, monitorsCookie));
         std::vector<xcb_window_t> children = treeChildren(c, tree).value_or(std::vector<xcb_window_t>{});
@@ -994,7 +1005,10 @@ WindowFacts parse(const RawWindow& raw, const AtomTable& atoms, Point origin, st
     const double border = raw.topBorder;
     const bool reparented = raw.client != raw.frame;
     Rect frame = reparented ? raw.clientRect : grow(raw.clientRect, border, border, border, border);
-    if (const auto extents = XProperties::frameExtents(raw.frameExtents)) {
+    // Only a client inside a frame has one around it: a window manager that
+    // died leaves the property on clients that are back on the root.
+    const auto extents = reparented ? XProperties::frameExtents(raw.frameExtents) : std::nullopt;
+    if (extents) {
         frame = grow(frame, extents->left, extents->right, extents->top, extents->bottom);
         if (reparented) {
             frame = grow(frame, border, border, border, border);

@@ -71,12 +71,13 @@ WindowRowBuilder::OwnerInfo OwnerDirectory::gather(std::int32_t pid, const std::
     std::optional<std::string> executablePath =
         app && app->executablePath ? app->executablePath : sources_.path(pid);
 
+    const std::optional<std::string> processName = sources_.name(pid);
     std::string name;
     if (app && app->localizedName)
         name = *app->localizedName;
     else if (cgName)
         name = *cgName;
-    else if (auto processName = sources_.name(pid))
+    else if (processName)
         name = *processName;
     else
         name = "PID " + std::to_string(pid);
@@ -85,6 +86,8 @@ WindowRowBuilder::OwnerInfo OwnerDirectory::gather(std::int32_t pid, const std::
     std::vector<std::string_view> names{name};
     if (cgName)
         names.push_back(*cgName);
+    if (processName)
+        names.push_back(*processName);
     traits.isSystem = ProcessMetadataService::isSystemComponent(pid, executablePath, names, profile);
     // Accessory and prohibited applications count as background.
     traits.isBackground = !app || app->activationPolicy != 0;

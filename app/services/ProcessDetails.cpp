@@ -6,7 +6,8 @@ namespace paneprobe {
 
 ProcessFacts ProcessDetails::facts() const
 {
-    return ProcessFacts{pid, name, executablePath, uid, std::uint32_t(getuid()), std::int32_t(getpid())};
+    return ProcessFacts{pid, name, executablePath, uid, std::uint32_t(getuid()), std::int32_t(getpid()),
+                        processName};
 }
 
 } // namespace paneprobe

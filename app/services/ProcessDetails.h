@@ -15,6 +15,8 @@ namespace paneprobe {
 struct ProcessDetails {
     std::int32_t pid = 0;
     std::string name;
+    // The kernel's name of the process (/proc/<pid>/comm).
+    std::optional<std::string> processName;
     std::optional<std::string> bundleIdentifier;
     std::optional<std::string> bundlePath;
     std::optional<std::string> executablePath;
@@ -41,8 +43,8 @@ struct ProcessDetails {
     std::optional<SigningInfo> signing;
     bool isSystem = false;
 
-    // The protection policy's input: pid, name, executable path and uid, with
-    // this program's real user id and pid.
+    // The protection policy's input: pid, name, executable path, uid and
+    // process name, with this program's real user id and pid.
     ProcessFacts facts() const;
 };
 

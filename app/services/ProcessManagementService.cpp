@@ -24,6 +24,8 @@ namespace paneprobe::ProcessManagementService {
 namespace {
 
 constexpr std::chrono::milliseconds kExitPollInterval{150};
+// A large program's first start may take a while; the restart sheet shows the wait.
+constexpr std::chrono::milliseconds kRelaunchTimeout{30'000};
 
 ActionResult success()
 {
@@ -118,16 +120,19 @@ ActionResult requestQuit(const ProcessDetails& details)
     auto handle = ProcessHandle::open(details.pid, &error);
     if (auto valid = validate(details); !valid)
         return valid;
-    if (!handle)
-        return failure(std::string("Could not send the quit signal (") + std::strerror(error) + ").");
     if (auto app = RunningApplications::withProcessIdentifier(details.pid)) {
-        // The windows found belong to the checked process only while it runs.
-        if (handle->hasExited())
+        // The windows found belong to the checked process only while it runs
+        // and its pid has not passed on: a request to close windows needs no
+        // handle, only the start time to match.
+        if ((handle && handle->hasExited()) || app->isTerminated() ||
+            (details.startMicros && app->startMicros() != details.startMicros))
             return failure(IdentityCheck::exited().explanation());
         if (!app->terminate())
             return failure(details.name + " did not accept the quit request.");
         return success();
     }
+    if (!handle)
+        return failure(std::string("Could not send the quit signal (") + std::strerror(error) + ").");
     if (int signalError = handle->signal(SIGTERM))
         return failure(std::string("Could not send the quit signal (") + std::strerror(signalError) + ").");
     return success();
@@ -198,18 +203,22 @@ void relaunch(const ProcessDetails& details, QObject* context, std::function<voi
         fail("The application at " + path + " is no longer the one that was running.");
         return;
     }
+    // Always a new process: another instance of the same application (a
+    // second terminal, say) is no relaunch of this one.
     OpenConfiguration configuration;
     configuration.activates = true;
-    configuration.createsNewApplicationInstance = false;
-    Workspace::openApplication(path, configuration, context,
-                               [completion, name = details.name](Result<RunningApplication, WorkspaceError> opened) {
-                                   if (!opened) {
-                                       completion(RelaunchResult::failure(ActionError{
-                                           "Could not relaunch " + name + ": " + opened.error().localizedDescription}));
-                                       return;
-                                   }
-                                   completion(opened.value().processIdentifier());
-                               });
+    configuration.createsNewApplicationInstance = true;
+    Workspace::openApplication(
+        path, configuration, context,
+        [completion, name = details.name](Result<RunningApplication, WorkspaceError> opened) {
+            if (!opened) {
+                completion(RelaunchResult::failure(
+                    ActionError{"Could not relaunch " + name + ": " + opened.error().localizedDescription}));
+                return;
+            }
+            completion(opened.value().processIdentifier());
+        },
+        kRelaunchTimeout);
 }
 
 } // namespace paneprobe::ProcessManagementService

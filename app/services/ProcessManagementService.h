@@ -48,9 +48,10 @@ bool hasExited(const ProcessDetails& details);
 void waitForExit(const ProcessDetails& details, std::chrono::milliseconds timeout, QObject* context,
                  std::function<void(bool)> completion, CancellationToken cancellation = {});
 
-// Opens the recorded bundle again (activating it, without a new instance when
-// one runs) once it still holds the same application. The completion gets the
-// new pid, on the event loop, and not at all once `context` is gone.
+// Opens the recorded bundle again (activating it) once it still holds the
+// same application: always a new process, which has a window within 30 s. The
+// completion gets the new pid, on the event loop, and not at all once
+// `context` is gone.
 void relaunch(const ProcessDetails& details, QObject* context, std::function<void(RelaunchResult)> completion);
 
 } // namespace ProcessManagementService

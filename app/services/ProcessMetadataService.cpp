@@ -2,6 +2,7 @@
 
 #include "core/ProtectionPolicy.h"
 #include "platform/Bundle.h"
+#include "platform/ExecutableArchitecture.h"
 #include "platform/RunningApplication.h"
 #include "platform/SystemComponents.h"
 
@@ -124,6 +125,11 @@ std::optional<std::string> Sources::name(std::int32_t pid) const
     return ProcFs::name(pid);
 }
 
+std::vector<std::int32_t> Sources::processArchitectures(std::int32_t pid) const
+{
+    return ExecutableArchitecture::ofProcess(pid);
+}
+
 std::optional<BundleRecord> Sources::bundle(const std::string& location) const
 {
     auto bundle = Bundle::open(location);
@@ -149,8 +155,10 @@ bool isSystemComponent(std::int32_t pid, const std::optional<std::string>& execu
         return true;
     if (ProtectionPolicy::isSystemPath(executablePath.value_or(""), profile))
         return true;
-    return std::any_of(names.begin(), names.end(),
-                       [&](std::string_view name) { return ProtectionPolicy::isCriticalName(name, profile); });
+    if (std::any_of(names.begin(), names.end(),
+                    [&](std::string_view name) { return ProtectionPolicy::isCriticalName(name, profile); }))
+        return true;
+    return ProtectionPolicy::hasCriticalName({}, std::nullopt, executablePath, profile);
 }
 
 const Sources& Sources::system()
@@ -176,10 +184,11 @@ std::optional<ProcessDetails> details(std::int32_t pid, const std::optional<std:
     ProcessDetails d;
     d.pid = pid;
     d.executablePath = executablePath;
+    d.processName = sources.name(pid);
     if (app && app->localizedName)
         d.name = *app->localizedName;
-    else if (auto processName = sources.name(pid))
-        d.name = *processName;
+    else if (d.processName)
+        d.name = *d.processName;
     else if (fallbackName)
         d.name = *fallbackName;
     else
@@ -230,7 +239,15 @@ std::optional<ProcessDetails> details(std::int32_t pid, const std::optional<std:
         d.architectureInferred = true;
     }
 
-    if (executablePath) {
+    // The image the process runs, when it can be read: a desktop entry's
+    // program may be a wrapper script or a launcher such as env.
+    if (bsd) {
+        for (std::int32_t code : sources.processArchitectures(pid)) {
+            if (auto name = architectureName(code))
+                d.binaryArchitectures.push_back(*name);
+        }
+    }
+    if (executablePath && d.binaryArchitectures.empty()) {
         // The bundle of step 4 when there is a location, else the file itself.
         std::optional<BundleRecord> binary = location ? bundle : sources.bundle(*executablePath);
         if (binary) {
@@ -244,7 +261,10 @@ std::optional<ProcessDetails> details(std::int32_t pid, const std::optional<std:
     }
 
     d.signing = signing(pid, executablePath);
-    d.isSystem = isSystemComponent(pid, executablePath, {d.name}, sources.systemProfile()) ||
+    std::vector<std::string_view> names{d.name};
+    if (d.processName)
+        names.push_back(*d.processName);
+    d.isSystem = isSystemComponent(pid, executablePath, names, sources.systemProfile()) ||
                  (d.signing && d.signing->isPlatformBinary);
     return d;
 }

@@ -54,6 +54,8 @@ public:
     virtual std::optional<std::uint64_t> startMicros(std::int32_t pid) const;
     virtual std::optional<std::string> path(std::int32_t pid) const;
     virtual std::optional<std::string> name(std::int32_t pid) const;
+    // Architecture codes of the image the process runs; empty when unreadable.
+    virtual std::vector<std::int32_t> processArchitectures(std::int32_t pid) const;
     virtual std::optional<BundleRecord> bundle(const std::string& location) const;
     virtual std::optional<std::string> userName(std::uint32_t uid) const;
     // What counts as part of the system: the Linux desktop's tables and the
@@ -97,8 +99,8 @@ std::optional<std::string> architectureName(std::int64_t code);
 std::vector<std::string> machOArchitectures(const std::string& path);
 
 // Whether the process belongs to the system by the profile: its executable
-// lies in a system folder, one of its names is critical, or it is one of the
-// session's running components.
+// lies in a system folder, one of its names or the executable's file name is
+// critical, or it is one of the session's running components.
 bool isSystemComponent(std::int32_t pid, const std::optional<std::string>& executablePath,
                        const std::vector<std::string_view>& names, const SystemProfile& profile);
 

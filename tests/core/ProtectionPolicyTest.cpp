@@ -9,7 +9,9 @@ using namespace paneprobe;
 namespace {
 
 // A user's own application, which every rule lets through.
-ProcessFacts userApp() { return {500, "Editor", "/Applications/Editor.app/Contents/MacOS/Editor", 501, 501, 400}; }
+ProcessFacts userApp() {
+    return {500, "Editor", "/Applications/Editor.app/Contents/MacOS/Editor", 501, 501, 400, std::nullopt};
+}
 
 } // namespace
 
@@ -153,7 +155,7 @@ TEST(ProtectionPolicy, LinuxDesktopProfile) {
         {"gnome-session-b", "/usr/libexec/gnome-session-binary", std::string("gnome-session-b") + critical},
     };
     for (const auto& c : cases) {
-        const ProcessFacts facts{500, c.name, std::string(c.executable), 501, 501, 400};
+        const ProcessFacts facts{500, c.name, std::string(c.executable), 501, 501, 400, std::nullopt};
         EXPECT_EQ(ProtectionPolicy::evaluate(facts).reason(), c.reason) << c.name;
         EXPECT_EQ(ProtectionPolicy::evaluate(facts, SystemProfile::linuxDesktop()).reason(), c.reason) << c.name;
     }
@@ -161,10 +163,38 @@ TEST(ProtectionPolicy, LinuxDesktopProfile) {
     // The running window manager or compositor, whatever it is called.
     SystemProfile session = SystemProfile::linuxDesktop();
     session.criticalPids = {700};
-    const ProcessFacts compositor{700, "picom", std::string("/usr/bin/picom"), 501, 501, 400};
+    const ProcessFacts compositor{700, "picom", std::string("/usr/bin/picom"), 501, 501, 400, std::nullopt};
     EXPECT_EQ(ProtectionPolicy::evaluate(compositor, session).reason(), "picom" + critical);
     EXPECT_TRUE(ProtectionPolicy::evaluate(compositor).isAllowed());
     // The earlier rules still come first.
-    const ProcessFacts init{1, "systemd", std::string("/lib/systemd/systemd"), 0, 501, 400};
+    const ProcessFacts init{1, "systemd", std::string("/lib/systemd/systemd"), 0, 501, 400, std::nullopt};
     EXPECT_EQ(ProtectionPolicy::evaluate(init, session).reason(), "systemd is a core macOS process.");
+}
+
+TEST(ProtectionPolicy, ProcessAndExecutableNamesCountAsMuchAsTheDisplayName) {
+    // Panels and shells are named by their desktop entry or window class; the
+    // kernel's process name and the executable still say what they are.
+    const std::string critical =
+        " is a critical macOS component. Quitting it could log you out or make your Mac unresponsive.";
+    struct Case {
+        const char* name;
+        std::optional<std::string> processName;
+        const char* executable;
+        std::optional<std::string> reason; // absent: allowed
+    };
+    const Case cases[] = {
+        {"Panel", std::string("xfce4-panel"), "/opt/xfce/bin/panel-launcher", "Panel" + critical},
+        {"Xfce4-panel", std::nullopt, "/usr/bin/xfce4-panel", "Xfce4-panel" + critical},
+        {"Plasma", std::string("plasmashell"), "/usr/bin/plasmashell", "Plasma" + critical},
+        {"Budgie Panel", std::string("budgie-panel"), "/usr/bin/budgie-panel", "Budgie Panel" + critical},
+        {"Desktop", std::string("panel"), "/usr/bin/xfdesktop", "Desktop" + critical},
+        // A name that only contains a critical one, or a folder named like one, is not one.
+        {"Notes", std::string("xfce4-panel-notes"), "/usr/bin/xfce4-panel-notes", std::nullopt},
+        {"Tool", std::string("tool"), "/usr/lib/mate-panel/tool", std::nullopt},
+        {"Tool", std::string("tool"), "/usr/bin/", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const ProcessFacts facts{500, c.name, std::string(c.executable), 501, 501, 400, c.processName};
+        EXPECT_EQ(ProtectionPolicy::evaluate(facts).reason(), c.reason) << c.name << " " << c.executable;
+    }
 }

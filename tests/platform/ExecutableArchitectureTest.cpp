@@ -5,8 +5,16 @@
 #include <QTemporaryDir>
 
 #include <elf.h>
+#include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace paneprobe {
 namespace {
@@ -101,6 +109,41 @@ TEST(ExecutableArchitecture, Files)
     EXPECT_TRUE(ExecutableArchitecture::ofFile(script).empty());
     EXPECT_TRUE(ExecutableArchitecture::ofFile(dir.path().toStdString()).empty());
     EXPECT_TRUE(ExecutableArchitecture::ofFile(dir.filePath("missing").toStdString()).empty());
+}
+
+TEST(ExecutableArchitecture, ImageOfARunningProcess)
+{
+    ASSERT_NE(hostCode(), 0) << "unsupported build machine";
+    // A script started through its interpreter has the interpreter's image.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string script = dir.filePath("wrapper").toStdString();
+    std::ofstream(script) << "#!/bin/sh\nexec sleep 30\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(ExecutableArchitecture::ofFile(script).empty());
+    // The file of a running program may be removed (or replaced) while it runs.
+    const std::string program = dir.filePath("napper").toStdString();
+    std::filesystem::copy_file("/bin/sleep", program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+
+    for (const std::string& path : {script, program}) {
+        SCOPED_TRACE(path);
+        std::string seconds = "30";
+        char* argv[] = {const_cast<char*>(path.c_str()), seconds.data(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
+        // Once the child runs the program and no longer this test's image.
+        for (int i = 0; i < 500 && std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe") ==
+                                       std::filesystem::read_symlink("/proc/self/exe");
+             ++i)
+            usleep(10'000);
+        std::filesystem::remove(path);
+        EXPECT_EQ(ExecutableArchitecture::ofProcess(pid), std::vector<std::int32_t>{hostCode()});
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(ExecutableArchitecture::ofProcess(0).empty());
+    EXPECT_TRUE(ExecutableArchitecture::ofProcess(-1).empty());
 }
 
 } // namespace

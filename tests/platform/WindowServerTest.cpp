@@ -238,6 +238,10 @@ TEST_F(WindowServerTest, EveryWindowOfAProcessHasOneOwnerName) {
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(numberAt(*entry, kCGWindowOwnerPID), static_cast<double>(owned.ownerPid()));
         EXPECT_EQ(textAt(*entry, kCGWindowOwnerName), "Zenity") << window;
+        // The window asked for alone (a menu too) names its owner the same way.
+        const Array one = copyWindowInfo(kCGWindowListOptionIncludingWindow, window);
+        ASSERT_EQ(one.size(), 1u) << window;
+        EXPECT_EQ(textAt(*one[0].dictionary(), kCGWindowOwnerName), "Zenity") << window;
     }
 }
 

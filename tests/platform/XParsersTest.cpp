@@ -243,6 +243,9 @@ TEST(XWindowFactsTest, BoundsTakeInTheBorder) {
          Rect(103, 100, 308, 234)},
         {"framed client, frame border 2", true, 2, std::vector<std::uint32_t>{2, 6, 30, 4}, Rect(101, 98, 312, 238)},
         {"framed client without extents", true, 2, std::nullopt, Rect(105, 130, 300, 200)},
+        // Left behind by a window manager that died: the client is back on the root.
+        {"top-level window with extents", false, 1, std::vector<std::uint32_t>{2, 6, 30, 4},
+         Rect(104, 129, 302, 202)},
     };
     for (const auto& c : cases) {
         RawWindow raw = sampleWindow();

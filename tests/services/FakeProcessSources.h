@@ -14,6 +14,7 @@ public:
     std::map<std::int32_t, ProcessRecord> records;
     std::map<std::int32_t, std::string> paths;
     std::map<std::int32_t, std::string> names;
+    std::map<std::int32_t, std::vector<std::int32_t>> imageArchitectures;
     std::map<std::string, ProcessMetadataService::BundleRecord> bundles;
     std::map<std::uint32_t, std::string> users;
     // The original platform's tables unless a test picks another profile.
@@ -53,6 +54,10 @@ public:
     }
     std::optional<std::string> path(std::int32_t pid) const override { return lookup(paths, pid); }
     std::optional<std::string> name(std::int32_t pid) const override { return lookup(names, pid); }
+    std::vector<std::int32_t> processArchitectures(std::int32_t pid) const override
+    {
+        return lookup(imageArchitectures, pid).value_or(std::vector<std::int32_t>{});
+    }
     std::optional<ProcessMetadataService::BundleRecord> bundle(const std::string& location) const override
     {
         return lookup(bundles, location);

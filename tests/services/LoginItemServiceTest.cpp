@@ -119,6 +119,7 @@ TEST_F(LoginItemServiceTest, ForeignOrHiddenEntriesCountAsDisabled)
         "[Desktop Entry]\nType=Application\nName=Paneprobe\nExec=/opt/other/paneprobe --launched-at-login\n",
         "[Desktop Entry]\nType=Application\nName=Paneprobe\nExec=" + executable_ + "\n",
         Autostart::entryText(executable_) + "Hidden=true\n",
+        Autostart::entryText(executable_) + "X-GNOME-Autostart-enabled=false\n",
     };
     for (const auto& text : entries) {
         writeFile(entry(), text);
@@ -176,6 +177,37 @@ TEST_F(LoginItemServiceTest, UnsetOrRelativeConfigHomeFallsBackToHome)
     EXPECT_EQ(Autostart::entryPath(), fallback);
     EXPECT_EQ(LoginItemService::set(true), std::nullopt);
     EXPECT_TRUE(QFile::exists(fallback));
+}
+
+// A program replaced on disk while it runs (an update) is still at its
+// path; one that was removed is not.
+TEST(AutostartExecutable, ReplacedProgramsAreFoundAtTheirPath)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string root = folder.path().toStdString();
+    auto program = [&](const std::string& name) {
+        const std::string path = root + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    };
+    const std::string updated = program("updated");
+    const std::string odd = program("odd (deleted)");
+    const std::string plain = root + "/plain";
+    std::ofstream(plain) << "data\n";
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {updated, updated},
+        {updated + " (deleted)", updated},
+        {root + "/removed (deleted)", std::nullopt},
+        {odd, odd},
+        {plain, std::nullopt},
+        {root, std::nullopt},
+        {"relative (deleted)", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [link, expected] : cases)
+        EXPECT_EQ(Autostart::executableAt(link), expected) << link;
 }
 
 TEST(LoginItemLaunch, MarkerArgumentTellsALoginLaunch)

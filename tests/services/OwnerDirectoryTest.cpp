@@ -169,6 +169,34 @@ TEST(OwnerDirectory, TraitsOnTheLinuxDesktop)
     }
 }
 
+TEST(OwnerDirectory, ProcessNameOfAPanelWithAnApplicationRecord)
+{
+    // A panel whose desktop entry names it "Panel" and whose window class is
+    // "Xfce4-panel" is still the desktop's panel.
+    struct Case {
+        const char* label;
+        std::optional<std::string> processName;
+        std::string path;
+        bool system;
+    };
+    const Case cases[] = {
+        {"critical process name", "xfce4-panel", "/opt/xfce/bin/panel", true},
+        {"critical executable", std::nullopt, "/usr/bin/mate-panel", true},
+        {"neither", "panel", "/opt/xfce/bin/panel", false},
+    };
+    for (const auto& c : cases) {
+        FakeProcessSources sources;
+        sources.profile = SystemProfile::linuxDesktop();
+        sources.records[10] = ProcessRecord{10, 1, 501, 1000};
+        sources.applications[10] = app("Panel", 0, c.path);
+        if (c.processName)
+            sources.names[10] = *c.processName;
+        OwnerDirectory directory(sources);
+        EXPECT_EQ(directory.info(10, "Xfce4-panel").traits.isSystem, c.system) << c.label;
+        EXPECT_EQ(directory.owners({window(10, "Xfce4-panel")}).at(10).traits.isSystem, c.system) << c.label;
+    }
+}
+
 TEST(OwnerDirectory, OwnersOfWindows)
 {
     FakeProcessSources sources;

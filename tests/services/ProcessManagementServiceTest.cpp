@@ -20,8 +20,13 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +166,62 @@ TEST(ProcessManagement, PoliteQuitEndsTheApplication)
     EXPECT_EQ(messageOf(requestQuit(*details)), kExited);
 }
 
+// Makes pidfd_open fail with ENOSYS on the calling thread only, as on a
+// kernel without it; false when the filter could not be installed.
+bool withoutProcessHandles()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+TEST(ProcessManagement, PoliteQuitNeedsNoProcessHandle)
+{
+    SKIP_AS_ROOT();
+    FixtureProcess fixture;
+    ASSERT_TRUE(fixture.started()) << fixture.launchError();
+    auto details = inspectedDetails(fixture.pid());
+    ASSERT_TRUE(details);
+    ASSERT_TRUE(details->hasAppRecord);
+
+    // The filter stays with the thread that installs it (and its X connection).
+    bool filtered = false;
+    std::optional<ActionResult> quit;
+    std::optional<ActionResult> signalled;
+    std::thread([&] {
+        filtered = withoutProcessHandles();
+        if (!filtered)
+            return;
+        quit = requestQuit(*details);
+    }).join();
+    if (!filtered)
+        GTEST_SKIP() << "seccomp filters are not available";
+    ASSERT_TRUE(quit);
+    EXPECT_TRUE(quit->ok()) << messageOf(*quit);
+    EXPECT_TRUE(fixture.waitForExit(8s));
+
+    // A process without windows can only be signalled, which needs the handle.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SleepingChild child(folder.path().toStdString());
+    ASSERT_TRUE(child.waitUntilRunning());
+    auto sleeping = ProcessMetadataService::details(child.pid(), std::nullopt);
+    ASSERT_TRUE(sleeping);
+    std::thread([&] {
+        if (withoutProcessHandles())
+            signalled = requestQuit(*sleeping);
+    }).join();
+    ASSERT_TRUE(signalled);
+    EXPECT_EQ(messageOf(*signalled), "Could not send the quit signal (Function not implemented).");
+    EXPECT_EQ(kill(child.pid(), 0), 0);
+}
+
 TEST(ProcessManagement, RefusedQuitWaitsInVainThenForceQuitEndsIt)
 {
     SKIP_AS_ROOT();
@@ -275,6 +336,36 @@ TEST(ProcessManagement, AnotherUsersProcessIsRefused)
     auto record = ProcFs::record(details->pid);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->startMicros, details->startMicros);
+}
+
+// A desktop's panel runs under its own process name, while its window class
+// (and any desktop entry) gives it another display name.
+TEST(ProcessManagement, ProcessNamedLikeAPanelIsRefused)
+{
+    SKIP_AS_ROOT();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string program = folder.filePath("xfce4-panel").toStdString();
+    std::error_code ec;
+    fs::copy_file(FixtureProcess::executablePath(), program, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    LaunchedProcess panel(pid);
+    auto details = inspectedDetails(pid);
+    ASSERT_TRUE(details);
+    EXPECT_NE(details->name, "xfce4-panel");
+    EXPECT_EQ(details->processName, "xfce4-panel");
+    EXPECT_TRUE(details->isSystem);
+    const std::string refusal = details->name + " is a critical macOS component. Quitting it could log you out or "
+                                                "make your Mac unresponsive.";
+    EXPECT_EQ(messageOf(requestQuit(*details)), refusal);
+    EXPECT_EQ(messageOf(forceQuit(*details)), refusal);
+    runFor(300ms);
+    EXPECT_EQ(kill(pid, 0), 0);
+    panel.reset(0);
+    waitpid(pid, nullptr, 0);
 }
 
 TEST(ProcessManagement, ProcessWithoutApplicationRecordIsSignalled)
@@ -396,10 +487,17 @@ TEST(ProcessManagement, RelaunchOpensTheBundleAgain)
     ASSERT_EQ(details->bundlePath, FixtureProcess::bundlePath());
     ASSERT_EQ(details->bundleIdentifier, kFixtureIdentifier);
 
-    // While it runs, no second instance is made: the running one answers.
-    auto same = relaunchAndSee(*details);
-    ASSERT_TRUE(same && same->ok()) << (same ? same->error().message : "no answer");
-    EXPECT_EQ(same->value(), fixture.pid());
+    // Another instance that runs is no relaunch: a new process is started.
+    auto second = relaunchAndSee(*details);
+    ASSERT_TRUE(second && second->ok()) << (second ? second->error().message : "no answer");
+    LaunchedProcess secondLaunched(second->value());
+    EXPECT_NE(second->value(), fixture.pid());
+    EXPECT_TRUE(fixture.isRunning());
+    auto secondStart = ProcFs::startMicros(second->value());
+    ASSERT_TRUE(secondStart && details->startMicros);
+    EXPECT_GE(*secondStart, *details->startMicros);
+    EXPECT_TRUE(RunningApplications::withProcessIdentifier(second->value()));
+    secondLaunched.reset(0);
 
     fixture.stop();
     auto again = relaunchAndSee(*details);

@@ -325,6 +325,34 @@ TEST_F(DetailsTest, BinaryArchitectureSources)
     EXPECT_EQ(d->binaryArchitectures, Names{"x86_64"});
 }
 
+TEST_F(DetailsTest, ArchitecturesOfTheRunningImage)
+{
+    // A desktop entry whose program is a wrapper script (no header at all) or
+    // a launcher such as env (the launcher's header): the image the process
+    // runs tells.
+    daemonRecord();
+    ApplicationRecord record;
+    record.localizedName = "Office";
+    record.bundlePath = "/usr/share/applications/office.desktop";
+    record.executablePath = "/usr/lib/office/program/soffice.bin";
+    sources.applications[pid] = record;
+    const std::pair<const char*, std::vector<std::int32_t>> entries[] = {
+        {"wrapper script", {}},
+        {"launcher of another machine", {0x0100000C}},
+    };
+    for (const auto& [label, entryCodes] : entries) {
+        sources.bundles[*record.bundlePath] = BundleRecord{"office.desktop", {}, entryCodes};
+        sources.imageArchitectures[pid] = {0x01000007};
+        EXPECT_EQ(details(pid, std::nullopt, sources)->binaryArchitectures, Names{"x86_64"}) << label;
+        // An image that cannot be read leaves the entry's program to tell.
+        sources.imageArchitectures.erase(pid);
+        Names fromEntry;
+        for (std::int32_t code : entryCodes)
+            fromEntry.push_back(*architectureName(code));
+        EXPECT_EQ(details(pid, std::nullopt, sources)->binaryArchitectures, fromEntry) << label;
+    }
+}
+
 TEST_F(DetailsTest, SystemProcesses)
 {
     daemonRecord();
@@ -341,6 +369,25 @@ TEST_F(DetailsTest, SystemProcesses)
         sources.names[pid] = name;
         EXPECT_EQ(details(pid, std::nullopt, sources)->isSystem, system) << path;
     }
+}
+
+TEST_F(DetailsTest, PanelNamedByItsDesktopEntry)
+{
+    daemonRecord();
+    sources.profile = SystemProfile::linuxDesktop();
+    ApplicationRecord record;
+    record.localizedName = "Panel";
+    record.bundleIdentifier = "xfce4-panel.desktop";
+    record.executablePath = "/opt/xfce/bin/panel";
+    sources.applications[pid] = record;
+    sources.names[pid] = "xfce4-panel";
+    auto d = details(pid, std::string("Xfce4-panel"), sources);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->name, "Panel");
+    EXPECT_EQ(d->processName, "xfce4-panel");
+    EXPECT_TRUE(d->isSystem);
+    EXPECT_EQ(ProtectionPolicy::evaluate(d->facts()).reason(),
+              "Panel is a critical macOS component. Quitting it could log you out or make your Mac unresponsive.");
 }
 
 TEST(ProcessDetailsFacts, CarriesThisProgramsIdentity)

@@ -241,6 +241,12 @@ TEST(Workspace, OpeningFailures)
         writeFile(path, "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\n");
         return path.string();
     };
+    auto script = [&](const std::string& name, const std::string& body) {
+        fs::path path = root / name;
+        writeFile(path, "#!/bin/sh\n" + body + "\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path.string();
+    };
     struct Case {
         std::string path;
         std::chrono::milliseconds timeout;
@@ -251,8 +257,12 @@ TEST(Workspace, OpeningFailures)
         {entry("nothing", "%f"), 1s, "The application’s desktop entry has no command to run."},
         {entry("relative", "bin/tool"), 1s, "The program “bin/tool” is not given by an absolute path."},
         {entry("slow", "sleep 2"), 300ms, "The application did not finish launching within 0.3 seconds."},
-        // A plain executable has no identifier to follow: its exit ends the wait.
-        {"/bin/true", 10s, "The application quit before it finished launching."},
+        // The started process ends before it shows a window: how it ended is told.
+        {"/bin/true", 10s, "The application quit before it finished launching (exit status 0)."},
+        {entry("failing", script("failing", "exit 3")), 10s,
+         "The application quit before it finished launching (exit status 3)."},
+        {entry("killed", script("killed", "kill -KILL $$")), 10s,
+         "The application quit before it finished launching (ended by signal 9 (SIGKILL))."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
