@@ -1,6 +1,7 @@
 // The report export's real dialogs: the only widget code of the services.
 #include "app/services/DiagnosticExportService.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -36,6 +37,9 @@ public:
 
     void showError(const WriteError& error) override {
         QMessageBox alert(QMessageBox::Warning, QString(), QString::fromStdString(error.message), QMessageBox::Ok);
+        // The program's own icon, once the application has one.
+        if (const QIcon icon = QApplication::windowIcon(); !icon.isNull())
+            alert.setIconPixmap(icon.pixmap(64, 64));
         alert.setInformativeText(QString::fromStdString(error.informativeText));
         alert.exec();
     }

@@ -1,9 +1,9 @@
 #include "app/shell/AboutView.h"
 
 #include "app/services/DetailBuilder.h"
-#include "app/shell/AppIcon.h"
 #include "app/shell/KelpforgeWordmark.h"
 #include "app/shell/Links.h"
+#include "app/shell/ProgramIcon.h"
 #include "app/shell/QtText.h"
 #include "app/shell/RootView.h"
 #include "app/shell/TextLabel.h"
@@ -84,12 +84,6 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
-QIcon programIcon()
-{
-    const QIcon icon = QApplication::windowIcon();
-    return icon.isNull() ? appIcon(static_cast<std::int32_t>(QCoreApplication::applicationPid())) : icon;
-}
-
 } // namespace
 
 const QString AboutView::tagline = QStringLiteral("Which window is that, and whose is it?");
@@ -117,7 +111,7 @@ AboutView::AboutView(QWidget* parent) : QScrollArea(parent)
     };
 
     auto* icon = new QLabel(content);
-    icon->setPixmap(programIcon().pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+    icon->setPixmap(ProgramIcon::icon().pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
     icon->setFixedSize(iconSize, iconSize);
     icon->setScaledContents(true);
     add(icon);
