@@ -113,6 +113,7 @@ std::string entryText(const std::string& executable)
            "Type=Application\n"
            "Name=Paneprobe\n"
            "Exec=" + escapeValue(execLine(executable)) + "\n"
+           "Icon=" + std::string(iconName) + "\n"
            "Terminal=false\n";
 }
 
