@@ -4,6 +4,7 @@
 #include "app/shell/AppWindows.h"
 #include "app/shell/ApplicationDelegate.h"
 #include "app/shell/InspectionSessions.h"
+#include "core/LifecyclePolicy.h"
 
 #include <QMenuBar>
 #include <QObject>
@@ -66,6 +67,8 @@ public:
     void cancelInspection();
 
 private:
+    // The presence the settings ask for, on this desktop.
+    LifecyclePolicy presence() const;
     void hideOwnWindows();
     void inspectionEnded(std::optional<InspectionResult> result);
     InspectionSessions::Completion completion();
