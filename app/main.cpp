@@ -3,6 +3,7 @@
 #include "app/diagnostics/LaunchDelegate.h"
 #include "app/shell/Application.h"
 #include "app/shell/LaunchMode.h"
+#include "app/shell/ProgramIcon.h"
 #include "app/shell/SingleInstance.h"
 #include "platform/QuitGuard.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     QuitGuard::releaseSignals();
     QApplication::setApplicationName(QStringLiteral("Paneprobe"));
     QApplication::setDesktopFileName(QStringLiteral("com.kelpforge.Paneprobe"));
+    ProgramIcon::install();
 
     std::optional<SingleInstance> instance;
     const LaunchMode::Choice choice = LaunchMode::choose(args);

@@ -2,10 +2,10 @@
 
 namespace paneprobe {
 
-LifecyclePolicy::LifecyclePolicy(const AppSettings& settings)
-    : showsDockIcon(!(settings.hideDockIconInMenuBarMode && settings.showMenuBarIcon)),
+LifecyclePolicy::LifecyclePolicy(const AppSettings& settings, bool trayAvailable)
+    : showsDockIcon(!(settings.hideDockIconInMenuBarMode && settings.showMenuBarIcon && trayAvailable)),
       showsMenuBarIcon(settings.showMenuBarIcon),
-      terminatesAfterLastWindowClosed(!settings.keepRunningAfterLastWindowClosed) {
+      terminatesAfterLastWindowClosed(!settings.keepRunningAfterLastWindowClosed), trayAvailable(trayAvailable) {
     // Hiding the Dock icon alone would leave the application unreachable.
     if (settings.hideDockIconInMenuBarMode && !settings.showMenuBarIcon) {
         notes.push_back("The Dock icon stays visible while the menu bar icon is off.");
@@ -13,10 +13,10 @@ LifecyclePolicy::LifecyclePolicy(const AppSettings& settings)
 }
 
 bool LifecyclePolicy::opensWindowAtLaunch(bool launchedAtLogin) const {
-    return !(launchedAtLogin && showsMenuBarIcon);
+    return !(launchedAtLogin && showsMenuBarIcon && trayAvailable);
 }
 
-bool LifecyclePolicy::isReachable() const { return showsDockIcon || showsMenuBarIcon; }
+bool LifecyclePolicy::isReachable() const { return showsDockIcon || (showsMenuBarIcon && trayAvailable); }
 
 namespace MenuBarItemName {
 

@@ -15,9 +15,14 @@ struct LifecyclePolicy {
     bool showsMenuBarIcon = false;
     bool terminatesAfterLastWindowClosed = true;
     std::vector<std::string> notes;
+    // A tray host runs, so a shown tray icon can be seen.
+    bool trayAvailable = true;
 
     LifecyclePolicy() = default;
-    explicit LifecyclePolicy(const AppSettings& settings);
+    explicit LifecyclePolicy(const AppSettings& settings) : LifecyclePolicy(settings, true) {}
+    // Without a tray host the tray icon reaches nobody: the taskbar entry
+    // stays and every launch opens the window.
+    LifecyclePolicy(const AppSettings& settings, bool trayAvailable);
 
     // A login launch with the menu bar icon shown stays in the menu bar.
     bool opensWindowAtLaunch(bool launchedAtLogin) const;

@@ -124,6 +124,7 @@ std::string entryText(const std::string& executable)
            "Type=Application\n"
            "Name=Paneprobe\n"
            "Exec=" + escapeValue(execLine(executable)) + "\n"
+           "Icon=" + std::string(iconName) + "\n"
            "Terminal=false\n";
 }
 

@@ -24,6 +24,10 @@ enum class Status : int {
     notFound = 3,
 };
 
+// The icon the entry names: the program's icon as installed into the icon
+// theme, the same one its desktop entry names.
+inline constexpr std::string_view iconName = "com.kelpforge.Paneprobe";
+
 // The argument that the entry passes.
 inline constexpr std::string_view launchedAtLoginArgument = "--launched-at-login";
 

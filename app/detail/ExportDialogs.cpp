@@ -1,5 +1,6 @@
 #include "app/detail/ExportDialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -35,6 +36,9 @@ public:
 
     void showError(const DiagnosticExportService::WriteError& error) override {
         QMessageBox alert(QMessageBox::Warning, QString(), QString::fromStdString(error.message), QMessageBox::Ok);
+        // The program's own icon, once the application has one.
+        if (const QIcon icon = QApplication::windowIcon(); !icon.isNull())
+            alert.setIconPixmap(icon.pixmap(64, 64));
         alert.setInformativeText(QString::fromStdString(error.informativeText));
         alert.exec();
     }

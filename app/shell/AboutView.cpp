@@ -3,9 +3,10 @@
 #include "app/ui/Brand.h"
 
 #include "app/services/DetailBuilder.h"
+#include "app/shell/Links.h"
+#include "app/shell/ProgramIcon.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/KelpforgeWordmark.h"
-#include "app/shell/Links.h"
 #include "app/ui/QtText.h"
 #include "app/shell/RootView.h"
 #include "app/ui/TextLabel.h"
@@ -86,12 +87,6 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
-QIcon programIcon()
-{
-    const QIcon icon = QApplication::windowIcon();
-    return icon.isNull() ? appIcon(static_cast<std::int32_t>(QCoreApplication::applicationPid())) : icon;
-}
-
 } // namespace
 
 const QString AboutView::tagline = Brand::productTagline();
@@ -119,7 +114,7 @@ AboutView::AboutView(QWidget* parent) : QScrollArea(parent)
     };
 
     auto* icon = new QLabel(content);
-    icon->setPixmap(programIcon().pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+    icon->setPixmap(ProgramIcon::icon().pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
     icon->setFixedSize(iconSize, iconSize);
     icon->setScaledContents(true);
     add(icon);

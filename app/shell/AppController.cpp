@@ -6,8 +6,10 @@
 #include "app/shell/Application.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/MenuBarController.h"
+#include "app/shell/TrayAvailability.h"
 #include "core/LifecyclePolicy.h"
 #include "platform/QtUserDefaults.h"
+#include "platform/SystemTray.h"
 
 #include <QMenuBar>
 #include <QTimer>
@@ -66,17 +68,21 @@ QWidget* AppController::settingsWindow() const { return settingsWindow_; }
 
 void AppController::applicationWillFinishLaunching()
 {
-    Application::shared().setActivationPolicy(policyFor(LifecyclePolicy(model_->settings())));
+    Application::shared().setActivationPolicy(policyFor(presence()));
 }
 
 void AppController::applicationDidFinishLaunching()
 {
     mainMenu_ = MainMenu::make(*this);
     applyPresentation();
-    const bool launchedAtLogin = LoginItemService::launchedAtLogin();
-    if (!(LifecyclePolicy(model_->settings()).showsMenuBarIcon && launchedAtLogin))
+    // Without a tray host a login launch opens the window too.
+    if (presence().opensWindowAtLaunch(LoginItemService::launchedAtLogin()))
         showMainWindow();
     connect(model_.get(), &AppModel::settingsChanged, this, [this] { applyPresentation(); });
+    // A tray host that comes or goes changes what can be hidden. Qt learns
+    // of it through its own connection, so it is asked a moment later.
+    connect(&SystemTray::shared(), &SystemTray::changed, this,
+            [this] { QTimer::singleShot(250, this, [this] { applyPresentation(); }); });
     QPointer<AppController> weak(this);
     HotKeyCenter::shared().action = [weak] {
         if (!weak)
@@ -95,9 +101,14 @@ void AppController::applicationDidFinishLaunching()
         model_->updateSettings([wanted](AppSettings& settings) { settings.launchAtLogin = wanted; });
 }
 
+LifecyclePolicy AppController::presence() const
+{
+    return LifecyclePolicy(model_->settings(), TrayAvailability::isAvailable());
+}
+
 void AppController::applyPresentation()
 {
-    const LifecyclePolicy policy(model_->settings());
+    const LifecyclePolicy policy = presence();
 
     Application& application = Application::shared();
     const ActivationPolicy wanted = policyFor(policy);

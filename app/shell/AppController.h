@@ -5,6 +5,7 @@
 #include "app/shell/ApplicationDelegate.h"
 #include "app/inspection/DesktopInspectionSessions.h"
 #include "app/model/InspectionSessions.h"
+#include "core/LifecyclePolicy.h"
 
 #include <QMenuBar>
 #include <QObject>
@@ -67,6 +68,8 @@ public:
     void cancelInspection();
 
 private:
+    // The presence the settings ask for, on this desktop.
+    LifecyclePolicy presence() const;
     void hideOwnWindows();
     void inspectionEnded(std::optional<InspectionResult> result);
     InspectionSessions::Completion completion();

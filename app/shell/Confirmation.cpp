@@ -1,5 +1,7 @@
 #include "app/shell/Confirmation.h"
 
+#include "app/shell/ProgramIcon.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -8,7 +10,7 @@ namespace paneprobe {
 bool askForConfirmation(QWidget* parent, const Confirmation& confirmation)
 {
     QMessageBox box(parent ? parent->window() : nullptr);
-    box.setIcon(QMessageBox::Warning);
+    box.setIconPixmap(ProgramIcon::icon().pixmap(64, 64));
     box.setWindowTitle(confirmation.title);
     box.setText(confirmation.title);
     box.setInformativeText(confirmation.message);

@@ -4,15 +4,18 @@
 #include "app/shell/Links.h"
 #include "app/ui/QtText.h"
 #include "app/shell/SettingsForm.h"
+#include "app/shell/TrayAvailability.h"
 #include "app/ui/TextLabel.h"
 #include "core/LifecyclePolicy.h"
 #include "platform/Autostart.h"
+#include "platform/SystemTray.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -26,6 +29,8 @@ const QString presentationFooter = QStringLiteral(
 const QString quietStartFooter = QStringLiteral("At login Paneprobe starts quietly in the menu bar.");
 const QString windowStartFooter =
     QStringLiteral("At login Paneprobe opens its window. Turn on the menu bar icon to start quietly instead.");
+const QString noTrayNotice =
+    QStringLiteral("No system tray is running: the tray icon cannot be shown, so the taskbar entry stays.");
 
 } // namespace
 
@@ -41,6 +46,9 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
 
     FormSection* presentation = form->addSection(QStringLiteral("Presentation"), presentationFooter);
     presentation->addToggle(QStringLiteral("Show icon in menu bar"), model_, &AppSettings::showMenuBarIcon);
+    noTrayNotice_ = new TextLabel(noTrayNotice, TextStyle::caption, TextTone::secondary, presentation);
+    noTrayNotice_->setWordWrap(true);
+    presentation->addRow(noTrayNotice_);
     hideDockIcon_ = presentation->addToggle(QStringLiteral("Hide Dock icon while the menu bar icon is shown"), model_,
                                             &AppSettings::hideDockIconInMenuBarMode);
     hideDockIcon_->setToolTip(
@@ -92,6 +100,10 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
     // Another copy of this tab may just have changed the login item: the
     // status follows the system in every copy, not only in the one clicked.
     connect(&model_, &AppModel::settingsAssigned, this, &GeneralSettings::readLoginState);
+    // Qt learns of a tray host that comes or goes through its own
+    // connection, so it is asked a moment later.
+    connect(&SystemTray::shared(), &SystemTray::changed, this,
+            [this] { QTimer::singleShot(250, this, &GeneralSettings::showValues); });
 }
 
 QString GeneralSettings::statusText(const LoginItemService::State& state)
@@ -121,6 +133,7 @@ void GeneralSettings::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     readLoginState();
+    showValues();
 }
 
 void GeneralSettings::readLoginState()
@@ -132,7 +145,10 @@ void GeneralSettings::readLoginState()
 void GeneralSettings::showValues()
 {
     const AppSettings& settings = model_.settings();
-    hideDockIcon_->setEnabled(settings.showMenuBarIcon);
+    // Without a tray host the taskbar entry is all that reaches Paneprobe.
+    const bool trayAvailable = TrayAvailability::isAvailable();
+    noTrayNotice_->setVisible(!trayAvailable);
+    hideDockIcon_->setEnabled(settings.showMenuBarIcon && trayAvailable);
     startupFooter_->setText(settings.showMenuBarIcon ? quietStartFooter : windowStartFooter);
 
     const LifecyclePolicy policy(settings);

@@ -57,6 +57,7 @@ private:
     LoginItemService::State loginState_;
     std::optional<std::string> loginError_;
 
+    TextLabel* noTrayNotice_ = nullptr;
     QCheckBox* hideDockIcon_ = nullptr;
     QVBoxLayout* notes_ = nullptr;
     std::vector<std::string> shownNotes_;

@@ -6,6 +6,7 @@
 #include "app/ui/Symbols.h"
 #include "core/LifecyclePolicy.h"
 #include "platform/QtUserDefaults.h"
+#include "platform/SystemTray.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -19,6 +20,12 @@
 namespace paneprobe {
 
 namespace {
+
+std::optional<QColor> trayForeground()
+{
+    const auto& colors = SystemTray::shared().colors();
+    return colors ? std::optional<QColor>(colors->foreground) : std::nullopt;
+}
 
 std::function<void()> withController(AppController& controller, std::function<void(AppController&)> call)
 {
@@ -52,7 +59,7 @@ MenuBarController::MenuBarController(AppController& controller)
     QAction* quit = menu_->addAction(QStringLiteral("Quit Paneprobe"));
     QObject::connect(quit, &QAction::triggered, [] { Application::shared().terminate(); });
 
-    item_ = std::make_unique<QSystemTrayIcon>(MenuBarIcon::icon());
+    item_ = std::make_unique<QSystemTrayIcon>(MenuBarIcon::icon(trayForeground()));
     item_->setToolTip(QStringLiteral("Paneprobe"));
     item_->setContextMenu(menu_.get());
     // A click opens the menu, whichever button.
@@ -61,10 +68,13 @@ MenuBarController::MenuBarController(AppController& controller)
                          if (reason == QSystemTrayIcon::Trigger)
                              menu->popup(QCursor::pos());
                      });
-    // Drawn in the text colour, so drawn again when the theme changes it;
-    // the menu, a widget, hears of every change of the application's palette.
-    repaint_ = std::make_unique<PaletteWatcher>([item = item_.get()] { item->setIcon(MenuBarIcon::icon()); });
+    // Drawn in the tray host's colour, else in the text colour, so drawn
+    // again when either changes; the menu, a widget, hears of every change
+    // of the application's palette.
+    const auto redraw = [item = item_.get()] { item->setIcon(MenuBarIcon::icon(trayForeground())); };
+    repaint_ = std::make_unique<PaletteWatcher>(redraw);
     menu_->installEventFilter(repaint_.get());
+    QObject::connect(&SystemTray::shared(), &SystemTray::changed, item_.get(), redraw);
     item_->show();
 }
 
@@ -123,13 +133,38 @@ QImage image(QColor color, qreal scale)
     return result;
 }
 
-QIcon icon()
+QImage outlined(QColor color, qreal scale)
 {
-    const QColor color = QGuiApplication::palette().color(QPalette::WindowText);
+    const QImage glyph = image(color, scale);
+    // Black around a light drawing, white around a dark one, a device pixel
+    // wide: one of the two stands out on any panel.
+    const QColor halo = color.lightness() >= 128 ? QColor(0, 0, 0, 200) : QColor(255, 255, 255, 200);
+    QImage result(glyph.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    // Painted in points, like the glyphs.
+    result.setDevicePixelRatio(scale);
+    QPainter painter(&result);
+    const QImage haloGlyph = image(halo, scale);
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (dx || dy)
+                painter.drawImage(QPointF(dx, dy) / scale, haloGlyph);
+        }
+    }
+    painter.drawImage(QPointF(), glyph);
+    painter.end();
+    return result;
+}
+
+QIcon icon(const std::optional<QColor>& trayForeground)
+{
     QIcon result;
     // Trays ask for anything from 16 to 48 pixels.
     for (int pixels : {16, 18, 22, 24, 32, 36, 48, 64}) {
-        QImage drawn = image(color, qreal(pixels) / size);
+        const qreal scale = qreal(pixels) / size;
+        QImage drawn = trayForeground
+                           ? image(*trayForeground, scale)
+                           : outlined(QGuiApplication::palette().color(QPalette::WindowText), scale);
         // Each size is an image of its own, not a sharper copy of 18 points.
         drawn.setDevicePixelRatio(1.0);
         result.addPixmap(QPixmap::fromImage(drawn));

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -56,8 +57,12 @@ inline constexpr int size = 18;
 
 // The drawing at `scale` pixels per point, in one colour on transparency.
 QImage image(QColor color, qreal scale = 1.0);
-// The icon in the palette's text colour, at the sizes trays ask for.
-QIcon icon();
+// The drawing with a thin outline that contrasts with its colour.
+QImage outlined(QColor color, qreal scale = 1.0);
+// The icon at the sizes trays ask for: in the tray host's foreground colour
+// when it publishes one, else in the palette's text colour, outlined so that
+// it shows on light and dark panels alike.
+QIcon icon(const std::optional<QColor>& trayForeground);
 
 } // namespace MenuBarIcon
 

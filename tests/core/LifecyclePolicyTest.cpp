@@ -53,6 +53,28 @@ TEST(LifecyclePolicy, OpensWindowAtLaunch) {
     EXPECT_TRUE(withoutMenu.opensWindowAtLaunch(false));
 }
 
+// No tray host: the tray icon reaches nobody, so the taskbar entry stays and
+// every launch opens the window, whatever the settings.
+TEST(LifecyclePolicy, WithoutATrayHost) {
+    for (bool menuBar : {false, true}) {
+        for (bool hideDock : {false, true}) {
+            SCOPED_TRACE(testing::Message() << menuBar << hideDock);
+            const AppSettings s = settings(menuBar, hideDock, false);
+            LifecyclePolicy policy(s, false);
+            EXPECT_TRUE(policy.showsDockIcon);
+            EXPECT_EQ(policy.showsMenuBarIcon, menuBar);
+            EXPECT_TRUE(policy.opensWindowAtLaunch(true));
+            EXPECT_TRUE(policy.opensWindowAtLaunch(false));
+            EXPECT_TRUE(policy.isReachable());
+            EXPECT_EQ(policy.notes, LifecyclePolicy(s).notes);
+        }
+    }
+    LifecyclePolicy trayOnly(settings(true, true, false));
+    EXPECT_TRUE(trayOnly.isReachable());
+    trayOnly.trayAvailable = false;
+    EXPECT_FALSE(trayOnly.isReachable());
+}
+
 TEST(LifecyclePolicy, Equality) {
     EXPECT_EQ(LifecyclePolicy(settings(true, true, false)), LifecyclePolicy(settings(true, true, false)));
     // Same presence, different notes.

@@ -79,6 +79,7 @@ TEST_F(LoginItemServiceTest, EnablingWritesTheAutostartEntry)
                                  "Type=Application\n"
                                  "Name=Paneprobe\n"
                                  "Exec=" + Autostart::quoteExecArgument(executable_) + " --launched-at-login\n"
+                                 "Icon=com.kelpforge.Paneprobe\n"
                                  "Terminal=false\n");
     const auto parsed = DesktopEntry::load(QFile::encodeName(entry()).toStdString());
     ASSERT_TRUE(parsed);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -150,23 +151,95 @@ protected:
 
     // A window of the process lies inside the tray host's windows: the icon
     // was embedded.
-    bool trayIconEmbedded(pid_t pid) { return embeddedUnder(x.root(), false, pid); }
+    bool trayIconEmbedded(pid_t pid) { return embeddedUnder(x.root(), false, pid).has_value(); }
 
-    bool embeddedUnder(xcb_window_t window, bool insideTrayer, pid_t pid)
+    std::optional<xcb_window_t> embeddedUnder(xcb_window_t window, bool insideTrayer, pid_t pid)
     {
         insideTrayer = insideTrayer || isTrayer(window);
         if (insideTrayer && cardinal(window, "_NET_WM_PID") == static_cast<std::uint32_t>(pid))
-            return true;
+            return window;
         Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(x.connection(), xcb_query_tree(x.connection(), window), nullptr));
         if (!tree)
-            return false;
+            return std::nullopt;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            if (embeddedUnder(children[i], insideTrayer, pid))
+            if (auto found = embeddedUnder(children[i], insideTrayer, pid))
+                return found;
+        }
+        return std::nullopt;
+    }
+
+    // Whether the embedded icon shows a pixel of this colour (24-bit screen).
+    bool trayIconShows(pid_t pid, QColor colour)
+    {
+        const auto window = embeddedUnder(x.root(), false, pid);
+        if (!window)
+            return false;
+        const QSize size = clientSize(*window);
+        Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+            x.connection(),
+            xcb_get_image(x.connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, *window, 0, 0, static_cast<std::uint16_t>(size.width()),
+                          static_cast<std::uint16_t>(size.height()), ~0u),
+            nullptr));
+        if (!image)
+            return false;
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
+        const int count = xcb_get_image_data_length(image.get()) / 4;
+        for (int i = 0; i < count; ++i) {
+            if ((pixels[i] & 0xffffff) == (colour.rgb() & 0xffffff))
                 return true;
         }
         return false;
+    }
+
+    // Publishes the host's colours on the owner of the tray selection, as a
+    // tray host that follows the desktop's theme does.
+    void setTrayForeground(QColor colour)
+    {
+        Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            x.connection(), xcb_get_selection_owner(x.connection(), x.atom("_NET_SYSTEM_TRAY_S0")), nullptr));
+        ASSERT_TRUE(owner && owner->owner != XCB_WINDOW_NONE);
+        std::uint32_t values[12] = {};
+        values[0] = static_cast<std::uint32_t>(colour.red() * 257);
+        values[1] = static_cast<std::uint32_t>(colour.green() * 257);
+        values[2] = static_cast<std::uint32_t>(colour.blue() * 257);
+        xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, owner->owner, x.atom("_NET_SYSTEM_TRAY_COLORS"),
+                            XCB_ATOM_CARDINAL, 32, 12, values);
+        x.sync();
+    }
+
+    std::string wmClass(xcb_window_t window)
+    {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            x.connection(), xcb_get_property(x.connection(), 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64),
+            nullptr));
+        if (!reply)
+            return {};
+        return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    }
+
+    // The sizes of the images in a window's _NET_WM_ICON.
+    std::vector<QSize> iconSizes(xcb_window_t window)
+    {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            x.connection(),
+            xcb_get_property(x.connection(), 0, window, x.atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, 1 << 20),
+            nullptr));
+        std::vector<QSize> sizes;
+        if (!reply || reply->format != 32)
+            return sizes;
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        const std::size_t count = static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4;
+        for (std::size_t i = 0; i + 2 <= count;) {
+            const std::size_t width = values[i], height = values[i + 1];
+            if (width == 0 || height == 0 || i + 2 + width * height > count)
+                break;
+            sizes.emplace_back(static_cast<int>(width), static_cast<int>(height));
+            i += 2 + width * height;
+        }
+        return sizes;
     }
 
     // Whether another client could still grab the shortcut.
@@ -272,6 +345,52 @@ TEST_F(ShellDisplayTest, ALoginLaunchInTrayModeOpensNoWindowAndAnOrdinaryLaunchD
     // Tray mode without a taskbar entry.
     EXPECT_TRUE(mainWindow(ordinary.pid())->skipTaskbar);
     EXPECT_TRUE(x.waitUntil([&] { return trayIconEmbedded(ordinary.pid()); }));
+}
+
+// The taskbar, the window switcher and the desktop entry's StartupWMClass
+// find the program by its icon and class.
+TEST_F(ShellDisplayTest, TheMainWindowCarriesTheProgramsIconAndTheEntrysClass)
+{
+    AppProcess& app = launchShowingMainWindow({});
+    const xcb_window_t window = mainWindow(app.pid())->window;
+    const std::vector<QSize> sizes = iconSizes(window);
+    EXPECT_NE(std::find(sizes.begin(), sizes.end(), QSize(32, 32)), sizes.end());
+    EXPECT_NE(std::find(sizes.begin(), sizes.end(), QSize(128, 128)), sizes.end());
+    // WM_CLASS holds the instance and the class, each ending in a NUL.
+    const std::string value = wmClass(window);
+    const std::size_t end = value.find('\0');
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(value.substr(end + 1), std::string(PANEPROBE_STARTUP_WM_CLASS) + '\0');
+}
+
+// With no tray host the tray icon would reach nobody: a login launch in tray
+// mode opens the window, which keeps its taskbar entry.
+TEST_F(ShellDisplayTest, WithoutATrayHostALoginLaunchOpensTheWindowInTheTaskbar)
+{
+    AppSettings settings;
+    settings.showMenuBarIcon = true;
+    settings.hideDockIconInMenuBarMode = true;
+    store(settings);
+    AppProcess& app = launch({"--launched-at-login"});
+    ASSERT_TRUE(waitForMainWindow(app.pid()));
+    EXPECT_FALSE(mainWindow(app.pid())->skipTaskbar);
+}
+
+// A tray host that publishes its colours has the icon drawn in its
+// foreground colour, also when it changes them later.
+TEST_F(ShellDisplayTest, TheTrayIconTakesTheHostsColours)
+{
+    startTrayer();
+    setTrayForeground(QColor(0, 255, 0));
+    AppSettings settings;
+    settings.showMenuBarIcon = true;
+    AppProcess& app = launchShowingMainWindow(settings);
+    ASSERT_TRUE(x.waitUntil([&] { return trayIconEmbedded(app.pid()); }));
+    EXPECT_TRUE(x.waitUntil([&] { return trayIconShows(app.pid(), QColor(0, 255, 0)); }));
+
+    setTrayForeground(QColor(255, 0, 255));
+    EXPECT_TRUE(x.waitUntil(
+        [&] { return trayIconShows(app.pid(), QColor(255, 0, 255)) && !trayIconShows(app.pid(), QColor(0, 255, 0)); }));
 }
 
 TEST_F(ShellDisplayTest, TheTrayIconAppearsWhenATrayHostStartsLater)

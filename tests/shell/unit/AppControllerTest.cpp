@@ -3,6 +3,7 @@
 #include "app/shell/Application.h"
 #include "app/shell/MenuBarController.h"
 #include "app/shell/RootView.h"
+#include "app/shell/TrayAvailability.h"
 #include "platform/Autostart.h"
 #include "platform/QtUserDefaults.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -111,6 +112,7 @@ protected:
         environment.set("PANEPROBE_DEFAULTS_SUITE", "controller-test-" + std::to_string(++suite));
         QtUserDefaults::standard()->removeObject(MainWindow::frameAutosaveName);
         Autostart::unregisterEntry();
+        TrayAvailability::setProbe([this] { return trayAvailable; });
     }
 
     void TearDown() override
@@ -118,6 +120,7 @@ protected:
         controller.reset();
         Autostart::unregisterEntry();
         HotKeyCenter::shared().unregister();
+        TrayAvailability::setProbe({});
     }
 
     // Stores the settings, then launches a controller on them.
@@ -159,6 +162,8 @@ protected:
     }
 
     test::ScopedEnvironment environment;
+    // Whether a tray host runs.
+    bool trayAvailable = true;
     std::shared_ptr<SessionLog> log = std::make_shared<SessionLog>();
     std::unique_ptr<AppController> controller;
 };
@@ -202,6 +207,24 @@ TEST_F(AppControllerTest, TheTrayAndTheTaskbarFollowTheSettings)
     model().updateSettings([](AppSettings& s) { s.showMenuBarIcon = true; });
     ASSERT_TRUE(controller->menuBar());
     EXPECT_TRUE(controller->menuBar()->item());
+    EXPECT_EQ(Application::shared().activationPolicy(), ActivationPolicy::accessory);
+}
+
+// Without a tray host the icon is kept for a host that starts later, but
+// the taskbar entry is what reaches the program.
+TEST_F(AppControllerTest, WithoutATrayHostTheTaskbarEntryStays)
+{
+    trayAvailable = false;
+    AppSettings settings;
+    settings.showMenuBarIcon = true;
+    settings.hideDockIconInMenuBarMode = true;
+    launch(settings);
+    EXPECT_EQ(Application::shared().activationPolicy(), ActivationPolicy::regular);
+    EXPECT_TRUE(controller->menuBar());
+    EXPECT_TRUE(mainWindowVisible());
+
+    trayAvailable = true;
+    model().updateSettings([](AppSettings& s) { s.keepRunningAfterLastWindowClosed = true; });
     EXPECT_EQ(Application::shared().activationPolicy(), ActivationPolicy::accessory);
 }
 

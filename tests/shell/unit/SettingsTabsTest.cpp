@@ -3,6 +3,7 @@
 #include "app/shell/AdvancedSettings.h"
 #include "app/shell/GeneralSettings.h"
 #include "app/shell/InspectionSettings.h"
+#include "app/shell/TrayAvailability.h"
 #include "app/ui/TextLabel.h"
 #include "platform/Autostart.h"
 #include "tests/shell/unit/SettingsViewsSupport.h"
@@ -264,6 +265,33 @@ TEST_F(SettingsTabsTest, TheDockToggleWaitsForTheMenuBarIconAndKeepsItsValue)
     EXPECT_FALSE(hideDock->isEnabled());
     EXPECT_EQ(startupFooter->text(), QStringLiteral("At login Paneprobe opens its window. Turn on the menu bar icon to "
                                                     "start quietly instead."));
+}
+
+// Without a tray host the tray icon cannot be seen: the tab says so, and the
+// taskbar entry cannot be hidden whatever the settings.
+TEST_F(SettingsTabsTest, WithoutATrayHostTheTabSaysSoAndTheTaskbarEntryStays)
+{
+    const QString notice =
+        QStringLiteral("No system tray is running: the tray icon cannot be shown, so the taskbar entry stays.");
+    bool available = false;
+    TrayAvailability::setProbe([&available] { return available; });
+    AppSettings initial;
+    initial.showMenuBarIcon = true;
+    initial.hideDockIconInMenuBarMode = true;
+    makeTabs(initial);
+    QWidget* general = tab("General");
+    QCheckBox* hideDock = withText<QCheckBox>(general, "Hide Dock icon while the menu bar icon is shown");
+    TextLabel* shown = withText<TextLabel>(general, notice);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(hideDock->isEnabled());
+
+    // A host started since: shown again, the tab follows.
+    available = true;
+    general->hide();
+    general->show();
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_TRUE(hideDock->isEnabled());
 }
 
 // ---- General: launch at login -----------------------------------------------

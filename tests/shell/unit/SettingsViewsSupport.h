@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/AppModel.h"
+#include "app/shell/TrayAvailability.h"
 #include "core/SettingsStore.h"
 #include "tests/shell/unit/CountingDefaults.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -22,7 +23,13 @@ namespace paneprobe::test {
 // autostart entry lives) in a temporary folder.
 class SettingsViewTest : public ::testing::Test {
 protected:
-    SettingsViewTest() { environment.set("XDG_CONFIG_HOME", config.path().toStdString()); }
+    // A tray host runs unless a test says otherwise.
+    SettingsViewTest()
+    {
+        environment.set("XDG_CONFIG_HOME", config.path().toStdString());
+        TrayAvailability::setProbe([] { return true; });
+    }
+    ~SettingsViewTest() override { TrayAvailability::setProbe({}); }
 
     // A model on these stored settings; the store's write count starts at 0.
     AppModel& makeModel(const AppSettings& stored = {})
