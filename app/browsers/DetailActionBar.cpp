@@ -6,6 +6,7 @@
 #include "app/browsers/WindowDetailModel.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Brand.h"
+#include "app/shell/QtText.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/TextStyle.h"
 
@@ -217,8 +218,8 @@ void DetailActionBar::render() {
     const auto& close = model_->closeAvailability();
     close_->setEnabled(close.isUnique());
     closeReason_->setVisible(!close.isUnique());
-    closeReason_->setText(qs(close.reason));
-    forceQuit_->setText(QStringLiteral("Force Quit %1…").arg(appName));
+    closeReason_->setText(literalMnemonicText(qs(close.reason)));
+    forceQuit_->setText(literalMnemonicText(QStringLiteral("Force Quit %1…").arg(appName)));
     forceQuit_->setEnabled(!reason);
 
     quit_->setEnabled(!reason);

@@ -130,8 +130,8 @@ ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidge
 QString ProcessLine::summaryText(const ProcessRow& row) {
     const std::size_t count = row.windows.size();
     return QStringLiteral("%1 window%2 · %3 · %4")
-        .arg(count)
-        .arg(count == 1 ? QString() : QStringLiteral("s"), qs(row.kind), qs(row.state));
+        .arg(QString::number(count), count == 1 ? QString() : QStringLiteral("s"), qs(row.kind),
+             qs(row.state));
 }
 
 QString ProcessLine::identifierText(const ProcessRow& row) {
@@ -183,7 +183,8 @@ QString WindowLine::titleText(const WindowRow& row) {
 }
 
 QString WindowLine::captionText(const WindowRow& row) {
-    QString text = QStringLiteral("#%1 · %2").arg(row.id()).arg(qs(row.window.bounds.sizeText()));
+    QString text =
+        QStringLiteral("#%1 · %2").arg(QString::number(row.id()), qs(row.window.bounds.sizeText()));
     if (!row.window.isOnScreen)
         text += QStringLiteral(" · off screen");
     return text;
