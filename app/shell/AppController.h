@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
 class QWidget;
 
 namespace paneprobe {
@@ -62,7 +63,8 @@ public:
     // A timed capture with the given delay, else the configured one. Ignored
     // while an inspection or timed capture runs.
     void startTimed(std::optional<int> delay = std::nullopt);
-    // Ends a running inspection or timed capture without a result.
+    // Ends a running inspection or timed capture without a result, also an
+    // inspection whose start is still waiting for its turn.
     void cancelInspection();
 
 private:
@@ -79,6 +81,8 @@ private:
     QPointer<QMenuBar> mainMenu_;
     bool inspecting_ = false;
     bool windowWasVisible_ = false;
+    // The interactive start waiting for its turn of the event loop.
+    QPointer<QTimer> pendingStart_;
 };
 
 } // namespace paneprobe
