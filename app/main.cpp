@@ -35,7 +35,8 @@ int main(int argc, char** argv)
     QuitGuard::holdSignals();
     QApplication app(argc, argv);
     QuitGuard quitGuard;
-    QObject::connect(&quitGuard, &QuitGuard::terminationRequested, &app, [] { Application::shared().terminate(); });
+    QObject::connect(&quitGuard, &QuitGuard::terminationRequested, &app,
+                     [](int signalNumber) { Application::shared().interrupt(signalNumber); });
     QuitGuard::releaseSignals();
     QApplication::setApplicationName(QStringLiteral("Paneprobe"));
     QApplication::setDesktopFileName(QStringLiteral("com.kelpforge.Paneprobe"));

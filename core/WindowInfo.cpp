@@ -63,7 +63,10 @@ std::optional<std::string> WindowInfo::displayTitle() const {
     if (!title) {
         return std::nullopt;
     }
-    const std::string& s = *title;
+    return trimmedTitle(*title);
+}
+
+std::optional<std::string> trimmedTitle(const std::string& s) {
     std::size_t begin = 0;
     while (begin < s.size()) {
         utf8proc_int32_t c;

@@ -41,6 +41,10 @@ struct WindowInfo {
     bool operator==(const WindowInfo& other) const;
 };
 
+// A title without leading and trailing Unicode white space and line breaks;
+// absent when nothing remains.
+std::optional<std::string> trimmedTitle(const std::string& title);
+
 // Keys are the field names; absent optionals are left out, and a missing or
 // null key reads as absent.
 void to_json(nlohmann::json& j, const WindowInfo& window);

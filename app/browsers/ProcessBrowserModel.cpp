@@ -193,7 +193,7 @@ void ProcessBrowserModel::refresh() {
         }
         // A pane may still show it until it sees the refresh.
         if (entry->second)
-            entry->second->deleteLater();
+            entry->second->retire();
         entry = cache_.erase(entry);
     }
 }

@@ -76,8 +76,8 @@ ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidge
 QString ProcessLine::summaryText(const ProcessRow& row) {
     const std::size_t count = row.windows.size();
     return QStringLiteral("%1 window%2 · %3 · %4")
-        .arg(count)
-        .arg(count == 1 ? QString() : QStringLiteral("s"), qs(row.kind), qs(row.state));
+        .arg(QString::number(count), count == 1 ? QString() : QStringLiteral("s"), qs(row.kind),
+             qs(row.state));
 }
 
 QString ProcessLine::identifierText(const ProcessRow& row) {

@@ -116,7 +116,9 @@ void WindowBrowserModel::invalidateTimer() {
 
 WindowDetailModel* WindowBrowserModel::detail(const WindowRow& row) {
     const auto cached = detailCache_.find(row.id());
-    if (cached != detailCache_.end() && cached->second && cached->second->window() == row.window)
+    // A model held by an open alert stays until the alert has closed.
+    if (cached != detailCache_.end() && cached->second &&
+        (cached->second->window() == row.window || cached->second->isHeld()))
         return cached->second;
     if (cached != detailCache_.end())
         dropDetail(cached);
@@ -128,7 +130,7 @@ WindowDetailModel* WindowBrowserModel::detail(const WindowRow& row) {
 void WindowBrowserModel::dropDetail(std::map<std::uint32_t, QPointer<WindowDetailModel>>::iterator entry) {
     // A pane may still show it until it is handed the replacement.
     if (entry->second)
-        entry->second->deleteLater();
+        entry->second->retire();
     detailCache_.erase(entry);
 }
 

@@ -82,8 +82,9 @@ class WindowBrowserModel : public QObject {
     // Stops the timer and forgets it (auto-refresh stays as it is).
     void invalidateTimer();
 
-    // The cached model of the row's window while its record is unchanged,
-    // else a new one (not loaded yet) that replaces it.
+    // The cached model of the row's window while its record is unchanged (or
+    // while an alert holds it), else a new one (not loaded yet) that
+    // replaces it.
     WindowDetailModel* detail(const WindowRow& row);
     // The rows (of all rows, shown or not) whose id is selected, in row order.
     std::vector<WindowRow> selectedRows() const;

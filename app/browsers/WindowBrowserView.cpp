@@ -225,7 +225,8 @@ QLabel* WindowBrowserView::updatedLabel() const {
 }
 
 QString WindowBrowserView::countText(std::size_t shown, std::int64_t total) {
-    return QStringLiteral("%1 of %2 windows reported by macOS").arg(shown).arg(total);
+    return QStringLiteral("%1 of %2 windows reported by macOS")
+        .arg(QString::number(shown), QString::number(total));
 }
 
 QString WindowBrowserView::updatedText(const std::optional<QDateTime>& lastRefresh) {

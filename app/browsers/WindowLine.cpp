@@ -60,7 +60,8 @@ QString WindowLine::titleText(const WindowRow& row) {
 }
 
 QString WindowLine::captionText(const WindowRow& row) {
-    QString text = QStringLiteral("#%1 · %2").arg(row.id()).arg(qs(row.window.bounds.sizeText()));
+    QString text =
+        QStringLiteral("#%1 · %2").arg(QString::number(row.id()), qs(row.window.bounds.sizeText()));
     if (!row.window.isOnScreen)
         text += QStringLiteral(" · off screen");
     return text;

@@ -492,7 +492,7 @@ int WindowOutlineModel::columnCount(const QModelIndex&) const {
 QString WindowOutlineModel::text(const Node& node, int column) const {
     if (node.group) {
         if (column == app)
-            return QStringLiteral("%1  (%2)").arg(qt(node.name)).arg(node.children.size());
+            return QStringLiteral("%1  (%2)").arg(qt(node.name), QString::number(node.children.size()));
         if (column == pid)
             return QString::number(node.pid);
         return {};

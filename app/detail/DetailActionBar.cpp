@@ -2,10 +2,11 @@
 
 #include "app/detail/DetailActions.h"
 #include "app/detail/DetailWidgets.h"
-#include "app/ui/Pasteboard.h"
 #include "app/detail/WindowDetailModel.h"
 #include "app/model/AppModel.h"
 #include "app/ui/Brand.h"
+#include "app/ui/Pasteboard.h"
+#include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 
@@ -217,8 +218,8 @@ void DetailActionBar::render() {
     const auto& close = model_->closeAvailability();
     close_->setEnabled(close.isUnique());
     closeReason_->setVisible(!close.isUnique());
-    closeReason_->setText(qs(close.reason));
-    forceQuit_->setText(QStringLiteral("Force Quit %1…").arg(appName));
+    closeReason_->setText(literalMnemonicText(qs(close.reason)));
+    forceQuit_->setText(literalMnemonicText(QStringLiteral("Force Quit %1…").arg(appName)));
     forceQuit_->setEnabled(!reason);
 
     quit_->setEnabled(!reason);

@@ -12,6 +12,18 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Asks, holding the model meanwhile; runs `action` on it only when the answer
+// is yes and the model's owner has not let go of the window during the alert.
+template <class Action>
+void confirmed(WindowDetailModel* model, const DetailConfirmation& alert, QWidget* window, Action action) {
+    const QPointer<WindowDetailModel> asked(model);
+    const WindowDetailModel::Hold hold(model);
+    if (!DetailDialogs::current().confirm(alert, window))
+        return;
+    if (asked && !asked->isRetired())
+        action(*asked);
+}
+
 } // namespace
 
 void DetailActions::copyReport(ReportFormat format) const {
@@ -44,18 +56,19 @@ void DetailActions::exportReport() const {
 }
 
 void DetailActions::confirmClose() const {
-    if (DetailDialogs::current().confirm(closeConfirmation(*model), window))
-        model->closeWindow();
+    if (model)
+        confirmed(model, closeConfirmation(*model), window, [](WindowDetailModel& m) { m.closeWindow(); });
 }
 
 void DetailActions::confirmQuit(bool force) const {
-    if (DetailDialogs::current().confirm(quitConfirmation(*model, force), window))
-        model->quit(force);
+    if (model)
+        confirmed(model, quitConfirmation(*model, force), window,
+                  [force](WindowDetailModel& m) { m.quit(force); });
 }
 
 void DetailActions::confirmRestart() const {
-    if (DetailDialogs::current().confirm(restartConfirmation(*model), window))
-        model->beginRestart();
+    if (model)
+        confirmed(model, restartConfirmation(*model), window, [](WindowDetailModel& m) { m.beginRestart(); });
 }
 
 DetailConfirmation DetailActions::closeConfirmation(const WindowDetailModel& model) {

@@ -4,11 +4,12 @@
 #include "core/DetailProperty.h"
 #include "core/ReportFormat.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <set>
 #include <string>
 #include <vector>
-
-class QWidget;
 
 namespace paneprobe {
 
@@ -17,11 +18,15 @@ class WindowDetailModel;
 
 // The actions of one window's detail, made on the spot: copies, export and
 // the confirmed process actions. Holds no state. Main thread only.
+//
+// The alerts run an event loop of their own, in which a refresh may drop the
+// model; a confirmed action runs only when the model is still there and its
+// owner still lists the window.
 struct DetailActions {
-    WindowDetailModel* model;
-    AppModel* app;
+    QPointer<WindowDetailModel> model;
+    QPointer<AppModel> app;
     // Where the alerts and the save panel are shown from.
-    QWidget* window = nullptr;
+    QPointer<QWidget> window = nullptr;
 
     // The report, redacted when the settings say so, rendered and copied.
     void copyReport(ReportFormat format) const;

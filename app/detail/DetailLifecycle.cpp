@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <memory>
+
 namespace paneprobe {
 
 DetailLifecycle::DetailLifecycle(QWidget* pane, WindowDetailModel* model, AppModel* app)
@@ -15,17 +17,12 @@ DetailLifecycle::DetailLifecycle(QWidget* pane, WindowDetailModel* model, AppMod
     setModel(model);
 }
 
-DetailLifecycle::~DetailLifecycle() {
-    if (sheet_)
-        endSheet();
-}
-
 void DetailLifecycle::setModel(WindowDetailModel* model) {
     if (model == model_ && model)
         return;
     disconnect(restartConnection_);
-    if (sheet_)
-        endSheet();
+    // A sheet open for the previous model follows its restart on its own.
+    sheet_ = nullptr;
     model_ = model;
     if (!model_)
         return;
@@ -53,20 +50,31 @@ void DetailLifecycle::presentSheet() {
         endSheet();
     if (!coordinator || !pane_->isVisible())
         return;
+    // Still open from a pane that has gone.
+    if (auto* open = qobject_cast<RestartSheet*>(coordinator->parent())) {
+        sheet_ = open;
+        return;
+    }
     QPointer<WindowDetailModel> model = model_;
     QPointer<AppModel> app = app_;
+    auto ending = std::make_shared<QPointer<RestartSheet>>();
     sheet_ = new RestartSheet(
         coordinator,
-        [model, app] {
+        [model, app, ending] {
             if (model) {
                 model->clearRestart();
                 model->recheck();
             }
             if (app)
                 app->setRefreshToken(app->refreshToken() + 1);
+            if (*ending)
+                (*ending)->deleteLater();
         },
         pane_->window());
+    *ending = sheet_;
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    // The restart runs until the sheet ends, whatever happens to the model.
+    coordinator->setParent(sheet_);
     sheet_->open();
 }
 

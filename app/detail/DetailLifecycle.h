@@ -16,14 +16,15 @@ class WindowDetailModel;
 // the pane is shown (and when a shown pane is handed another model), and
 // presents the restart sheet while the model runs a restart. Ending the sheet
 // clears the restart, re-checks the window and asks the browsers to refresh.
+//
+// A presented sheet owns its restart and stays until the user ends it, also
+// when a refresh takes the pane or the model away meanwhile (the restarted
+// application's window leaves the list while it quits).
 class DetailLifecycle : public QObject {
     Q_OBJECT
 
   public:
     DetailLifecycle(QWidget* pane, WindowDetailModel* model, AppModel* app);
-    // A sheet still open goes with the pane; the model keeps its restart, so
-    // the next pane that shows the model presents it again.
-    ~DetailLifecycle() override;
 
     WindowDetailModel* model() const { return model_; }
     void setModel(WindowDetailModel* model);

@@ -95,6 +95,24 @@ bool WindowDetailModel::isListed(const WindowInfo& window) {
     });
 }
 
+WindowDetailModel::Hold::Hold(WindowDetailModel* model) : model_(model) {
+    if (model_)
+        ++model_->holds_;
+}
+
+WindowDetailModel::Hold::~Hold() {
+    if (model_ && --model_->holds_ == 0 && model_->retired_)
+        model_->deleteLater();
+}
+
+void WindowDetailModel::retire() {
+    if (retired_)
+        return;
+    retired_ = true;
+    if (holds_ == 0)
+        deleteLater();
+}
+
 void WindowDetailModel::rebuild() {
     const bool titlesAvailable = PermissionService::isGranted(PermissionService::Kind::screenRecording);
     setProperties(DetailBuilder::properties(window_, process_, displays_, titlesAvailable));

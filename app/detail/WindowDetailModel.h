@@ -116,6 +116,26 @@ class WindowDetailModel : public QObject {
     // same process.
     static bool isListed(const WindowInfo& window);
 
+    // Keeps the model while it lives: an action waiting for its confirmation
+    // holds the model it was asked about, so that a refresh meanwhile neither
+    // frees nor replaces it.
+    class Hold {
+      public:
+        explicit Hold(WindowDetailModel* model);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+      private:
+        QPointer<WindowDetailModel> model_;
+    };
+
+    // Its owner no longer lists the window: the model goes (deleteLater),
+    // or once the last hold ends.
+    void retire();
+    bool isRetired() const { return retired_; }
+    bool isHeld() const { return holds_ > 0; }
+
   signals:
     void processChanged();
     void loadingChanged();
@@ -160,6 +180,8 @@ class WindowDetailModel : public QObject {
     mutable std::optional<SystemProfile> systemProfile_;
     std::unique_ptr<QFutureWatcher<std::optional<ProcessDetails>>> loadTask_;
     mutable std::optional<QIcon> icon_;
+    int holds_ = 0;
+    bool retired_ = false;
 };
 
 } // namespace paneprobe

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHash>
+#include <QSaveFile>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -86,6 +87,14 @@ void ScreenshotTour::applicationWillFinishLaunching() {
 void ScreenshotTour::applicationDidFinishLaunching() {
     controller_->applicationDidFinishLaunching();
     runToTheEnd();
+}
+
+int ScreenshotTour::applicationWasInterrupted(int signalNumber) {
+    print(QStringLiteral("tour interrupted by ") +
+          QString::fromStdString(SelfTest::signalName(signalNumber)));
+    if (fixture_)
+        fixture_->forceTerminate();
+    return 1;
 }
 
 QCoro::Task<> ScreenshotTour::runToTheEnd() {
@@ -220,9 +229,12 @@ void ScreenshotTour::capture(QWidget* window, const QString& name) {
         return;
     }
     const QImage image = windowImage(window);
-    if (image.isNull() || !image.save(QDir(outputPath_).filePath(name), "PNG"))
+    // Written aside and renamed into place, so no half-written file remains.
+    QSaveFile file(QDir(outputPath_).filePath(name));
+    if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
         return;
-    print(QStringLiteral("saved %1 %2\u00D7%3").arg(name).arg(image.width()).arg(image.height()));
+    print(QStringLiteral("saved %1 %2\u00D7%3")
+              .arg(name, QString::number(image.width()), QString::number(image.height())));
 }
 
 void ScreenshotTour::captureOverlays(const QString& prefix) {
@@ -243,7 +255,7 @@ void ScreenshotTour::captureOverlays(const QString& prefix) {
         if (width >= 2000 || width >= mainWidth)
             continue;
         ++number;
-        capture(window, QStringLiteral("%1-%2.png").arg(prefix).arg(number));
+        capture(window, QStringLiteral("%1-%2.png").arg(prefix, QString::number(number)));
     }
 }
 

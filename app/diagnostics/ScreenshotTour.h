@@ -22,6 +22,9 @@ class AppController;
 // own controller on a fresh settings suite, launches the fixture, stages the
 // main screens one after another and writes each as a PNG file into the
 // output folder, then ends the application.
+//
+// Each image appears whole or not at all. SIGTERM or SIGINT stops the tour
+// with status 1 and ends the fixture.
 class ScreenshotTour : public QObject, public ApplicationDelegate {
     Q_OBJECT
 
@@ -44,6 +47,8 @@ class ScreenshotTour : public QObject, public ApplicationDelegate {
     void applicationWillFinishLaunching() override;
     // The controller's launch, then run(), then the application terminates.
     void applicationDidFinishLaunching() override;
+    // Prints "tour interrupted", ends the fixture; the exit status is 1.
+    int applicationWasInterrupted(int signalNumber) override;
 
     QCoro::Task<> run();
     // Writes a window, with its frame and title bar, as a PNG file.

@@ -185,8 +185,31 @@ void SelfTest::measure(std::string_view what, std::string_view value) {
 }
 
 void SelfTest::finish() {
+    finished_ = true;
     print(resultLine(failures_));
     QCoreApplication::exit(failures_ > 0 ? 1 : 0);
+}
+
+int SelfTest::applicationWasInterrupted(int signalNumber) {
+    if (!finished_) {
+        check(false, "self-test interrupted", signalName(signalNumber));
+        for (const RunningApplication& fixture : fixtures_)
+            fixture.forceTerminate();
+        finished_ = true;
+        print(resultLine(failures_));
+    }
+    return failures_ > 0 ? 1 : 0;
+}
+
+std::string SelfTest::signalName(int signalNumber) {
+    switch (signalNumber) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    default:
+        return "signal " + std::to_string(signalNumber);
+    }
 }
 
 std::string SelfTest::scaleText(double scale) {
@@ -266,6 +289,7 @@ QCoro::Task<> SelfTest::run() {
         finish();
         co_return;
     }
+    fixtures_.push_back(*fixture);
     const std::int32_t pid = fixture->processIdentifier();
 
     std::vector<WindowInfo> windows;
@@ -567,6 +591,8 @@ QCoro::Task<> SelfTest::restart(const ProcessDetails& details, const RunningAppl
         co_return;
     }
     const std::int32_t newPID = phase.newPID();
+    if (const auto relaunched = RunningApplications::withProcessIdentifier(newPID))
+        fixtures_.push_back(*relaunched);
     const bool probeSaysGone = newPID != pid && ::kill(pid, 0) == -1 && errno != EPERM;
     check(probeSaysGone || ProcessManagementService::hasExited(details), "restart relaunched a new instance",
           "PID " + std::to_string(pid) + " \u2192 " + std::to_string(newPID));
@@ -590,6 +616,7 @@ QCoro::Task<> SelfTest::refusingFixture() {
         co_await launchFixture(fixturePath_, refusingArguments(), this);
     if (!refusing)
         co_return;
+    fixtures_.push_back(*refusing);
     co_await sleepSeconds(1);
     const std::optional<ProcessDetails> details =
         ProcessMetadataService::details(refusing->processIdentifier(), std::nullopt);

@@ -23,6 +23,9 @@ namespace paneprobe {
 // line per check and per measurement on standard output. The process ends
 // with status 1 when a check failed, else 0. No window, no settings.
 //
+// SIGTERM or SIGINT stops it as a failed check: the fixtures it started are
+// ended and the result line follows.
+//
 // The sequence is one coroutine on the main thread's event loop, so the
 // sessions, panels and timers under test keep running while it waits.
 class SelfTest : public QObject, public ApplicationDelegate {
@@ -39,6 +42,9 @@ class SelfTest : public QObject, public ApplicationDelegate {
 
     // Turns to the accessory policy and starts run().
     void applicationDidFinishLaunching() override;
+    // Fails the run, ends the fixtures and prints the result line; the exit
+    // status is 1.
+    int applicationWasInterrupted(int signalNumber) override;
 
     // The whole sequence; ends in finish().
     QCoro::Task<> run();
@@ -69,6 +75,8 @@ class SelfTest : public QObject, public ApplicationDelegate {
     // A restart phase as its case name, with its value in parentheses:
     // "waiting(12)", "failed(\"…\")", "finished(4242)".
     static std::string phaseText(const RestartCoordinator::Phase& phase);
+    // "SIGTERM", "SIGINT", else "signal <n>".
+    static std::string signalName(int signalNumber);
 
     // A new instance of the fixture bundle, not activated, with the
     // arguments; none when it could not be opened. Nothing comes once
@@ -99,6 +107,10 @@ class SelfTest : public QObject, public ApplicationDelegate {
 
     QString fixturePath_;
     int failures_ = 0;
+    // The result line has been printed.
+    bool finished_ = false;
+    // Every fixture instance started here, ended when the run is interrupted.
+    std::vector<RunningApplication> fixtures_;
     // The own windows listed before the overlays are tested.
     std::size_t before_ = 0;
 };

@@ -102,9 +102,10 @@ Result<AXUIElement, Failure> element(const WindowInfo& window) {
             continue;
         }
         if (title) {
-            // A title that cannot be read does not rule the candidate out.
+            // A title that cannot be read does not rule the candidate out. The
+            // element's title is raw, so it is trimmed as the window's was.
             const auto candidateTitle = textAttribute(candidate, kAXTitleAttribute);
-            if (candidateTitle && !textEqual(*candidateTitle, *title)) {
+            if (candidateTitle && !optionalTextEqual(trimmedTitle(*candidateTitle), title)) {
                 continue;
             }
         }

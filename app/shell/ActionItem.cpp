@@ -1,10 +1,12 @@
 #include "app/shell/ActionItem.h"
 
+#include "app/ui/QtText.h"
+
 namespace paneprobe {
 
 ActionItem::ActionItem(const QString& title, const QKeySequence& keyEquivalent, std::function<void()> handler,
                        QObject* parent)
-    : QAction(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")), parent), handler_(std::move(handler))
+    : QAction(literalMnemonicText(title), parent), handler_(std::move(handler))
 {
     setShortcut(keyEquivalent);
     connect(this, &QAction::triggered, this, &ActionItem::run);

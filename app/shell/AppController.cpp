@@ -180,9 +180,15 @@ void AppController::startInspection(std::optional<InspectionMode> mode)
     inspecting_ = true;
     hideOwnWindows();
     // Started on a later turn of the event loop, once the windows are gone.
-    QTimer::singleShot(0, this, [this, settings = model_->settings()] {
+    auto* start = new QTimer(this);
+    start->setSingleShot(true);
+    connect(start, &QTimer::timeout, this, [this, start, settings = model_->settings()] {
+        pendingStart_ = nullptr;
+        start->deleteLater();
         sessions_->startInteractive(settings, completion());
     });
+    pendingStart_ = start;
+    start->start(0);
 }
 
 void AppController::startTimed(std::optional<int> delay)
@@ -196,6 +202,12 @@ void AppController::startTimed(std::optional<int> delay)
 
 void AppController::cancelInspection()
 {
+    // A start that has not begun is dropped: the cancel ends the inspection
+    // as a cancelled session would.
+    if (pendingStart_) {
+        delete pendingStart_;
+        inspectionEnded(std::nullopt);
+    }
     sessions_->cancelInteractive();
     sessions_->cancelTimed();
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
 class QWidget;
 
 namespace paneprobe {
@@ -64,7 +65,8 @@ public:
     // A timed capture with the given delay, else the configured one. Ignored
     // while an inspection or timed capture runs.
     void startTimed(std::optional<int> delay = std::nullopt);
-    // Ends a running inspection or timed capture without a result.
+    // Ends a running inspection or timed capture without a result, also an
+    // inspection whose start is still waiting for its turn.
     void cancelInspection();
 
 private:
@@ -85,6 +87,8 @@ private:
     bool windowWasVisible_ = false;
     // Only the settings window was visible when the running inspection hid it.
     bool onlySettingsWasVisible_ = false;
+    // The interactive start waiting for its turn of the event loop.
+    QPointer<QTimer> pendingStart_;
 };
 
 } // namespace paneprobe

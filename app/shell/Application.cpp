@@ -59,13 +59,21 @@ int Application::run()
                 delegate_->applicationDidFinishLaunching();
         },
         Qt::QueuedConnection);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return status != 0 ? status : exitStatus_;
 }
 
 void Application::terminate()
 {
     emit terminationRequested();
     QCoreApplication::quit();
+}
+
+void Application::interrupt(int signalNumber)
+{
+    if (delegate_)
+        exitStatus_ = delegate_->applicationWasInterrupted(signalNumber);
+    terminate();
 }
 
 void Application::reopen()

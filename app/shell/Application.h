@@ -32,6 +32,9 @@ public:
     int run();
     // Ends the event loop; the delegate hears applicationWillTerminate first.
     void terminate();
+    // A signal asked the program to end: terminates with the exit status the
+    // delegate names.
+    void interrupt(int signalNumber);
     // What a click on a running application's launcher does.
     void reopen();
 
@@ -53,6 +56,8 @@ private:
     ApplicationDelegate* delegate_ = nullptr;
     ActivationPolicy policy_ = ActivationPolicy::regular;
     bool terminated_ = false;
+    // What run() returns when the loop ended normally.
+    int exitStatus_ = 0;
 };
 
 } // namespace paneprobe

@@ -19,6 +19,13 @@ public:
         (void)hasVisibleWindows;
         return true;
     }
+    // Asked to end by a signal (SIGTERM, SIGINT), before the application
+    // terminates: the process's exit status.
+    virtual int applicationWasInterrupted(int signalNumber)
+    {
+        (void)signalNumber;
+        return 0;
+    }
     // Just before the event loop ends.
     virtual void applicationWillTerminate() {}
 };

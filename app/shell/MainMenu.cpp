@@ -37,7 +37,7 @@ QMenu* menu(const QString& title, QWidget* parent)
 {
     auto* result = new QMenu(title, parent);
     // Menus are titled as written; "&" marks nothing.
-    result->setTitle(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
+    result->setTitle(literalMnemonicText(title));
     return result;
 }
 

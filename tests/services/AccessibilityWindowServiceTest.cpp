@@ -202,6 +202,22 @@ TEST_F(AccessibilityWindowsTest, WindowWithoutCloseButton) {
     EXPECT_TRUE(client.isViewable(id)) << "nothing was sent to the window";
 }
 
+// The window list trims titles and the Accessibility title is raw; blanks
+// around a title must not make its window impossible to close.
+TEST_F(AccessibilityWindowsTest, ATitleWithBlanksAroundItMatchesItself) {
+    const xcb_window_t id = client.create(spec("  Padded title\t ", true));
+    ASSERT_NE(id, XCB_WINDOW_NONE);
+    const auto window = listedWindow(id);
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->displayTitle(), "Padded title");
+
+    const auto element = AX::element(*window);
+    ASSERT_TRUE(element) << element.error().message;
+    EXPECT_EQ(AX::closeAvailability(*window, windowsOf(client.ownerPid())), Match::unique());
+    const auto closed = AX::close(*window, windowsOf(client.ownerPid()));
+    EXPECT_TRUE(closed) << closed.error().message;
+}
+
 TEST_F(AccessibilityWindowsTest, UnreadableAccessibilityTitleMatchesOnGeometry) {
     test::TestWindowSpec untitled = spec("", true);
     untitled.netWmName.reset();

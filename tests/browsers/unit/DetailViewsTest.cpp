@@ -1,5 +1,4 @@
 // The window detail views over models whose process facts are made up.
-#include "app/ui/ActivitySpinner.h"
 #include "app/detail/DetailActionBar.h"
 #include "app/detail/DetailActions.h"
 #include "app/detail/DetailHeaderCard.h"
@@ -7,7 +6,10 @@
 #include "app/detail/DetailPropertiesList.h"
 #include "app/detail/PropertyRow.h"
 #include "app/detail/WindowDetailView.h"
+#include "app/ui/ActivitySpinner.h"
+#include "app/ui/BrowserChrome.h"
 #include "platform/UserAccount.h"
+#include "tests/services/ScriptedProcess.h"
 
 #include "ViewSupport.h"
 
@@ -435,6 +437,39 @@ TEST(DetailActionBarTest, ProcessActionsWaitForFactsThatAllowThem) {
     }
 }
 
+// An application names itself: what looks like a place marker or a mnemonic
+// in its name is shown as written in the bar, its menu and the alerts.
+TEST(DetailActionBarTest, ApplicationNamesAreShownAsWritten) {
+    auto app = makeAppModel();
+    for (const std::string name : {"%1", "%2 %1", "50% %L1", "Q&A", "&&", "R&D %1 & %2"}) {
+        SCOPED_TRACE(name);
+        const QString written = QString::fromStdString(name);
+        ProcessDetails details = madeUpDetails();
+        details.name = name;
+        auto model = detailModel(sampleWindow(), details);
+        DetailActionBar bar(model.get(), app.get());
+
+        QAction* forceQuit = bar.moreMenu()->actions().at(3);
+        // "&&" is drawn as "&" and marks nothing.
+        EXPECT_TRUE(QKeySequence::mnemonic(forceQuit->text()).isEmpty()) << forceQuit->text().toStdString();
+        EXPECT_EQ(forceQuit->text().replace("&&", "&"), "Force Quit " + written + "…");
+        if (getuid() != 0) {
+            EXPECT_EQ(bar.quitButton()->toolTip(),
+                      "Ask " + written + " to quit. This closes all of its windows.");
+        }
+
+        const DetailConfirmation force = DetailActions::quitConfirmation(*model, true);
+        EXPECT_EQ(force.messageText, "Force quit " + written + "?");
+        EXPECT_EQ(force.informativeText, written + " (PID 999999) will end immediately. All of its windows "
+                                                   "close and unsaved work is lost.");
+        EXPECT_EQ(DetailActions::restartConfirmation(*model).messageText, "Restart " + written + "?");
+        EXPECT_EQ(RestartSheet::statusText(RestartCoordinator::Phase::waiting(12), written),
+                  "Waiting for " + written + " to exit (12 s)…");
+        EXPECT_EQ(RestartSheet::statusText(RestartCoordinator::Phase::finished(4242), written),
+                  written + " restarted (new PID 4242).");
+    }
+}
+
 TEST(DetailActionBarTest, CloseUnavailableShowsItsReason) {
     auto app = makeAppModel();
     auto model = detailModel(sampleWindow(), madeUpDetails(), false);
@@ -667,6 +702,55 @@ TEST(DetailLifecycleTest, EndingTheRestartSheetRechecksAndRefreshesOnce) {
         test::runFor(50ms);
         EXPECT_EQ(app->refreshToken(), 1);
     }
+}
+
+// The restarted application's window leaves the list while it quits, so a
+// refresh takes the pane and retires the model; the restart still runs to the
+// new process and its sheet stays until the user ends it.
+TEST(DetailLifecycleTest, ARestartOutlivesThePaneAndTheModelThatStartedIt) {
+    auto app = makeAppModel();
+    test::ScriptedProcess process;
+    process.exitsOnWait = 2;
+    WindowDetailModel::Options options;
+    options.gatherDetails = [](std::int32_t, const std::optional<std::string>&) {
+        return std::optional<ProcessDetails>(madeUpDetails());
+    };
+    options.restartOperations = process.operations();
+    options.timing.restart = RestartCoordinator::Timing{5ms, 50ms, 1ms};
+    // The browser's cache and main window.
+    QObject cache;
+    QWidget window;
+    auto* model = new WindowDetailModel(sampleWindow(), {}, {}, {}, options, &cache);
+    auto* pane = new WindowDetailView(model, app.get(), &window);
+    window.show();
+    ASSERT_TRUE(test::runUntil([&] { return !model->loading(); }, 5s));
+
+    model->beginRestart();
+    const QPointer<RestartSheet> sheet = pane->lifecycle()->sheet();
+    ASSERT_TRUE(sheet);
+    const QPointer<WindowDetailModel> retired(model);
+    BrowserChrome::retirePane(pane);
+    model->retire();
+
+    const auto finished = [&] {
+        return sheet && sheet->coordinator() &&
+               sheet->coordinator()->phase() == RestartCoordinator::Phase::finished(test::kNewPID);
+    };
+    ASSERT_TRUE(test::runUntil(finished, 5s));
+    EXPECT_EQ(process.relaunchCalls, 1);
+    EXPECT_FALSE(retired);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(app->refreshToken(), 0);
+
+    QPushButton* done = nullptr;
+    for (auto* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == "Done" && button->isVisible())
+            done = button;
+    }
+    ASSERT_NE(done, nullptr);
+    done->click();
+    EXPECT_EQ(app->refreshToken(), 1);
+    EXPECT_TRUE(test::runUntil([&] { return !sheet; }, 5s));
 }
 
 } // namespace

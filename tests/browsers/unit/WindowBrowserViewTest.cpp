@@ -1,6 +1,7 @@
 // The All Windows section over made-up window lists: the table, its header,
 // the controls, the footer, the detail pane, copies and export.
 #include "app/browsers/WindowBrowserView.h"
+#include "app/detail/DetailActions.h"
 #include "app/browsers/WindowBrowserModel.h"
 #include "app/detail/WindowDetailModel.h"
 #include "app/detail/WindowDetailView.h"
@@ -397,6 +398,77 @@ TEST_F(WindowBrowserViewTest, AChangedRecordHandsThePaneANewModelThatLoads) {
     model().refresh();
     EXPECT_TRUE(model().selection().empty());
     EXPECT_FALSE(view().detailPane());
+}
+
+// Answers the alert only after the auto-refresh has run in the alert's own
+// event loop, as it does while a real alert waits for the user.
+class RefreshingDialogs : public test::AnsweringDialogs {
+  public:
+    bool confirm(const DetailConfirmation& confirmation, QWidget* parent) override {
+        whileOpen();
+        return AnsweringDialogs::confirm(confirmation, parent);
+    }
+    std::function<void()> whileOpen;
+};
+
+TEST_F(WindowBrowserViewTest, AConfirmedActionActsOnlyOnTheWindowItWasAskedAbout) {
+    const struct {
+        const char* name;
+        std::function<void(FakeWindowList&)> meanwhile;
+        bool stillListed;
+    } cases[] = {
+        {"the record changes", [](FakeWindowList& l) { std::swap(l.windows[3], l.windows[4]); }, true},
+        {"the window goes", [](FakeWindowList& l) { l.windows.erase(l.windows.begin() + 3); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.windows = {window(1, kA, "Alpha", "One"), window(2, kB, "Beta", "Two"),
+                        window(3, kA, "Alpha", "Three"), offScreen(window(4, kC, "Gamma", "Four")),
+                        window(5, kB, "Beta", "Five")};
+        model().setAutoRefresh(false);
+        shown();
+        model().refresh();
+        model().setSelection({4});
+        WindowDetailView* pane = view().detailPane();
+        ASSERT_TRUE(pane);
+        const QPointer<WindowDetailModel> asked = pane->model();
+        ASSERT_TRUE(test::runUntil([&] { return !asked->loading(); }, std::chrono::seconds(10)));
+
+        RefreshingDialogs dialogs;
+        dialogs.answer = true;
+        dialogs.whileOpen = [&] {
+            c.meanwhile(list);
+            const int reads = list.reads;
+            model().setInterval(0.01);
+            model().setAutoRefresh(true);
+            ASSERT_TRUE(test::runUntil([&] { return list.reads >= reads + 2; }, std::chrono::seconds(5)));
+            model().setAutoRefresh(false);
+            // Deferred deletions of the refresh have had their turn.
+            test::runFor(std::chrono::milliseconds(20));
+        };
+        DetailActions{pane->model(), app.get(), &view()}.confirmClose();
+        ASSERT_EQ(dialogs.confirmations.size(), 1u);
+
+        if (c.stillListed) {
+            // The pane kept the model it asked about while the alert was
+            // open, and the close was tried on that window.
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(view().detailPane(), pane);
+            EXPECT_EQ(pane->model(), asked.data());
+            EXPECT_TRUE(asked->message());
+            // The next refresh hands the pane the changed record.
+            model().refresh();
+            EXPECT_NE(pane->model(), asked.data());
+            EXPECT_EQ(pane->model()->window().stackIndex, 4);
+        } else {
+            EXPECT_FALSE(view().detailPane());
+            if (asked) {
+                EXPECT_FALSE(asked->message()) << "nothing was done to a window no longer listed";
+            }
+        }
+        EXPECT_TRUE(test::runUntil([&] { return !asked; }, std::chrono::seconds(5)))
+            << "the model goes once the alert has let go of it";
+    }
 }
 
 TEST_F(WindowBrowserViewTest, CopyAndExportMenu) {

@@ -329,6 +329,19 @@ TEST(WindowOutlineModelTest, CellsOfWindowsAndGroups) {
     EXPECT_EQ(model.windowIDs(group), (std::vector<std::uint32_t>{7, 8, 9}));
 }
 
+// Application names and titles come from the clients: what looks like a
+// place marker or a mnemonic in them is shown as written.
+TEST(WindowOutlineModelTest, ClientTextIsShownAsWritten) {
+    for (const std::string name : {"%1", "%2 %1", "50% %L1", "%", "Q&A"}) {
+        SCOPED_TRACE(name);
+        WindowOutlineModel model;
+        ASSERT_TRUE(model.load({row(1, 501, name, name), row(2, 501, name)}, true, std::nullopt));
+        EXPECT_EQ(cell(model, model.indexOfGroup(501), WindowOutlineModel::app).toStdString(),
+                  name + "  (2)");
+        EXPECT_EQ(cell(model, model.indexOfWindow(1), WindowOutlineModel::title).toStdString(), name);
+    }
+}
+
 TEST(WindowOutlineModelTest, HeaderTitlesAndTips) {
     WindowOutlineModel model;
     QStringList titles;

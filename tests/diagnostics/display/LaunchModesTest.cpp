@@ -7,6 +7,8 @@
 #include "tests/support/XTestClient.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,6 +16,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <iostream>
 #include <map>
 #include <set>
@@ -199,6 +204,100 @@ TEST(LaunchModesWithoutFixture, SelfTestFailsAndTourStops)
     EXPECT_EQ(tour.status, 0);
     EXPECT_EQ(tour.lines, QStringList{"fixture did not start"});
     EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+// Fixture processes alive in this X session (zombies do not count).
+std::vector<qint64> liveFixtures() {
+    const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
+    std::vector<qint64> pids;
+    QDirIterator entries(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        const QString folder = entries.next();
+        bool number = false;
+        const qint64 pid = entries.fileName().toLongLong(&number);
+        QFile comm(folder + "/comm");
+        QFile stat(folder + "/stat");
+        QFile environ(folder + "/environ");
+        if (!number || !comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("PaneprobeFixtur") ||
+            !stat.open(QIODevice::ReadOnly) || !environ.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray state = stat.readAll();
+        const qsizetype close = state.lastIndexOf(')');
+        if (close < 0 || state.mid(close + 2, 1) == "Z")
+            continue;
+        if (environ.readAll().split('\0').contains(display))
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+// Waits for the fixtures to be gone, for at most ten seconds.
+bool fixturesEnd() {
+    for (int wait = 0; wait < 200; ++wait) {
+        if (liveFixtures().empty())
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// Started, stopped by a signal once a line starting with `cue` came out, and
+// read to its end.
+ProgramRun interruptProgram(const QStringList& arguments, const QString& cue, int signalNumber) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(PANEPROBE_APP_EXECUTABLE), arguments);
+    ProgramRun run;
+    QByteArray output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool cued = false;
+    while (!cued && std::chrono::steady_clock::now() < deadline && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(200);
+        output += process.readAllStandardOutput();
+        for (const QByteArray& line : output.split('\n'))
+            cued = cued || line.startsWith(cue.toUtf8());
+    }
+    if (cued)
+        ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+    run.finished = cued && process.waitForFinished(60'000);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    output += process.readAllStandardOutput();
+    std::cout << output.toStdString() << std::flush;
+    run.lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return run;
+}
+
+// A signal in the middle ends either mode as a failure: no success is
+// reported, the fixtures it started are gone and no image is half written.
+TEST(LaunchModesInterrupted, ReportFailureAndEndTheirFixtures) {
+    const ProgramRun selfTest =
+        interruptProgram(selfTestArguments(), QStringLiteral("PASS  fixture windows enumerated"), SIGTERM);
+    ASSERT_TRUE(selfTest.finished) << "the self-test did not end on SIGTERM";
+    EXPECT_EQ(selfTest.status, 1);
+    EXPECT_TRUE(selfTest.lines.contains("FAIL  self-test interrupted" + dash + "SIGTERM"));
+    EXPECT_TRUE(selfTest.lines.last().startsWith("RESULT ") &&
+                selfTest.lines.last().endsWith(" check(s) failed"))
+        << selfTest.lines.last().toStdString();
+    EXPECT_EQ(selfTest.lines.filter(QRegularExpression("^RESULT ")).size(), 1);
+    EXPECT_TRUE(fixturesEnd()) << "a fixture outlived the self-test";
+
+    QTemporaryDir output;
+    const QString folder = output.filePath("images");
+    const ProgramRun tour = interruptProgram({"--tour", PANEPROBE_FIXTURE_APP, folder},
+                                             QStringLiteral("saved landing.png"), SIGINT);
+    ASSERT_TRUE(tour.finished) << "the tour did not end on SIGINT";
+    EXPECT_EQ(tour.status, 1);
+    EXPECT_EQ(tour.lines.last(), "tour interrupted by SIGINT");
+    EXPECT_FALSE(tour.lines.contains("tour done"));
+    EXPECT_TRUE(fixturesEnd()) << "the fixture outlived the tour";
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        EXPECT_TRUE(name.endsWith(".png")) << "left behind: " << name.toStdString();
+        EXPECT_FALSE(QImage(QDir(folder).filePath(name)).isNull()) << name.toStdString();
+    }
 }
 
 bool hasMoreThanOneColour(const QImage& image) {

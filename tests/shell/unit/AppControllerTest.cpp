@@ -310,6 +310,40 @@ TEST_F(AppControllerTest, TheHotKeyStartsAnInspectionAndThenCancelsIt)
     EXPECT_FALSE(model().result());
 }
 
+// The interactive start waits for a later turn of the event loop; a cancel
+// that comes first wins over it, whichever way it comes.
+TEST_F(AppControllerTest, ACancelBeforeTheStartHasBegunWins)
+{
+    const struct {
+        const char* name;
+        std::function<void(AppController&)> cancel;
+    } cases[] = {
+        {"the hot key again", [](AppController&) { HotKeyCenter::shared().action(); }},
+        {"a reopen", [](AppController& c) { c.applicationShouldHandleReopen(false); }},
+        {"a quit", [](AppController& c) { c.applicationWillTerminate(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log = std::make_shared<SessionLog>();
+        launch();
+        HotKeyCenter::shared().action();
+        ASSERT_TRUE(controller->isInspecting());
+        ASSERT_FALSE(mainWindowVisible());
+        c.cancel(*controller);
+        EXPECT_FALSE(controller->isInspecting());
+        EXPECT_TRUE(mainWindowVisible());
+        settle();
+        EXPECT_TRUE(log->sessions.empty()) << "the start went ahead after the cancel";
+        EXPECT_FALSE(controller->isInspecting());
+
+        // The next request starts as usual.
+        controller->startInspection();
+        settle();
+        EXPECT_EQ(log->sessions.size(), 1u);
+        controller.reset();
+    }
+}
+
 TEST_F(AppControllerTest, AnInspectionWithAHiddenMainWindowLeavesItHiddenWithoutAResult)
 {
     launch();
