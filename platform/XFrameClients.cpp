@@ -32,7 +32,7 @@ std::vector<Candidate> findClients(XConnection& connection, const std::vector<To
         CacheEntry* known = nullptr;
         std::optional<PropertyCookie> wmState;
     };
-    auto node = [cache](TopLevel* top, xcb_window_t window, int depth) {
+    auto makeNode = [cache](TopLevel* top, xcb_window_t window, int depth) {
         Node made{top, window, depth, nullptr, std::nullopt};
         if (cache) {
             made.known = &cache->entry(window);
@@ -42,9 +42,9 @@ std::vector<Candidate> findClients(XConnection& connection, const std::vector<To
     };
     std::vector<Node> level;
     for (TopLevel* top : frames) {
-        level.push_back(node(top, top->window, 0));
+        level.push_back(makeNode(top, top->window, 0));
         for (const xcb_window_t child : top->children) {
-            level.push_back(node(top, child, 1));
+            level.push_back(makeNode(top, child, 1));
         }
     }
     while (!level.empty()) {
@@ -114,14 +114,14 @@ std::vector<Candidate> findClients(XConnection& connection, const std::vector<To
                     parent->known->children = std::move(children);
                 } else if (children) {
                     for (const xcb_window_t child : *children) {
-                        next.push_back(node(parent->top, child, parent->depth + 1));
+                        next.push_back(makeNode(parent->top, child, parent->depth + 1));
                     }
                     continue;
                 }
             }
             if (parent->known && parent->known->children) {
                 for (const xcb_window_t child : *parent->known->children) {
-                    next.push_back(node(parent->top, child, parent->depth + 1));
+                    next.push_back(makeNode(parent->top, child, parent->depth + 1));
                 }
             }
         }
@@ -321,8 +321,9 @@ std::vector<Candidate> readTops(XConnection& connection, std::vector<TopLevel>& 
         std::unordered_map<TopLevel*, std::vector<xcb_window_t>> near;
         std::unordered_set<TopLevel*> deep;
         for (const Candidate& candidate : found) {
-            (candidate.nearTop ? near[candidate.top] : near[nullptr]).push_back(candidate.client);
-            if (!candidate.nearTop) {
+            if (candidate.nearTop) {
+                near[candidate.top].push_back(candidate.client);
+            } else {
                 deep.insert(candidate.top);
             }
         }
