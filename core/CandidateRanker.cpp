@@ -1,11 +1,11 @@
 #include "core/CandidateRanker.h"
 
 #include "core/DuplicateDetector.h"
+#include "core/FixedPoint.h"
 #include "core/Hashing.h"
 #include "core/TextCompare.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -110,18 +110,8 @@ namespace {
 const char* const desktopReason = "Desktop element (wallpaper or desktop icons)";
 const char* const transparentReason = "Fully transparent (alpha 0)";
 
-std::string fixed(double value, int precision) {
-    char buffer[400];
-    auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    if (ec != std::errc()) {
-        return {};
-    }
-    return std::string(buffer, end);
-}
-
 std::string nearlyTransparentReason(double alpha) {
-    return "Nearly transparent (alpha " + fixed(alpha, 2) + ")";
+    return "Nearly transparent (alpha " + fixedPoint(alpha, 2) + ")";
 }
 
 std::string behindReason(std::int64_t depth, bool atThisPoint) {
@@ -247,7 +237,7 @@ std::pair<double, std::vector<std::string>> score(const WindowInfo& window, Wind
         total -= 10 * std::log10(a);
         // Printed from the truncated double, so even an area beyond the
         // 64-bit range prints its integral digits.
-        reasons.push_back("Area " + fixed(std::trunc(a), 0) + " pt\u00B2");
+        reasons.push_back("Area " + fixedPoint(std::trunc(a), 0) + " pt\u00B2");
         if (depth > 0) {
             total -= 0.5 * static_cast<double>(depth);
             reasons.push_back(behindReason(depth, false));

@@ -1,26 +1,16 @@
 #include "core/Insight.h"
 
 #include "core/DuplicateDetector.h"
+#include "core/FixedPoint.h"
 #include "core/Rect.h"
 #include "core/TextCompare.h"
 
-#include <charconv>
 #include <functional>
 #include <nlohmann/json.hpp>
 
 namespace paneprobe {
 
 namespace {
-
-// Locale-independent "%.2f".
-std::string twoDecimals(double value) {
-    char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    if (ec != std::errc()) {
-        return "nan";
-    }
-    return std::string(buffer, end);
-}
 
 Insight make(Insight::Kind kind, std::string message, std::string symbol) {
     return Insight{kind, std::move(message), std::move(symbol)};
@@ -162,7 +152,7 @@ std::vector<Insight> insights(const InsightContext& context) {
                            "circle.dotted"));
     } else if (traits.contains(WindowTraits::nearlyTransparent)) {
         out.push_back(make(K::transparent,
-                           "This window is nearly transparent (alpha " + twoDecimals(window.alpha) + ").",
+                           "This window is nearly transparent (alpha " + fixedPoint(window.alpha, 2) + ").",
                            "circle.dotted"));
     }
 

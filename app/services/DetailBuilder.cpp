@@ -1,5 +1,6 @@
 #include "app/services/DetailBuilder.h"
 
+#include "core/FixedPoint.h"
 #include "core/WindowClassifier.h"
 #include "platform/Bundle.h"
 #include "platform/ProcFs.h"
@@ -139,16 +140,6 @@ QString mediumTime(const QString& longFormat) {
 
 std::string decimal(std::int64_t value) { return std::to_string(value); }
 
-// Fixed notation without the C locale's influence.
-std::string fixed(double value, int decimals) {
-    char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) {
-        return {};
-    }
-    return std::string(buffer, end);
-}
-
 std::optional<std::string> stateText(const std::optional<std::int64_t>& value,
                                      std::initializer_list<const char*> names) {
     if (!value) {
@@ -241,7 +232,7 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
     add("win.onscreen", "On screen", window.isOnScreen ? "Yes" : "No", Source::reported, Section::window,
         "As reported by macOS; occluded windows still count as on screen");
     add("win.layer", "Layer", WindowLevel::describe(window.layer), Source::reported, Section::window, none);
-    add("win.alpha", "Opacity", fixed(window.alpha, 2), Source::reported, Section::window, none);
+    add("win.alpha", "Opacity", fixedPoint(window.alpha, 2), Source::reported, Section::window, none);
     add("win.bounds", "Global bounds",
         "x " + fmt(bounds.minX()) + "\u2026" + fmt(bounds.maxX()) + ", y " + fmt(bounds.minY()) + "\u2026" +
             fmt(bounds.maxY()),
@@ -265,8 +256,9 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
         add("disp.frame", "Display frame",
             display->frame.originText() + ", " + display->frame.sizeText() + " @" + fmt(display->scale) + "x",
             Source::reported, Section::display, none, Sensitivity::none, true);
-        add("disp.coverage", "Display coverage", fixed(Geometry::coverage(display->frame, bounds) * 100, 1) + " %",
-            Source::inferred, Section::display, "Window area \u00F7 display area", Sensitivity::none, true);
+        add("disp.coverage", "Display coverage",
+            fixedPoint(Geometry::coverage(display->frame, bounds) * 100, 1) + " %", Source::inferred,
+            Section::display, "Window area \u00F7 display area", Sensitivity::none, true);
     } else {
         add("disp.name", "Display", std::nullopt, Source::reported, Section::display,
             "The window is outside every connected display");
