@@ -4,15 +4,9 @@
 #include "app/browsers/WindowDetailModel.h"
 #include "app/services/DiagnosticExportService.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/QtText.h"
 
 namespace paneprobe {
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 void DetailActions::copyReport(ReportFormat format) const {
     DiagnosticReport report = model->report();
@@ -64,14 +58,14 @@ DetailConfirmation DetailActions::closeConfirmation(const WindowDetailModel& mod
     alert.informativeText =
         QStringLiteral("Paneprobe presses the window's own close button in %1. The app decides "
                        "what happens next and may ask to save changes.")
-            .arg(qs(model.appName()));
+            .arg(qtText(model.appName()));
     alert.actionTitle = QStringLiteral("Close Window");
     alert.icon = model.icon();
     return alert;
 }
 
 DetailConfirmation DetailActions::quitConfirmation(const WindowDetailModel& model, bool force) {
-    const QString app = qs(model.appName());
+    const QString app = qtText(model.appName());
     DetailConfirmation alert;
     alert.icon = model.icon();
     if (force) {
@@ -97,12 +91,12 @@ DetailConfirmation DetailActions::quitConfirmation(const WindowDetailModel& mode
 
 DetailConfirmation DetailActions::restartConfirmation(const WindowDetailModel& model) {
     DetailConfirmation alert;
-    alert.messageText = QStringLiteral("Restart %1?").arg(qs(model.appName()));
+    alert.messageText = QStringLiteral("Restart %1?").arg(qtText(model.appName()));
     alert.informativeText =
         QStringLiteral("Paneprobe asks %1 to quit, waits until it has really exited, and then "
                        "opens it again. All of its windows close; save your work in %1 first. If "
                        "it does not quit, you can choose to force quit it.")
-            .arg(qs(model.appName()));
+            .arg(qtText(model.appName()));
     alert.actionTitle = QStringLiteral("Restart");
     alert.icon = model.icon();
     return alert;

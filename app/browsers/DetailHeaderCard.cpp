@@ -5,6 +5,7 @@
 #include "app/browsers/WindowDetailModel.h"
 #include "app/inspection/HighlightFlasher.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/QtText.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/TextStyle.h"
 #include "platform/RunningApplication.h"
@@ -21,10 +22,6 @@
 
 namespace paneprobe {
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* selectableLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -136,7 +133,7 @@ QString DetailHeaderCard::subtitle() const {
         return {};
     QStringList parts{QStringLiteral("PID %1").arg(model_->window().ownerPID)};
     if (process_ && process_->version)
-        parts << QStringLiteral("Version %1").arg(qs(*process_->version));
+        parts << QStringLiteral("Version %1").arg(qtText(*process_->version));
     parts << QStringLiteral("Window %1").arg(model_->window().id);
     return parts.join(QStringLiteral(" · "));
 }
@@ -148,11 +145,11 @@ void DetailHeaderCard::render() {
     const WindowInfo& window = model_->window();
 
     icon_->setPixmap(model_->icon().pixmap(QSize(56, 56), devicePixelRatioF()));
-    name_->setText(qs(model_->appName()));
+    name_->setText(qtText(model_->appName()));
     if (process_ && process_->bundleIdentifier)
-        identifier_->setText(qs(*process_->bundleIdentifier));
+        identifier_->setText(qtText(*process_->bundleIdentifier));
     else if (const auto title = window.displayTitle())
-        identifier_->setText(qs(*title));
+        identifier_->setText(qtText(*title));
     else
         identifier_->setText(QStringLiteral("No bundle identifier"));
     subtitle_->setText(subtitle());

@@ -10,6 +10,7 @@
 #include "app/services/DetailBuilder.h"
 #include "app/shell/AppIcon.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/QtText.h"
 #include "app/shell/Symbols.h"
 #include "app/shell/TextLabel.h"
 #include "platform/QtUserDefaults.h"
@@ -30,14 +31,6 @@
 #include <cmath>
 
 namespace paneprobe {
-
-namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 WindowBrowserView::WindowBrowserView(AppModel& app, QWidget* parent)
     : WindowBrowserView(app, BrowserSources::live(), QtUserDefaults::standard(), parent) {}
@@ -127,7 +120,7 @@ QWidget* WindowBrowserView::buildControls() {
     auto* showLabel = new QLabel(QStringLiteral("Show"), show);
     filterPicker_ = new QComboBox(show);
     for (WindowListFilter filter : allWindowListFilters)
-        filterPicker_->addItem(qt(label(filter)), static_cast<int>(filter));
+        filterPicker_->addItem(qtText(label(filter)), static_cast<int>(filter));
     filterPicker_->setMaximumWidth(290);
     filterPicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     showLabel->setBuddy(filterPicker_);
