@@ -2,6 +2,7 @@
 
 #include "app/inspection/HighlightView.h"
 #include "app/inspection/InspectionSession.h"
+#include "platform/XKeyboard.h"
 
 #include <QGuiApplication>
 #include <QPainterPath>
@@ -279,9 +280,9 @@ bool ShieldPanel::keyDown(const KeyEvent& event) {
         return true;
     }
     // The standard handling: only the Cancel command means something here.
-    constexpr std::uint32_t kPeriod = 0x2F;
-    if (event.keyCode == kPeriod && (event.modifierFlags & deviceIndependentFlagsMask &
-                                     ~ModifierFlags(ModifierFlag::capsLock)) == ModifierFlag::command) {
+    if (event.keyCode == XKeyboard::VirtualKey::period &&
+        (event.modifierFlags & deviceIndependentFlagsMask & ~ModifierFlags(ModifierFlag::capsLock)) ==
+            ModifierFlag::command) {
         cancelOperation();
         return true;
     }
