@@ -1,6 +1,7 @@
 #include "core/CandidateRanker.h"
 
 #include "core/DuplicateDetector.h"
+#include "core/EnumTable.h"
 #include "core/FixedPoint.h"
 #include "core/Hashing.h"
 #include "core/TextCompare.h"
@@ -27,37 +28,26 @@ void from_json(const nlohmann::json& j, CandidateFilter& filter) {
     filter = decoded;
 }
 
+namespace {
+
+constexpr std::array<EnumNames<RankingPreference>, 3> rankingPreferenceNames{{
+    {RankingPreference::balanced, "balanced", "Balanced (recommended)"},
+    {RankingPreference::frontmost, "frontmost", "Front-most window"},
+    {RankingPreference::smallest, "smallest", "Smallest window"},
+}};
+
+} // namespace
+
 std::string_view rawValue(RankingPreference preference) {
-    switch (preference) {
-    case RankingPreference::balanced:
-        return "balanced";
-    case RankingPreference::frontmost:
-        return "frontmost";
-    case RankingPreference::smallest:
-        return "smallest";
-    }
-    return "balanced";
+    return rowOf(rankingPreferenceNames, preference).raw;
 }
 
 std::string_view label(RankingPreference preference) {
-    switch (preference) {
-    case RankingPreference::balanced:
-        return "Balanced (recommended)";
-    case RankingPreference::frontmost:
-        return "Front-most window";
-    case RankingPreference::smallest:
-        return "Smallest window";
-    }
-    return "Balanced (recommended)";
+    return rowOf(rankingPreferenceNames, preference).label;
 }
 
 std::optional<RankingPreference> rankingPreferenceFromRawValue(std::string_view raw) {
-    for (RankingPreference p : allRankingPreferences) {
-        if (rawValue(p) == raw) {
-            return p;
-        }
-    }
-    return std::nullopt;
+    return valueOfRaw(rankingPreferenceNames, raw);
 }
 
 void to_json(nlohmann::json& j, RankingPreference preference) {

@@ -1,6 +1,7 @@
 #include "core/Insight.h"
 
 #include "core/DuplicateDetector.h"
+#include "core/EnumTable.h"
 #include "core/FixedPoint.h"
 #include "core/Rect.h"
 #include "core/TextCompare.h"
@@ -36,40 +37,34 @@ std::optional<std::vector<WindowInfo>> twins(const InsightContext& context) {
 
 } // namespace
 
+namespace {
+
+struct KindName {
+    Insight::Kind value;
+    std::string_view raw;
+};
+
+constexpr std::array<KindName, 10> kindNames{{
+    {Insight::Kind::identicalBounds, "identicalBounds"},
+    {Insight::Kind::overlapAtPoint, "overlapAtPoint"},
+    {Insight::Kind::noTitle, "noTitle"},
+    {Insight::Kind::small, "small"},
+    {Insight::Kind::coversDisplay, "coversDisplay"},
+    {Insight::Kind::beyondDisplays, "beyondDisplays"},
+    {Insight::Kind::transparent, "transparent"},
+    {Insight::Kind::backgroundOwner, "backgroundOwner"},
+    {Insight::Kind::unusualLevel, "unusualLevel"},
+    {Insight::Kind::offScreen, "offScreen"},
+}};
+
+} // namespace
+
 std::string_view rawValue(Insight::Kind kind) {
-    using K = Insight::Kind;
-    switch (kind) {
-    case K::identicalBounds:
-        return "identicalBounds";
-    case K::overlapAtPoint:
-        return "overlapAtPoint";
-    case K::noTitle:
-        return "noTitle";
-    case K::small:
-        return "small";
-    case K::coversDisplay:
-        return "coversDisplay";
-    case K::beyondDisplays:
-        return "beyondDisplays";
-    case K::transparent:
-        return "transparent";
-    case K::backgroundOwner:
-        return "backgroundOwner";
-    case K::unusualLevel:
-        return "unusualLevel";
-    case K::offScreen:
-        return "offScreen";
-    }
-    return "identicalBounds";
+    return rowOf(kindNames, kind).raw;
 }
 
 std::optional<Insight::Kind> insightKindFromRawValue(std::string_view raw) {
-    for (Insight::Kind kind : Insight::allKinds) {
-        if (rawValue(kind) == raw) {
-            return kind;
-        }
-    }
-    return std::nullopt;
+    return valueOfRaw(kindNames, raw);
 }
 
 std::string_view Insight::id() const { return rawValue(kind); }
