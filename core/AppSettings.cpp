@@ -1,5 +1,6 @@
 #include "core/AppSettings.h"
 
+#include "core/EnumTable.h"
 #include "core/JsonNumbers.h"
 #include "core/TextCompare.h"
 
@@ -10,74 +11,46 @@ namespace paneprobe {
 
 using nlohmann::json;
 
+namespace {
+
+constexpr std::array<EnumNames<InspectionMode>, 2> inspectionModeNames{{
+    {InspectionMode::interactive, "interactive", "Point and click"},
+    {InspectionMode::timed, "timed", "Timed capture"},
+}};
+
+constexpr std::array<EnumNames<HighlightColor>, 6> highlightColorNames{{
+    {HighlightColor::kelpforge, "kelpforge", "Kelpforge violet"},
+    {HighlightColor::systemAccent, "systemAccent", "System accent colour"},
+    {HighlightColor::red, "red", "Red"},
+    {HighlightColor::orange, "orange", "Orange"},
+    {HighlightColor::green, "green", "Green"},
+    {HighlightColor::blue, "blue", "Blue"},
+}};
+
+} // namespace
+
 std::string_view rawValue(InspectionMode mode) {
-    switch (mode) {
-    case InspectionMode::interactive:
-        return "interactive";
-    case InspectionMode::timed:
-        return "timed";
-    }
-    return "interactive";
+    return rowOf(inspectionModeNames, mode).raw;
 }
 
 std::string_view label(InspectionMode mode) {
-    switch (mode) {
-    case InspectionMode::interactive:
-        return "Point and click";
-    case InspectionMode::timed:
-        return "Timed capture";
-    }
-    return "Point and click";
+    return rowOf(inspectionModeNames, mode).label;
 }
 
 std::optional<InspectionMode> inspectionModeFromRawValue(std::string_view raw) {
-    for (InspectionMode mode : allInspectionModes) {
-        if (rawValue(mode) == raw) return mode;
-    }
-    return std::nullopt;
+    return valueOfRaw(inspectionModeNames, raw);
 }
 
 std::string_view rawValue(HighlightColor color) {
-    switch (color) {
-    case HighlightColor::kelpforge:
-        return "kelpforge";
-    case HighlightColor::systemAccent:
-        return "systemAccent";
-    case HighlightColor::red:
-        return "red";
-    case HighlightColor::orange:
-        return "orange";
-    case HighlightColor::green:
-        return "green";
-    case HighlightColor::blue:
-        return "blue";
-    }
-    return "kelpforge";
+    return rowOf(highlightColorNames, color).raw;
 }
 
 std::string_view label(HighlightColor color) {
-    switch (color) {
-    case HighlightColor::kelpforge:
-        return "Kelpforge violet";
-    case HighlightColor::systemAccent:
-        return "System accent colour";
-    case HighlightColor::red:
-        return "Red";
-    case HighlightColor::orange:
-        return "Orange";
-    case HighlightColor::green:
-        return "Green";
-    case HighlightColor::blue:
-        return "Blue";
-    }
-    return "Kelpforge violet";
+    return rowOf(highlightColorNames, color).label;
 }
 
 std::optional<HighlightColor> highlightColorFromRawValue(std::string_view raw) {
-    for (HighlightColor color : allHighlightColors) {
-        if (rawValue(color) == raw) return color;
-    }
-    return std::nullopt;
+    return valueOfRaw(highlightColorNames, raw);
 }
 
 HotKeySpec HotKeySpec::standard() {

@@ -1,11 +1,12 @@
 #include "core/CandidateRanker.h"
 
 #include "core/DuplicateDetector.h"
+#include "core/EnumTable.h"
+#include "core/FixedPoint.h"
 #include "core/Hashing.h"
 #include "core/TextCompare.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -27,37 +28,26 @@ void from_json(const nlohmann::json& j, CandidateFilter& filter) {
     filter = decoded;
 }
 
+namespace {
+
+constexpr std::array<EnumNames<RankingPreference>, 3> rankingPreferenceNames{{
+    {RankingPreference::balanced, "balanced", "Balanced (recommended)"},
+    {RankingPreference::frontmost, "frontmost", "Front-most window"},
+    {RankingPreference::smallest, "smallest", "Smallest window"},
+}};
+
+} // namespace
+
 std::string_view rawValue(RankingPreference preference) {
-    switch (preference) {
-    case RankingPreference::balanced:
-        return "balanced";
-    case RankingPreference::frontmost:
-        return "frontmost";
-    case RankingPreference::smallest:
-        return "smallest";
-    }
-    return "balanced";
+    return rowOf(rankingPreferenceNames, preference).raw;
 }
 
 std::string_view label(RankingPreference preference) {
-    switch (preference) {
-    case RankingPreference::balanced:
-        return "Balanced (recommended)";
-    case RankingPreference::frontmost:
-        return "Front-most window";
-    case RankingPreference::smallest:
-        return "Smallest window";
-    }
-    return "Balanced (recommended)";
+    return rowOf(rankingPreferenceNames, preference).label;
 }
 
 std::optional<RankingPreference> rankingPreferenceFromRawValue(std::string_view raw) {
-    for (RankingPreference p : allRankingPreferences) {
-        if (rawValue(p) == raw) {
-            return p;
-        }
-    }
-    return std::nullopt;
+    return valueOfRaw(rankingPreferenceNames, raw);
 }
 
 void to_json(nlohmann::json& j, RankingPreference preference) {
@@ -110,18 +100,8 @@ namespace {
 const char* const desktopReason = "Desktop element (wallpaper or desktop icons)";
 const char* const transparentReason = "Fully transparent (alpha 0)";
 
-std::string fixed(double value, int precision) {
-    char buffer[400];
-    auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    if (ec != std::errc()) {
-        return {};
-    }
-    return std::string(buffer, end);
-}
-
 std::string nearlyTransparentReason(double alpha) {
-    return "Nearly transparent (alpha " + fixed(alpha, 2) + ")";
+    return "Nearly transparent (alpha " + fixedPoint(alpha, 2) + ")";
 }
 
 std::string behindReason(std::int64_t depth, bool atThisPoint) {
@@ -247,7 +227,7 @@ std::pair<double, std::vector<std::string>> score(const WindowInfo& window, Wind
         total -= 10 * std::log10(a);
         // Printed from the truncated double, so even an area beyond the
         // 64-bit range prints its integral digits.
-        reasons.push_back("Area " + fixed(std::trunc(a), 0) + " pt\u00B2");
+        reasons.push_back("Area " + fixedPoint(std::trunc(a), 0) + " pt\u00B2");
         if (depth > 0) {
             total -= 0.5 * static_cast<double>(depth);
             reasons.push_back(behindReason(depth, false));

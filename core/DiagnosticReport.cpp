@@ -1,5 +1,6 @@
 #include "core/DiagnosticReport.h"
 
+#include "core/FixedPoint.h"
 #include "core/JsonNumbers.h"
 #include "core/TextCompare.h"
 
@@ -241,12 +242,8 @@ std::string number(auto value) {
 } // namespace
 
 std::string fmt(double value) {
-    // Wide enough for the largest finite double in fixed notation.
-    char buffer[400];
-    bool whole = std::round(value) == value;
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, whole ? 1 : 2);
-    if (ec != std::errc()) return {};
-    return std::string(buffer, end);
+    const bool whole = std::round(value) == value;
+    return fixedPoint(value, whole ? 1 : 2);
 }
 
 std::string render(const DiagnosticReport& report, ReportFormat format) {

@@ -1,26 +1,17 @@
 #include "core/Insight.h"
 
 #include "core/DuplicateDetector.h"
+#include "core/EnumTable.h"
+#include "core/FixedPoint.h"
 #include "core/Rect.h"
 #include "core/TextCompare.h"
 
-#include <charconv>
 #include <functional>
 #include <nlohmann/json.hpp>
 
 namespace paneprobe {
 
 namespace {
-
-// Locale-independent "%.2f".
-std::string twoDecimals(double value) {
-    char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    if (ec != std::errc()) {
-        return "nan";
-    }
-    return std::string(buffer, end);
-}
 
 Insight make(Insight::Kind kind, std::string message, std::string symbol) {
     return Insight{kind, std::move(message), std::move(symbol)};
@@ -46,40 +37,34 @@ std::optional<std::vector<WindowInfo>> twins(const InsightContext& context) {
 
 } // namespace
 
+namespace {
+
+struct KindName {
+    Insight::Kind value;
+    std::string_view raw;
+};
+
+constexpr std::array<KindName, 10> kindNames{{
+    {Insight::Kind::identicalBounds, "identicalBounds"},
+    {Insight::Kind::overlapAtPoint, "overlapAtPoint"},
+    {Insight::Kind::noTitle, "noTitle"},
+    {Insight::Kind::small, "small"},
+    {Insight::Kind::coversDisplay, "coversDisplay"},
+    {Insight::Kind::beyondDisplays, "beyondDisplays"},
+    {Insight::Kind::transparent, "transparent"},
+    {Insight::Kind::backgroundOwner, "backgroundOwner"},
+    {Insight::Kind::unusualLevel, "unusualLevel"},
+    {Insight::Kind::offScreen, "offScreen"},
+}};
+
+} // namespace
+
 std::string_view rawValue(Insight::Kind kind) {
-    using K = Insight::Kind;
-    switch (kind) {
-    case K::identicalBounds:
-        return "identicalBounds";
-    case K::overlapAtPoint:
-        return "overlapAtPoint";
-    case K::noTitle:
-        return "noTitle";
-    case K::small:
-        return "small";
-    case K::coversDisplay:
-        return "coversDisplay";
-    case K::beyondDisplays:
-        return "beyondDisplays";
-    case K::transparent:
-        return "transparent";
-    case K::backgroundOwner:
-        return "backgroundOwner";
-    case K::unusualLevel:
-        return "unusualLevel";
-    case K::offScreen:
-        return "offScreen";
-    }
-    return "identicalBounds";
+    return rowOf(kindNames, kind).raw;
 }
 
 std::optional<Insight::Kind> insightKindFromRawValue(std::string_view raw) {
-    for (Insight::Kind kind : Insight::allKinds) {
-        if (rawValue(kind) == raw) {
-            return kind;
-        }
-    }
-    return std::nullopt;
+    return valueOfRaw(kindNames, raw);
 }
 
 std::string_view Insight::id() const { return rawValue(kind); }
@@ -162,7 +147,7 @@ std::vector<Insight> insights(const InsightContext& context) {
                            "circle.dotted"));
     } else if (traits.contains(WindowTraits::nearlyTransparent)) {
         out.push_back(make(K::transparent,
-                           "This window is nearly transparent (alpha " + twoDecimals(window.alpha) + ").",
+                           "This window is nearly transparent (alpha " + fixedPoint(window.alpha, 2) + ").",
                            "circle.dotted"));
     }
 

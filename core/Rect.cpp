@@ -1,8 +1,9 @@
 #include "core/Rect.h"
 
+#include "core/FixedPoint.h"
+
 #include <algorithm>
 #include <cmath>
-#include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -104,10 +105,7 @@ std::string Rect::fmt(double value) {
     if (std::isinf(value)) {
         return value > 0 ? "inf" : "-inf";
     }
-    char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-    (void)ec; // 400 characters hold any double in fixed notation
-    return std::string(buffer, end);
+    return fixedPoint(value, 1);
 }
 
 void to_json(nlohmann::json& j, const Point& p) { j = nlohmann::json::array({p.x, p.y}); }

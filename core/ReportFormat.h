@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EnumTable.h"
+
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,48 +16,34 @@ enum class ReportFormat { text, markdown, json };
 inline constexpr std::array<ReportFormat, 3> allReportFormats{ReportFormat::text, ReportFormat::markdown,
                                                               ReportFormat::json};
 
+struct ReportFormatNames {
+    ReportFormat value;
+    std::string_view raw;
+    std::string_view label;
+    std::string_view fileExtension;
+};
+
+inline constexpr std::array<ReportFormatNames, 3> reportFormatNames{{
+    {ReportFormat::text, "text", "Plain text", "txt"},
+    {ReportFormat::markdown, "markdown", "Markdown", "md"},
+    {ReportFormat::json, "json", "JSON", "json"},
+}};
+
 constexpr std::string_view rawValue(ReportFormat format) {
-    switch (format) {
-    case ReportFormat::text:
-        return "text";
-    case ReportFormat::markdown:
-        return "markdown";
-    case ReportFormat::json:
-        return "json";
-    }
-    return "text";
+    return rowOf(reportFormatNames, format).raw;
 }
 
 // Absent for any text that is not exactly one of the raw values.
 constexpr std::optional<ReportFormat> reportFormatFromRawValue(std::string_view raw) {
-    for (ReportFormat format : allReportFormats) {
-        if (rawValue(format) == raw) return format;
-    }
-    return std::nullopt;
+    return valueOfRaw(reportFormatNames, raw);
 }
 
 constexpr std::string_view label(ReportFormat format) {
-    switch (format) {
-    case ReportFormat::text:
-        return "Plain text";
-    case ReportFormat::markdown:
-        return "Markdown";
-    case ReportFormat::json:
-        return "JSON";
-    }
-    return "Plain text";
+    return rowOf(reportFormatNames, format).label;
 }
 
 constexpr std::string_view fileExtension(ReportFormat format) {
-    switch (format) {
-    case ReportFormat::text:
-        return "txt";
-    case ReportFormat::markdown:
-        return "md";
-    case ReportFormat::json:
-        return "json";
-    }
-    return "txt";
+    return rowOf(reportFormatNames, format).fileExtension;
 }
 
 inline void to_json(nlohmann::json& j, ReportFormat format) { j = std::string(rawValue(format)); }

@@ -1,5 +1,7 @@
 #include "core/WindowClassifier.h"
 
+#include "core/EnumTable.h"
+
 #include <nlohmann/json.hpp>
 
 namespace paneprobe {
@@ -63,49 +65,29 @@ bool isDesktopLevel(std::int64_t level) {
 
 } // namespace WindowLevel
 
+namespace {
+
+constexpr std::array<EnumNames<WindowCategory>, 6> windowCategoryNames{{
+    {WindowCategory::regular, "regular", "Application window"},
+    {WindowCategory::smallWindow, "smallWindow", "Small window"},
+    {WindowCategory::floatingPanel, "floatingPanel", "Floating window"},
+    {WindowCategory::overlay, "overlay", "Large overlay"},
+    {WindowCategory::system, "system", "System window"},
+    {WindowCategory::desktop, "desktop", "Desktop element"},
+}};
+
+} // namespace
+
 std::string_view rawValue(WindowCategory category) {
-    switch (category) {
-    case WindowCategory::regular:
-        return "regular";
-    case WindowCategory::smallWindow:
-        return "smallWindow";
-    case WindowCategory::floatingPanel:
-        return "floatingPanel";
-    case WindowCategory::overlay:
-        return "overlay";
-    case WindowCategory::system:
-        return "system";
-    case WindowCategory::desktop:
-        return "desktop";
-    }
-    return "regular";
+    return rowOf(windowCategoryNames, category).raw;
 }
 
 std::string_view label(WindowCategory category) {
-    switch (category) {
-    case WindowCategory::regular:
-        return "Application window";
-    case WindowCategory::smallWindow:
-        return "Small window";
-    case WindowCategory::floatingPanel:
-        return "Floating window";
-    case WindowCategory::overlay:
-        return "Large overlay";
-    case WindowCategory::system:
-        return "System window";
-    case WindowCategory::desktop:
-        return "Desktop element";
-    }
-    return "Application window";
+    return rowOf(windowCategoryNames, category).label;
 }
 
 std::optional<WindowCategory> windowCategoryFromRawValue(std::string_view raw) {
-    for (WindowCategory c : allWindowCategories) {
-        if (rawValue(c) == raw) {
-            return c;
-        }
-    }
-    return std::nullopt;
+    return valueOfRaw(windowCategoryNames, raw);
 }
 
 void to_json(nlohmann::json& j, WindowCategory category) {

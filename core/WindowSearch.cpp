@@ -1,5 +1,6 @@
 #include "core/WindowSearch.h"
 
+#include "core/EnumTable.h"
 #include "core/Text.h"
 
 #include <algorithm>
@@ -11,71 +12,34 @@
 
 namespace paneprobe {
 
+namespace {
+
+constexpr std::array<EnumNames<WindowListFilter>, 11> windowListFilterNames{{
+    {WindowListFilter::all, "all", "All reported windows"},
+    {WindowListFilter::onScreen, "onScreen", "On-screen windows"},
+    {WindowListFilter::notOnScreen, "notOnScreen", "Other windows reported by macOS"},
+    {WindowListFilter::regular, "regular", "Regular application windows"},
+    {WindowListFilter::floating, "floating", "Floating windows"},
+    {WindowListFilter::system, "system", "System windows"},
+    {WindowListFilter::untitled, "untitled", "Windows without titles"},
+    {WindowListFilter::small, "small", "Small windows"},
+    {WindowListFilter::largeOverlays, "largeOverlays", "Large overlays"},
+    {WindowListFilter::transparent, "transparent", "Transparent windows"},
+    {WindowListFilter::overlapping, "overlapping", "Overlapping windows"},
+}};
+
+} // namespace
+
 std::string_view rawValue(WindowListFilter filter) {
-    using F = WindowListFilter;
-    switch (filter) {
-    case F::all:
-        return "all";
-    case F::onScreen:
-        return "onScreen";
-    case F::notOnScreen:
-        return "notOnScreen";
-    case F::regular:
-        return "regular";
-    case F::floating:
-        return "floating";
-    case F::system:
-        return "system";
-    case F::untitled:
-        return "untitled";
-    case F::small:
-        return "small";
-    case F::largeOverlays:
-        return "largeOverlays";
-    case F::transparent:
-        return "transparent";
-    case F::overlapping:
-        return "overlapping";
-    }
-    return "all";
+    return rowOf(windowListFilterNames, filter).raw;
 }
 
 std::string_view label(WindowListFilter filter) {
-    using F = WindowListFilter;
-    switch (filter) {
-    case F::all:
-        return "All reported windows";
-    case F::onScreen:
-        return "On-screen windows";
-    case F::notOnScreen:
-        return "Other windows reported by macOS";
-    case F::regular:
-        return "Regular application windows";
-    case F::floating:
-        return "Floating windows";
-    case F::system:
-        return "System windows";
-    case F::untitled:
-        return "Windows without titles";
-    case F::small:
-        return "Small windows";
-    case F::largeOverlays:
-        return "Large overlays";
-    case F::transparent:
-        return "Transparent windows";
-    case F::overlapping:
-        return "Overlapping windows";
-    }
-    return "All reported windows";
+    return rowOf(windowListFilterNames, filter).label;
 }
 
 std::optional<WindowListFilter> windowListFilterFromRawValue(std::string_view raw) {
-    for (WindowListFilter filter : allWindowListFilters) {
-        if (rawValue(filter) == raw) {
-            return filter;
-        }
-    }
-    return std::nullopt;
+    return valueOfRaw(windowListFilterNames, raw);
 }
 
 void to_json(nlohmann::json& j, WindowListFilter filter) { j = std::string(rawValue(filter)); }

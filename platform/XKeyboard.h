@@ -10,6 +10,19 @@ namespace paneprobe {
 // keys and core modifier masks. Pure tables; no server is asked.
 namespace XKeyboard {
 
+// Names of the virtual key codes the interface answers to directly.
+namespace VirtualKey {
+inline constexpr std::uint32_t returnKey = 0x24;
+inline constexpr std::uint32_t period = 0x2F;
+inline constexpr std::uint32_t tab = 0x30;
+inline constexpr std::uint32_t escape = 0x35;
+inline constexpr std::uint32_t keypadEnter = 0x4C;
+inline constexpr std::uint32_t leftArrow = 0x7B;
+inline constexpr std::uint32_t rightArrow = 0x7C;
+inline constexpr std::uint32_t downArrow = 0x7D;
+inline constexpr std::uint32_t upArrow = 0x7E;
+} // namespace VirtualKey
+
 // The keysym of a virtual key code (its unshifted symbol on a US layout);
 // absent for codes without an X counterpart.
 std::optional<std::uint32_t> keysym(std::uint32_t keyCode);

@@ -59,7 +59,12 @@ as_test_user() {
     fi
 }
 
+# Configures a build folder of a checkout with warnings as errors; further
+# arguments go to cmake (another compiler, the fuzz or sanitizer options).
+#   configure_build REPO BUILD [CMAKE_ARG...]
 configure_build() {
-    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DPANEPROBE_WERROR=ON >/dev/null
+    local repo="$1" build="$2"
+    shift 2
+    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DPANEPROBE_WERROR=ON "$@" >/dev/null
 }

@@ -1,19 +1,13 @@
 #include "app/browsers/LocalizedOrder.h"
 
+#include "app/ui/QtText.h"
+
 #include <QString>
 
 #include <algorithm>
 #include <numeric>
 
 namespace paneprobe {
-
-namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 namespace {
 
@@ -32,7 +26,7 @@ LocalizedOrder::LocalizedOrder() : collator_(collationLocale()) {
 }
 
 int LocalizedOrder::compare(std::string_view a, std::string_view b) const {
-    return collator_.compare(qt(a), qt(b));
+    return collator_.compare(qtText(a), qtText(b));
 }
 
 std::vector<std::size_t> LocalizedOrder::sortedPositions(const std::vector<std::string_view>& texts,
@@ -40,7 +34,7 @@ std::vector<std::size_t> LocalizedOrder::sortedPositions(const std::vector<std::
     std::vector<QCollatorSortKey> keys;
     keys.reserve(texts.size());
     for (std::string_view text : texts)
-        keys.push_back(collator_.sortKey(qt(text)));
+        keys.push_back(collator_.sortKey(qtText(text)));
     std::vector<std::size_t> positions(texts.size());
     std::iota(positions.begin(), positions.end(), std::size_t{0});
     std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {

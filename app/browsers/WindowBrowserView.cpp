@@ -11,7 +11,9 @@
 #include "app/detail/HighlightFlasher.h"
 #include "app/model/AppModel.h"
 #include "app/services/DetailBuilder.h"
+#include "app/model/AppModel.h"
 #include "app/ui/AppIcon.h"
+#include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextLabel.h"
 #include "app/ui/TextStyle.h"
@@ -33,14 +35,6 @@
 #include <cmath>
 
 namespace paneprobe {
-
-namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 WindowBrowserView::WindowBrowserView(AppModel& app, QWidget* parent)
     : WindowBrowserView(app, BrowserSources::live(), QtUserDefaults::standard(), parent) {}
@@ -120,7 +114,7 @@ QWidget* WindowBrowserView::buildControls() {
     auto* showLabel = new QLabel(QStringLiteral("Show"), show);
     filterPicker_ = new QComboBox(show);
     for (WindowListFilter filter : allWindowListFilters)
-        filterPicker_->addItem(qt(label(filter)), static_cast<int>(filter));
+        filterPicker_->addItem(qtText(label(filter)), static_cast<int>(filter));
     filterPicker_->setMaximumWidth(290);
     filterPicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     showLabel->setBuddy(filterPicker_);

@@ -2,6 +2,7 @@
 
 #include "app/browsers/LocalizedOrder.h"
 #include "app/ui/AppIcon.h"
+#include "app/ui/QtText.h"
 #include "app/ui/TextStyle.h"
 #include "core/WindowClassifier.h"
 
@@ -94,10 +95,6 @@ QString truncated(double value) {
     if (whole == 0)
         whole = 0; // no "-0"
     return QString::number(whole, 'f', 0);
-}
-
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 bool uniqueIDs(const std::vector<WindowRow>& rows) {
@@ -492,7 +489,7 @@ int WindowOutlineModel::columnCount(const QModelIndex&) const {
 QString WindowOutlineModel::text(const Node& node, int column) const {
     if (node.group) {
         if (column == app)
-            return QStringLiteral("%1  (%2)").arg(qt(node.name), QString::number(node.children.size()));
+            return QStringLiteral("%1  (%2)").arg(qtText(node.name), QString::number(node.children.size()));
         if (column == pid)
             return QString::number(node.pid);
         return {};
@@ -500,9 +497,9 @@ QString WindowOutlineModel::text(const Node& node, int column) const {
     const WindowInfo& window = node.row.window;
     switch (column) {
     case app:
-        return grouped_ ? QStringLiteral("Window %1").arg(window.id) : qt(node.row.appName);
+        return grouped_ ? QStringLiteral("Window %1").arg(window.id) : qtText(node.row.appName);
     case title:
-        return qt(window.displayTitle().value_or(""));
+        return qtText(window.displayTitle().value_or(""));
     case pid:
         return QString::number(window.ownerPID);
     case wid:
@@ -512,7 +509,7 @@ QString WindowOutlineModel::text(const Node& node, int column) const {
     case pos:
         return truncated(window.bounds.minX()) + QStringLiteral(", ") + truncated(window.bounds.minY());
     case size: {
-        QString text = qt(window.bounds.sizeText());
+        QString text = qtText(window.bounds.sizeText());
         if (node.row.duplicateCount >= 2)
             text += QStringLiteral("  ×%1").arg(node.row.duplicateCount);
         return text;
@@ -522,7 +519,7 @@ QString WindowOutlineModel::text(const Node& node, int column) const {
     case onscreen:
         return window.isOnScreen ? QStringLiteral("Yes") : QStringLiteral("No");
     case kind:
-        return qt(std::string(label(node.row.category)));
+        return qtText(std::string(label(node.row.category)));
     default:
         return {};
     }

@@ -21,10 +21,6 @@
 namespace paneprobe {
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // The large control size.
 constexpr int kControlHeight = 30;
 
@@ -200,7 +196,7 @@ void DetailActionBar::render() {
     if (!model_ || !app_)
         return;
     const auto& process = model_->process();
-    const QString appName = qs(model_->appName());
+    const QString appName = qtText(model_->appName());
     const auto reason = model_->protection().reason();
 
     copyBundleID_->setEnabled(process && process->bundleIdentifier);
@@ -218,19 +214,19 @@ void DetailActionBar::render() {
     const auto& close = model_->closeAvailability();
     close_->setEnabled(close.isUnique());
     closeReason_->setVisible(!close.isUnique());
-    closeReason_->setText(literalMnemonicText(qs(close.reason)));
+    closeReason_->setText(literalMnemonicText(qtText(close.reason)));
     forceQuit_->setText(literalMnemonicText(QStringLiteral("Force Quit %1…").arg(appName)));
     forceQuit_->setEnabled(!reason);
 
     quit_->setEnabled(!reason);
     quit_->setToolTip(reason
-                          ? qs(*reason)
+                          ? qtText(*reason)
                           : QStringLiteral("Ask %1 to quit. This closes all of its windows.").arg(appName));
 
     const bool hasBundle = process && process->bundlePath;
     restart_->setEnabled(!reason && hasBundle);
     if (reason)
-        restart_->setToolTip(qs(*reason));
+        restart_->setToolTip(qtText(*reason));
     else if (hasBundle)
         restart_->setToolTip(
             QStringLiteral("Quit %1, wait until it has exited, then open it again.").arg(appName));

@@ -4,13 +4,10 @@
 #include "app/detail/WindowDetailModel.h"
 #include "app/services/DiagnosticExportService.h"
 #include "app/model/AppModel.h"
+#include "app/ui/QtText.h"
 
 namespace paneprobe {
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Asks, holding the model meanwhile; runs `action` on it only when the answer
 // is yes and the model's owner has not let go of the window during the alert.
@@ -77,14 +74,14 @@ DetailConfirmation DetailActions::closeConfirmation(const WindowDetailModel& mod
     alert.informativeText =
         QStringLiteral("Paneprobe presses the window's own close button in %1. The app decides "
                        "what happens next and may ask to save changes.")
-            .arg(qs(model.appName()));
+            .arg(qtText(model.appName()));
     alert.actionTitle = QStringLiteral("Close Window");
     alert.icon = model.icon();
     return alert;
 }
 
 DetailConfirmation DetailActions::quitConfirmation(const WindowDetailModel& model, bool force) {
-    const QString app = qs(model.appName());
+    const QString app = qtText(model.appName());
     DetailConfirmation alert;
     alert.icon = model.icon();
     if (force) {
@@ -110,12 +107,12 @@ DetailConfirmation DetailActions::quitConfirmation(const WindowDetailModel& mode
 
 DetailConfirmation DetailActions::restartConfirmation(const WindowDetailModel& model) {
     DetailConfirmation alert;
-    alert.messageText = QStringLiteral("Restart %1?").arg(qs(model.appName()));
+    alert.messageText = QStringLiteral("Restart %1?").arg(qtText(model.appName()));
     alert.informativeText =
         QStringLiteral("Paneprobe asks %1 to quit, waits until it has really exited, and then "
                        "opens it again. All of its windows close; save your work in %1 first. If "
                        "it does not quit, you can choose to force quit it.")
-            .arg(qs(model.appName()));
+            .arg(qtText(model.appName()));
     alert.actionTitle = QStringLiteral("Restart");
     alert.icon = model.icon();
     return alert;

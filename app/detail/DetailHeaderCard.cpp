@@ -1,10 +1,11 @@
 #include "app/detail/DetailHeaderCard.h"
 
-#include "app/ui/ActivitySpinner.h"
 #include "app/detail/DetailWidgets.h"
-#include "app/detail/WindowDetailModel.h"
 #include "app/detail/HighlightFlasher.h"
+#include "app/detail/WindowDetailModel.h"
 #include "app/model/AppModel.h"
+#include "app/ui/ActivitySpinner.h"
+#include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 #include "platform/RunningApplication.h"
@@ -21,10 +22,6 @@
 
 namespace paneprobe {
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* selectableLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -139,7 +136,7 @@ QString DetailHeaderCard::subtitle() const {
         return {};
     QStringList parts{QStringLiteral("PID %1").arg(model_->window().ownerPID)};
     if (process_ && process_->version)
-        parts << QStringLiteral("Version %1").arg(qs(*process_->version));
+        parts << QStringLiteral("Version %1").arg(qtText(*process_->version));
     parts << QStringLiteral("Window %1").arg(model_->window().id);
     return parts.join(QStringLiteral(" · "));
 }
@@ -151,11 +148,11 @@ void DetailHeaderCard::render() {
     const WindowInfo& window = model_->window();
 
     icon_->setPixmap(model_->icon().pixmap(QSize(56, 56), devicePixelRatioF()));
-    name_->setText(qs(model_->appName()));
+    name_->setText(qtText(model_->appName()));
     if (process_ && process_->bundleIdentifier)
-        identifier_->setText(qs(*process_->bundleIdentifier));
+        identifier_->setText(qtText(*process_->bundleIdentifier));
     else if (const auto title = window.displayTitle())
-        identifier_->setText(qs(*title));
+        identifier_->setText(qtText(*title));
     else
         identifier_->setText(QStringLiteral("No bundle identifier"));
     subtitle_->setText(subtitle());

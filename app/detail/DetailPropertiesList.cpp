@@ -5,6 +5,7 @@
 #include "app/detail/WindowDetailModel.h"
 #include "app/model/AppModel.h"
 #include "app/ui/Brand.h"
+#include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 
@@ -21,10 +22,6 @@ namespace paneprobe {
 namespace {
 
 constexpr int kKeyRole = Qt::UserRole + 1;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A line of text after a symbol.
 QWidget* symbolLabel(const QString& symbol, const QString& text, const QColor& color, bool selectable,
@@ -92,7 +89,7 @@ void DetailPropertiesList::rebuild() {
 
     const QColor secondary = TextStyles::secondary(palette());
     if (const auto& message = model_->message())
-        addWidgetItem(symbolLabel(QStringLiteral("info.circle"), qs(*message), secondary, false,
+        addWidgetItem(symbolLabel(QStringLiteral("info.circle"), qtText(*message), secondary, false,
                                   QStringLiteral("message"), this),
                       false);
     if (model_->stillExists() == false)
@@ -115,7 +112,7 @@ void DetailPropertiesList::rebuild() {
     if (!model_->insights().empty()) {
         addSection(QStringLiteral("Observations"));
         for (const Insight& insight : model_->insights())
-            addWidgetItem(symbolLabel(qs(insight.symbol), qs(insight.message),
+            addWidgetItem(symbolLabel(qtText(insight.symbol), qtText(insight.message),
                                       palette().color(QPalette::WindowText), true, QStringLiteral("insight"),
                                       this),
                           false);
@@ -130,7 +127,7 @@ void DetailPropertiesList::rebuild() {
             if (std::exchange(first, false))
                 addSection(QString::fromUtf8(rawValue(section).data()));
             auto* row = new PropertyRow(property, this);
-            const QString key = qs(property.key);
+            const QString key = qtText(property.key);
             connect(row, &PropertyRow::pressed, this,
                     [this, key](Qt::KeyboardModifiers modifiers) { pressRow(key, modifiers); });
             addWidgetItem(row, true, key);
@@ -224,7 +221,7 @@ std::set<std::string> DetailPropertiesList::selection() const {
 }
 
 QListWidgetItem* DetailPropertiesList::propertyItem(const std::string& key) const {
-    const QString wanted = qs(key);
+    const QString wanted = qtText(key);
     for (int i = 0; i < count(); ++i) {
         if (item(i)->data(kKeyRole).toString() == wanted)
             return item(i);

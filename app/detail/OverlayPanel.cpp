@@ -1,6 +1,7 @@
 #include "app/detail/OverlayPanel.h"
 
 #include "app/detail/HighlightView.h"
+#include "app/inspection/InspectionSession.h"
 #include "platform/XOverlays.h"
 
 #include <QGuiApplication>

@@ -515,11 +515,7 @@ QCoro::Task<> SelfTest::inspectSessions(const std::vector<WindowInfo>& fixtureWi
     const std::size_t screens = static_cast<std::size_t>(QGuiApplication::screens().size());
     check(ownCount() >= before_ + screens, "inspection overlays shown",
           beyondBefore() + " overlay windows on " + std::to_string(screens) + " display(s)");
-    if (!session->isFinished()) {
-        const auto completion = session->completion();
-        session->end();
-        completion(std::nullopt);
-    }
+    session->cancel();
     co_await sleepSeconds(0.4);
     check(*ended && ownCount() == before_, "no overlay left after cancel", beyondBefore() + " remaining");
 

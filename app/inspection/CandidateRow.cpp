@@ -6,6 +6,7 @@
 #include "app/ui/AppIcon.h"
 #include "app/ui/Badge.h"
 #include "app/ui/Brand.h"
+#include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 
@@ -17,10 +18,6 @@
 
 namespace paneprobe {
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QColor tintColor(CandidateRow::BadgeSpec::Tint tint, const QPalette& palette) {
     using Tint = CandidateRow::BadgeSpec::Tint;
@@ -100,13 +97,13 @@ CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
 
 QString CandidateRow::title(const Candidate& candidate) {
     const auto& name = candidate.window.ownerName;
-    return name ? qs(*name) : QStringLiteral("PID %1").arg(candidate.window.ownerPID);
+    return name ? qtText(*name) : QStringLiteral("PID %1").arg(candidate.window.ownerPID);
 }
 
 QString CandidateRow::geometryText(const Candidate& candidate) {
     const Rect& bounds = candidate.window.bounds;
     return QStringLiteral("Window %1 · %2 at %3, %4")
-        .arg(QString::number(candidate.window.id), qs(bounds.sizeText()),
+        .arg(QString::number(candidate.window.id), qtText(bounds.sizeText()),
              QString::number(static_cast<long long>(std::trunc(bounds.minX()))),
              QString::number(static_cast<long long>(std::trunc(bounds.minY()))));
 }
@@ -134,7 +131,7 @@ std::vector<CandidateRow::BadgeSpec> CandidateRow::badges(const Candidate& candi
 QString CandidateRow::helpText(const Candidate& candidate) {
     QStringList reasons;
     for (const std::string& reason : candidate.reasons)
-        reasons << qs(reason);
+        reasons << qtText(reason);
     return reasons.join(QLatin1Char('\n'));
 }
 

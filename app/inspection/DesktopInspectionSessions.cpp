@@ -8,16 +8,11 @@ namespace paneprobe {
 
 namespace {
 
-// Ends the current session of a kind, then hands its completion nothing:
-// ending alone never calls the completion.
+// Cancels the current session of a kind: its completion receives nothing.
 template <class Session> void endCurrent() {
-    const auto session = Session::current();
-    if (!session || session->isFinished()) {
-        return;
+    if (const auto session = Session::current()) {
+        session->cancel();
     }
-    const auto completion = session->completion();
-    session->end();
-    completion(std::nullopt);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/detail/OverlayPanel.h"
 #include "app/inspection/ShieldPanel.h"
 #include "app/ui/Brand.h"
+#include "platform/XKeyboard.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -14,18 +15,6 @@
 namespace paneprobe {
 
 namespace {
-
-// Virtual key codes the inspection answers.
-enum : std::uint32_t {
-    kReturn = 36,
-    kTab = 48,
-    kEscape = 53,
-    kKeypadEnter = 76,
-    kLeftArrow = 123,
-    kRightArrow = 124,
-    kDownArrow = 125,
-    kUpArrow = 126,
-};
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr QSize kInfoPanelSize{InspectionInfoView::width, 200};
@@ -239,15 +228,16 @@ void InspectionSession::positionInfoPanel() {
 
 bool InspectionSession::handleKey(const KeyEvent& event) {
     lastInput_ = environment_.now();
+    namespace Key = XKeyboard::VirtualKey;
     switch (event.keyCode) {
-    case kReturn:
-    case kKeypadEnter: confirm(); return true;
-    case kEscape: cancel(); return true;
-    case kTab: cycle(event.modifierFlags.testFlag(ModifierFlag::shift) ? -1 : 1); return true;
-    case kLeftArrow:
-    case kUpArrow: cycle(-1); return true;
-    case kRightArrow:
-    case kDownArrow: cycle(1); return true;
+    case Key::returnKey:
+    case Key::keypadEnter: confirm(); return true;
+    case Key::escape: cancel(); return true;
+    case Key::tab: cycle(event.modifierFlags.testFlag(ModifierFlag::shift) ? -1 : 1); return true;
+    case Key::leftArrow:
+    case Key::upArrow: cycle(-1); return true;
+    case Key::rightArrow:
+    case Key::downArrow: cycle(1); return true;
     default: return false;
     }
 }

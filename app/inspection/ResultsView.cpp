@@ -2,6 +2,7 @@
 
 #include "app/ui/BrowserChrome.h"
 #include "app/inspection/CandidateRow.h"
+#include "app/inspection/CandidateSplit.h"
 #include "app/inspection/SelectedResultView.h"
 #include "app/services/DetailBuilder.h"
 #include "app/model/AppModel.h"
@@ -291,21 +292,12 @@ void ResultsView::showBody() {
         return;
     }
 
-    auto* split = new QSplitter(Qt::Horizontal, body_);
-    split->setChildrenCollapsible(false);
-    candidates_->setMinimumWidth(280);
-    candidates_->setMaximumWidth(420);
-    split->addWidget(candidates_);
-    candidates_->show();
     auto* placeholder =
-        BrowserChrome::makePlaceholder(QStringLiteral("scope"), placeholderText(result_), split);
-    placeholder->setMinimumWidth(360);
-    split->addWidget(placeholder);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({320, 10'000});
+        BrowserChrome::makePlaceholder(QStringLiteral("scope"), placeholderText(result_), body_);
+    const CandidateSplitWidths widths{
+        .listMinimum = 280, .listIdeal = 320, .listMaximum = 420, .paneMinimum = 360};
     placeholder_ = placeholder;
-    layout->addWidget(split);
+    layout->addWidget(makeCandidateSplit(candidates_, placeholder, widths, body_));
 }
 
 } // namespace paneprobe

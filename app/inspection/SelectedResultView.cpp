@@ -6,6 +6,7 @@
 #include "app/detail/DetailPropertiesList.h"
 #include "app/detail/DetailWidgets.h"
 #include "app/detail/WindowDetailModel.h"
+#include "app/inspection/CandidateSplit.h"
 #include "app/model/AppModel.h"
 #include "app/ui/Brand.h"
 #include "app/ui/Symbols.h"
@@ -24,10 +25,8 @@
 namespace paneprobe {
 namespace {
 
-constexpr int kListMinimum = 260;
-constexpr int kListIdeal = 310;
-constexpr int kListMaximum = 420;
-constexpr int kPropertiesMinimum = 380;
+constexpr CandidateSplitWidths kWidths{
+    .listMinimum = 260, .listIdeal = 310, .listMaximum = 420, .paneMinimum = 380};
 
 QColor orange() {
     return Brand::highlight(HighlightColor::orange);
@@ -75,15 +74,7 @@ SelectedResultView::SelectedResultView(AppModel* model, WindowDetailModel* detai
     layout->addWidget(top);
     layout->addWidget(makeDivider(this));
 
-    splitter_ = new QSplitter(Qt::Horizontal, this);
-    splitter_->setChildrenCollapsible(false);
-    candidates->setMinimumWidth(kListMinimum);
-    candidates->setMaximumWidth(kListMaximum);
-    splitter_->addWidget(candidates);
-    candidates->show();
-
-    auto* side = new QWidget(splitter_);
-    side->setMinimumWidth(kPropertiesMinimum);
+    auto* side = new QWidget(this);
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
     sideLayout->setSpacing(0);
@@ -93,10 +84,7 @@ SelectedResultView::SelectedResultView(AppModel* model, WindowDetailModel* detai
     sideLayout->addWidget(title);
     properties_ = new DetailPropertiesList(detail, model, side);
     sideLayout->addWidget(properties_, 1);
-    splitter_->addWidget(side);
-    splitter_->setStretchFactor(0, 0);
-    splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({kListIdeal, 10'000});
+    splitter_ = makeCandidateSplit(candidates, side, kWidths, this);
     layout->addWidget(splitter_, 1);
 
     layout->addWidget(makeDivider(this));

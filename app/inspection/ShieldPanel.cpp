@@ -1,6 +1,7 @@
 #include "app/inspection/ShieldPanel.h"
 
 #include "app/inspection/InspectionSession.h"
+#include "platform/XKeyboard.h"
 
 #include <cmath>
 
@@ -76,9 +77,9 @@ bool ShieldPanel::keyDown(const KeyEvent& event) {
         return true;
     }
     // The standard handling: only the Cancel command means something here.
-    constexpr std::uint32_t kPeriod = 0x2F;
-    if (event.keyCode == kPeriod && (event.modifierFlags & deviceIndependentFlagsMask &
-                                     ~ModifierFlags(ModifierFlag::capsLock)) == ModifierFlag::command) {
+    if (event.keyCode == XKeyboard::VirtualKey::period &&
+        (event.modifierFlags & deviceIndependentFlagsMask & ~ModifierFlags(ModifierFlag::capsLock)) ==
+            ModifierFlag::command) {
         cancelOperation();
         return true;
     }

@@ -1,153 +1,17 @@
 #include "app/services/DetailBuilder.h"
 
+#include "core/FixedPoint.h"
 #include "core/WindowClassifier.h"
-#include "platform/Bundle.h"
-#include "platform/ProcFs.h"
-
-#include <QDateTime>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <initializer_list>
-
-#include <sys/utsname.h>
-#include <unistd.h>
-
-#ifndef PANEPROBE_VERSION
-#error "PANEPROBE_VERSION must be defined by the build"
-#endif
-#ifndef PANEPROBE_BUILD
-#error "PANEPROBE_BUILD must be defined by the build"
-#endif
 
 namespace paneprobe {
 
 namespace {
 
-// Qt date-format fields are runs of one ASCII letter; everything else is
-// literal text, quoted or not.
-struct FormatToken {
-    QChar letter; // null for literal text
-    qsizetype count = 0;
-    QString text; // literal text as written, quotes included
-    bool quoted = false;
-};
-
-std::vector<FormatToken> tokenize(const QString& format) {
-    std::vector<FormatToken> tokens;
-    auto appendLiteral = [&tokens](const QString& text, bool quoted) {
-        if (!quoted && !tokens.empty() && tokens.back().letter.isNull() && !tokens.back().quoted) {
-            tokens.back().text += text;
-        } else {
-            tokens.push_back({QChar(), 0, text, quoted});
-        }
-    };
-    qsizetype i = 0;
-    while (i < format.size()) {
-        const QChar c = format[i];
-        if (c == u'\'') {
-            qsizetype end = i + 1;
-            while (end < format.size()) {
-                if (format[end] == u'\'' && end + 1 < format.size() && format[end + 1] == u'\'') {
-                    end += 2; // an escaped quote inside a quoted part
-                } else if (format[end] == u'\'') {
-                    break;
-                } else {
-                    ++end;
-                }
-            }
-            end = std::min(end + 1, format.size());
-            appendLiteral(format.mid(i, end - i), true);
-            i = end;
-        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
-            qsizetype end = i;
-            while (end < format.size() && format[end] == c) {
-                ++end;
-            }
-            tokens.push_back({c, end - i, {}, false});
-            i = end;
-        } else {
-            appendLiteral(QString(c), false);
-            ++i;
-        }
-    }
-    return tokens;
-}
-
-bool isSeparator(QChar c) {
-    return c.isSpace() || c == u',' || c == u'\uFF0C' || c == u'\u3001';
-}
-
-bool isPlainLiteral(const FormatToken& token) { return token.letter.isNull() && !token.quoted; }
-
-QString join(const std::vector<FormatToken>& tokens) {
-    QString out;
-    for (const FormatToken& token : tokens) {
-        out += token.letter.isNull() ? token.text : QString(token.count, token.letter);
-    }
-    return out.trimmed();
-}
-
-QString mediumDate(const QString& longFormat) {
-    std::vector<FormatToken> tokens = tokenize(longFormat);
-    for (std::size_t i = 0; i < tokens.size();) {
-        FormatToken& token = tokens[i];
-        if (token.letter == u'M' && token.count == 4) {
-            token.count = 3;
-        }
-        if (token.letter != u'd' || token.count < 3) {
-            ++i;
-            continue;
-        }
-        // The weekday goes with the separator that joined it to the date.
-        auto separatorOnly = [](const FormatToken& t) {
-            return isPlainLiteral(t) && std::all_of(t.text.begin(), t.text.end(), isSeparator);
-        };
-        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i));
-        if (i < tokens.size() && separatorOnly(tokens[i])) {
-            tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i));
-        } else if (i > 0 && separatorOnly(tokens[i - 1])) {
-            tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i - 1));
-            --i;
-        }
-    }
-    return join(tokens);
-}
-
-QString mediumTime(const QString& longFormat) {
-    std::vector<FormatToken> tokens = tokenize(longFormat);
-    for (std::size_t i = 0; i < tokens.size();) {
-        if (tokens[i].letter != u't') {
-            ++i;
-            continue;
-        }
-        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i));
-        // Drops the blank and brackets around the zone, as in "h:mm:ss (t)".
-        if (i > 0 && isPlainLiteral(tokens[i - 1])) {
-            QString& before = tokens[i - 1].text;
-            while (!before.isEmpty() && (before.back().isSpace() || before.back() == u'(')) {
-                before.chop(1);
-            }
-        }
-        if (i < tokens.size() && isPlainLiteral(tokens[i]) && tokens[i].text.startsWith(u')')) {
-            tokens[i].text.remove(0, 1);
-        }
-    }
-    return join(tokens);
-}
-
 std::string decimal(std::int64_t value) { return std::to_string(value); }
-
-// Fixed notation without the C locale's influence.
-std::string fixed(double value, int decimals) {
-    char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) {
-        return {};
-    }
-    return std::string(buffer, end);
-}
 
 std::optional<std::string> stateText(const std::optional<std::int64_t>& value,
                                      std::initializer_list<const char*> names) {
@@ -168,20 +32,6 @@ std::optional<std::string> yesNo(std::optional<bool> value) {
 }
 
 } // namespace
-
-DateFormatter::DateFormatter(const QLocale& locale) : locale_(locale), format_(mediumFormat(locale)) {}
-
-std::string DateFormatter::string(std::chrono::system_clock::time_point date) const {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    return locale_.toString(QDateTime::fromMSecsSinceEpoch(ms), format_).toStdString();
-}
-
-QString DateFormatter::mediumFormat(const QLocale& locale) {
-    return mediumDate(locale.dateFormat(QLocale::LongFormat)) + QStringLiteral(", ") +
-           mediumTimeFormat(locale);
-}
-
-QString DateFormatter::mediumTimeFormat(const QLocale& locale) { return mediumTime(locale.timeFormat(QLocale::LongFormat)); }
 
 namespace DetailBuilder {
 
@@ -241,7 +91,7 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
     add("win.onscreen", "On screen", window.isOnScreen ? "Yes" : "No", Source::reported, Section::window,
         "As reported by macOS; occluded windows still count as on screen");
     add("win.layer", "Layer", WindowLevel::describe(window.layer), Source::reported, Section::window, none);
-    add("win.alpha", "Opacity", fixed(window.alpha, 2), Source::reported, Section::window, none);
+    add("win.alpha", "Opacity", fixedPoint(window.alpha, 2), Source::reported, Section::window, none);
     add("win.bounds", "Global bounds",
         "x " + fmt(bounds.minX()) + "\u2026" + fmt(bounds.maxX()) + ", y " + fmt(bounds.minY()) + "\u2026" +
             fmt(bounds.maxY()),
@@ -265,8 +115,9 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
         add("disp.frame", "Display frame",
             display->frame.originText() + ", " + display->frame.sizeText() + " @" + fmt(display->scale) + "x",
             Source::reported, Section::display, none, Sensitivity::none, true);
-        add("disp.coverage", "Display coverage", fixed(Geometry::coverage(display->frame, bounds) * 100, 1) + " %",
-            Source::inferred, Section::display, "Window area \u00F7 display area", Sensitivity::none, true);
+        add("disp.coverage", "Display coverage",
+            fixedPoint(Geometry::coverage(display->frame, bounds) * 100, 1) + " %", Source::inferred,
+            Section::display, "Window area \u00F7 display area", Sensitivity::none, true);
     } else {
         add("disp.name", "Display", std::nullopt, Source::reported, Section::display,
             "The window is outside every connected display");
@@ -374,58 +225,6 @@ DiagnosticReport report(const WindowInfo& window, const std::optional<ProcessDet
     }
     report.redacted = false;
     return report;
-}
-
-const Dictionary& mainBundleInfo() {
-    static const Dictionary info = [] {
-        if (const auto executable = ProcFs::executablePath(::getpid())) {
-            if (auto location = Bundle::enclosingApplication(*executable)) {
-                if (auto bundle = Bundle::open(*location)) {
-                    return bundle->infoDictionary();
-                }
-            }
-        }
-        return Dictionary{{"CFBundleShortVersionString", Value(PANEPROBE_VERSION)},
-                          {"CFBundleVersion", Value(PANEPROBE_BUILD)}};
-    }();
-    return info;
-}
-
-std::string appVersionString() { return appVersionString(mainBundleInfo()); }
-
-std::string appVersionString(const Dictionary& info) {
-    auto text = [&info](std::string_view key, const char* fallback) {
-        const Value* value = find(info, key);
-        return value && value->text() ? *value->text() : std::string(fallback);
-    };
-    return "Paneprobe " + text("CFBundleShortVersionString", "dev") + " (" + text("CFBundleVersion", "0") + ")";
-}
-
-std::string macOSVersion() {
-    utsname name{};
-    if (::uname(&name) != 0) {
-        return macOSVersion(std::string_view());
-    }
-    return macOSVersion(name.release);
-}
-
-std::string macOSVersion(std::string_view release) {
-    std::int64_t parts[3] = {0, 0, 0};
-    const char* at = release.data();
-    const char* end = release.data() + release.size();
-    for (std::int64_t& part : parts) {
-        auto [next, ec] = std::from_chars(at, end, part);
-        if (ec != std::errc()) {
-            part = 0;
-            break;
-        }
-        // Only "1.2.3" counts: the numbers stop at anything but a dot.
-        if (next == end || *next != '.') {
-            break;
-        }
-        at = next + 1;
-    }
-    return std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]);
 }
 
 std::string fmt(double value) { return Rect::fmt(value); }

@@ -7,6 +7,7 @@
 #include "app/shell/SettingsForm.h"
 #include "app/ui/TextLabel.h"
 #include "platform/KeyEvent.h"
+#include "platform/XKeyboard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,9 +25,6 @@
 namespace paneprobe {
 
 namespace {
-
-// The key that ends recording without a change.
-constexpr std::uint32_t escapeKeyCode = 53;
 
 constexpr int dotSize = 10;
 
@@ -206,7 +204,8 @@ bool InspectionSettings::eventFilter(QObject* watched, QEvent* event)
 void InspectionSettings::recordKey(const QKeyEvent& event)
 {
     const auto key = KeyEvent::from(event);
-    if (key && key->keyCode == escapeKeyCode) {
+    // Escape ends recording without a change.
+    if (key && key->keyCode == XKeyboard::VirtualKey::escape) {
         stopRecording();
         return;
     }

@@ -449,6 +449,23 @@ TEST(XKeyboardTable, KeyCodesRoundTripThroughKeysyms)
     EXPECT_EQ(XKeyboard::keyCode(XK_udiaeresis), std::nullopt);
 }
 
+// The named key codes sit where their keys' symbols are.
+TEST(XKeyboardTable, NamedKeyCodesCarryTheirSymbols)
+{
+    namespace Key = XKeyboard::VirtualKey;
+    const struct {
+        std::uint32_t code;
+        std::uint32_t keysym;
+    } cases[] = {
+        {Key::returnKey, XK_Return}, {Key::period, XK_period},       {Key::tab, XK_Tab},
+        {Key::escape, XK_Escape},    {Key::keypadEnter, XK_KP_Enter}, {Key::leftArrow, XK_Left},
+        {Key::rightArrow, XK_Right}, {Key::downArrow, XK_Down},       {Key::upArrow, XK_Up},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(XKeyboard::keysym(k.code), k.keysym) << k.code;
+    }
+}
+
 TEST(XKeyboardTable, ModifierMaskAndLockVariants)
 {
     EXPECT_EQ(XKeyboard::modifierMask(HotKeySpec::standard().modifiers),

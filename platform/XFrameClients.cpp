@@ -1,0 +1,340 @@
+#include "platform/XFrameClients.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace paneprobe::XWindowReader {
+
+namespace {
+
+// ICCCM WM_STATE values.
+constexpr std::uint32_t kNormalState = 1;
+constexpr std::uint32_t kIconicState = 3;
+
+} // namespace
+
+bool isManagedState(const XProperty& property, const AtomTable& atoms) {
+    const auto state = XProperties::first32(property, atoms[XAtom::WM_STATE]);
+    return state && (*state == kNormalState || *state == kIconicState);
+}
+
+std::vector<Candidate> findClients(XConnection& connection, const std::vector<TopLevel*>& frames) {
+    xcb_connection_t* c = connection.connection();
+    const AtomTable& atoms = connection.atoms();
+    const xcb_atom_t wmStateAtom = atoms[XAtom::WM_STATE];
+    XWindowCache* cache = connection.windowCache();
+    std::vector<Candidate> found;
+    struct Node {
+        TopLevel* top;
+        xcb_window_t window;
+        int depth; // 0: the top itself
+        CacheEntry* known = nullptr;
+        std::optional<PropertyCookie> wmState;
+    };
+    auto makeNode = [cache](TopLevel* top, xcb_window_t window, int depth) {
+        Node made{top, window, depth, nullptr, std::nullopt};
+        if (cache) {
+            made.known = &cache->entry(window);
+            made.known->used = true;
+        }
+        return made;
+    };
+    std::vector<Node> level;
+    for (TopLevel* top : frames) {
+        level.push_back(makeNode(top, top->window, 0));
+        for (const xcb_window_t child : top->children) {
+            level.push_back(makeNode(top, child, 1));
+        }
+    }
+    while (!level.empty()) {
+        std::vector<char> managed(level.size(), 0);
+        inBatches(
+            connection, level.size(),
+            [&](std::size_t i) {
+                Node& n = level[i];
+                if (const XProperty* kept = n.known ? n.known->property(wmStateAtom) : nullptr) {
+                    managed[i] = isManagedState(*kept, atoms);
+                    return false;
+                }
+                watch(c, n.window, n.known);
+                n.wmState = XProperties::request(c, n.window, wmStateAtom, 2);
+                return true;
+            },
+            [&](std::size_t i) {
+                Node& n = level[i];
+                if (n.wmState) {
+                    XProperty value = XProperties::take(c, *n.wmState);
+                    managed[i] = isManagedState(value, atoms);
+                    if (n.known) {
+                        n.known->setProperty(wmStateAtom, std::move(value));
+                    }
+                }
+            });
+        // A top that carries WM_STATE is the client; else the managed windows
+        // of this level inside it are.
+        std::unordered_set<TopLevel*> resolved;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            if (managed[i] && level[i].depth == 0) {
+                TopLevel& top = *level[i].top;
+                found.push_back(
+                    {&top, top.window, {top.window, true, top.viewable, top.overrideRedirect}, true});
+                resolved.insert(&top);
+            }
+        }
+        std::unordered_set<TopLevel*> resolvedHere;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            const Node& node = level[i];
+            if (managed[i] && node.depth > 0 && !resolved.contains(node.top)) {
+                TopLevel& top = *node.top;
+                found.push_back(
+                    {&top, node.window, {top.window, true, top.viewable, false}, node.depth == 1});
+                resolvedHere.insert(&top);
+            }
+        }
+        resolved.insert(resolvedHere.begin(), resolvedHere.end());
+        // Frames whose client turned up need no deeper look.
+        std::vector<std::pair<const Node*, std::optional<xcb_query_tree_cookie_t>>> deeper;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            const Node& n = level[i];
+            if (n.depth >= 1 && n.depth < kMaxDepth && !managed[i] && !resolved.contains(n.top)) {
+                const bool kept = n.known && n.known->children;
+                if (!kept) {
+                    watch(c, n.window, n.known);
+                }
+                deeper.emplace_back(&n,
+                                    kept ? std::nullopt : std::make_optional(xcb_query_tree(c, n.window)));
+            }
+        }
+        std::vector<Node> next;
+        for (auto& [parent, cookie] : deeper) {
+            if (cookie) {
+                auto children = treeChildren(c, *cookie);
+                if (parent->known && children) {
+                    parent->known->children = std::move(children);
+                } else if (children) {
+                    for (const xcb_window_t child : *children) {
+                        next.push_back(makeNode(parent->top, child, parent->depth + 1));
+                    }
+                    continue;
+                }
+            }
+            if (parent->known && parent->known->children) {
+                for (const xcb_window_t child : *parent->known->children) {
+                    next.push_back(makeNode(parent->top, child, parent->depth + 1));
+                }
+            }
+        }
+        level = std::move(next);
+    }
+    return found;
+}
+
+std::optional<Candidate> singleCandidate(XConnection& connection, TopLevel& top, xcb_window_t window,
+                                         xcb_query_tree_cookie_t treeCookie,
+                                         xcb_get_window_attributes_cookie_t attributesCookie,
+                                         PropertyCookie wmStateCookie, bool windowManager) {
+    xcb_connection_t* c = connection.connection();
+    const xcb_window_t root = connection.root();
+    XReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    const bool managed = isManagedState(XProperties::take(c, wmStateCookie), connection.atoms());
+    auto parent = treeParent(c, treeCookie);
+    if (!attributes || !parent || window == root) {
+        return std::nullopt;
+    }
+    xcb_window_t frame = window;
+    int depth = 0;
+    for (; *parent != root; ++depth) {
+        if (depth == kMaxDepth || *parent == XCB_WINDOW_NONE) {
+            return std::nullopt;
+        }
+        frame = *parent;
+        parent = treeParent(c, xcb_query_tree(c, frame));
+        if (!parent) {
+            return std::nullopt;
+        }
+    }
+    auto geometry = takeGeometry(c, xcb_get_geometry(c, frame));
+    if (!geometry) {
+        return std::nullopt;
+    }
+    top.window = frame;
+    top.geometry = *geometry;
+    // The window's own map state already takes its ancestors into account.
+    const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    const bool overrideRedirect = attributes->override_redirect != 0;
+    if (managed) {
+        return Candidate{&top, window, {frame, true, viewable, overrideRedirect}, depth <= 1};
+    }
+    if (frame == window && viewable && (overrideRedirect || !windowManager)) {
+        return Candidate{&top, window, {frame, false, viewable, overrideRedirect}, true};
+    }
+    return std::nullopt;
+}
+
+std::vector<Candidate> readTops(XConnection& connection, std::vector<TopLevel>& tops,
+                                const std::optional<std::vector<xcb_window_t>>& clientList,
+                                bool windowManager) {
+    xcb_connection_t* c = connection.connection();
+    XWindowCache* cache = connection.windowCache();
+    std::vector<TopLevel*> asking;
+    for (TopLevel& top : tops) {
+        if (cache) {
+            top.known = &cache->entry(top.window);
+            top.known->used = true;
+        }
+        const bool hasGeometry = top.known && top.known->geometry;
+        const bool hasChildren = !windowManager || (top.known && top.known->children);
+        if (!top.attributesCookie || !hasGeometry || !hasChildren) {
+            asking.push_back(&top);
+        }
+    }
+    inBatches(
+        connection, asking.size(),
+        [&](std::size_t i) {
+            TopLevel& top = *asking[i];
+            watch(c, top.window, top.known);
+            if (!top.attributesCookie) {
+                top.attributesCookie = xcb_get_window_attributes(c, top.window);
+            }
+            if (!(top.known && top.known->geometry)) {
+                top.geometryCookie = xcb_get_geometry(c, top.window);
+            }
+            if (windowManager && !(top.known && top.known->children)) {
+                top.treeCookie = xcb_query_tree(c, top.window);
+            }
+            return true; // only tops with something to ask are here
+        },
+        [&](std::size_t i) {
+            TopLevel& top = *asking[i];
+            if (top.geometryCookie) {
+                top.fresh.geometry = takeGeometry(c, *top.geometryCookie);
+            }
+            if (top.treeCookie) {
+                top.fresh.children = treeChildren(c, *top.treeCookie);
+            }
+        });
+    for (TopLevel& top : tops) {
+        XReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, *top.attributesCookie, nullptr));
+        // What was asked now is kept for the next read.
+        if (top.known && top.fresh.geometry) {
+            top.known->geometry = top.fresh.geometry;
+        }
+        if (top.known && top.fresh.children) {
+            top.known->children = top.fresh.children;
+        }
+        const CacheEntry& facts = top.known ? *top.known : top.fresh;
+        if (!attributes || !facts.geometry || (windowManager && !facts.children)) {
+            continue; // vanished
+        }
+        top.exists = true;
+        top.overrideRedirect = attributes->override_redirect != 0;
+        top.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        top.inputOutput = attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+        top.geometry = *facts.geometry;
+        if (facts.children) {
+            top.children = *facts.children;
+        }
+    }
+
+    const std::unordered_set<xcb_window_t> listed =
+        clientList ? std::unordered_set<xcb_window_t>(clientList->begin(), clientList->end())
+                   : std::unordered_set<xcb_window_t>{};
+    std::vector<Candidate> candidates;
+    std::vector<TopLevel*> framesToSearch;
+    // Managed clients found through the list (or, below, by their WM_STATE)
+    // are kept for the frame, so that a list that stops naming them later
+    // neither hides them nor costs a search.
+    auto remember = [](TopLevel& top, std::vector<xcb_window_t> clients, bool searched) {
+        if (top.known) {
+            top.known->clients = std::move(clients);
+            top.known->searched = searched;
+        }
+    };
+    // The windows a search looked at stay watched: a WM_STATE that turns up
+    // on one of them drops every frame's clients.
+    auto keepSearched = [cache](const TopLevel& top) {
+        std::vector<std::pair<xcb_window_t, int>> pending{{top.window, 0}};
+        while (!pending.empty()) {
+            const auto [window, depth] = pending.back();
+            pending.pop_back();
+            CacheEntry* entry = cache->find(window);
+            if (!entry) {
+                continue;
+            }
+            entry->used = true;
+            if (entry->children && depth < kMaxDepth) {
+                for (const xcb_window_t child : *entry->children) {
+                    pending.emplace_back(child, depth + 1);
+                }
+            }
+        }
+    };
+    auto managedCandidate = [](TopLevel& top, xcb_window_t client) {
+        return Candidate{&top,
+                         client,
+                         {top.window, true, top.viewable, client == top.window && top.overrideRedirect},
+                         true};
+    };
+    for (TopLevel& top : tops) {
+        if (!top.exists) {
+            continue;
+        }
+        if (listed.contains(top.window)) {
+            candidates.push_back(managedCandidate(top, top.window));
+            remember(top, {top.window}, false);
+            continue;
+        }
+        std::vector<xcb_window_t> listedChildren;
+        for (const xcb_window_t child : top.children) {
+            if (listed.contains(child)) {
+                candidates.push_back(managedCandidate(top, child));
+                listedChildren.push_back(child);
+            }
+        }
+        if (!listedChildren.empty()) {
+            remember(top, std::move(listedChildren), false);
+            continue;
+        }
+        if (top.viewable && (top.overrideRedirect || !windowManager)) {
+            candidates.push_back({&top, top.window, {top.window, false, true, top.overrideRedirect}, true});
+        } else if (windowManager && !top.overrideRedirect && top.inputOutput) {
+            if (top.known && top.known->clients) {
+                for (const xcb_window_t client : *top.known->clients) {
+                    candidates.push_back(managedCandidate(top, client));
+                }
+                if (top.known->searched) {
+                    keepSearched(top);
+                }
+            } else {
+                framesToSearch.push_back(&top);
+            }
+        }
+    }
+    if (!framesToSearch.empty()) {
+        auto found = findClients(connection, framesToSearch);
+        // A frame's clients are kept only when they are its children (or the
+        // frame itself): deeper ones hang on windows whose changes the frame
+        // does not see.
+        std::unordered_map<TopLevel*, std::vector<xcb_window_t>> near;
+        std::unordered_set<TopLevel*> deep;
+        for (const Candidate& candidate : found) {
+            if (candidate.nearTop) {
+                near[candidate.top].push_back(candidate.client);
+            } else {
+                deep.insert(candidate.top);
+            }
+        }
+        for (TopLevel* top : framesToSearch) {
+            if (!deep.contains(top)) {
+                remember(*top, near.contains(top) ? near[top] : std::vector<xcb_window_t>{}, true);
+            }
+        }
+        candidates.insert(candidates.end(), found.begin(), found.end());
+    }
+    return candidates;
+}
+
+} // namespace paneprobe::XWindowReader
