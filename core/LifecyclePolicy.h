@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PlatformWording.h"
+
 #include "core/AppSettings.h"
 #include "core/UserDefaults.h"
 
@@ -17,7 +19,7 @@ struct LifecyclePolicy {
     std::vector<std::string> notes;
 
     LifecyclePolicy() = default;
-    explicit LifecyclePolicy(const AppSettings& settings);
+    explicit LifecyclePolicy(const AppSettings& settings, const PlatformWording& wording = PlatformWording::linuxDesktop());
 
     // A login launch with the menu bar icon shown stays in the menu bar.
     bool opensWindowAtLaunch(bool launchedAtLogin) const;

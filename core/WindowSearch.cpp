@@ -40,7 +40,7 @@ std::string_view rawValue(WindowListFilter filter) {
     return "all";
 }
 
-std::string_view label(WindowListFilter filter) {
+std::string_view label(WindowListFilter filter, const PlatformWording& wording) {
     using F = WindowListFilter;
     switch (filter) {
     case F::all:
@@ -48,7 +48,7 @@ std::string_view label(WindowListFilter filter) {
     case F::onScreen:
         return "On-screen windows";
     case F::notOnScreen:
-        return "Other windows reported by macOS";
+        return wording.otherWindowsFilter;
     case F::regular:
         return "Regular application windows";
     case F::floating:

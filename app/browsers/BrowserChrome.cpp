@@ -1,5 +1,7 @@
 #include "app/browsers/BrowserChrome.h"
 
+#include "app/services/Wording.h"
+
 #include "app/shell/AppModel.h"
 #include "app/shell/Brand.h"
 #include "app/shell/MainMenu.h"
@@ -27,7 +29,7 @@ Toolbar makeToolbar(const QString& searchPrompt, QWidget* parent) {
     toolbar.bar->addWidget(spacer);
     toolbar.refresh =
         toolbar.bar->addAction(Symbols::icon(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh"));
-    toolbar.refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    toolbar.refresh->setShortcut(Wording::refreshShortcut());
     toolbar.search = new QLineEdit(toolbar.bar);
     toolbar.search->setPlaceholderText(searchPrompt);
     toolbar.search->setClearButtonEnabled(true);

@@ -1,5 +1,7 @@
 #include "app/browsers/DetailHeaderCard.h"
 
+#include "app/services/Wording.h"
+
 #include "app/browsers/ActivitySpinner.h"
 #include "app/browsers/DetailWidgets.h"
 #include "app/browsers/WindowDetailModel.h"
@@ -77,8 +79,8 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     row->addSpacing(8);
 
     reveal_ =
-        new QPushButton(Symbols::icon(QStringLiteral("folder")), QStringLiteral("Reveal in Finder"), this);
-    reveal_->setToolTip(QStringLiteral("Show the application (or its executable) in Finder."));
+        new QPushButton(Symbols::icon(QStringLiteral("folder")), Wording::text(Wording::table().revealInFileViewer), this);
+    reveal_->setToolTip(Wording::text(Wording::table().revealHelp));
     connect(reveal_, &QPushButton::clicked, this, [this] {
         if (!process_)
             return;
@@ -103,7 +105,7 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
         configuration.activates = true;
         Workspace::openApplication(*process_->bundlePath, configuration, this, [](auto) {});
     });
-    revealExecutable_ = moreMenu_->addAction(QStringLiteral("Reveal Executable in Finder"), this, [this] {
+    revealExecutable_ = moreMenu_->addAction(Wording::text(Wording::table().revealExecutable), this, [this] {
         if (process_ && process_->executablePath)
             Workspace::activateFileViewerSelecting({*process_->executablePath});
     });

@@ -1,5 +1,7 @@
 #include "app/browsers/WindowBrowserView.h"
 
+#include "app/services/Wording.h"
+
 #include "app/browsers/BrowserChrome.h"
 #include "app/browsers/DetailWidgets.h"
 #include "app/browsers/Pasteboard.h"
@@ -90,7 +92,8 @@ void WindowBrowserView::buildToolbar() {
     toolbar_ = toolbar.bar;
     search_ = toolbar.search;
     refresh_ = toolbar.refresh;
-    refresh_->setToolTip(QStringLiteral("Refresh the window list (⌘R)"));
+    refresh_->setToolTip(
+        Wording::text(Wording::table().refreshHelp, {Wording::keyText(Wording::refreshShortcut())}));
     connect(refresh_, &QAction::triggered, this, [this] { model_->refresh(); });
 
     auto* copy = new QToolButton(toolbar_);
@@ -159,14 +162,10 @@ QWidget* WindowBrowserView::buildFooter() {
     updated_->setObjectName(QStringLiteral("updated"));
     row->addWidget(updated_);
     row->addStretch(1);
-    auto* note = new TextLabel(QStringLiteral("Not every hidden window or Space is reported by macOS."),
+    auto* note = new TextLabel(Wording::text(Wording::table().hiddenWindowsNote),
                                TextStyle::caption, TextTone::secondary, bar);
     note->setObjectName(QStringLiteral("note"));
-    note->setToolTip(QStringLiteral(
-        "macOS reports windows of the current Spaces and many off-screen windows, but not necessarily every "
-        "minimised window, every window in other Spaces, or windows of other users. \u201COn screen\u201D "
-        "means "
-        "not minimised or hidden \u2013 the window may still be covered or fully transparent."));
+    note->setToolTip(Wording::text(Wording::table().hiddenWindowsHelp));
     row->addWidget(note);
     return bar;
 }
@@ -230,7 +229,7 @@ QLabel* WindowBrowserView::updatedLabel() const {
 }
 
 QString WindowBrowserView::countText(std::size_t shown, std::int64_t total) {
-    return QStringLiteral("%1 of %2 windows reported by macOS").arg(shown).arg(total);
+    return Wording::text(Wording::table().windowsReported, {QString::number(shown), QString::number(total)});
 }
 
 QString WindowBrowserView::updatedText(const std::optional<QDateTime>& lastRefresh) {

@@ -1,5 +1,7 @@
 #include "app/shell/GeneralSettings.h"
 
+#include "app/services/Wording.h"
+
 #include "app/shell/AppModel.h"
 #include "app/shell/Links.h"
 #include "app/shell/QtText.h"
@@ -20,12 +22,12 @@ namespace paneprobe {
 
 namespace {
 
-const QString presentationFooter = QStringLiteral(
-    "By default Paneprobe is a regular app: it appears in the Dock while open and quits when you close its "
-    "window. \u2318Q always quits completely.");
-const QString quietStartFooter = QStringLiteral("At login Paneprobe starts quietly in the menu bar.");
-const QString windowStartFooter =
-    QStringLiteral("At login Paneprobe opens its window. Turn on the menu bar icon to start quietly instead.");
+QString presentationFooter()
+{
+    return Wording::text(Wording::table().presentationFooter, {Wording::keyText(Wording::quitShortcut())});
+}
+QString quietStartFooter() { return Wording::text(Wording::table().quietStartFooter); }
+QString windowStartFooter() { return Wording::text(Wording::table().windowStartFooter); }
 
 } // namespace
 
@@ -39,12 +41,11 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
 {
     SettingsForm* form = SettingsForm::filling(this);
 
-    FormSection* presentation = form->addSection(QStringLiteral("Presentation"), presentationFooter);
-    presentation->addToggle(QStringLiteral("Show icon in menu bar"), model_, &AppSettings::showMenuBarIcon);
-    hideDockIcon_ = presentation->addToggle(QStringLiteral("Hide Dock icon while the menu bar icon is shown"), model_,
+    FormSection* presentation = form->addSection(QStringLiteral("Presentation"), presentationFooter());
+    presentation->addToggle(Wording::text(Wording::table().showTrayIcon), model_, &AppSettings::showMenuBarIcon);
+    hideDockIcon_ = presentation->addToggle(Wording::text(Wording::table().hideTaskbarEntry), model_,
                                             &AppSettings::hideDockIconInMenuBarMode);
-    hideDockIcon_->setToolTip(
-        QStringLiteral("Available only with the menu bar icon, so Paneprobe always stays reachable."));
+    hideDockIcon_->setToolTip(Wording::text(Wording::table().hideTaskbarEntryHelp));
     presentation->addToggle(QStringLiteral("Keep running after closing the main window"), model_,
                             &AppSettings::keepRunningAfterLastWindowClosed);
     auto* notes = new QWidget(presentation);
@@ -52,7 +53,7 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
     notes_->setContentsMargins(0, 0, 0, 0);
     presentation->addRow(notes);
 
-    FormSection* startup = form->addSection(QStringLiteral("Startup"), windowStartFooter);
+    FormSection* startup = form->addSection(QStringLiteral("Startup"), windowStartFooter());
     startupFooter_ = startup->footer();
     auto* launchAtLogin = new QCheckBox(QStringLiteral("Launch at login"), startup);
     SettingsBinding::show(launchAtLogin, model_, &AppSettings::launchAtLogin);
@@ -61,7 +62,7 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
     loginStatus_ = new TextLabel(QString(), TextStyle::body, TextTone::secondary, startup);
     loginStatus_->setWordWrap(true);
     startup->addRow(loginStatus_);
-    openLoginItems_ = new QPushButton(QStringLiteral("Open Login Items Settings"), startup);
+    openLoginItems_ = new QPushButton(Wording::text(Wording::table().openLoginItems), startup);
     connect(openLoginItems_, &QPushButton::clicked, this, [this] { loginItems_.openSettings(); });
     startup->addRow(openLoginItems_, Qt::AlignLeft);
 
@@ -100,7 +101,7 @@ QString GeneralSettings::statusText(const LoginItemService::State& state)
     case LoginItemService::State::Kind::enabled: return QStringLiteral("Paneprobe opens when you log in.");
     case LoginItemService::State::Kind::disabled: return QStringLiteral("Paneprobe does not open at login.");
     case LoginItemService::State::Kind::requiresApproval:
-        return QStringLiteral("Waiting for approval in System Settings \u203a General \u203a Login Items.");
+        return Wording::text(Wording::table().loginItemApproval);
     case LoginItemService::State::Kind::unavailable: return qtText(state.reason);
     }
     return {};
@@ -133,7 +134,7 @@ void GeneralSettings::showValues()
 {
     const AppSettings& settings = model_.settings();
     hideDockIcon_->setEnabled(settings.showMenuBarIcon);
-    startupFooter_->setText(settings.showMenuBarIcon ? quietStartFooter : windowStartFooter);
+    startupFooter_->setText(settings.showMenuBarIcon ? quietStartFooter() : windowStartFooter());
 
     const LifecyclePolicy policy(settings);
     if (policy.notes == shownNotes_)

@@ -171,7 +171,7 @@ TEST_F(ShortcutRecorderTest, TheConflictTextFollowsTheLastRegistration)
 {
     TextLabel* conflict = inspection->conflictLabel();
     EXPECT_EQ(conflict->text(),
-              QStringLiteral("This shortcut is used by another app or by macOS. Choose another one."));
+              QStringLiteral("This shortcut is used by another app or by the desktop. Choose another one."));
     EXPECT_EQ(conflict->tone(), TextTone::critical);
     // Without an X server every registration fails, as a held key would.
     HotKeyCenter::shared().register_(previous);

@@ -100,7 +100,7 @@ TEST_F(SettingsOnXTest, AShortcutAnotherClientHoldsShowsTheConflictUntilResetReg
     TextLabel* conflict = inspection->conflictLabel();
     EXPECT_TRUE(conflict->isVisible());
     EXPECT_EQ(conflict->text(),
-              QStringLiteral("This shortcut is used by another app or by macOS. Choose another one."));
+              QStringLiteral("This shortcut is used by another app or by the desktop. Choose another one."));
     EXPECT_EQ(inspection->recordButton()->text(), QStringLiteral("\u2303\u2325\u2318K"));
 
     inspection->resetButton()->click();
