@@ -258,7 +258,7 @@ auto d = "Macintosh and MacBook";
         "macOS in \"on macOS\"",
     };
     EXPECT_EQ(platformWordsIn(source), expected);
-    EXPECT_EQ(platformWordsIn("auto s = \"⇧⌘I\";"), (std::vector<std::string>{"⇧ in \"⇧⌘I\"", "⌘ in \"⇧⌘I\""}));
+    EXPECT_EQ(platformWordsIn("auto s = \"⇧⌘I\";"), (std::vector<std::string>{"⌘ in \"⇧⌘I\"", "⇧ in \"⇧⌘I\""}));
 }
 
 // Texts that name a platform live in the wording tables alone.

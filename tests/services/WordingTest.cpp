@@ -22,7 +22,7 @@ TEST(Wording, GlobalShortcutText)
     constexpr auto option = HotKeySpec::optionMask;
     constexpr auto control = HotKeySpec::controlMask;
     const std::pair<HotKeySpec, const char*> cases[] = {
-        {HotKeySpec::standard(), "Ctrl+Alt+Meta+W"},
+        {HotKeySpec::standard(), "Meta+Ctrl+Alt+W"},
         {HotKeySpec{0, command | shift, "⇧⌘A"}, "Ctrl+Shift+A"},
         {HotKeySpec{49, option | command, "⌥⌘Space"}, "Ctrl+Alt+Space"},
         {HotKeySpec{96, control, "⌃F5"}, "Meta+F5"},

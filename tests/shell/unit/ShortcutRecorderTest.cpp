@@ -1,4 +1,5 @@
 #include "app/services/HotKeyCenter.h"
+#include "app/services/Wording.h"
 #include "app/shell/InspectionSettings.h"
 #include "app/shell/SettingsTabs.h"
 #include "app/shell/TextLabel.h"
@@ -58,7 +59,9 @@ protected:
         EXPECT_FALSE(inspection->isRecording());
         EXPECT_FALSE(inspection->isMonitoring());
         EXPECT_EQ(model->settings().globalShortcut, shortcut);
-        EXPECT_EQ(inspection->recordButton()->text(), QString::fromStdString(shortcut.display));
+        // Shown as Qt writes the key sequence, not in the stored glyphs.
+        EXPECT_EQ(inspection->recordButton()->text(), Wording::keyText(shortcut));
+        EXPECT_FALSE(inspection->recordButton()->text().contains(QChar(u'\u2318')));
         // Keys reach the windows again.
         field.clear();
         QTest::keyClick(&field, Qt::Key_X);
