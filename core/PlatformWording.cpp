@@ -76,6 +76,12 @@ const PlatformWording& PlatformWording::macOS() {
         .shortcutConflict = "This shortcut is used by another app or by macOS. Choose another one.",
         .shortcutHelp = "Works while Paneprobe is open, without Accessibility or Input Monitoring permission. Press "
                         "it again during an inspection to cancel.",
+        .thicknessValue = "%1 pt",
+
+        .permissionsIntro = "Paneprobe finds window owners, PIDs, window IDs, positions, sizes, layers and opacity "
+                            "with no permission at all. The permissions below are optional.",
+        .inputMonitoringNote = "Input Monitoring is never needed: inspection uses an invisible layer that receives "
+                               "the click, and the global shortcut uses the system hot-key service.",
 
         .screenRecordingDescription =
             "Lets macOS include other apps' window titles in the window list. Paneprobe never captures screen images.",
@@ -165,6 +171,12 @@ const PlatformWording& PlatformWording::linuxDesktop() {
         .shortcutConflict = "This shortcut is used by another app or by the desktop. Choose another one.",
         .shortcutHelp = "Works while Paneprobe is open, with no permission needed. Press it again during an "
                         "inspection to cancel.",
+        .thicknessValue = "%1 px",
+
+        .permissionsIntro = "Paneprobe finds window owners, titles, PIDs, window IDs, positions, sizes, layers and "
+                            "opacity with no permission at all.",
+        .inputMonitoringNote = "No keyboard access is needed either: inspection uses an invisible layer that "
+                               "receives the click, and the global shortcut is a key grab of the X server.",
 
         .screenRecordingDescription = "X11 gives every client the titles of every window, so titles always show. "
                                       "Paneprobe never captures screen images.",
@@ -247,6 +259,9 @@ std::vector<std::pair<std::string_view, std::optional<std::string_view>>> Platfo
         Entry{"systemWindowsToggle", systemWindowsToggle},
         Entry{"shortcutConflict", shortcutConflict},
         Entry{"shortcutHelp", shortcutHelp},
+        Entry{"thicknessValue", thicknessValue},
+        Entry{"permissionsIntro", permissionsIntro},
+        Entry{"inputMonitoringNote", inputMonitoringNote},
         Entry{"screenRecordingDescription", screenRecordingDescription},
         Entry{"accessibilityDescription", accessibilityDescription},
         Entry{"screenRecordingWithout", optional(screenRecordingWithout)},

@@ -96,8 +96,11 @@ struct PlatformWording {
     std::string systemWindowsToggle;
     std::string shortcutConflict;
     std::string shortcutHelp;
+    std::string thicknessValue;      // %1 whole thickness
 
     // Permissions.
+    std::string permissionsIntro;
+    std::string inputMonitoringNote;
     std::string screenRecordingDescription;
     std::string accessibilityDescription;
     // Absent where the platform has nothing to say: no loss, no settings to

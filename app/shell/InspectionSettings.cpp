@@ -253,7 +253,8 @@ void InspectionSettings::showValues()
         thickness_->setValue(wholeThickness(settings.highlightThickness));
     }
     thicknessValue_->setText(
-        QString::asprintf("%lld pt", static_cast<long long>(wholeThickness(settings.highlightThickness))));
+        Wording::text(Wording::table().thicknessValue,
+                      {QString::number(static_cast<long long>(wholeThickness(settings.highlightThickness)))}));
 
     // Turning the shortcut off ends a recording that could no longer be clicked away.
     if (!settings.globalShortcutEnabled && recording_)

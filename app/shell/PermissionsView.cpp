@@ -55,9 +55,7 @@ PermissionsView::PermissionsView(QWidget* parent, const PlatformWording& wording
     SettingsForm* form = SettingsForm::filling(this);
 
     FormSection* intro = form->addSection();
-    auto* introText = new TextLabel(QStringLiteral("Paneprobe finds window owners, PIDs, window IDs, positions, sizes, "
-                                                   "layers and opacity with no permission at all. The permissions "
-                                                   "below are optional."),
+    auto* introText = new TextLabel(Wording::text(wording_.permissionsIntro),
                                     TextStyle::callout, TextTone::primary, intro);
     introText->setWordWrap(true);
     intro->addRow(introText);
@@ -122,9 +120,7 @@ PermissionsView::PermissionsView(QWidget* parent, const PlatformWording& wording
     }
 
     FormSection* closing = form->addSection();
-    auto* inputMonitoring = new TextLabel(
-        QStringLiteral("Input Monitoring is never needed: inspection uses an invisible layer that receives the click, "
-                       "and the global shortcut uses the system hot-key service."),
+    auto* inputMonitoring = new TextLabel(Wording::text(wording_.inputMonitoringNote),
         TextStyle::callout, TextTone::secondary, closing);
     inputMonitoring->setWordWrap(true);
     closing->addRow(inputMonitoring);

@@ -172,6 +172,11 @@ TEST(PlatformWording, OriginalPlatformTextsAsWritten) {
         {fill(w.refreshHelp, {w.keys.refresh}), "Refresh the window list (⌘R)"},
         {w.systemWindowsToggle, "System windows (menu bar, Dock, Control Center…)"},
         {w.shortcutConflict, "This shortcut is used by another app or by macOS. Choose another one."},
+        {fill(w.thicknessValue, {"3"}), "3 pt"},
+        {w.permissionsIntro, "Paneprobe finds window owners, PIDs, window IDs, positions, sizes, layers and opacity "
+                             "with no permission at all. The permissions below are optional."},
+        {w.inputMonitoringNote, "Input Monitoring is never needed: inspection uses an invisible layer that receives "
+                                "the click, and the global shortcut uses the system hot-key service."},
         {w.screenRecordingDescription,
          "Lets macOS include other apps' window titles in the window list. Paneprobe never captures screen images."},
         {w.accessibilityDescription, "Lets Paneprobe close a single window through the app's own close button when "

@@ -133,6 +133,8 @@ TEST(PermissionsView, OnX11NeitherPermissionIsNeededAndNoButtonShows)
         notNeeded += label->text() == QStringLiteral("Not needed on X11") && label->isVisible();
         EXPECT_FALSE(label->text().startsWith(QStringLiteral("Without it"))) << label->text().toStdString();
         EXPECT_FALSE(label->text().startsWith(QStringLiteral("To revoke it"))) << label->text().toStdString();
+        // Nothing here is optional: there is nothing to grant.
+        EXPECT_FALSE(label->text().contains(QStringLiteral("optional"))) << label->text().toStdString();
     }
     EXPECT_EQ(notNeeded, 2);
     EXPECT_TRUE(withText<TextLabel>(&view, "X11 gives every client the titles of every window, so titles always "

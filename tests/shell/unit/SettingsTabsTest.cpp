@@ -191,12 +191,12 @@ TEST_F(SettingsTabsTest, TheThicknessSliderGivesWholePointsFromOneToEight)
     EXPECT_EQ(slider->minimum(), 1);
     EXPECT_EQ(slider->maximum(), 8);
     // A stored fraction shows as a whole number and is not rewritten by showing it.
-    EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("3 pt"));
+    EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("3 px"));
     EXPECT_EQ(defaults->saves, 0);
 
     QTest::keyClick(slider, Qt::Key_Home);
     EXPECT_EQ(model->settings().highlightThickness, 1.0);
-    EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("1 pt"));
+    EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("1 px"));
     QTest::keyClick(slider, Qt::Key_Left);
     EXPECT_EQ(model->settings().highlightThickness, 1.0);
     QTest::keyClick(slider, Qt::Key_Right);
@@ -204,7 +204,7 @@ TEST_F(SettingsTabsTest, TheThicknessSliderGivesWholePointsFromOneToEight)
     QTest::keyClick(slider, Qt::Key_End);
     QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(model->settings().highlightThickness, 8.0);
-    EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("8 pt"));
+    EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("8 px"));
 }
 
 TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther)
@@ -229,7 +229,7 @@ TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther)
     QTest::keyClick(secondInspection->thicknessSlider(), Qt::Key_End);
     auto* firstInspection = static_cast<InspectionSettings*>(tab("Inspection"));
     EXPECT_EQ(firstInspection->thicknessSlider()->value(), 8);
-    EXPECT_EQ(firstInspection->thicknessLabel()->text(), QStringLiteral("8 pt"));
+    EXPECT_EQ(firstInspection->thicknessLabel()->text(), QStringLiteral("8 px"));
     EXPECT_EQ(defaults->saves, 4);
 }
 
