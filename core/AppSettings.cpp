@@ -1,6 +1,7 @@
 #include "core/AppSettings.h"
 
 #include "core/EnumTable.h"
+#include "core/PlatformWording.h"
 #include "core/JsonNumbers.h"
 #include "core/TextCompare.h"
 
@@ -54,7 +55,9 @@ std::optional<HighlightColor> highlightColorFromRawValue(std::string_view raw) {
 }
 
 HotKeySpec HotKeySpec::standard() {
-    return HotKeySpec{13, controlMask | optionMask | commandMask, "⌃⌥⌘W"};
+    // Stored shortcuts are written in the original platform's glyphs.
+    const auto& glyphs = *PlatformWording::macOS().modifierGlyphs;
+    return HotKeySpec{13, controlMask | optionMask | commandMask, glyphs.control + glyphs.option + glyphs.command + "W"};
 }
 
 bool HotKeySpec::operator==(const HotKeySpec& other) const {

@@ -154,7 +154,7 @@ std::vector<std::int64_t> twinCounts(const std::vector<const WindowInfo*>& under
 std::pair<double, std::vector<std::string>> score(const WindowInfo& window, WindowTraits traits,
                                                   std::int64_t depth,
                                                   const std::vector<DisplayInfo>& displays,
-                                                  RankingPreference preference) {
+                                                  RankingPreference preference, const PlatformWording& wording) {
     double total = 0;
     std::vector<std::string> reasons;
     reasons.reserve(4);
@@ -185,7 +185,7 @@ std::pair<double, std::vector<std::string>> score(const WindowInfo& window, Wind
     case RankingPreference::balanced: {
         if (traits.contains(WindowTraits::system)) {
             total -= 25;
-            reasons.emplace_back("Owned by a macOS system component");
+            reasons.emplace_back(wording.systemOwnerReason);
         }
         if (traits.contains(WindowTraits::coversDisplay)) {
             total -= window.layer == 0 ? 10 : 30;
@@ -215,7 +215,7 @@ std::pair<double, std::vector<std::string>> score(const WindowInfo& window, Wind
     case RankingPreference::frontmost:
         if (traits.contains(WindowTraits::system)) {
             total -= 25;
-            reasons.emplace_back("Owned by a macOS system component");
+            reasons.emplace_back(wording.systemOwnerReason);
         }
         if (depth > 0) {
             total -= 20 * static_cast<double>(depth);
@@ -245,7 +245,7 @@ std::pair<double, std::vector<std::string>> score(const WindowInfo& window, Wind
 CandidateResult rank(const std::vector<WindowInfo>& windows, Point point,
                      const std::vector<DisplayInfo>& displays,
                      const std::unordered_map<std::int32_t, OwnerTraits>& owners, CandidateFilter filter,
-                     RankingPreference preference) {
+                     RankingPreference preference, const PlatformWording& wording) {
     // Sort pointers rather than records: most windows are not under the point
     // and each record is copied once, into its candidate.
     std::vector<const WindowInfo*> under;
@@ -268,7 +268,7 @@ CandidateResult rank(const std::vector<WindowInfo>& windows, Point point,
         auto owner = owners.find(c.window.ownerPID);
         c.traits = WindowClassifier::traits(c.window, owner != owners.end() ? owner->second : OwnerTraits{},
                                             displays);
-        std::tie(c.score, c.reasons) = score(c.window, c.traits, c.depth, displays, preference);
+        std::tie(c.score, c.reasons) = score(c.window, c.traits, c.depth, displays, preference, wording);
         c.category = WindowClassifier::category(c.traits, c.window.layer);
         c.duplicateCount = counts[i];
         c.hiddenByFilter = (c.traits.contains(WindowTraits::desktop) && !filter.includeDesktop) ||

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PlatformWording.h"
+
 #include "core/Geometry.h"
 #include "core/Rect.h"
 #include "core/WindowClassifier.h"
@@ -91,13 +93,14 @@ namespace CandidateRanker {
 CandidateResult rank(const std::vector<WindowInfo>& windows, Point point,
                      const std::vector<DisplayInfo>& displays,
                      const std::unordered_map<std::int32_t, OwnerTraits>& owners, CandidateFilter filter,
-                     RankingPreference preference);
+                     RankingPreference preference, const PlatformWording& wording = PlatformWording::linuxDesktop());
 
 // The score of one window and the reasons behind it.
 std::pair<double, std::vector<std::string>> score(const WindowInfo& window, WindowTraits traits,
                                                   std::int64_t depth,
                                                   const std::vector<DisplayInfo>& displays,
-                                                  RankingPreference preference);
+                                                  RankingPreference preference,
+                                                  const PlatformWording& wording = PlatformWording::linuxDesktop());
 
 } // namespace CandidateRanker
 

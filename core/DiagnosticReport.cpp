@@ -132,7 +132,7 @@ void to_json(nlohmann::json& j, const DiagnosticReport& report) {
     j = nlohmann::json::object();
     j["generator"] = report.generator;
     j["generatedAt"] = iso8601(report.generatedAt);
-    j["macOS"] = report.macOS;
+    j[report.wording->reportSystemKey] = report.macOS;
     j["subject"] = report.subject;
     j["properties"] = nlohmann::json::array();
     for (const auto& property : report.properties) j["properties"].push_back(property);
@@ -149,7 +149,13 @@ void from_json(const nlohmann::json& j, DiagnosticReport& report) {
     auto parsed = parseIso8601(date.get_ref<const std::string&>());
     if (!parsed) throw nlohmann::json::other_error::create(501, "generatedAt is not an ISO 8601 date", &date);
     read.generatedAt = *parsed;
-    read.macOS = j.at("macOS").get<std::string>();
+    // The key names the platform the report was made on.
+    for (const PlatformWording* wording : {&PlatformWording::linuxDesktop(), &PlatformWording::macOS()}) {
+        if (j.contains(wording->reportSystemKey)) {
+            read.wording = wording;
+        }
+    }
+    read.macOS = j.at(read.wording->reportSystemKey).get<std::string>();
     read.subject = j.at("subject").get<std::string>();
     const auto& properties = j.at("properties");
     if (!properties.is_array()) throw nlohmann::json::type_error::create(302, "properties must be an array", &j);
@@ -261,8 +267,8 @@ std::string render(const DiagnosticReport& report, ReportFormat format) {
 std::string text(const DiagnosticReport& report) {
     std::vector<std::string> out;
     out.push_back("Paneprobe diagnostic report – " + report.subject);
-    out.push_back("Generated: " + iso8601(report.generatedAt) + " by " + report.generator + " on macOS " +
-                  report.macOS);
+    out.push_back("Generated: " + iso8601(report.generatedAt) + " by " + report.generator + " on " +
+                  fill(report.wording->systemVersion, {report.macOS}));
     if (report.redacted) out.push_back("Personal information redacted.");
     for (const auto& [section, members] : grouped(report.properties)) {
         out.emplace_back();
@@ -295,8 +301,8 @@ std::string text(const DiagnosticReport& report) {
 
 std::string markdown(const DiagnosticReport& report) {
     std::string out = "# Paneprobe diagnostic report – " + esc(report.subject) + "\n\n";
-    out += "Generated " + iso8601(report.generatedAt) + " by " + esc(report.generator) + " on macOS " +
-           esc(report.macOS) + ".\n";
+    out += "Generated " + iso8601(report.generatedAt) + " by " + esc(report.generator) + " on " +
+           esc(fill(report.wording->systemVersion, {report.macOS})) + ".\n";
     if (report.redacted) out += "Personal information redacted.\n";
     for (const auto& [section, members] : grouped(report.properties)) {
         out += "\n## " + std::string(rawValue(section)) + "\n\n";

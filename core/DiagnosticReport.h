@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PlatformWording.h"
+
 #include "core/DetailProperty.h"
 #include "core/Redactor.h"
 #include "core/ReportFormat.h"
@@ -42,6 +44,8 @@ struct DiagnosticReport {
     // Front to back.
     std::vector<Neighbour> windowsAtPoint;
     bool redacted = false;
+    // The platform it was made on, which names the system version.
+    const PlatformWording* wording = &PlatformWording::linuxDesktop();
 
     // The copy with personal data removed; unchanged when the redactor has no
     // option switched on.

@@ -95,7 +95,7 @@ void from_json(const nlohmann::json& j, Insight& insight) {
 
 namespace InsightEngine {
 
-std::vector<Insight> insights(const InsightContext& context) {
+std::vector<Insight> insights(const InsightContext& context, const PlatformWording& wording) {
     using K = Insight::Kind;
     const WindowInfo& window = context.window;
     const WindowTraits traits = WindowClassifier::traits(window, context.owner, context.displays);
@@ -122,13 +122,12 @@ std::vector<Insight> insights(const InsightContext& context) {
         out.push_back(make(K::noTitle,
                            context.titlesAvailable
                                ? "This window has no title. Many panels and helper windows are untitled on purpose."
-                               : "This window has no available title. This may be intentional or related to macOS "
-                                 "privacy permissions (Screen Recording).",
+                               : wording.noTitleInsight,
                            "textformat.alt"));
     }
 
     if (traits.contains(WindowTraits::small)) {
-        out.push_back(make(K::small, "This window is unusually small (" + bounds.sizeText() + " points).",
+        out.push_back(make(K::small, fill(wording.smallInsight, {bounds.sizeText()}),
                            "arrow.down.right.and.arrow.up.left"));
     }
 
@@ -153,7 +152,7 @@ std::vector<Insight> insights(const InsightContext& context) {
 
     if (context.owner.isBackground && window.isOnScreen && !traits.contains(WindowTraits::desktop)) {
         out.push_back(make(K::backgroundOwner,
-                           "This window belongs to a background application (one without a Dock icon).",
+                           wording.backgroundInsight,
                            "eye.slash"));
     }
 
@@ -165,8 +164,7 @@ std::vector<Insight> insights(const InsightContext& context) {
 
     if (!window.isOnScreen) {
         out.push_back(make(K::offScreen,
-                           "macOS reports this window as not on screen (minimised, hidden, in another Space, or not "
-                           "drawn).",
+                           wording.offScreenInsight,
                            "rectangle.dashed"));
     }
 

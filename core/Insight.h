@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PlatformWording.h"
+
 #include "core/Geometry.h"
 #include "core/WindowClassifier.h"
 #include "core/WindowInfo.h"
@@ -81,7 +83,7 @@ struct InsightContext {
 namespace InsightEngine {
 
 // The insights that apply to the context's window, in kind order.
-std::vector<Insight> insights(const InsightContext& context);
+std::vector<Insight> insights(const InsightContext& context, const PlatformWording& wording = PlatformWording::linuxDesktop());
 
 } // namespace InsightEngine
 

@@ -2,13 +2,13 @@
 
 namespace paneprobe {
 
-LifecyclePolicy::LifecyclePolicy(const AppSettings& settings, bool trayAvailable)
+LifecyclePolicy::LifecyclePolicy(const AppSettings& settings, bool trayAvailable, const PlatformWording& wording)
     : showsDockIcon(!(settings.hideDockIconInMenuBarMode && settings.showMenuBarIcon && trayAvailable)),
       showsMenuBarIcon(settings.showMenuBarIcon),
       terminatesAfterLastWindowClosed(!settings.keepRunningAfterLastWindowClosed), trayAvailable(trayAvailable) {
     // Hiding the Dock icon alone would leave the application unreachable.
     if (settings.hideDockIconInMenuBarMode && !settings.showMenuBarIcon) {
-        notes.push_back("The Dock icon stays visible while the menu bar icon is off.");
+        notes.push_back(wording.taskbarStaysNote);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PlatformWording.h"
+
 #include "core/AppSettings.h"
 #include "core/UserDefaults.h"
 
@@ -19,10 +21,13 @@ struct LifecyclePolicy {
     bool trayAvailable = true;
 
     LifecyclePolicy() = default;
-    explicit LifecyclePolicy(const AppSettings& settings) : LifecyclePolicy(settings, true) {}
+    explicit LifecyclePolicy(const AppSettings& settings,
+                             const PlatformWording& wording = PlatformWording::linuxDesktop())
+        : LifecyclePolicy(settings, true, wording) {}
     // Without a tray host the tray icon reaches nobody: the taskbar entry
     // stays and every launch opens the window.
-    LifecyclePolicy(const AppSettings& settings, bool trayAvailable);
+    LifecyclePolicy(const AppSettings& settings, bool trayAvailable,
+                    const PlatformWording& wording = PlatformWording::linuxDesktop());
 
     // A login launch with the menu bar icon shown stays in the menu bar.
     bool opensWindowAtLaunch(bool launchedAtLogin) const;

@@ -60,14 +60,13 @@ bool isSystemPath(std::string_view path, const SystemProfile& profile) {
 
 Protection evaluate(const ProcessFacts& facts, const SystemProfile& profile) {
     const std::string& name = facts.name;
-    if (facts.pid <= 1) return Protection::blocked(name + " is a core macOS process.");
-    if (facts.pid == facts.ownPID) return Protection::blocked("This is Paneprobe itself. Use Quit Paneprobe (⌘Q).");
+    const PlatformWording& wording = *profile.wording;
+    if (facts.pid <= 1) return Protection::blocked(fill(wording.coreProcess, {name}));
+    if (facts.pid == facts.ownPID) return Protection::blocked(fill(wording.ownProcess, {wording.keys.quit}));
     const bool criticalPid = std::find(profile.criticalPids.begin(), profile.criticalPids.end(), facts.pid) !=
                              profile.criticalPids.end();
     if (criticalPid || hasCriticalName(name, facts.processName, facts.executablePath, profile)) {
-        return Protection::blocked(name +
-                                   " is a critical macOS component. Quitting it could log you out or make your "
-                                   "Mac unresponsive.");
+        return Protection::blocked(fill(wording.criticalComponent, {name}));
     }
     if (!facts.uid) return Protection::blocked("The owner of this process could not be determined.");
     if (*facts.uid == 0) {
@@ -76,7 +75,7 @@ Protection evaluate(const ProcessFacts& facts, const SystemProfile& profile) {
     if (*facts.uid != facts.currentUID) return Protection::blocked(name + " belongs to another user.");
     if (!facts.executablePath) return Protection::blocked("The executable of this process could not be determined.");
     if (isSystemPath(*facts.executablePath, profile)) {
-        return Protection::blocked(name + " is part of macOS. Paneprobe does not quit system components.");
+        return Protection::blocked(fill(wording.systemPart, {name}));
     }
     return Protection::allowed();
 }

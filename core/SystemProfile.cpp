@@ -15,6 +15,8 @@ const SystemProfile& SystemProfile::macOS() {
             "/System/Volumes/Preboot/Cryptexes/App/System/Applications/",
         },
         {},
+        {"WindowServer", "Window Server", "loginwindow", "Dock"},
+        &PlatformWording::macOS(),
     };
     return profile;
 }
@@ -38,6 +40,8 @@ const SystemProfile& SystemProfile::linuxDesktop() {
         {},
         {},
         {},
+        {"Xorg", "gnome-shell", "plasmashell", "xfce4-panel", "xfdesktop"},
+        &PlatformWording::linuxDesktop(),
     };
     return profile;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PlatformWording.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +26,11 @@ struct SystemProfile {
     // Running processes that count as critical whatever their names: the
     // session's window manager and compositor, found live.
     std::vector<std::int32_t> criticalPids;
+    // Owners of the system's own windows, which the self-test expects to be
+    // protected.
+    std::vector<std::string> systemWindowOwners;
+    // The platform's texts.
+    const PlatformWording* wording = &PlatformWording::linuxDesktop();
 
     // The tables as the original platform has them.
     static const SystemProfile& macOS();

@@ -8,7 +8,7 @@ namespace paneprobe {
 
 namespace WindowLevel {
 
-std::optional<std::string_view> name(std::int64_t level) {
+std::optional<std::string_view> name(std::int64_t level, const PlatformWording& wording) {
     switch (level) {
     case desktop:
         return "Desktop";
@@ -25,7 +25,7 @@ std::optional<std::string_view> name(std::int64_t level) {
     case utility:
         return "Utility";
     case dock:
-        return "Dock";
+        return wording.panelLayer;
     case mainMenu:
         return "Main menu";
     case status:
@@ -49,9 +49,9 @@ std::optional<std::string_view> name(std::int64_t level) {
     }
 }
 
-std::string describe(std::int64_t level) {
+std::string describe(std::int64_t level, const PlatformWording& wording) {
     std::string text = std::to_string(level);
-    if (auto n = name(level)) {
+    if (auto n = name(level, wording)) {
         text += " (";
         text += *n;
         text += ")";

@@ -17,7 +17,7 @@ namespace {
 constexpr std::array<EnumNames<WindowListFilter>, 11> windowListFilterNames{{
     {WindowListFilter::all, "all", "All reported windows"},
     {WindowListFilter::onScreen, "onScreen", "On-screen windows"},
-    {WindowListFilter::notOnScreen, "notOnScreen", "Other windows reported by macOS"},
+    {WindowListFilter::notOnScreen, "notOnScreen", ""},
     {WindowListFilter::regular, "regular", "Regular application windows"},
     {WindowListFilter::floating, "floating", "Floating windows"},
     {WindowListFilter::system, "system", "System windows"},
@@ -34,7 +34,11 @@ std::string_view rawValue(WindowListFilter filter) {
     return rowOf(windowListFilterNames, filter).raw;
 }
 
-std::string_view label(WindowListFilter filter) {
+std::string_view label(WindowListFilter filter, const PlatformWording& wording) {
+    // The one label that names the source of the window list.
+    if (filter == WindowListFilter::notOnScreen) {
+        return wording.otherWindowsFilter;
+    }
     return rowOf(windowListFilterNames, filter).label;
 }
 

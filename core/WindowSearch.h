@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PlatformWording.h"
+
 #include "core/WindowRowBuilder.h"
 
 #include <array>
@@ -36,7 +38,7 @@ inline constexpr std::array<WindowListFilter, 11> allWindowListFilters{
 // Raw values (and ids) are the case names.
 std::string_view rawValue(WindowListFilter filter);
 // The text shown in the filter menu.
-std::string_view label(WindowListFilter filter);
+std::string_view label(WindowListFilter filter, const PlatformWording& wording = PlatformWording::linuxDesktop());
 // Absent for any text that is not a raw value.
 std::optional<WindowListFilter> windowListFilterFromRawValue(std::string_view raw);
 

@@ -2,9 +2,12 @@
 
 #include "platform/XProperties.h"
 
+#include <sys/utsname.h>
 #include <xcb/res.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <optional>
 
@@ -15,6 +18,32 @@ namespace {
 xcb_window_t selectionOwner(xcb_connection_t* c, xcb_get_selection_owner_cookie_t cookie) {
     XReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(c, cookie, nullptr));
     return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// A value of os-release: unquoted, with its backslash escapes resolved.
+std::string shellValue(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        const char quote = value.front();
+        value = value.substr(1, value.size() - 2);
+        if (quote == '\'') {
+            return std::string(value);
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            ++i;
+        }
+        out += value[i];
+    }
+    return out;
+}
+
+std::string readFile(const char* path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace
@@ -67,6 +96,44 @@ SystemProfile profile(XConnection& connection) {
     SystemProfile result = SystemProfile::linuxDesktop();
     result.criticalPids = sessionPids(connection);
     return result;
+}
+
+const PlatformWording& wording() { return PlatformWording::linuxDesktop(); }
+
+std::string systemVersion() {
+    std::string osRelease = readFile("/etc/os-release");
+    if (osRelease.empty()) {
+        osRelease = readFile("/usr/lib/os-release");
+    }
+    utsname name{};
+    return systemVersion(osRelease, ::uname(&name) == 0 ? name.release : "");
+}
+
+std::string systemVersion(std::string_view osRelease, std::string_view kernelRelease) {
+    // os-release's own default for a missing name.
+    std::string pretty = "Linux";
+    while (!osRelease.empty()) {
+        const std::size_t end = osRelease.find('\n');
+        std::string_view line = osRelease.substr(0, end);
+        osRelease = end == std::string_view::npos ? std::string_view() : osRelease.substr(end + 1);
+        constexpr std::string_view key = "PRETTY_NAME=";
+        if (line.starts_with(key)) {
+            std::string value = shellValue(line.substr(key.size()));
+            if (!value.empty()) {
+                pretty = std::move(value);
+            }
+        }
+    }
+    // "6.1.0-18-amd64" is kernel 6.1.0.
+    const std::size_t numbers = kernelRelease.find_first_not_of("0123456789.");
+    std::string_view kernel = kernelRelease.substr(0, numbers);
+    while (kernel.ends_with('.')) {
+        kernel.remove_suffix(1);
+    }
+    if (kernel.empty()) {
+        return pretty;
+    }
+    return pretty + ", kernel " + std::string(kernel);
 }
 
 } // namespace paneprobe::SystemComponents

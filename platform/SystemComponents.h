@@ -4,6 +4,8 @@
 #include "platform/XConnection.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace paneprobe {
@@ -19,6 +21,15 @@ std::vector<std::int32_t> sessionPids(XConnection& connection = XConnection::for
 
 // SystemProfile::linuxDesktop() with sessionPids() as its critical pids.
 SystemProfile profile(XConnection& connection = XConnection::forThisThread());
+
+// The texts of this platform.
+const PlatformWording& wording();
+
+// The operating system: the distribution's name and the kernel's version,
+// "Debian GNU/Linux 12 (bookworm), kernel 6.1.0".
+std::string systemVersion();
+// The same of an os-release file's text and a kernel release.
+std::string systemVersion(std::string_view osRelease, std::string_view kernelRelease);
 
 } // namespace SystemComponents
 

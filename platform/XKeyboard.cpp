@@ -165,6 +165,27 @@ std::optional<std::uint32_t> keyCode(std::uint32_t keysym)
     return std::nullopt;
 }
 
+std::optional<int> qtKeyCombination(std::uint32_t keyCode, std::uint32_t modifiers)
+{
+    for (const auto& row : keyRows) {
+        if (row.keyCode != keyCode)
+            continue;
+        int combination = row.qtKey;
+        if (modifiers & HotKeySpec::commandMask)
+            combination |= Qt::ControlModifier;
+        if (modifiers & HotKeySpec::controlMask)
+            combination |= Qt::MetaModifier;
+        if (modifiers & HotKeySpec::optionMask)
+            combination |= Qt::AltModifier;
+        if (modifiers & HotKeySpec::shiftMask)
+            combination |= Qt::ShiftModifier;
+        if (row.keypad)
+            combination |= Qt::KeypadModifier;
+        return combination;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> keyCodeOfQtKey(int qtKey, bool keypad)
 {
     if (qtKey == Qt::Key_Backtab)

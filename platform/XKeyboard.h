@@ -31,6 +31,9 @@ std::optional<std::uint32_t> keysym(std::uint32_t keyCode);
 std::optional<std::uint32_t> keyCode(std::uint32_t keysym);
 // The virtual key code of a Qt key (Qt::Key); keypad keys need `keypad`.
 std::optional<std::uint32_t> keyCodeOfQtKey(int qtKey, bool keypad);
+// The Qt key combination (Qt::Key | Qt::KeyboardModifier) of a virtual key
+// code and HotKeySpec modifier bits; absent for codes without a Qt key.
+std::optional<int> qtKeyCombination(std::uint32_t keyCode, std::uint32_t modifiers);
 
 // Core modifier mask of HotKeySpec modifier bits: command = Control,
 // control = Mod4 (Super), option = Mod1 (Alt), shift = Shift. Other bits are

@@ -1,8 +1,9 @@
 #include "app/browsers/WindowBrowserView.h"
 
-#include "app/ui/ElidedLabel.h"
 #include "app/detail/DetailWidgets.h"
+#include "app/services/Wording.h"
 #include "app/ui/BrowserChrome.h"
+#include "app/ui/ElidedLabel.h"
 #include "app/ui/Pasteboard.h"
 #include "app/browsers/WindowBrowserModel.h"
 #include "app/detail/WindowDetailView.h"
@@ -77,7 +78,8 @@ void WindowBrowserView::buildToolbar() {
     toolbar_ = toolbar.bar;
     search_ = toolbar.search;
     refresh_ = toolbar.refresh;
-    refresh_->setToolTip(QStringLiteral("Refresh the window list (⌘R)"));
+    refresh_->setToolTip(
+        Wording::text(Wording::table().refreshHelp, {Wording::keyText(Wording::refreshShortcut())}));
     connect(refresh_, &QAction::triggered, this, [this] { model_->refresh(); });
 
     auto* copy = new QToolButton(toolbar_);
@@ -146,16 +148,11 @@ QWidget* WindowBrowserView::buildFooter() {
     row->addWidget(updated_);
     row->addStretch(1);
     // The note gives way first when the list is narrow.
-    auto* note = new ElidedLabel(QStringLiteral("Not every hidden window or Space is reported by macOS."),
-                                 Qt::ElideRight, bar);
+    auto* note = new ElidedLabel(Wording::text(Wording::table().hiddenWindowsNote), Qt::ElideRight, bar);
     note->setObjectName(QStringLiteral("note"));
     TextStyles::apply(note, TextStyles::font(TextStyle::caption), TextStyles::secondary(note->palette()));
     note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    note->setToolTip(QStringLiteral(
-        "macOS reports windows of the current Spaces and many off-screen windows, but not necessarily every "
-        "minimised window, every window in other Spaces, or windows of other users. \u201COn screen\u201D "
-        "means "
-        "not minimised or hidden \u2013 the window may still be covered or fully transparent."));
+    note->setToolTip(Wording::text(Wording::table().hiddenWindowsHelp));
     row->addWidget(note, 1);
     return bar;
 }
@@ -219,8 +216,7 @@ QLabel* WindowBrowserView::updatedLabel() const {
 }
 
 QString WindowBrowserView::countText(std::size_t shown, std::int64_t total) {
-    return QStringLiteral("%1 of %2 windows reported by macOS")
-        .arg(QString::number(shown), QString::number(total));
+    return Wording::text(Wording::table().windowsReported, {QString::number(shown), QString::number(total)});
 }
 
 QString WindowBrowserView::updatedText(const std::optional<QDateTime>& lastRefresh) {

@@ -66,7 +66,7 @@ class WindowBrowserView : public QWidget {
     QLabel* countLabel() const;
     QLabel* updatedLabel() const;
 
-    // "<shown> of <total> windows reported by macOS".
+    // "<shown> of <total> windows reported by" the window server.
     static QString countText(std::size_t shown, std::int64_t total);
     // "· updated <time>"; empty before the first refresh.
     static QString updatedText(const std::optional<QDateTime>& lastRefresh);

@@ -1,5 +1,7 @@
 #include "app/browsers/WindowOutlineModel.h"
 
+#include "app/services/Wording.h"
+
 #include "app/browsers/LocalizedOrder.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/QtText.h"
@@ -19,12 +21,12 @@ namespace paneprobe {
 
 const std::array<WindowOutlineModel::ColumnSpec, 10> WindowOutlineModel::columnSpecs{{
     {"app", "Application", 190, "Owning application (icon and name)"},
-    {"title", "Window Title", 170, "Reported title; empty without Screen Recording permission"},
+    {"title", "Window Title", 170, Wording::table().titleColumnHelp.c_str()},
     {"pid", "PID", 60, "Process ID"},
-    {"wid", "Window ID", 80, "Quartz window number"},
+    {"wid", "Window ID", 80, Wording::table().windowIdColumnHelp.c_str()},
     {"layer", "Layer", 60, "Window layer (level)"},
     {"pos", "Position", 100, "Top-left corner, global coordinates"},
-    {"size", "Size", 100, "Width × height in points"},
+    {"size", "Size", 100, Wording::table().sizeColumnHelp.c_str()},
     {"alpha", "Opacity", 64, "Window alpha"},
     {"onscreen", "On Screen", 70, "Reported as on screen (may still be covered)"},
     {"kind", "Kind", 130, "Paneprobe category"},

@@ -4,6 +4,7 @@
 #include "app/detail/HighlightFlasher.h"
 #include "app/detail/WindowDetailModel.h"
 #include "app/model/AppModel.h"
+#include "app/services/Wording.h"
 #include "app/ui/ActivitySpinner.h"
 #include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
@@ -77,8 +78,8 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     row->addSpacing(8);
 
     reveal_ =
-        new QPushButton(Symbols::icon(QStringLiteral("folder")), QStringLiteral("Reveal in Finder"), this);
-    reveal_->setToolTip(QStringLiteral("Show the application (or its executable) in Finder."));
+        new QPushButton(Symbols::icon(QStringLiteral("folder")), Wording::text(Wording::table().revealInFileViewer), this);
+    reveal_->setToolTip(Wording::text(Wording::table().revealHelp));
     connect(reveal_, &QPushButton::clicked, this, [this] {
         if (!process_)
             return;
@@ -103,7 +104,7 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
         configuration.activates = true;
         Workspace::openApplication(*process_->bundlePath, configuration, this, [](auto) {});
     });
-    revealExecutable_ = moreMenu_->addAction(QStringLiteral("Reveal Executable in Finder"), this, [this] {
+    revealExecutable_ = moreMenu_->addAction(Wording::text(Wording::table().revealExecutable), this, [this] {
         if (process_ && process_->executablePath)
             Workspace::activateFileViewerSelecting({*process_->executablePath});
     });

@@ -22,6 +22,7 @@
 #include "core/WindowInfoParser.h"
 #include "core/WindowRowBuilder.h"
 #include "platform/QtUserDefaults.h"
+#include "platform/SystemComponents.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 #include "platform/XOverlays.h"
@@ -327,8 +328,9 @@ QCoro::Task<> SelfTest::run() {
 }
 
 void SelfTest::printHeader() {
-    print("Paneprobe self-test" + std::string(kSeparator) + DetailBuilder::appVersionString() + ", macOS " +
-          DetailBuilder::macOSVersion() + ", " + ProcessMetadataService::buildArchitecture());
+    print("Paneprobe self-test" + std::string(kSeparator) + DetailBuilder::appVersionString() + ", " +
+          fill(SystemComponents::wording().systemVersion, {SystemComponents::systemVersion()}) + ", " +
+          ProcessMetadataService::buildArchitecture());
     std::string displays = "Displays: ";
     bool first = true;
     for (const DisplayInfo& display : DisplayService::displays()) {
@@ -457,7 +459,8 @@ void SelfTest::checkProcessFacts(const std::optional<ProcessDetails>& details) {
 
 void SelfTest::checkProtectedSystemProcesses() {
     const std::vector<WindowInfo> all = WindowEnumerationService::windows(Scope::all, true);
-    for (const char* name : {"WindowServer", "Window Server", "loginwindow", "Dock"}) {
+    const SystemProfile profile = SystemComponents::profile();
+    for (const std::string& name : profile.systemWindowOwners) {
         const auto window =
             std::find_if(all.begin(), all.end(), [name](const WindowInfo& w) { return w.ownerName == name; });
         if (window == all.end())
@@ -465,8 +468,8 @@ void SelfTest::checkProtectedSystemProcesses() {
         const std::optional<ProcessDetails> details = ProcessMetadataService::details(window->ownerPID, name);
         if (!details)
             continue;
-        const Protection protection = ProtectionPolicy::evaluate(details->facts());
-        check(!protection.isAllowed(), std::string(name) + " protected", protection.reason().value_or(""));
+        const Protection protection = ProtectionPolicy::evaluate(details->facts(), profile);
+        check(!protection.isAllowed(), name + " protected", protection.reason().value_or(""));
     }
 }
 

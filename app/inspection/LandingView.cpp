@@ -1,5 +1,7 @@
 #include "app/inspection/LandingView.h"
 
+#include "app/services/Wording.h"
+
 #include "app/services/DetailBuilder.h"
 #include "app/model/AppModel.h"
 #include "app/ui/Accessibility.h"
@@ -292,8 +294,8 @@ QWidget* LandingView::makeContent() {
     stack->setSpacing(12);
 
     card_ = new StyledButton(StyledButton::Style::card, actions);
-    card_->setToolTip(QStringLiteral("Hide Paneprobe and inspect the window under the pointer (⇧⌘I). Esc cancels; "
-                                     "nothing underneath is clicked."));
+    card_->setToolTip(
+        Wording::text(Wording::table().inspectHelp, {Wording::keyText(Wording::inspectShortcut())}));
     card_->setAccessibleName(QStringLiteral("Inspect a Window"));
     auto* cardLabel = new QWidget;
     auto* cardRow = new QHBoxLayout(cardLabel);
@@ -308,7 +310,7 @@ QWidget* LandingView::makeContent() {
                                TextStyles::font(TextStyle::callout), withAlpha(Qt::white, 0.85), cardLabel));
     cardRow->addLayout(cardTexts);
     cardRow->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    cardRow->addWidget(label(QStringLiteral("⇧⌘I"), monospaced(TextStyles::font(TextStyle::callout)),
+    cardRow->addWidget(label(Wording::keyText(Wording::inspectShortcut()), monospaced(TextStyles::font(TextStyle::callout)),
                              withAlpha(Qt::white, 0.7), cardLabel));
     card_->setLabel(cardLabel);
     connect(card_, &QAbstractButton::clicked, this, [this] { model_.startInspection(InspectionMode::interactive); });
@@ -355,8 +357,7 @@ QWidget* LandingView::makeContent() {
     stack->addWidget(timed_, 0, Qt::AlignHCenter);
     column->addLayout(centred(actions, 440));
 
-    auto* privacy = new TextLabel(QStringLiteral("No permission is needed to find a window’s owner. Other apps’ "
-                                                 "window titles need the optional Screen Recording permission."),
+    auto* privacy = new TextLabel(Wording::text(Wording::table().privacyNote),
                                   TextStyle::callout, TextTone::secondary, content);
     privacy->setAlignment(Qt::AlignHCenter);
     privacy->setWordWrap(true);
@@ -372,8 +373,7 @@ QWidget* LandingView::makeFooter() {
     row->setSpacing(6);
     row->addWidget(new StatusDot(footer), 0, Qt::AlignVCenter);
     auto* local = new TextLabel(QStringLiteral("Local diagnostics"), TextStyle::caption, TextTone::secondary, footer);
-    local->setToolTip(
-        QStringLiteral("Paneprobe reads window and process information on this Mac. Nothing is sent anywhere."));
+    local->setToolTip(Wording::text(Wording::table().localDiagnosticsHelp));
     row->addWidget(local);
     row->addStretch(1);
     version_ = new TextLabel(versionText(DetailBuilder::mainBundleInfo()), TextStyle::caption, TextTone::secondary,

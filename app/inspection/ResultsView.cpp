@@ -1,5 +1,6 @@
 #include "app/inspection/ResultsView.h"
 
+#include "app/services/Wording.h"
 #include "app/ui/BrowserChrome.h"
 #include "app/inspection/CandidateRow.h"
 #include "app/inspection/CandidateSplit.h"
@@ -55,7 +56,8 @@ ResultsView::ResultsView(AppModel* model, InspectionResult result, QWidget* pare
     toolbar_->addWidget(spacer);
     QAction* again =
         toolbar_->addAction(Symbols::icon(QStringLiteral("scope")), QStringLiteral("Inspect Again"));
-    again->setToolTip(QStringLiteral("Inspect another window (⇧⌘I)"));
+    again->setToolTip(
+        Wording::text(Wording::table().inspectAgainHelp, {Wording::keyText(Wording::inspectShortcut())}));
     connect(again, &QAction::triggered, this, [this] {
         if (model_)
             model_->startInspection(InspectionMode::interactive);

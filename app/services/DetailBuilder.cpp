@@ -1,6 +1,8 @@
 #include "app/services/DetailBuilder.h"
 
+#include "app/services/Wording.h"
 #include "core/FixedPoint.h"
+#include "platform/SystemComponents.h"
 #include "core/WindowClassifier.h"
 
 #include <algorithm>
@@ -43,7 +45,10 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
     const ProcessDetails* p = process ? &*process : nullptr;
     const SigningInfo* signing = p && p->signing ? &*p->signing : nullptr;
     const std::optional<std::string> notReported = "Not reported";
-    const std::optional<std::string> notInPlist = "Not in the bundle's Info.plist";
+    const PlatformWording& wording = Wording::table();
+    // A desktop entry stands for the bundle of an application without one.
+    const bool desktopEntry = p && p->bundlePath && p->bundlePath->ends_with(".desktop");
+    const std::optional<std::string> notInPlist = desktopEntry ? wording.notInDesktopEntry : wording.notInBundle;
     const std::optional<std::string> none;
 
     std::vector<DetailProperty> list;
@@ -81,15 +86,15 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
     const Rect& bounds = window.bounds;
     add("win.title", "Window title", window.displayTitle(), Source::reported, Section::window,
         titlesAvailable ? "The window has no title"
-                        : "macOS reports other apps' titles only with Screen Recording permission",
+                        : wording.untitledNote,
         Sensitivity::title);
     add("win.id", "Window ID", std::to_string(window.id), Source::reported, Section::window, none);
     add("win.pid", "Process ID", std::to_string(window.ownerPID), Source::reported, Section::window, none);
     add("win.position", "Position", bounds.originText(), Source::reported, Section::window,
-        "Global coordinates, points, origin top-left of the main display");
-    add("win.size", "Size", bounds.sizeText() + " points", Source::reported, Section::window, none);
+        wording.positionNote);
+    add("win.size", "Size", fill(wording.sizeWithUnit, {bounds.sizeText()}), Source::reported, Section::window, none);
     add("win.onscreen", "On screen", window.isOnScreen ? "Yes" : "No", Source::reported, Section::window,
-        "As reported by macOS; occluded windows still count as on screen");
+        wording.onScreenNote);
     add("win.layer", "Layer", WindowLevel::describe(window.layer), Source::reported, Section::window, none);
     add("win.alpha", "Opacity", fixedPoint(window.alpha, 2), Source::reported, Section::window, none);
     add("win.bounds", "Global bounds",
@@ -98,7 +103,7 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
         Source::reported, Section::window, none, Sensitivity::none, true);
     add("win.memory", "Window memory",
         window.memoryUsage ? std::optional<std::string>(byteCount(*window.memoryUsage)) : std::nullopt,
-        Source::reported, Section::window, "Not reported by Quartz Window Services", Sensitivity::none, true);
+        Source::reported, Section::window, wording.windowServerNote, Sensitivity::none, true);
     add("win.sharing", "Sharing state", stateText(window.sharingState, {"None", "Read-only", "Read-write"}),
         Source::reported, Section::window, notReported, Sensitivity::none, true);
     add("win.store", "Backing store", stateText(window.storeType, {"Retained", "Non-retained", "Buffered"}),
@@ -150,9 +155,9 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
     const bool archInferred = p && p->architectureInferred;
     add("proc.arch", "Running architecture", fromProcess([](auto& d) { return d.runningArchitecture; }),
         archInferred ? Source::inferred : Source::reported, Section::process,
-        archInferred ? "From the host CPU and the Rosetta translation flag" : "Not reported", Sensitivity::none,
+        archInferred ? wording.inferredArchNote : "Not reported", Sensitivity::none,
         true);
-    add("proc.translated", "Rosetta translation", fromProcess([](auto& d) -> std::optional<std::string> {
+    add("proc.translated", wording.translationLabel.c_str(), fromProcess([](auto& d) -> std::optional<std::string> {
             if (!d.translated) {
                 return std::nullopt;
             }
@@ -170,7 +175,7 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
             return joined;
         }),
         Source::reported, Section::process, "Could not read the executable", Sensitivity::none, true);
-    add("proc.system", "macOS component", fromProcess([](auto& d) { return yesNo(d.isSystem); }), Source::inferred,
+    add("proc.system", wording.systemComponentLabel.c_str(), fromProcess([](auto& d) { return yesNo(d.isSystem); }), Source::inferred,
         Section::process, "From the executable location and platform signature", Sensitivity::none, true);
 
     // Signing
@@ -204,7 +209,7 @@ DiagnosticReport report(const WindowInfo& window, const std::optional<ProcessDet
     DiagnosticReport report;
     report.generator = appVersionString();
     report.generatedAt = std::chrono::system_clock::now();
-    report.macOS = macOSVersion();
+    report.macOS = SystemComponents::systemVersion();
     const std::string name = process ? process->name : window.ownerName.value_or("Unknown");
     report.subject = name + " \u2013 window " + std::to_string(window.id);
     report.properties = properties;

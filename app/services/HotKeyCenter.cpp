@@ -1,5 +1,7 @@
 #include "app/services/HotKeyCenter.h"
 
+#include "core/PlatformWording.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QTimer>
@@ -96,15 +98,17 @@ std::optional<HotKeySpec> HotKeyCenter::spec(const QKeyEvent& event)
 
 std::string HotKeyCenter::display(const KeyEvent& event, ModifierFlags flags)
 {
+    // The stored form; shown texts come from the key sequence (Wording::keyText).
+    const auto& glyphs = *PlatformWording::macOS().modifierGlyphs;
     std::string text;
     if (flags.testFlag(ModifierFlag::control))
-        text += "⌃";
+        text += glyphs.control;
     if (flags.testFlag(ModifierFlag::option))
-        text += "⌥";
+        text += glyphs.option;
     if (flags.testFlag(ModifierFlag::shift))
-        text += "⇧";
+        text += glyphs.shift;
     if (flags.testFlag(ModifierFlag::command))
-        text += "⌘";
+        text += glyphs.command;
     const auto& characters = event.charactersIgnoringModifiers;
     text += keyName(event.keyCode, characters && !characters->empty() ? *characters : "?");
     return text;

@@ -1,5 +1,7 @@
 #include "app/services/LoginItemService.h"
 
+#include "app/services/Wording.h"
+
 #include "platform/Autostart.h"
 
 #include <QCoreApplication>
@@ -12,8 +14,7 @@ LoginItemService::State LoginItemService::state()
     case Autostart::Status::enabled: return State::enabled();
     case Autostart::Status::requiresApproval: return State::requiresApproval();
     case Autostart::Status::notFound:
-        return State::unavailable(
-            "macOS could not register this copy of Paneprobe. Move it to the Applications folder and try again.");
+        return State::unavailable(Wording::table().loginItemUnavailable);
     case Autostart::Status::notRegistered: break;
     }
     return State::disabled();

@@ -1,5 +1,7 @@
 #include "app/services/ProcessMetadataService.h"
 
+#include "app/services/Wording.h"
+
 #include "core/ProtectionPolicy.h"
 #include "platform/Bundle.h"
 #include "platform/ExecutableArchitecture.h"
@@ -295,9 +297,9 @@ std::string policyText(std::int64_t activationPolicy)
 {
     switch (activationPolicy) {
     case 0:
-        return "Regular (Dock app)";
+        return Wording::table().regularPolicy;
     case 1:
-        return "Accessory (no Dock icon)";
+        return Wording::table().accessoryPolicy;
     case 2:
         return "Background only";
     default:

@@ -74,7 +74,7 @@ std::optional<ProcessDetails> details(std::int32_t pid, const std::optional<std:
 // where the bundle has the extension app, appex, xpc, framework or bundle.
 std::optional<std::string> bundleURL(const std::string& forExecutable);
 
-// "Regular (Dock app)", "Accessory (no Dock icon)", "Background only" or
+// The regular and accessory texts of the platform, "Background only" or
 // "Unknown (<n>)".
 std::string policyText(std::int64_t activationPolicy);
 

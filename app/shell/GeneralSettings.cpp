@@ -1,6 +1,7 @@
 #include "app/shell/GeneralSettings.h"
 
 #include "app/model/AppModel.h"
+#include "app/services/Wording.h"
 #include "app/shell/Links.h"
 #include "app/ui/QtText.h"
 #include "app/shell/SettingsForm.h"
@@ -23,12 +24,12 @@ namespace paneprobe {
 
 namespace {
 
-const QString presentationFooter = QStringLiteral(
-    "By default Paneprobe is a regular app: it appears in the Dock while open and quits when you close its "
-    "window. \u2318Q always quits completely.");
-const QString quietStartFooter = QStringLiteral("At login Paneprobe starts quietly in the menu bar.");
-const QString windowStartFooter =
-    QStringLiteral("At login Paneprobe opens its window. Turn on the menu bar icon to start quietly instead.");
+QString presentationFooter()
+{
+    return Wording::text(Wording::table().presentationFooter, {Wording::keyText(Wording::quitShortcut())});
+}
+QString quietStartFooter() { return Wording::text(Wording::table().quietStartFooter); }
+QString windowStartFooter() { return Wording::text(Wording::table().windowStartFooter); }
 const QString noTrayNotice =
     QStringLiteral("No system tray is running: the tray icon cannot be shown, so the taskbar entry stays.");
 
@@ -44,15 +45,14 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
 {
     SettingsForm* form = SettingsForm::filling(this);
 
-    FormSection* presentation = form->addSection(QStringLiteral("Presentation"), presentationFooter);
-    presentation->addToggle(QStringLiteral("Show icon in menu bar"), model_, &AppSettings::showMenuBarIcon);
+    FormSection* presentation = form->addSection(QStringLiteral("Presentation"), presentationFooter());
+    presentation->addToggle(Wording::text(Wording::table().showTrayIcon), model_, &AppSettings::showMenuBarIcon);
     noTrayNotice_ = new TextLabel(noTrayNotice, TextStyle::caption, TextTone::secondary, presentation);
     noTrayNotice_->setWordWrap(true);
     presentation->addRow(noTrayNotice_);
-    hideDockIcon_ = presentation->addToggle(QStringLiteral("Hide Dock icon while the menu bar icon is shown"), model_,
+    hideDockIcon_ = presentation->addToggle(Wording::text(Wording::table().hideTaskbarEntry), model_,
                                             &AppSettings::hideDockIconInMenuBarMode);
-    hideDockIcon_->setToolTip(
-        QStringLiteral("Available only with the menu bar icon, so Paneprobe always stays reachable."));
+    hideDockIcon_->setToolTip(Wording::text(Wording::table().hideTaskbarEntryHelp));
     presentation->addToggle(QStringLiteral("Keep running after closing the main window"), model_,
                             &AppSettings::keepRunningAfterLastWindowClosed);
     auto* notes = new QWidget(presentation);
@@ -60,7 +60,7 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
     notes_->setContentsMargins(0, 0, 0, 0);
     presentation->addRow(notes);
 
-    FormSection* startup = form->addSection(QStringLiteral("Startup"), windowStartFooter);
+    FormSection* startup = form->addSection(QStringLiteral("Startup"), windowStartFooter());
     startupFooter_ = startup->footer();
     auto* launchAtLogin = new QCheckBox(QStringLiteral("Launch at login"), startup);
     SettingsBinding::show(launchAtLogin, model_, &AppSettings::launchAtLogin);
@@ -69,7 +69,7 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
     loginStatus_ = new TextLabel(QString(), TextStyle::body, TextTone::secondary, startup);
     loginStatus_->setWordWrap(true);
     startup->addRow(loginStatus_);
-    openLoginItems_ = new QPushButton(QStringLiteral("Open Login Items Settings"), startup);
+    openLoginItems_ = new QPushButton(Wording::text(Wording::table().openLoginItems), startup);
     connect(openLoginItems_, &QPushButton::clicked, this, [this] { loginItems_.openSettings(); });
     startup->addRow(openLoginItems_, Qt::AlignLeft);
 
@@ -112,7 +112,7 @@ QString GeneralSettings::statusText(const LoginItemService::State& state)
     case LoginItemService::State::Kind::enabled: return QStringLiteral("Paneprobe opens when you log in.");
     case LoginItemService::State::Kind::disabled: return QStringLiteral("Paneprobe does not open at login.");
     case LoginItemService::State::Kind::requiresApproval:
-        return QStringLiteral("Waiting for approval in System Settings \u203a General \u203a Login Items.");
+        return Wording::text(Wording::table().loginItemApproval);
     case LoginItemService::State::Kind::unavailable: return qtText(state.reason);
     }
     return {};
@@ -149,7 +149,7 @@ void GeneralSettings::showValues()
     const bool trayAvailable = TrayAvailability::isAvailable();
     noTrayNotice_->setVisible(!trayAvailable);
     hideDockIcon_->setEnabled(settings.showMenuBarIcon && trayAvailable);
-    startupFooter_->setText(settings.showMenuBarIcon ? quietStartFooter : windowStartFooter);
+    startupFooter_->setText(settings.showMenuBarIcon ? quietStartFooter() : windowStartFooter());
 
     const LifecyclePolicy policy(settings);
     if (policy.notes == shownNotes_)

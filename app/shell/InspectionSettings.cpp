@@ -1,5 +1,7 @@
 #include "app/shell/InspectionSettings.h"
 
+#include "app/services/Wording.h"
+
 #include "app/services/HotKeyCenter.h"
 #include "app/model/AppModel.h"
 #include "app/ui/Brand.h"
@@ -49,8 +51,7 @@ int wholeThickness(double thickness)
 
 } // namespace
 
-const QString InspectionSettings::conflictText =
-    QStringLiteral("This shortcut is used by another app or by macOS. Choose another one.");
+const QString InspectionSettings::conflictText = Wording::text(Wording::table().shortcutConflict);
 
 InspectionSettings::InspectionSettings(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
@@ -109,7 +110,7 @@ InspectionSettings::InspectionSettings(AppModel& model, QWidget* parent) : QWidg
     FormSection* include =
         form->addSection(QStringLiteral("Include while inspecting"),
                          QStringLiteral("Excluded windows are still counted and can be shown in the results."));
-    include->addToggle(QStringLiteral("System windows (menu bar, Dock, Control Center\u2026)"), model_,
+    include->addToggle(Wording::text(Wording::table().systemWindowsToggle), model_,
                        &AppSettings::includeSystemWindows);
     include->addToggle(QStringLiteral("Transparent windows"), model_, &AppSettings::includeTransparentWindows);
     include->addToggle(QStringLiteral("Desktop elements (wallpaper, desktop icons)"), model_,
@@ -117,8 +118,7 @@ InspectionSettings::InspectionSettings(AppModel& model, QWidget* parent) : QWidg
 
     FormSection* keyboard = form->addSection(
         QStringLiteral("Keyboard"),
-        QStringLiteral("Works while Paneprobe is open, without Accessibility or Input Monitoring permission. Press it "
-                       "again during an inspection to cancel."));
+        Wording::text(Wording::table().shortcutHelp));
     keyboard->addToggle(QStringLiteral("Global inspection shortcut"), model_, &AppSettings::globalShortcutEnabled);
     auto* shortcutRow = new QWidget(keyboard);
     auto* shortcutLayout = new QHBoxLayout(shortcutRow);
@@ -252,12 +252,13 @@ void InspectionSettings::showValues()
         thickness_->setValue(wholeThickness(settings.highlightThickness));
     }
     thicknessValue_->setText(
-        QString::asprintf("%lld pt", static_cast<long long>(wholeThickness(settings.highlightThickness))));
+        Wording::text(Wording::table().thicknessValue,
+                      {QString::number(static_cast<long long>(wholeThickness(settings.highlightThickness)))}));
 
     // Turning the shortcut off ends a recording that could no longer be clicked away.
     if (!settings.globalShortcutEnabled && recording_)
         stopRecording();
-    record_->setText(recording_ ? QStringLiteral("Press keys\u2026") : qtText(settings.globalShortcut.display));
+    record_->setText(recording_ ? QStringLiteral("Press keys\u2026") : Wording::keyText(settings.globalShortcut));
     record_->setEnabled(settings.globalShortcutEnabled);
     reset_->setEnabled(settings.globalShortcutEnabled);
     updateConflict();

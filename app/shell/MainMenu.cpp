@@ -1,5 +1,6 @@
 #include "app/shell/MainMenu.h"
 
+#include "app/services/Wording.h"
 #include "app/ui/BrowserChrome.h"
 
 #include "app/shell/ActionItem.h"
@@ -194,12 +195,12 @@ QMenuBar* make(AppController& controller)
     disabledItem(application, QStringLiteral("Hide Others"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_H));
     disabledItem(application, QStringLiteral("Show All"), {});
     application->addSeparator();
-    item(application, QStringLiteral("Quit Paneprobe"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+    item(application, QStringLiteral("Quit Paneprobe"), Wording::quitShortcut(),
          [] { Application::shared().terminate(); });
     add(application, bar);
 
     QMenu* file = menu(QStringLiteral("File"), bar);
-    item(file, QStringLiteral("Inspect Window"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I),
+    item(file, QStringLiteral("Inspect Window"), Wording::inspectShortcut(),
          withController(controller, [](AppController& c) { c.startInspection(InspectionMode::interactive); }));
     QMenu* timed = menu(QStringLiteral("Timed Inspection"), file);
     for (int delay : AppSettings::allowedDelays) {

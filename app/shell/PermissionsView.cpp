@@ -1,5 +1,6 @@
 #include "app/shell/PermissionsView.h"
 
+#include "app/services/Wording.h"
 #include "app/ui/QtText.h"
 #include "app/shell/SettingsForm.h"
 #include "app/ui/Symbols.h"
@@ -18,28 +19,15 @@ using Kind = PermissionService::Kind;
 
 struct PermissionTexts {
     const char* symbol;
-    const char* description;
-    const char* withoutIt;
+    const std::string& description;
+    const std::optional<std::string>& withoutIt;
 };
 
-PermissionTexts texts(Kind kind)
+PermissionTexts texts(Kind kind, const PlatformWording& wording)
 {
-    switch (kind) {
-    case Kind::screenRecording:
-        return {"rectangle.dashed.badge.record",
-                "Lets macOS include other apps' window titles in the window list. Paneprobe never captures "
-                "screen "
-                "images.",
-                "Everything else works: owners, PIDs, window IDs, positions, sizes, layers, opacity, inspection, "
-                "browsing and process actions. Titles show as Unavailable."};
-    case Kind::accessibility:
-        return {"accessibility",
-                "Lets Paneprobe close a single window through the app's own close button when the window can be "
-                "matched with certainty.",
-                "Everything else works. Close Window is unavailable; Quit, Force Quit and Restart do not need "
-                "it."};
-    }
-    return {"", "", ""};
+    if (kind == Kind::screenRecording)
+        return {"rectangle.dashed.badge.record", wording.screenRecordingDescription, wording.screenRecordingWithout};
+    return {"accessibility", wording.accessibilityDescription, wording.accessibilityWithout};
 }
 
 // A symbol beside a text, as one label row.
@@ -60,20 +48,19 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, TextStyle style
 
 } // namespace
 
-PermissionsView::PermissionsView(QWidget* parent) : QWidget(parent)
+PermissionsView::PermissionsView(QWidget* parent, const PlatformWording& wording)
+    : QWidget(parent), wording_(wording)
 {
     SettingsForm* form = SettingsForm::filling(this);
 
     FormSection* intro = form->addSection();
-    auto* introText = new TextLabel(QStringLiteral("Paneprobe finds window owners, PIDs, window IDs, positions, sizes, "
-                                                   "layers and opacity with no permission at all. The permissions "
-                                                   "below are optional."),
+    auto* introText = new TextLabel(Wording::text(wording_.permissionsIntro),
                                     TextStyle::callout, TextTone::primary, intro);
     introText->setWordWrap(true);
     intro->addRow(introText);
 
     for (Kind kind : PermissionService::allCases) {
-        const PermissionTexts text = texts(kind);
+        const PermissionTexts text = texts(kind, wording_);
         const QString kindName = name(kind);
         FormSection* section = form->addSection();
         Rows& rows = rows_[kind];
@@ -84,21 +71,26 @@ PermissionsView::PermissionsView(QWidget* parent) : QWidget(parent)
         headingLayout->addWidget(
             symbolLabel(QString::fromLatin1(text.symbol), kindName, TextStyle::headline, TextTone::primary, heading));
         headingLayout->addStretch(1);
-        rows.granted = symbolLabel(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Granted"), TextStyle::body,
-                                   TextTone::positive, heading);
+        const PlatformWording& wording = wording_;
+        rows.granted = symbolLabel(QStringLiteral("checkmark.circle.fill"),
+                                   wording.permissionStatus ? Wording::text(*wording.permissionStatus)
+                                                            : QStringLiteral("Granted"),
+                                   TextStyle::body, TextTone::positive, heading);
         headingLayout->addWidget(rows.granted);
         rows.notGranted = new TextLabel(QStringLiteral("Not granted"), TextStyle::body, TextTone::secondary, heading);
         headingLayout->addWidget(rows.notGranted);
         section->addRow(heading);
 
         auto* description =
-            new TextLabel(QString::fromUtf8(text.description), TextStyle::callout, TextTone::primary, section);
+            new TextLabel(Wording::text(text.description), TextStyle::callout, TextTone::primary, section);
         description->setWordWrap(true);
         section->addRow(description);
-        auto* withoutIt = new TextLabel(QStringLiteral("Without it: ") + QString::fromUtf8(text.withoutIt),
-                                        TextStyle::callout, TextTone::secondary, section);
-        withoutIt->setWordWrap(true);
-        section->addRow(withoutIt);
+        if (text.withoutIt) {
+            auto* withoutIt = new TextLabel(QStringLiteral("Without it: ") + Wording::text(*text.withoutIt),
+                                            TextStyle::callout, TextTone::secondary, section);
+            withoutIt->setWordWrap(true);
+            section->addRow(withoutIt);
+        }
 
         auto* buttons = new QWidget(section);
         auto* buttonsLayout = new QHBoxLayout(buttons);
@@ -109,25 +101,25 @@ PermissionsView::PermissionsView(QWidget* parent) : QWidget(parent)
             refresh();
         });
         buttonsLayout->addWidget(rows.request);
-        auto* openSettings = new QPushButton(QStringLiteral("Open System Settings"), buttons);
-        connect(openSettings, &QPushButton::clicked, this,
-                [kind] { QDesktopServices::openUrl(QUrl(qtText(PermissionService::settingsURL(kind)))); });
-        buttonsLayout->addWidget(openSettings);
+        if (wording.openPermissionSettings) {
+            auto* openSettings = new QPushButton(Wording::text(*wording.openPermissionSettings), buttons);
+            connect(openSettings, &QPushButton::clicked, this,
+                    [kind] { QDesktopServices::openUrl(QUrl(qtText(PermissionService::settingsURL(kind)))); });
+            buttonsLayout->addWidget(openSettings);
+        }
         buttonsLayout->addStretch(1);
         section->addRow(buttons);
 
-        auto* revoke = new TextLabel(QStringLiteral("To revoke it, turn Paneprobe off in System Settings \u203a "
-                                                    "Privacy & Security \u203a ") +
-                                         kindName + QStringLiteral("."),
-                                     TextStyle::caption, TextTone::secondary, section);
-        revoke->setWordWrap(true);
-        section->addRow(revoke);
+        if (wording.revokePermission) {
+            auto* revoke = new TextLabel(Wording::text(*wording.revokePermission, {kindName}), TextStyle::caption,
+                                         TextTone::secondary, section);
+            revoke->setWordWrap(true);
+            section->addRow(revoke);
+        }
     }
 
     FormSection* closing = form->addSection();
-    auto* inputMonitoring = new TextLabel(
-        QStringLiteral("Input Monitoring is never needed: inspection uses an invisible layer that receives the click, "
-                       "and the global shortcut uses the system hot-key service."),
+    auto* inputMonitoring = new TextLabel(Wording::text(wording_.inputMonitoringNote),
         TextStyle::callout, TextTone::secondary, closing);
     inputMonitoring->setWordWrap(true);
     closing->addRow(inputMonitoring);
@@ -173,7 +165,8 @@ void PermissionsView::showStatus()
 {
     for (auto& [kind, rows] : rows_) {
         const auto it = granted_.find(kind);
-        const bool granted = it != granted_.end() && it->second;
+        // Where the platform has no such permission, there is nothing to request.
+        const bool granted = wording_.permissionStatus || (it != granted_.end() && it->second);
         rows.granted->setVisible(granted);
         rows.notGranted->setVisible(!granted);
         rows.request->setVisible(!granted);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/PermissionService.h"
+#include "app/services/Wording.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -24,7 +25,8 @@ class PermissionsView : public QWidget {
 public:
     using Kind = PermissionService::Kind;
 
-    explicit PermissionsView(QWidget* parent = nullptr);
+    // `wording` says what the platform has of each permission.
+    explicit PermissionsView(QWidget* parent = nullptr, const PlatformWording& wording = Wording::table());
 
     // Reads the permissions; redraws only when one of them changed.
     void refresh();
@@ -56,6 +58,7 @@ private:
     void showStatus();
 
     std::map<Kind, bool> granted_;
+    const PlatformWording& wording_;
     std::map<Kind, Rows> rows_;
     QTimer timer_;
 };

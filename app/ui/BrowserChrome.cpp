@@ -1,6 +1,8 @@
 #include "app/ui/BrowserChrome.h"
 
 #include "app/model/AppModel.h"
+#include "app/services/Wording.h"
+#include "app/shell/MainMenu.h"
 #include "app/ui/Brand.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
@@ -26,7 +28,7 @@ Toolbar makeToolbar(const QString& searchPrompt, QWidget* parent) {
     toolbar.bar->addWidget(spacer);
     toolbar.refresh =
         toolbar.bar->addAction(Symbols::icon(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh"));
-    toolbar.refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    toolbar.refresh->setShortcut(Wording::refreshShortcut());
     toolbar.search = new QLineEdit(toolbar.bar);
     toolbar.search->setPlaceholderText(searchPrompt);
     toolbar.search->setClearButtonEnabled(true);

@@ -1,4 +1,5 @@
 #include "core/CandidateRanker.h"
+#include "core/PlatformWording.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -348,7 +349,8 @@ TEST(CandidateRankerScore, BalancedAdjustments) {
     for (const auto& c : cases) {
         WindowTraits traits = WindowClassifier::traits(c.window, c.owner, mainDisplay);
         auto [score, reasons] =
-            CandidateRanker::score(c.window, traits, 0, mainDisplay, RankingPreference::balanced);
+            CandidateRanker::score(c.window, traits, 0, mainDisplay, RankingPreference::balanced,
+                                   PlatformWording::macOS());
         EXPECT_NEAR(score, c.score, 1e-9) << c.name;
         EXPECT_EQ(reasons, c.reasons) << c.name;
     }

@@ -1,4 +1,5 @@
 #include "core/DiagnosticReport.h"
+#include "core/PlatformWording.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,9 +23,10 @@ system_clock::time_point sampleDate() {
     return sys_days{2026y / 3 / 4} + 5h + 6min + 7s + 900ms; // the fraction is dropped
 }
 
+// Made on the original platform, whose wording the renderings are tested in.
 DiagnosticReport emptyReport(bool redacted = false) {
     return DiagnosticReport{"Paneprobe 1.0 (7)", sampleDate(), "Debian 12", "Editor — window 42", {}, {}, {},
-                            redacted};
+                            redacted, &PlatformWording::macOS()};
 }
 
 // Sections deliberately out of order, with the characters the renderings escape.
@@ -209,6 +211,27 @@ TEST(ReportRenderer, Json) {
     EXPECT_EQ(reread.properties, r.properties);
     EXPECT_EQ(reread.windowsAtPoint, r.windowsAtPoint);
     EXPECT_EQ(ReportRenderer::json(reread), out);
+}
+
+// A report made here names the distribution and kernel, under its own key,
+// and reads back as made here; one of the original platform reads as its own.
+TEST(ReportRenderer, SystemOfEachPlatform) {
+    DiagnosticReport here = emptyReport();
+    here.wording = &PlatformWording::linuxDesktop();
+    here.macOS = "Debian GNU/Linux 12 (bookworm), kernel 6.1.0";
+    const std::string on = " by Paneprobe 1.0 (7) on Debian GNU/Linux 12 (bookworm), kernel 6.1.0";
+    EXPECT_NE(ReportRenderer::text(here).find("Generated: 2026-03-04T05:06:07Z" + on + "\n"), std::string::npos);
+    EXPECT_NE(ReportRenderer::markdown(here).find("Generated 2026-03-04T05:06:07Z" + on + ".\n"), std::string::npos);
+
+    const auto json = nlohmann::json::parse(ReportRenderer::json(here));
+    EXPECT_EQ(json.at("system"), here.macOS);
+    EXPECT_FALSE(json.contains("macOS"));
+    for (const DiagnosticReport& report : {here, emptyReport()}) {
+        const auto reread = nlohmann::json::parse(ReportRenderer::json(report)).get<DiagnosticReport>();
+        EXPECT_EQ(reread.wording, report.wording);
+        EXPECT_EQ(reread.macOS, report.macOS);
+        EXPECT_EQ(ReportRenderer::text(reread), ReportRenderer::text(report));
+    }
 }
 
 TEST(ReportRenderer, JsonThatCannotBeEncodedIsAnEmptyObject) {

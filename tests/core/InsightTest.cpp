@@ -1,4 +1,5 @@
 #include "core/Insight.h"
+#include "core/PlatformWording.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -7,6 +8,11 @@ using namespace paneprobe;
 using Kind = Insight::Kind;
 
 namespace {
+
+// The insights in the original platform's wording.
+std::vector<Insight> originalInsights(const InsightContext& context) {
+    return InsightEngine::insights(context, PlatformWording::macOS());
+}
 
 const DisplayInfo mainDisplay{1, "Built-in", Rect(0, 0, 1920, 1080), 2.0, true};
 
@@ -48,7 +54,7 @@ std::optional<Insight> find(const std::vector<Insight>& insights, Kind kind) {
 } // namespace
 
 TEST(InsightEngine, PlainWindowHasNoInsights) {
-    EXPECT_TRUE(InsightEngine::insights(contextFor(plainWindow())).empty());
+    EXPECT_TRUE(originalInsights(contextFor(plainWindow())).empty());
 }
 
 TEST(InsightEngine, IdenticalBoundsNamesTheTwinCount) {
@@ -59,20 +65,20 @@ TEST(InsightEngine, IdenticalBoundsNamesTheTwinCount) {
     WindowInfo c = plainWindow(3, 500, Rect(100.1, 80.6, 400, 300)); // rounds to the same half points
     c.stackIndex = 2;
 
-    auto two = InsightEngine::insights(contextFor(a, {a, b}));
+    auto two = originalInsights(contextFor(a, {a, b}));
     ASSERT_FALSE(two.empty());
     EXPECT_EQ(two.front(), (Insight{Kind::identicalBounds,
                                     "Two windows from Notes occupy identical screen coordinates (X=100, Y=80.5, "
                                     "400 \u00D7 300).",
                                     "square.on.square"}));
 
-    auto three = InsightEngine::insights(contextFor(b, {a, b, c}));
+    auto three = originalInsights(contextFor(b, {a, b, c}));
     ASSERT_FALSE(three.empty());
     EXPECT_EQ(three.front().message,
               "3 windows from Notes occupy identical screen coordinates (X=100, Y=80.5, 400 \u00D7 300).");
 
     // The coordinates printed are the inspected window's own.
-    auto ofC = InsightEngine::insights(contextFor(c, {a, b, c}));
+    auto ofC = originalInsights(contextFor(c, {a, b, c}));
     ASSERT_FALSE(ofC.empty());
     EXPECT_EQ(ofC.front().message,
               "3 windows from Notes occupy identical screen coordinates (X=100.1, Y=80.6, 400 \u00D7 300).");
@@ -84,10 +90,10 @@ TEST(InsightEngine, IdenticalBoundsNeedsTwinsOfTheSameProcessInTheSnapshot) {
     WindowInfo otherProcess = plainWindow(2, 501, bounds);
     WindowInfo twin = plainWindow(3, 500, bounds);
 
-    EXPECT_FALSE(find(InsightEngine::insights(contextFor(a, {a, otherProcess})), Kind::identicalBounds));
+    EXPECT_FALSE(find(originalInsights(contextFor(a, {a, otherProcess})), Kind::identicalBounds));
     // A window missing from its snapshot has no group, even when others are twins.
     WindowInfo b = plainWindow(4, 500, bounds);
-    EXPECT_FALSE(find(InsightEngine::insights(contextFor(a, {twin, b})), Kind::identicalBounds));
+    EXPECT_FALSE(find(originalInsights(contextFor(a, {twin, b})), Kind::identicalBounds));
 }
 
 TEST(InsightEngine, OverlapAtPoint) {
@@ -99,7 +105,7 @@ TEST(InsightEngine, OverlapAtPoint) {
     for (const Case& c : cases) {
         InsightContext context = contextFor(plainWindow());
         context.windowsAtPoint = c.windowsAtPoint;
-        auto overlap = find(InsightEngine::insights(context), Kind::overlapAtPoint);
+        auto overlap = find(originalInsights(context), Kind::overlapAtPoint);
         EXPECT_EQ(overlap.has_value(), c.applies) << c.windowsAtPoint.value_or(-1);
         if (overlap) {
             EXPECT_EQ(overlap->message, std::to_string(*c.windowsAtPoint) +
@@ -117,14 +123,14 @@ TEST(InsightEngine, NoTitleSentenceDependsOnTitlePermission) {
         InsightContext context = contextFor(w);
 
         context.titlesAvailable = true;
-        auto available = find(InsightEngine::insights(context), Kind::noTitle);
+        auto available = find(originalInsights(context), Kind::noTitle);
         ASSERT_TRUE(available);
         EXPECT_EQ(available->message,
                   "This window has no title. Many panels and helper windows are untitled on purpose.");
         EXPECT_EQ(available->symbol, "textformat.alt");
 
         context.titlesAvailable = false;
-        auto withheld = find(InsightEngine::insights(context), Kind::noTitle);
+        auto withheld = find(originalInsights(context), Kind::noTitle);
         ASSERT_TRUE(withheld);
         EXPECT_EQ(withheld->message, "This window has no available title. This may be intentional or related to "
                                      "macOS privacy permissions (Screen Recording).");
@@ -174,7 +180,7 @@ TEST(InsightEngine, SingleKindMessages) {
          {Kind::coversDisplay, "This window covers an entire display.", "rectangle.inset.filled"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(InsightEngine::insights(contextFor(c.window)), std::vector<Insight>{c.expected}) << c.name;
+        EXPECT_EQ(originalInsights(contextFor(c.window)), std::vector<Insight>{c.expected}) << c.name;
     }
 }
 
@@ -182,18 +188,18 @@ TEST(InsightEngine, NamedLevelsAndOpaqueWindowsRaiseNothing) {
     for (std::int64_t layer : {0, 3, 8, 25, 101}) {
         WindowInfo w = plainWindow();
         w.layer = layer;
-        EXPECT_TRUE(InsightEngine::insights(contextFor(w)).empty()) << layer;
+        EXPECT_TRUE(originalInsights(contextFor(w)).empty()) << layer;
     }
     WindowInfo w = plainWindow();
     w.alpha = 0.1;
-    EXPECT_TRUE(InsightEngine::insights(contextFor(w)).empty());
+    EXPECT_TRUE(originalInsights(contextFor(w)).empty());
 }
 
 TEST(InsightEngine, BackgroundOwnerOnlyForOnScreenNonDesktopWindows) {
     WindowInfo onScreen = plainWindow();
     InsightContext context = contextFor(onScreen);
     context.owner.isBackground = true;
-    auto background = find(InsightEngine::insights(context), Kind::backgroundOwner);
+    auto background = find(originalInsights(context), Kind::backgroundOwner);
     ASSERT_TRUE(background);
     EXPECT_EQ(background->message, "This window belongs to a background application (one without a Dock icon).");
     EXPECT_EQ(background->symbol, "eye.slash");
@@ -201,19 +207,19 @@ TEST(InsightEngine, BackgroundOwnerOnlyForOnScreenNonDesktopWindows) {
     WindowInfo desktop = plainWindow();
     desktop.layer = WindowLevel::desktop;
     context.window = desktop;
-    EXPECT_FALSE(find(InsightEngine::insights(context), Kind::backgroundOwner));
+    EXPECT_FALSE(find(originalInsights(context), Kind::backgroundOwner));
 
     WindowInfo hidden = plainWindow();
     hidden.isOnScreen = false;
     context.window = hidden;
-    EXPECT_EQ(kinds(InsightEngine::insights(context)), std::vector<Kind>{Kind::offScreen});
+    EXPECT_EQ(kinds(originalInsights(context)), std::vector<Kind>{Kind::offScreen});
 }
 
 TEST(InsightEngine, FullScreenWindowInspectedAloneCoversDisplayOnly) {
     WindowInfo w = plainWindow(1, 500, Rect(0, 0, 1920, 1080));
     InsightContext context = contextFor(w);
     context.windowsAtPoint = 1;
-    EXPECT_EQ(kinds(InsightEngine::insights(context)), std::vector<Kind>{Kind::coversDisplay});
+    EXPECT_EQ(kinds(originalInsights(context)), std::vector<Kind>{Kind::coversDisplay});
 }
 
 TEST(InsightEngine, ListIsInKindOrder) {
@@ -230,7 +236,7 @@ TEST(InsightEngine, ListIsInKindOrder) {
     context.windowsAtPoint = 3;
     context.owner.isBackground = true;
 
-    EXPECT_EQ(kinds(InsightEngine::insights(context)),
+    EXPECT_EQ(kinds(originalInsights(context)),
               (std::vector<Kind>{Kind::identicalBounds, Kind::overlapAtPoint, Kind::noTitle, Kind::small,
                                  Kind::beyondDisplays, Kind::transparent, Kind::backgroundOwner,
                                  Kind::unusualLevel}));
@@ -239,7 +245,7 @@ TEST(InsightEngine, ListIsInKindOrder) {
     // is no background insight.
     context.displays.clear();
     context.window.isOnScreen = false;
-    auto kindsNow = kinds(InsightEngine::insights(context));
+    auto kindsNow = kinds(originalInsights(context));
     EXPECT_EQ(kindsNow, (std::vector<Kind>{Kind::identicalBounds, Kind::overlapAtPoint, Kind::noTitle, Kind::small,
                                            Kind::transparent, Kind::unusualLevel, Kind::offScreen}));
 }

@@ -1,4 +1,5 @@
 #include "core/LifecyclePolicy.h"
+#include "core/PlatformWording.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(LifecyclePolicy, Presence) {
         {false, true, true, true, false, false, {note}},
     };
     for (const Case& c : cases) {
-        LifecyclePolicy policy(settings(c.menuBar, c.hideDock, c.keepRunning));
+        LifecyclePolicy policy(settings(c.menuBar, c.hideDock, c.keepRunning), PlatformWording::macOS());
         SCOPED_TRACE(testing::Message() << c.menuBar << c.hideDock << c.keepRunning);
         EXPECT_EQ(policy.showsDockIcon, c.dock);
         EXPECT_EQ(policy.showsMenuBarIcon, c.menu);

@@ -126,12 +126,13 @@ TEST(ProtectionPolicy, CriticalNamesAreDistinctAndMatchedExactly) {
     }
 }
 
-// The program's profile: the rules and texts are the same, the tables mark
-// only the session's own plumbing, so packaged applications can be quit.
+// The program's profile: the rules are the same, the tables mark only the
+// session's own plumbing, so packaged applications can be quit; the texts
+// name this system.
 TEST(ProtectionPolicy, LinuxDesktopProfile) {
     const std::string critical =
-        " is a critical macOS component. Quitting it could log you out or make your Mac unresponsive.";
-    const std::string system = " is part of macOS. Paneprobe does not quit system components.";
+        " is a critical system component. Quitting it could log you out or make your computer unresponsive.";
+    const std::string system = " is part of the operating system. Paneprobe does not quit system components.";
     struct Case {
         const char* name;
         const char* executable;
@@ -168,7 +169,9 @@ TEST(ProtectionPolicy, LinuxDesktopProfile) {
     EXPECT_TRUE(ProtectionPolicy::evaluate(compositor).isAllowed());
     // The earlier rules still come first.
     const ProcessFacts init{1, "systemd", std::string("/lib/systemd/systemd"), 0, 501, 400, std::nullopt};
-    EXPECT_EQ(ProtectionPolicy::evaluate(init, session).reason(), "systemd is a core macOS process.");
+    EXPECT_EQ(ProtectionPolicy::evaluate(init, session).reason(), "systemd is a core system process.");
+    const ProcessFacts own{400, "Paneprobe", std::string("/usr/bin/paneprobe"), 501, 501, 400, std::nullopt};
+    EXPECT_EQ(ProtectionPolicy::evaluate(own, session).reason(), "This is Paneprobe itself. Use Quit Paneprobe (Ctrl+Q).");
 }
 
 TEST(ProtectionPolicy, ProcessAndExecutableNamesCountAsMuchAsTheDisplayName) {

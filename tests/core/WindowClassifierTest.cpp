@@ -1,4 +1,5 @@
 #include "core/WindowClassifier.h"
+#include "core/PlatformWording.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -63,10 +64,12 @@ TEST(WindowLevel, NamesAndDescriptions) {
         {2147483630, "Cursor", "2147483630 (Cursor)", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WindowLevel::name(c.level), c.name) << c.level;
-        EXPECT_EQ(WindowLevel::describe(c.level), c.description);
+        EXPECT_EQ(WindowLevel::name(c.level, PlatformWording::macOS()), c.name) << c.level;
+        EXPECT_EQ(WindowLevel::describe(c.level, PlatformWording::macOS()), c.description);
         EXPECT_EQ(WindowLevel::isDesktopLevel(c.level), c.desktop) << c.level;
     }
+    // Docks and panels of X11 share that level.
+    EXPECT_EQ(WindowLevel::describe(20), "20 (Panel)");
 }
 
 TEST(WindowTraits, SetOperations) {

@@ -1,4 +1,5 @@
 #include "core/WindowSearch.h"
+#include "core/PlatformWording.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -62,7 +63,7 @@ TEST(WindowListFilter, RawValuesLabelsAndCoding) {
         const Case& c = cases[i];
         EXPECT_EQ(allWindowListFilters[i], c.filter);
         EXPECT_EQ(rawValue(c.filter), c.raw);
-        EXPECT_EQ(label(c.filter), c.label);
+        EXPECT_EQ(label(c.filter, PlatformWording::macOS()), c.label);
         EXPECT_EQ(windowListFilterFromRawValue(c.raw), c.filter);
         nlohmann::json j = c.filter;
         EXPECT_EQ(j, c.raw);

@@ -1,6 +1,7 @@
 // The detail property catalogue, the report record and the version, date,
 // number and byte-count texts.
 #include "app/services/DetailBuilder.h"
+#include "platform/SystemComponents.h"
 #include "app/services/DisplayService.h"
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowEnumerationService.h"
@@ -68,7 +69,7 @@ ProcessDetails sampleProcess() {
     p.executablePath = "/opt/Sample.app/Contents/MacOS/Sample";
     p.version = "2.1";
     p.build = "210";
-    p.activationPolicy = "Regular (Dock app)";
+    p.activationPolicy = "Regular (taskbar app)";
     p.hasAppRecord = true;
     p.isRegularApp = true;
     p.launchDate = utc(2026, 1, 2, 3, 4, 5);
@@ -114,25 +115,25 @@ TEST(DetailBuilderTest, CatalogueOfAFullyDescribedWindow) {
          Sensitivity::none, false},
         {"app.build", "Build", "210", Source::reported, Section::application, "Not in the bundle's Info.plist",
          Sensitivity::none, false},
-        {"app.policy", "Activation policy", "Regular (Dock app)", Source::reported, Section::application,
+        {"app.policy", "Activation policy", "Regular (taskbar app)", Source::reported, Section::application,
          "No application record (not registered with the window server as an app)", Sensitivity::none, true},
         {"win.title", "Window title", "Quarterly Plan", Source::reported, Section::window, "The window has no title",
          Sensitivity::title, false},
         {"win.id", "Window ID", "4242", Source::reported, Section::window, std::nullopt, Sensitivity::none, false},
         {"win.pid", "Process ID", "321", Source::reported, Section::window, std::nullopt, Sensitivity::none, false},
         {"win.position", "Position", "X=100, Y=50", Source::reported, Section::window,
-         "Global coordinates, points, origin top-left of the main display", Sensitivity::none, false},
-        {"win.size", "Size", "800 \u00D7 600 points", Source::reported, Section::window, std::nullopt,
+         "Global coordinates, pixels, origin top-left of the main display", Sensitivity::none, false},
+        {"win.size", "Size", "800 \u00D7 600 pixels", Source::reported, Section::window, std::nullopt,
          Sensitivity::none, false},
         {"win.onscreen", "On screen", "Yes", Source::reported, Section::window,
-         "As reported by macOS; occluded windows still count as on screen", Sensitivity::none, false},
+         "As reported by the X server; occluded windows still count as on screen", Sensitivity::none, false},
         {"win.layer", "Layer", "3 (Floating)", Source::reported, Section::window, std::nullopt, Sensitivity::none,
          false},
         {"win.alpha", "Opacity", "0.50", Source::reported, Section::window, std::nullopt, Sensitivity::none, false},
         {"win.bounds", "Global bounds", "x 100\u2026900, y 50\u2026650", Source::reported, Section::window,
          std::nullopt, Sensitivity::none, true},
         {"win.memory", "Window memory", std::nullopt, Source::unavailable, Section::window,
-         "Not reported by Quartz Window Services", Sensitivity::none, true},
+         "Not reported by the X server", Sensitivity::none, true},
         {"win.sharing", "Sharing state", std::nullopt, Source::unavailable, Section::window, "Not reported",
          Sensitivity::none, true},
         {"win.store", "Backing store", std::nullopt, Source::unavailable, Section::window, "Not reported",
@@ -153,11 +154,11 @@ TEST(DetailBuilderTest, CatalogueOfAFullyDescribedWindow) {
          Sensitivity::user, true},
         {"proc.arch", "Running architecture", "x86_64", Source::reported, Section::process, "Not reported",
          Sensitivity::none, true},
-        {"proc.translated", "Rosetta translation", "No (native)", Source::reported, Section::process, "Not reported",
+        {"proc.translated", "Binary translation", "No (native)", Source::reported, Section::process, "Not reported",
          Sensitivity::none, true},
         {"proc.binaryArch", "Executable contains", "x86_64, arm64", Source::reported, Section::process,
          "Could not read the executable", Sensitivity::none, true},
-        {"proc.system", "macOS component", "No", Source::inferred, Section::process,
+        {"proc.system", "System component", "No", Source::inferred, Section::process,
          "From the executable location and platform signature", Sensitivity::none, true},
         {"sign.status", "Signature", "Valid", Source::reported, Section::signing, "Signing information unavailable",
          Sensitivity::none, true},
@@ -208,9 +209,23 @@ TEST(DetailBuilderTest, ConditionalValuesAndNotes) {
     WindowInfo untitled = sampleWindow();
     untitled.title = " ";
     EXPECT_EQ(property(DetailBuilder::properties(untitled, std::nullopt, kDisplays, false), "win.title")->note,
-              "macOS reports other apps' titles only with Screen Recording permission");
+              "The X server reports no title for this window");
     EXPECT_EQ(property(DetailBuilder::properties(untitled, std::nullopt, kDisplays, true), "win.title")->note,
               "The window has no title");
+
+    // An application known by its desktop entry has no Info.plist to lack a version.
+    ProcessDetails described = sampleProcess();
+    described.bundlePath = "/usr/share/applications/org.example.Sample.desktop";
+    described.version.reset();
+    described.build.reset();
+    for (const char* key : {"app.version", "app.build"}) {
+        EXPECT_EQ(property(DetailBuilder::properties(sampleWindow(), described, kDisplays, true), key)->note,
+                  "Not in the desktop entry")
+            << key;
+        EXPECT_EQ(property(DetailBuilder::properties(sampleWindow(), sampleProcess(), kDisplays, true), key)->note,
+                  "Not in the bundle's Info.plist")
+            << key;
+    }
 
     ProcessDetails p = sampleProcess();
     p.architectureInferred = true;
@@ -221,7 +236,7 @@ TEST(DetailBuilderTest, ConditionalValuesAndNotes) {
     p.isSystem = true;
     auto list = DetailBuilder::properties(sampleWindow(), p, kDisplays, true);
     EXPECT_EQ(property(list, "proc.arch")->source, Source::inferred);
-    EXPECT_EQ(property(list, "proc.arch")->note, "From the host CPU and the Rosetta translation flag");
+    EXPECT_EQ(property(list, "proc.arch")->note, "From the host CPU");
     EXPECT_EQ(property(list, "proc.parent")->value, "? (1)");
     EXPECT_EQ(property(list, "proc.user")->value, "uid (1000)");
     EXPECT_EQ(property(list, "proc.translated")->value, "Yes (Intel code translated)");
@@ -391,7 +406,7 @@ TEST(DetailBuilderTest, ReportOfOneWindow) {
     EXPECT_GE(report.generatedAt, before);
     EXPECT_LE(report.generatedAt, std::chrono::system_clock::now());
     EXPECT_EQ(report.generator, DetailBuilder::appVersionString());
-    EXPECT_EQ(report.macOS, DetailBuilder::macOSVersion());
+    EXPECT_EQ(report.macOS, SystemComponents::systemVersion());
     EXPECT_EQ(report.subject, "Sample \u2013 window 4242");
     EXPECT_EQ(report.properties, properties);
     EXPECT_EQ(report.insights, std::vector<std::string>{"This window has no title."});
@@ -445,7 +460,7 @@ TEST(DetailBuilderFixtureTest, RowsOfTheFixtureWindow) {
         {"app.path", test::FixtureProcess::bundlePath()},
         {"app.version", "1.0"},
         {"app.build", "1"},
-        {"app.policy", "Regular (Dock app)"},
+        {"app.policy", "Regular (taskbar app)"},
         {"win.title", "Paneprobe Fixture"},
         {"win.id", std::to_string(main->id)},
         {"win.pid", std::to_string(fixture.pid())},

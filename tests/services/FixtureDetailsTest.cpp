@@ -39,7 +39,7 @@ TEST(FixtureDetails, DescribesTheFixtureApplication)
     EXPECT_EQ(d->build, "1");
     EXPECT_TRUE(d->hasAppRecord);
     EXPECT_TRUE(d->isRegularApp);
-    EXPECT_EQ(d->activationPolicy, "Regular (Dock app)");
+    EXPECT_EQ(d->activationPolicy, "Regular (taskbar app)");
     EXPECT_EQ(d->name, "PaneprobeFixture");
 
     ASSERT_TRUE(d->startMicros);

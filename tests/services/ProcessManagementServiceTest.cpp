@@ -321,10 +321,10 @@ TEST(ProcessManagement, AnotherUsersProcessIsRefused)
     ASSERT_TRUE(details->uid);
     std::string expected;
     if (details->pid <= 1)
-        expected = details->name + " is a core macOS process.";
+        expected = details->name + " is a core system process.";
     else if (ProtectionPolicy::isCriticalName(details->name))
-        expected = details->name + " is a critical macOS component. Quitting it could log you out or make your "
-                                   "Mac unresponsive.";
+        expected = details->name + " is a critical system component. Quitting it could log you out or make your "
+                                   "computer unresponsive.";
     else if (*details->uid == 0)
         expected = details->name + " runs as root. Paneprobe never asks for administrator privileges.";
     else

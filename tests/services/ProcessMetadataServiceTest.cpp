@@ -27,8 +27,8 @@ using Names = std::vector<std::string>;
 TEST(ProcessMetadataTables, PolicyTexts)
 {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "Regular (Dock app)"},
-        {1, "Accessory (no Dock icon)"},
+        {0, "Regular (taskbar app)"},
+        {1, "Accessory (no taskbar entry)"},
         {2, "Background only"},
         {7, "Unknown (7)"},
         {-1, "Unknown (-1)"},
@@ -259,7 +259,7 @@ TEST_F(DetailsTest, ApplicationRecord)
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->hasAppRecord);
     EXPECT_TRUE(d->isRegularApp);
-    EXPECT_EQ(d->activationPolicy, "Regular (Dock app)");
+    EXPECT_EQ(d->activationPolicy, "Regular (taskbar app)");
     EXPECT_EQ(d->name, "Editor");
     EXPECT_EQ(d->executablePath, "/Apps/Editor.app/Contents/MacOS/Editor");
     EXPECT_EQ(d->bundlePath, "/Apps/Editor.app");

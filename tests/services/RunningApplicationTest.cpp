@@ -259,7 +259,7 @@ TEST_F(RunningApplicationTest, FromABundleThroughTheServices)
         ASSERT_TRUE(d);
         EXPECT_TRUE(d->hasAppRecord);
         EXPECT_TRUE(d->isRegularApp);
-        EXPECT_EQ(d->activationPolicy, "Regular (Dock app)");
+        EXPECT_EQ(d->activationPolicy, "Regular (taskbar app)");
         EXPECT_EQ(d->name, "Sleeper Display");
         EXPECT_EQ(d->bundleIdentifier, "org.example.Sleeper");
         EXPECT_EQ(d->bundlePath, bundle.string());

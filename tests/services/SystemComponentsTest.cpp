@@ -22,7 +22,7 @@ namespace paneprobe {
 namespace {
 
 const std::string kCritical =
-    " is a critical macOS component. Quitting it could log you out or make your Mac unresponsive.";
+    " is a critical system component. Quitting it could log you out or make your computer unresponsive.";
 
 // Polls (the selection owner and the window list send us no events).
 template <class Predicate> bool eventually(Predicate predicate)
@@ -90,6 +90,31 @@ TEST(SystemComponents, APackagedProgramOfTheUserIsAnOrdinaryApplication)
         const auto traits = WindowClassifier::traits(window, owner.traits, displays);
         EXPECT_NE(WindowClassifier::category(traits, window.layer), WindowCategory::system);
     }
+}
+
+// The distribution's name as os-release gives it, with the kernel's version.
+TEST(SystemComponents, SystemVersion)
+{
+    struct Case {
+        const char* name;
+        std::string_view osRelease;
+        std::string_view kernel;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"quoted", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n",
+         "6.1.0-18-amd64", "Debian GNU/Linux 12 (bookworm), kernel 6.1.0"},
+        {"single-quoted, no final line feed", "PRETTY_NAME='Arch Linux'", "6.7.4-arch1-1", "Arch Linux, kernel 6.7.4"},
+        {"unquoted", "PRETTY_NAME=Gentoo\n", "6.6.13-gentoo", "Gentoo, kernel 6.6.13"},
+        {"escapes", "PRETTY_NAME=\"My \\\"Dev\\\" \\$OS\"\n", "6.1", "My \"Dev\" $OS, kernel 6.1"},
+        {"a key that only ends alike", "XPRETTY_NAME=\"Wrong\"\n", "6.1.0", "Linux, kernel 6.1.0"},
+        {"no file: the os-release default", "", "5.15.133.1-microsoft-standard-WSL2", "Linux, kernel 5.15.133.1"},
+        {"empty name", "PRETTY_NAME=\"\"\n", "6.1.0", "Linux, kernel 6.1.0"},
+        {"no kernel", "PRETTY_NAME=\"Fedora Linux 39\"\n", "", "Fedora Linux 39"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SystemComponents::systemVersion(c.osRelease, c.kernel), c.expected) << c.name;
+    EXPECT_NE(SystemComponents::systemVersion().find(", kernel "), std::string::npos);
 }
 
 } // namespace

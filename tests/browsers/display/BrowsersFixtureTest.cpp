@@ -188,7 +188,7 @@ TEST_F(BrowsersFixtureTest, TheProcessesSectionRevealsTheFocusedFixture) {
     EXPECT_EQ(line->row().version, "1.0");
     EXPECT_EQ(
         ProcessLine::summaryText(line->row()),
-        QStringLiteral("%1 windows · Regular (Dock app) · Running").arg(test::FixtureProcess::kWindowCount));
+        QStringLiteral("%1 windows · Regular (taskbar app) · Running").arg(test::FixtureProcess::kWindowCount));
     EXPECT_TRUE(view.list()->viewport()->rect().intersects(view.list()->visualItemRect(item)));
     ASSERT_EQ(item->childCount(), static_cast<int>(test::FixtureProcess::kWindowCount));
     ASSERT_TRUE(view.windowLine(main.id));

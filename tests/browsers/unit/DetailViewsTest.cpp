@@ -57,7 +57,7 @@ TEST(DetailHeaderCardTest, WhileLoadingOnlyTheWindowIsKnown) {
         EXPECT_EQ(card.identifierLabel()->text(), second);
         EXPECT_EQ(card.subtitle(), "PID 999999 · Window 7");
         EXPECT_FALSE(card.revealButton()->isEnabled());
-        for (const char* entry : {"Activate Application", "Open Application", "Reveal Executable in Finder",
+        for (const char* entry : {"Activate Application", "Open Application", "Show Executable in File Manager",
                                   "Inspect Parent Process"})
             EXPECT_FALSE(menuAction(card.moreMenu(), entry)->isEnabled()) << entry;
         EXPECT_TRUE(menuAction(card.moreMenu(), "Highlight Window on Screen")->isEnabled());
@@ -75,9 +75,9 @@ TEST(DetailHeaderCardTest, LoadedFactsFillTheCardIn) {
     EXPECT_EQ(card.subtitle(), "PID 999999 · Version 2.1 · Window 7");
     EXPECT_EQ(card.subtitleLabel()->text(), card.subtitle());
     EXPECT_TRUE(card.revealButton()->isEnabled());
-    EXPECT_EQ(card.revealButton()->toolTip(), "Show the application (or its executable) in Finder.");
+    EXPECT_EQ(card.revealButton()->toolTip(), "Show the application (or its executable) in the file manager.");
     EXPECT_EQ(card.moreButton()->toolTip(), "More actions");
-    for (const char* entry : {"Activate Application", "Open Application", "Reveal Executable in Finder",
+    for (const char* entry : {"Activate Application", "Open Application", "Show Executable in File Manager",
                               "Highlight Window on Screen", "Inspect Parent Process"})
         EXPECT_TRUE(menuAction(card.moreMenu(), entry)->isEnabled()) << entry;
 
@@ -104,10 +104,10 @@ TEST(DetailHeaderCardTest, EntriesFollowWhatTheFactsHold) {
              d.hasAppRecord = false;
          },
          "PID 999999 · Window 7",
-         {{"Reveal in Finder", true},
+         {{"Show in File Manager", true},
           {"Open Application", false},
           {"Activate Application", false},
-          {"Reveal Executable in Finder", true}}},
+          {"Show Executable in File Manager", true}}},
         {"parent is pid 1",
          [](ProcessDetails& d, WindowInfo&) { d.ppid = 1; },
          {},
@@ -137,7 +137,7 @@ TEST(DetailHeaderCardTest, EntriesFollowWhatTheFactsHold) {
             EXPECT_EQ(card.subtitle(), c.subtitle);
         }
         for (const auto& [entry, enabled] : c.enabled) {
-            const bool actual = entry == "Reveal in Finder" ? card.revealButton()->isEnabled()
+            const bool actual = entry == "Show in File Manager" ? card.revealButton()->isEnabled()
                                                             : menuAction(card.moreMenu(), entry)->isEnabled();
             EXPECT_EQ(actual, enabled) << entry.toStdString();
         }

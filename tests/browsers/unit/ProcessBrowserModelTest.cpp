@@ -94,8 +94,8 @@ TEST(ProcessBrowserModelTest, ApplicationsThenOtherOwnersWithKindsStatesAndNames
         const char* state;
         std::size_t windows;
     } expected[] = {
-        {10, "Editor", "Regular (Dock app)", "Running", 2},
-        {11, "Hidden Helper", "Accessory (no Dock icon)", "Hidden", 0},
+        {10, "Editor", "Regular (taskbar app)", "Running", 2},
+        {11, "Hidden Helper", "Accessory (no taskbar entry)", "Hidden", 0},
         {12, "helperd", "Background only", "Active", 0},
         {14, "PID 14", "Unknown (7)", "Running", 0},
         // The terminated application still owns a window: a window owner.

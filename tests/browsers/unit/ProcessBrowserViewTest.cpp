@@ -102,12 +102,12 @@ TEST_F(ProcessBrowserViewTest, ProcessAndWindowLines) {
     EXPECT_EQ(text(editor, "version"), "3.0");
     EXPECT_EQ(text(editor, "identifier"), "com.example.editor");
     EXPECT_EQ(text(editor, "pid"), QStringLiteral("PID %1").arg(kEditor));
-    EXPECT_EQ(text(editor, "summary"), "3 windows · Regular (Dock app) · Running");
+    EXPECT_EQ(text(editor, "summary"), "3 windows · Regular (taskbar app) · Running");
     EXPECT_FALSE(editor->findChild<Badge*>());
     ProcessLine* idle = view().line(kIdle);
     EXPECT_EQ(text(idle, "identifier"), "/opt/idle/bin/idle");
     EXPECT_EQ(idle->toolTip(), "/opt/idle/bin/idle");
-    EXPECT_EQ(text(idle, "summary"), "0 windows · Regular (Dock app) · Running");
+    EXPECT_EQ(text(idle, "summary"), "0 windows · Regular (taskbar app) · Running");
     EXPECT_EQ(text(idle, "version"), "<none>");
     EXPECT_EQ(text(view().line(kDaemon), "summary"), "1 window · Process (no app record) · Running");
 

@@ -319,7 +319,7 @@ TEST(ResultsViewTest, ToolbarCallsTheModelsActions) {
         return static_cast<QAction*>(nullptr);
     };
     ASSERT_NE(action("Inspect Again"), nullptr);
-    EXPECT_EQ(action("Inspect Again")->toolTip(), "Inspect another window (⇧⌘I)");
+    EXPECT_EQ(action("Inspect Again")->toolTip(), "Inspect another window (Ctrl+Shift+I)");
     action("Inspect Again")->trigger();
     EXPECT_EQ(inspections, std::vector<std::optional<InspectionMode>>{InspectionMode::interactive});
 

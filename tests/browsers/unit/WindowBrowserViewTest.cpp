@@ -98,7 +98,7 @@ TEST_F(WindowBrowserViewTest, EachShowingCopiesTheSettingsAndRefreshes) {
     app->setSettings(settings);
     EXPECT_EQ(list.reads, 0);
     EXPECT_FALSE(view().updatedLabel()->isVisibleTo(&view()));
-    EXPECT_EQ(view().countLabel()->text(), "0 of 0 windows reported by macOS");
+    EXPECT_EQ(view().countLabel()->text(), "0 of 0 windows reported by the X server");
 
     shown();
     EXPECT_EQ(list.reads, 1);
@@ -106,7 +106,7 @@ TEST_F(WindowBrowserViewTest, EachShowingCopiesTheSettingsAndRefreshes) {
     EXPECT_EQ(model().interval(), 5);
     // The timer waits for the switch.
     EXPECT_EQ(model().timer(), nullptr);
-    EXPECT_EQ(view().countLabel()->text(), "4 of 5 windows reported by macOS");
+    EXPECT_EQ(view().countLabel()->text(), "4 of 5 windows reported by the X server");
     EXPECT_TRUE(view().updatedLabel()->isVisibleTo(&view()));
     EXPECT_TRUE(view().updatedLabel()->text().startsWith("· updated "))
         << view().updatedLabel()->text().toStdString();
@@ -155,7 +155,7 @@ TEST_F(WindowBrowserViewTest, ControlsAndSearchEditTheModel) {
     QTest::keyClicks(view().searchField(), "beta");
     EXPECT_EQ(model().query(), "beta");
     EXPECT_EQ(table().rowCount(), 2);
-    EXPECT_EQ(view().countLabel()->text(), "2 of 5 windows reported by macOS");
+    EXPECT_EQ(view().countLabel()->text(), "2 of 5 windows reported by the X server");
 
     view().groupToggle()->click();
     EXPECT_TRUE(model().grouped());

@@ -349,8 +349,13 @@ TEST(WindowOutlineModelTest, HeaderTitlesAndTips) {
         titles << model.headerData(column, Qt::Horizontal).toString();
     EXPECT_EQ(titles, (QStringList{"Application", "Window Title", "PID", "Window ID", "Layer", "Position",
                                    "Size", "Opacity", "On Screen", "Kind"}));
-    EXPECT_EQ(model.headerData(WindowOutlineModel::wid, Qt::Horizontal, Qt::ToolTipRole).toString(),
-              "Quartz window number");
+    const std::pair<int, const char*> tips[] = {
+        {WindowOutlineModel::title, "Reported title; empty when the window sets none"},
+        {WindowOutlineModel::wid, "X window ID"},
+        {WindowOutlineModel::size, "Width × height in pixels"},
+    };
+    for (const auto& [column, tip] : tips)
+        EXPECT_EQ(model.headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(), QString::fromUtf8(tip));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // against the built fixture in a private X session.
 #include "core/SettingsStore.h"
 #include "platform/QtUserDefaults.h"
+#include "platform/SystemComponents.h"
 #include "platform/XOverlays.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/XTestClient.h"
@@ -70,10 +71,11 @@ const std::set<QString> checkNames{
     "architecture",
     "fixture may be managed",
     "identity re-validation",
-    "WindowServer protected",
-    "Window Server protected",
-    "loginwindow protected",
-    "Dock protected",
+    "Xorg protected",
+    "gnome-shell protected",
+    "plasmashell protected",
+    "xfce4-panel protected",
+    "xfdesktop protected",
     "Close Window disabled for identical windows",
     "Close Window available for the regular titled window",
     "inspection overlays shown",
@@ -96,16 +98,17 @@ const std::set<QString> checkNames{
     "action on exited process refused",
 };
 const std::set<QString> skipNames{"ad-hoc signature recognised", "Close Window on a unique window"};
-// Names printed only on a failure, or for processes of the original platform
-// that do not run here.
+// Names printed only on a failure, or for desktop processes that do not run in
+// the test session.
 const std::set<QString> notExpectedHere{"launch fixture",
                                         "restart",
                                         "force quit",
                                         "ad-hoc signature recognised",
-                                        "WindowServer protected",
-                                        "Window Server protected",
-                                        "loginwindow protected",
-                                        "Dock protected"};
+                                        "Xorg protected",
+                                        "gnome-shell protected",
+                                        "plasmashell protected",
+                                        "xfce4-panel protected",
+                                        "xfdesktop protected"};
 
 // Each measurement with the form of its value.
 const std::map<QString, QRegularExpression> measurements{
@@ -121,7 +124,8 @@ void expectSelfTestPasses(const ProgramRun& run) {
     ASSERT_TRUE(run.finished) << "the self-test did not end";
     ASSERT_GE(run.lines.size(), 3);
     EXPECT_TRUE(
-        run.lines[0].startsWith(QStringLiteral("Paneprobe self-test") + dash + "Paneprobe 1.0.0 (1), macOS "))
+        run.lines[0].startsWith(QStringLiteral("Paneprobe self-test") + dash + "Paneprobe 1.0.0 (1), " +
+                                QString::fromStdString(SystemComponents::systemVersion()) + ", "))
         << run.lines[0].toStdString();
     EXPECT_TRUE(run.lines[1].startsWith("Displays: ") && run.lines[1].endsWith(" @1.0x"))
         << run.lines[1].toStdString();

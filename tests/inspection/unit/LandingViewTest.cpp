@@ -81,7 +81,7 @@ TEST_F(LandingViewTest, ControlsExplainThemselvesUnderTheAboutPagesTagline) {
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                             [](const QLabel* label) { return label->text() == Brand::productTagline(); }));
     EXPECT_EQ(view->inspectCard()->toolTip(),
-              QStringLiteral("Hide Paneprobe and inspect the window under the pointer (⇧⌘I). Esc cancels; nothing "
+              QStringLiteral("Hide Paneprobe and inspect the window under the pointer (Ctrl+Shift+I). Esc cancels; nothing "
                              "underneath is clicked."));
     EXPECT_EQ(view->browseButton()->toolTip(),
               QStringLiteral("List every window of every application, including hidden and off-screen ones."));

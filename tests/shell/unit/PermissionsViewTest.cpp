@@ -15,7 +15,8 @@ namespace {
 using Kind = PermissionService::Kind;
 using test::withText;
 
-// The view over permissions a test grants and revokes.
+// The view over permissions a test grants and revokes, on the original
+// platform, which has them.
 class PermissionsViewTest : public ::testing::Test {
 protected:
     PermissionsViewTest()
@@ -48,7 +49,7 @@ protected:
     std::map<Kind, bool> system{{Kind::screenRecording, true}, {Kind::accessibility, false}};
     std::vector<Kind> requests;
     int reads = 0;
-    PermissionsView view;
+    PermissionsView view{nullptr, PlatformWording::macOS()};
 };
 
 TEST_F(PermissionsViewTest, BeforeTheFirstReadBothShowNotGrantedWithTheirRequestButtons)
@@ -108,17 +109,40 @@ TEST_F(PermissionsViewTest, OpenSystemSettingsOpensEachKindsAddress)
             QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"))}));
 }
 
-TEST(PermissionsView, OnX11BothPermissionsAreGrantedAndNothingIsRequested)
+TEST_F(PermissionsViewTest, TellsHowToRevoke)
+{
+    show();
+    EXPECT_TRUE(withText<TextLabel>(&view, "To revoke it, turn Paneprobe off in System Settings \u203a Privacy & "
+                                           "Security \u203a Screen Recording."));
+}
+
+// X11 has neither permission: both rows say so, with the reason, whatever a
+// read answers, and offer no button.
+TEST(PermissionsView, OnX11NeitherPermissionIsNeededAndNoButtonShows)
 {
     PermissionsView view;
+    view.isGranted = [](Kind) { return false; };
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     for (Kind kind : PermissionService::allCases) {
         EXPECT_TRUE(view.grantedStatus(kind)->isVisible());
-        EXPECT_FALSE(view.requestButton(kind)->isVisible());
+        EXPECT_FALSE(view.notGrantedStatus(kind)->isVisible());
     }
-    EXPECT_TRUE(withText<TextLabel>(&view, "To revoke it, turn Paneprobe off in System Settings \u203a Privacy & "
-                                           "Security \u203a Screen Recording."));
+    int notNeeded = 0;
+    for (TextLabel* label : view.findChildren<TextLabel*>()) {
+        notNeeded += label->text() == QStringLiteral("Not needed on X11") && label->isVisible();
+        EXPECT_FALSE(label->text().startsWith(QStringLiteral("Without it"))) << label->text().toStdString();
+        EXPECT_FALSE(label->text().startsWith(QStringLiteral("To revoke it"))) << label->text().toStdString();
+        // Nothing here is optional: there is nothing to grant.
+        EXPECT_FALSE(label->text().contains(QStringLiteral("optional"))) << label->text().toStdString();
+    }
+    EXPECT_EQ(notNeeded, 2);
+    EXPECT_TRUE(withText<TextLabel>(&view, "X11 gives every client the titles of every window, so titles always "
+                                           "show. Paneprobe never captures screen images."));
+    EXPECT_TRUE(withText<TextLabel>(&view, "X11 lets every client close windows through the window manager, so "
+                                           "Close Window works when the window can be matched with certainty."));
+    for (QPushButton* button : view.findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
 }
 
 TEST(PermissionsView, PollsOnlyWhileItsTabIsShown)

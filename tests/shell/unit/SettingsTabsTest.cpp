@@ -90,8 +90,8 @@ std::function<void(QWidget*)> picking(const char* label, const char* entry)
 }
 
 const ControlCase controlCases[] = {
-    {"MenuBarIcon", "General", clicking("Show icon in menu bar"), [](AppSettings& s) { s.showMenuBarIcon = true; }},
-    {"HideDockIcon", "General", clicking("Hide Dock icon while the menu bar icon is shown"),
+    {"MenuBarIcon", "General", clicking("Show tray icon"), [](AppSettings& s) { s.showMenuBarIcon = true; }},
+    {"HideDockIcon", "General", clicking("Hide taskbar entry while the tray icon is shown"),
      [](AppSettings& s) { s.hideDockIconInMenuBarMode = true; }, [](AppSettings& s) { s.showMenuBarIcon = true; }},
     {"KeepRunning", "General", clicking("Keep running after closing the main window"),
      [](AppSettings& s) { s.keepRunningAfterLastWindowClosed = true; }},
@@ -108,7 +108,7 @@ const ControlCase controlCases[] = {
     {"Thickness", "Inspection",
      [](QWidget* tab) { QTest::keyClick(static_cast<InspectionSettings*>(tab)->thicknessSlider(), Qt::Key_End); },
      [](AppSettings& s) { s.highlightThickness = 8; }},
-    {"SystemWindows", "Inspection", clicking("System windows (menu bar, Dock, Control Center\u2026)"),
+    {"SystemWindows", "Inspection", clicking("System windows (panels, taskbar, desktop\u2026)"),
      [](AppSettings& s) { s.includeSystemWindows = false; }},
     {"TransparentWindows", "Inspection", clicking("Transparent windows"),
      [](AppSettings& s) { s.includeTransparentWindows = false; }},
@@ -192,12 +192,12 @@ TEST_F(SettingsTabsTest, TheThicknessSliderGivesWholePointsFromOneToEight)
     EXPECT_EQ(slider->minimum(), 1);
     EXPECT_EQ(slider->maximum(), 8);
     // A stored fraction shows as a whole number and is not rewritten by showing it.
-    EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("3 pt"));
+    EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("3 px"));
     EXPECT_EQ(defaults->saves, 0);
 
     QTest::keyClick(slider, Qt::Key_Home);
     EXPECT_EQ(model->settings().highlightThickness, 1.0);
-    EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("1 pt"));
+    EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("1 px"));
     QTest::keyClick(slider, Qt::Key_Left);
     EXPECT_EQ(model->settings().highlightThickness, 1.0);
     QTest::keyClick(slider, Qt::Key_Right);
@@ -205,7 +205,7 @@ TEST_F(SettingsTabsTest, TheThicknessSliderGivesWholePointsFromOneToEight)
     QTest::keyClick(slider, Qt::Key_End);
     QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(model->settings().highlightThickness, 8.0);
-    EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("8 pt"));
+    EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("8 px"));
 }
 
 TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther)
@@ -214,8 +214,8 @@ TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther)
     SettingsTabs second(*model);
     second.show();
 
-    click(tab("General"), "Show icon in menu bar");
-    EXPECT_TRUE(withText<QCheckBox>(&second, "Show icon in menu bar")->isChecked());
+    click(tab("General"), "Show tray icon");
+    EXPECT_TRUE(withText<QCheckBox>(&second, "Show tray icon")->isChecked());
     // The login item's status too, though it is read from the system.
     click(tab("General"), "Launch at login");
     EXPECT_TRUE(withText<QCheckBox>(&second, "Launch at login")->isChecked());
@@ -230,7 +230,7 @@ TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther)
     QTest::keyClick(secondInspection->thicknessSlider(), Qt::Key_End);
     auto* firstInspection = static_cast<InspectionSettings*>(tab("Inspection"));
     EXPECT_EQ(firstInspection->thicknessSlider()->value(), 8);
-    EXPECT_EQ(firstInspection->thicknessLabel()->text(), QStringLiteral("8 pt"));
+    EXPECT_EQ(firstInspection->thicknessLabel()->text(), QStringLiteral("8 px"));
     EXPECT_EQ(defaults->saves, 4);
 }
 
@@ -242,28 +242,28 @@ TEST_F(SettingsTabsTest, TheDockToggleWaitsForTheMenuBarIconAndKeepsItsValue)
     initial.hideDockIconInMenuBarMode = true;
     makeTabs(initial);
     QWidget* general = tab("General");
-    QCheckBox* hideDock = withText<QCheckBox>(general, "Hide Dock icon while the menu bar icon is shown");
-    TextLabel* startupFooter = withText<TextLabel>(general, "At login Paneprobe opens its window. Turn on the menu bar "
+    QCheckBox* hideDock = withText<QCheckBox>(general, "Hide taskbar entry while the tray icon is shown");
+    TextLabel* startupFooter = withText<TextLabel>(general, "At login Paneprobe opens its window. Turn on the tray "
                                                             "icon to start quietly instead.");
     EXPECT_FALSE(hideDock->isEnabled());
     EXPECT_TRUE(hideDock->isChecked());
     EXPECT_EQ(hideDock->toolTip(),
-              QStringLiteral("Available only with the menu bar icon, so Paneprobe always stays reachable."));
-    TextLabel* note = withText<TextLabel>(general, "The Dock icon stays visible while the menu bar icon is off.");
+              QStringLiteral("Available only with the tray icon, so Paneprobe always stays reachable."));
+    TextLabel* note = withText<TextLabel>(general, "The taskbar entry stays visible while the tray icon is off.");
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->isVisible());
 
-    click(general, "Show icon in menu bar");
+    click(general, "Show tray icon");
     EXPECT_TRUE(hideDock->isEnabled());
     EXPECT_TRUE(hideDock->isChecked());
     EXPECT_TRUE(stored().hideDockIconInMenuBarMode);
-    EXPECT_EQ(startupFooter->text(), QStringLiteral("At login Paneprobe starts quietly in the menu bar."));
+    EXPECT_EQ(startupFooter->text(), QStringLiteral("At login Paneprobe starts quietly in the system tray."));
     for (TextLabel* label : general->findChildren<TextLabel*>())
-        EXPECT_FALSE(label->text().startsWith("The Dock icon stays") && label->isVisible());
+        EXPECT_FALSE(label->text().startsWith("The taskbar entry stays") && label->isVisible());
 
-    click(general, "Show icon in menu bar");
+    click(general, "Show tray icon");
     EXPECT_FALSE(hideDock->isEnabled());
-    EXPECT_EQ(startupFooter->text(), QStringLiteral("At login Paneprobe opens its window. Turn on the menu bar icon to "
+    EXPECT_EQ(startupFooter->text(), QStringLiteral("At login Paneprobe opens its window. Turn on the tray icon to "
                                                     "start quietly instead."));
 }
 
@@ -313,7 +313,7 @@ TEST_F(SettingsTabsTest, LaunchAtLoginWritesTheAutostartEntryAndShowsWhatTheSyst
     TextLabel* status = withText<TextLabel>(general, "Paneprobe opens when you log in.");
     ASSERT_TRUE(status);
     EXPECT_EQ(status->tone(), TextTone::secondary);
-    EXPECT_FALSE(withText<QPushButton>(general, "Open Login Items Settings")->isVisible());
+    EXPECT_FALSE(withText<QPushButton>(general, "Open Autostart Folder")->isVisible());
 
     toggle->click();
     EXPECT_EQ(Autostart::status(), Autostart::Status::notRegistered);
@@ -361,14 +361,14 @@ TEST_F(SettingsTabsTest, WaitingForApprovalKeepsTheToggleOnAndOffersTheSettings)
     GeneralSettings view(*model, items);
     view.show();
     QCheckBox* toggle = withText<QCheckBox>(&view, "Launch at login");
-    QPushButton* open = withText<QPushButton>(&view, "Open Login Items Settings");
+    QPushButton* open = withText<QPushButton>(&view, "Open Autostart Folder");
     EXPECT_FALSE(open->isVisible());
 
     toggle->click();
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(model->settings().launchAtLogin);
     EXPECT_TRUE(
-        withText<TextLabel>(&view, "Waiting for approval in System Settings \u203a General \u203a Login Items."));
+        withText<TextLabel>(&view, "Waiting for approval to start at login."));
     EXPECT_TRUE(open->isVisible());
     open->click();
     EXPECT_EQ(opened, 1);
@@ -379,13 +379,13 @@ TEST_F(SettingsTabsTest, AnUnavailableLoginItemShowsItsReason)
     makeModel();
     LoginItems items;
     items.state = [] {
-        return LoginItemService::State::unavailable("macOS could not register this copy of Paneprobe. "
-                                                    "Move it to the Applications folder and try again.");
+        return LoginItemService::State::unavailable(
+            "Paneprobe cannot find its own executable, so it cannot start at login.");
     };
     GeneralSettings view(*model, items);
     view.show();
-    EXPECT_TRUE(withText<TextLabel>(&view, "macOS could not register this copy of Paneprobe. Move it to the "
-                                           "Applications folder and try again."));
+    EXPECT_TRUE(
+        withText<TextLabel>(&view, "Paneprobe cannot find its own executable, so it cannot start at login."));
 }
 
 TEST_F(SettingsTabsTest, RestoreDefaultsLeavesTheLoginItemRegistered)

@@ -1,4 +1,5 @@
 #include "app/services/HotKeyCenter.h"
+#include "app/services/Wording.h"
 #include "app/shell/InspectionSettings.h"
 #include "app/shell/SettingsTabs.h"
 #include "app/ui/TextLabel.h"
@@ -58,7 +59,9 @@ protected:
         EXPECT_FALSE(inspection->isRecording());
         EXPECT_FALSE(inspection->isMonitoring());
         EXPECT_EQ(model->settings().globalShortcut, shortcut);
-        EXPECT_EQ(inspection->recordButton()->text(), QString::fromStdString(shortcut.display));
+        // Shown as Qt writes the key sequence, not in the stored glyphs.
+        EXPECT_EQ(inspection->recordButton()->text(), Wording::keyText(shortcut));
+        EXPECT_FALSE(inspection->recordButton()->text().contains(QChar(u'\u2318')));
         // Keys reach the windows again.
         field.clear();
         QTest::keyClick(&field, Qt::Key_X);
@@ -171,7 +174,7 @@ TEST_F(ShortcutRecorderTest, TheConflictTextFollowsTheLastRegistration)
 {
     TextLabel* conflict = inspection->conflictLabel();
     EXPECT_EQ(conflict->text(),
-              QStringLiteral("This shortcut is used by another app or by macOS. Choose another one."));
+              QStringLiteral("This shortcut is used by another app or by the desktop. Choose another one."));
     EXPECT_EQ(conflict->tone(), TextTone::critical);
     // Without an X server every registration fails, as a held key would.
     HotKeyCenter::shared().register_(previous);

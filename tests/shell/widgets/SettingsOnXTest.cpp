@@ -100,15 +100,15 @@ TEST_F(SettingsOnXTest, AShortcutAnotherClientHoldsShowsTheConflictUntilResetReg
     TextLabel* conflict = inspection->conflictLabel();
     EXPECT_TRUE(conflict->isVisible());
     EXPECT_EQ(conflict->text(),
-              QStringLiteral("This shortcut is used by another app or by macOS. Choose another one."));
-    EXPECT_EQ(inspection->recordButton()->text(), QStringLiteral("\u2303\u2325\u2318K"));
+              QStringLiteral("This shortcut is used by another app or by the desktop. Choose another one."));
+    EXPECT_EQ(inspection->recordButton()->text(), QStringLiteral("Meta+Ctrl+Alt+K"));
 
     inspection->resetButton()->click();
     EXPECT_EQ(controller->model().settings().globalShortcut, HotKeySpec::standard());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !conflict->isVisible(); }, 5000));
     EXPECT_EQ(HotKeyCenter::shared().lastError(), 0);
     EXPECT_TRUE(HotKeyCenter::shared().isRegistered());
-    EXPECT_EQ(inspection->recordButton()->text(), QStringLiteral("\u2303\u2325\u2318W"));
+    EXPECT_EQ(inspection->recordButton()->text(), QStringLiteral("Meta+Ctrl+Alt+W"));
 }
 
 TEST_F(SettingsOnXTest, KeysTypedOnTheKeyboardRecordAndCtrlQDoesNotQuit)
