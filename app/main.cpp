@@ -15,8 +15,7 @@
 
 using namespace paneprobe;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The arguments as given, before Qt takes out the options it knows.
     QStringList args;
     for (int i = 0; i < argc; ++i)
@@ -46,18 +45,21 @@ int main(int argc, char** argv)
     const LaunchMode::Choice choice = LaunchMode::choose(args);
     if (std::holds_alternative<LaunchMode::Normal>(choice)) {
         switch (instance.emplace().handOver()) {
-        case SingleInstance::HandOver::handedOver: return 0;
+        case SingleInstance::HandOver::handedOver:
+            return 0;
         case SingleInstance::HandOver::noAnswer:
             std::fputs("Paneprobe is already running but does not answer.\n", stderr);
             return 1;
         case SingleInstance::HandOver::noInstance:
-        case SingleInstance::HandOver::unavailable: break;
+        case SingleInstance::HandOver::unavailable:
+            break;
         }
     }
     // Held here for the whole run: the application keeps only a weak reference.
     const std::unique_ptr<ApplicationDelegate> delegate = LaunchMode::makeDelegate(choice);
     if (instance && instance->listen())
-        QObject::connect(&*instance, &SingleInstance::reopenRequested, [] { Application::shared().reopen(); });
+        QObject::connect(&*instance, &SingleInstance::reopenRequested,
+                         [] { Application::shared().reopen(); });
 
     Application& application = Application::shared();
     application.setDelegate(delegate.get());

@@ -1,8 +1,8 @@
 #include "core/AppSettings.h"
 
 #include "core/EnumTable.h"
-#include "core/PlatformWording.h"
 #include "core/JsonNumbers.h"
+#include "core/PlatformWording.h"
 #include "core/TextCompare.h"
 
 #include <algorithm>
@@ -57,11 +57,13 @@ std::optional<HighlightColor> highlightColorFromRawValue(std::string_view raw) {
 HotKeySpec HotKeySpec::standard() {
     // Stored shortcuts are written in the original platform's glyphs.
     const auto& glyphs = *PlatformWording::macOS().modifierGlyphs;
-    return HotKeySpec{13, controlMask | optionMask | commandMask, glyphs.control + glyphs.option + glyphs.command + "W"};
+    return HotKeySpec{13, controlMask | optionMask | commandMask,
+                      glyphs.control + glyphs.option + glyphs.command + "W"};
 }
 
 bool HotKeySpec::operator==(const HotKeySpec& other) const {
-    if (keyCode != other.keyCode || modifiers != other.modifiers) return false;
+    if (keyCode != other.keyCode || modifiers != other.modifiers)
+        return false;
     return textEqual(display, other.display);
 }
 
@@ -97,7 +99,8 @@ CandidateFilter AppSettings::candidateFilter() const {
 }
 
 std::optional<json> AppSettings::toJson() const {
-    if (!std::isfinite(highlightThickness) || !std::isfinite(autoRefreshInterval)) return std::nullopt;
+    if (!std::isfinite(highlightThickness) || !std::isfinite(autoRefreshInterval))
+        return std::nullopt;
     json j = json::object();
     j["showMenuBarIcon"] = showMenuBarIcon;
     j["hideDockIconInMenuBarMode"] = hideDockIconInMenuBarMode;
@@ -123,7 +126,8 @@ std::optional<json> AppSettings::toJson() const {
 
 std::optional<std::string> AppSettings::encode() const {
     auto j = toJson();
-    if (!j) return std::nullopt;
+    if (!j)
+        return std::nullopt;
     // A display text that is not valid UTF-8 is repaired rather than losing
     // every other setting.
     return j->dump(-1, ' ', false, json::error_handler_t::replace);
@@ -136,16 +140,22 @@ namespace {
 // field's default in place.
 template <class T, class Read> void readMember(const json& object, const char* name, T& field, Read read) {
     auto it = object.find(name);
-    if (it == object.end() || it->is_null()) return;
+    if (it == object.end() || it->is_null())
+        return;
     try {
-        if (std::optional<T> value = read(*it)) field = std::move(*value);
+        if (std::optional<T> value = read(*it))
+            field = std::move(*value);
     } catch (const json::exception&) {
     }
 }
 
-std::optional<bool> readBool(const json& j) { return j.is_boolean() ? std::optional(j.get<bool>()) : std::nullopt; }
+std::optional<bool> readBool(const json& j) {
+    return j.is_boolean() ? std::optional(j.get<bool>()) : std::nullopt;
+}
 
-std::optional<int> readInt(const json& j) { return checkedJsonInteger<int>(j); }
+std::optional<int> readInt(const json& j) {
+    return checkedJsonInteger<int>(j);
+}
 
 std::optional<double> readDouble(const json& j) {
     return j.is_number() ? std::optional(j.get<double>()) : std::nullopt;
@@ -153,13 +163,15 @@ std::optional<double> readDouble(const json& j) {
 
 template <class E, class FromRaw> auto readEnum(FromRaw fromRaw) {
     return [fromRaw](const json& j) -> std::optional<E> {
-        if (!j.is_string()) return std::nullopt;
+        if (!j.is_string())
+            return std::nullopt;
         return fromRaw(j.get_ref<const std::string&>());
     };
 }
 
 std::optional<HotKeySpec> readHotKey(const json& j) {
-    if (!j.is_object()) return std::nullopt;
+    if (!j.is_object())
+        return std::nullopt;
     return j.get<HotKeySpec>();
 }
 
@@ -190,7 +202,8 @@ Result<AppSettings, SettingsDecodingError> AppSettings::fromJson(const json& j) 
     readMember(j, "globalShortcut", s.globalShortcut, readHotKey);
     readMember(j, "autoRefreshInterval", s.autoRefreshInterval, readDouble);
     readMember(j, "showAdvancedProperties", s.showAdvancedProperties, readBool);
-    readMember(j, "defaultExportFormat", s.defaultExportFormat, readEnum<ReportFormat>(reportFormatFromRawValue));
+    readMember(j, "defaultExportFormat", s.defaultExportFormat,
+               readEnum<ReportFormat>(reportFormatFromRawValue));
     readMember(j, "redactSensitiveData", s.redactSensitiveData, readBool);
     return s;
 }

@@ -154,7 +154,8 @@ std::vector<std::int64_t> twinCounts(const std::vector<const WindowInfo*>& under
 std::pair<double, std::vector<std::string>> score(const WindowInfo& window, WindowTraits traits,
                                                   std::int64_t depth,
                                                   const std::vector<DisplayInfo>& displays,
-                                                  RankingPreference preference, const PlatformWording& wording) {
+                                                  RankingPreference preference,
+                                                  const PlatformWording& wording) {
     double total = 0;
     std::vector<std::string> reasons;
     reasons.reserve(4);

@@ -93,14 +93,14 @@ namespace CandidateRanker {
 CandidateResult rank(const std::vector<WindowInfo>& windows, Point point,
                      const std::vector<DisplayInfo>& displays,
                      const std::unordered_map<std::int32_t, OwnerTraits>& owners, CandidateFilter filter,
-                     RankingPreference preference, const PlatformWording& wording = PlatformWording::linuxDesktop());
+                     RankingPreference preference,
+                     const PlatformWording& wording = PlatformWording::linuxDesktop());
 
 // The score of one window and the reasons behind it.
-std::pair<double, std::vector<std::string>> score(const WindowInfo& window, WindowTraits traits,
-                                                  std::int64_t depth,
-                                                  const std::vector<DisplayInfo>& displays,
-                                                  RankingPreference preference,
-                                                  const PlatformWording& wording = PlatformWording::linuxDesktop());
+std::pair<double, std::vector<std::string>>
+score(const WindowInfo& window, WindowTraits traits, std::int64_t depth,
+      const std::vector<DisplayInfo>& displays, RankingPreference preference,
+      const PlatformWording& wording = PlatformWording::linuxDesktop());
 
 } // namespace CandidateRanker
 

@@ -4,14 +4,16 @@
 
 namespace paneprobe {
 
-DetailProperty::DetailProperty(std::string key, std::string label, std::optional<std::string> value, Source source,
-                               Section section, std::optional<std::string> note, Sensitivity sensitivity,
-                               bool advanced)
+DetailProperty::DetailProperty(std::string key, std::string label, std::optional<std::string> value,
+                               Source source, Section section, std::optional<std::string> note,
+                               Sensitivity sensitivity, bool advanced)
     : key(std::move(key)), label(std::move(label)), value(std::move(value)),
       source(this->value ? source : Source::unavailable), section(section), note(std::move(note)),
       sensitivity(sensitivity), advanced(advanced) {}
 
-std::string DetailProperty::displayValue() const { return value.value_or("Unavailable"); }
+std::string DetailProperty::displayValue() const {
+    return value.value_or("Unavailable");
+}
 
 std::string_view rawValue(DetailProperty::Section section) {
     switch (section) {
@@ -57,34 +59,40 @@ std::string_view rawValue(DetailProperty::Sensitivity sensitivity) {
 
 std::optional<DetailProperty::Section> DetailProperty::sectionFromRawValue(std::string_view raw) {
     for (Section section : allSections) {
-        if (rawValue(section) == raw) return section;
+        if (rawValue(section) == raw)
+            return section;
     }
     return std::nullopt;
 }
 
 std::optional<DetailProperty::Source> DetailProperty::sourceFromRawValue(std::string_view raw) {
     for (Source source : {Source::reported, Source::inferred, Source::unavailable}) {
-        if (rawValue(source) == raw) return source;
+        if (rawValue(source) == raw)
+            return source;
     }
     return std::nullopt;
 }
 
 std::optional<DetailProperty::Sensitivity> DetailProperty::sensitivityFromRawValue(std::string_view raw) {
-    for (Sensitivity sensitivity : {Sensitivity::none, Sensitivity::title, Sensitivity::path, Sensitivity::user}) {
-        if (rawValue(sensitivity) == raw) return sensitivity;
+    for (Sensitivity sensitivity :
+         {Sensitivity::none, Sensitivity::title, Sensitivity::path, Sensitivity::user}) {
+        if (rawValue(sensitivity) == raw)
+            return sensitivity;
     }
     return std::nullopt;
 }
 
 bool DetailProperty::operator==(const DetailProperty& other) const {
-    return textEqual(key, other.key) && textEqual(label, other.label) && optionalTextEqual(value, other.value) &&
-           source == other.source && section == other.section && optionalTextEqual(note, other.note) &&
-           sensitivity == other.sensitivity && advanced == other.advanced;
+    return textEqual(key, other.key) && textEqual(label, other.label) &&
+           optionalTextEqual(value, other.value) && source == other.source && section == other.section &&
+           optionalTextEqual(note, other.note) && sensitivity == other.sensitivity &&
+           advanced == other.advanced;
 }
 
 } // namespace paneprobe
 
-std::size_t std::hash<paneprobe::DetailProperty>::operator()(const paneprobe::DetailProperty& p) const noexcept {
+std::size_t
+std::hash<paneprobe::DetailProperty>::operator()(const paneprobe::DetailProperty& p) const noexcept {
     using paneprobe::hashCombine;
     using paneprobe::textHash;
     std::size_t seed = textHash(p.key);

@@ -19,8 +19,8 @@ struct DetailProperty {
     // Only `title` has a redaction rule of its own.
     enum class Sensitivity { none, title, path, user };
 
-    static constexpr std::array<Section, 5> allSections{Section::window, Section::application, Section::process,
-                                                        Section::signing, Section::display};
+    static constexpr std::array<Section, 5> allSections{Section::window, Section::application,
+                                                        Section::process, Section::signing, Section::display};
 
     // An absent value always records the source as unavailable.
     DetailProperty(std::string key, std::string label, std::optional<std::string> value, Source source,
@@ -64,10 +64,12 @@ template <> struct nlohmann::adl_serializer<paneprobe::DetailProperty> {
         j = Json::object();
         j["key"] = p.key;
         j["label"] = p.label;
-        if (p.value) j["value"] = *p.value;
+        if (p.value)
+            j["value"] = *p.value;
         j["source"] = std::string(paneprobe::rawValue(p.source));
         j["section"] = std::string(paneprobe::rawValue(p.section));
-        if (p.note) j["note"] = *p.note;
+        if (p.note)
+            j["note"] = *p.note;
         j["sensitivity"] = std::string(paneprobe::rawValue(p.sensitivity));
         j["advanced"] = p.advanced;
     }
@@ -77,12 +79,14 @@ template <> struct nlohmann::adl_serializer<paneprobe::DetailProperty> {
         auto text = [&j](const char* member) { return j.at(member).template get<std::string>(); };
         auto optionalText = [&j](const char* member) -> std::optional<std::string> {
             auto it = j.find(member);
-            if (it == j.end() || it->is_null()) return std::nullopt;
+            if (it == j.end() || it->is_null())
+                return std::nullopt;
             return it->template get<std::string>();
         };
         auto parsed = [&j](const char* member, auto fromRaw) {
             auto value = fromRaw(j.at(member).template get_ref<const std::string&>());
-            if (!value) throw Json::other_error::create(501, std::string("unknown ") + member, &j);
+            if (!value)
+                throw Json::other_error::create(501, std::string("unknown ") + member, &j);
             return *value;
         };
         auto source = parsed("source", &DetailProperty::sourceFromRawValue);

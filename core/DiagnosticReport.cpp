@@ -18,12 +18,16 @@ bool DiagnosticReport::Neighbour::operator==(const Neighbour& other) const {
 }
 
 DiagnosticReport DiagnosticReport::applying(const Redactor& redactor) const {
-    if (!redactor.options.isActive()) return *this;
+    if (!redactor.options.isActive())
+        return *this;
     DiagnosticReport copy = *this;
-    for (auto& property : copy.properties) property = redactor.redact(property);
+    for (auto& property : copy.properties)
+        property = redactor.redact(property);
     copy.subject = redactor.redact(subject);
-    for (auto& insight : copy.insights) insight = redactor.redact(insight);
-    for (auto& neighbour : copy.windowsAtPoint) neighbour.owner = redactor.redact(neighbour.owner);
+    for (auto& insight : copy.insights)
+        insight = redactor.redact(insight);
+    for (auto& neighbour : copy.windowsAtPoint)
+        neighbour.owner = redactor.redact(neighbour.owner);
     copy.redacted = true;
     return copy;
 }
@@ -34,17 +38,20 @@ void appendNumber(std::string& out, long long value, int width) {
     char buffer[24];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? -value : value);
     (void)ec;
-    if (value < 0) out += '-';
+    if (value < 0)
+        out += '-';
     out.append(static_cast<std::size_t>(std::max<long>(0, width - (end - buffer))), '0');
     out.append(buffer, end);
 }
 
 // Reads exactly `count` digits at `at`.
 std::optional<int> digits(std::string_view text, std::size_t at, std::size_t count) {
-    if (at + count > text.size()) return std::nullopt;
+    if (at + count > text.size())
+        return std::nullopt;
     int value = 0;
     for (std::size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
         value = value * 10 + (text[i] - '0');
     }
     return value;
@@ -85,7 +92,8 @@ std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_vi
     }
     year_month_day ymd{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
                        std::chrono::day(static_cast<unsigned>(*dayOfMonth))};
-    if (!ymd.ok()) return std::nullopt;
+    if (!ymd.ok())
+        return std::nullopt;
     std::string_view zone = text.substr(19);
     minutes offset{0};
     if (zone != "Z") {
@@ -95,9 +103,11 @@ std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_vi
             return std::nullopt;
         }
         offset = hours(*offsetHours) + minutes(*offsetMinutes);
-        if (zone[0] == '-') offset = -offset;
+        if (zone[0] == '-')
+            offset = -offset;
     }
-    sys_seconds stamp = sys_days(ymd) + hours(*hour) + minutes(*minute) + std::chrono::seconds(*second) - offset;
+    sys_seconds stamp =
+        sys_days(ymd) + hours(*hour) + minutes(*minute) + std::chrono::seconds(*second) - offset;
     // The clock's own range is narrower than four-digit years.
     using Clock = system_clock;
     if (stamp < floor<std::chrono::seconds>(Clock::time_point::min()) + std::chrono::seconds(1) ||
@@ -108,8 +118,9 @@ std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_vi
 }
 
 void to_json(nlohmann::json& j, const DiagnosticReport::Neighbour& n) {
-    j = nlohmann::json{{"windowID", n.windowID}, {"pid", n.pid},     {"owner", n.owner},      {"bounds", n.bounds},
-                       {"layer", n.layer},       {"alpha", n.alpha}, {"category", n.category}};
+    j = nlohmann::json{{"windowID", n.windowID}, {"pid", n.pid},     {"owner", n.owner},
+                       {"bounds", n.bounds},     {"layer", n.layer}, {"alpha", n.alpha},
+                       {"category", n.category}};
 }
 
 void from_json(const nlohmann::json& j, DiagnosticReport::Neighbour& n) {
@@ -135,10 +146,12 @@ void to_json(nlohmann::json& j, const DiagnosticReport& report) {
     j[report.wording->reportSystemKey] = report.macOS;
     j["subject"] = report.subject;
     j["properties"] = nlohmann::json::array();
-    for (const auto& property : report.properties) j["properties"].push_back(property);
+    for (const auto& property : report.properties)
+        j["properties"].push_back(property);
     j["insights"] = report.insights;
     j["windowsAtPoint"] = nlohmann::json::array();
-    for (const auto& neighbour : report.windowsAtPoint) j["windowsAtPoint"].push_back(neighbour);
+    for (const auto& neighbour : report.windowsAtPoint)
+        j["windowsAtPoint"].push_back(neighbour);
     j["redacted"] = report.redacted;
 }
 
@@ -147,7 +160,8 @@ void from_json(const nlohmann::json& j, DiagnosticReport& report) {
     read.generator = j.at("generator").get<std::string>();
     const auto& date = j.at("generatedAt");
     auto parsed = parseIso8601(date.get_ref<const std::string&>());
-    if (!parsed) throw nlohmann::json::other_error::create(501, "generatedAt is not an ISO 8601 date", &date);
+    if (!parsed)
+        throw nlohmann::json::other_error::create(501, "generatedAt is not an ISO 8601 date", &date);
     read.generatedAt = *parsed;
     // The key names the platform the report was made on.
     for (const PlatformWording* wording : {&PlatformWording::linuxDesktop(), &PlatformWording::macOS()}) {
@@ -158,8 +172,10 @@ void from_json(const nlohmann::json& j, DiagnosticReport& report) {
     read.macOS = j.at(read.wording->reportSystemKey).get<std::string>();
     read.subject = j.at("subject").get<std::string>();
     const auto& properties = j.at("properties");
-    if (!properties.is_array()) throw nlohmann::json::type_error::create(302, "properties must be an array", &j);
-    for (const auto& property : properties) read.properties.push_back(property.get<DetailProperty>());
+    if (!properties.is_array())
+        throw nlohmann::json::type_error::create(302, "properties must be an array", &j);
+    for (const auto& property : properties)
+        read.properties.push_back(property.get<DetailProperty>());
     read.insights = j.at("insights").get<std::vector<std::string>>();
     read.windowsAtPoint = j.at("windowsAtPoint").get<std::vector<DiagnosticReport::Neighbour>>();
     read.redacted = j.at("redacted").get<bool>();
@@ -180,16 +196,19 @@ grouped(const std::vector<DetailProperty>& properties) {
     for (auto section : DetailProperty::allSections) {
         std::vector<const DetailProperty*> members;
         for (const auto& property : properties) {
-            if (property.section == section) members.push_back(&property);
+            if (property.section == section)
+                members.push_back(&property);
         }
-        if (!members.empty()) groups.emplace_back(section, std::move(members));
+        if (!members.empty())
+            groups.emplace_back(section, std::move(members));
     }
     return groups;
 }
 
 // Every line break (LF, CR or CRLF) becomes one blank, so a cell stays on its row.
 void appendFlattened(std::string& out, char c, std::string_view text, std::size_t i) {
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') return; // the LF adds the blank
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        return; // the LF adds the blank
     out += ' ';
 }
 
@@ -234,7 +253,8 @@ std::string codeCell(std::string_view text) {
 
 std::string propertyLine(const DetailProperty& property) {
     std::string line = property.label + ": " + property.displayValue();
-    if (property.source == DetailProperty::Source::inferred) line += " (inferred)";
+    if (property.source == DetailProperty::Source::inferred)
+        line += " (inferred)";
     return line;
 }
 
@@ -269,7 +289,8 @@ std::string text(const DiagnosticReport& report) {
     out.push_back("Paneprobe diagnostic report – " + report.subject);
     out.push_back("Generated: " + iso8601(report.generatedAt) + " by " + report.generator + " on " +
                   fill(report.wording->systemVersion, {report.macOS}));
-    if (report.redacted) out.push_back("Personal information redacted.");
+    if (report.redacted)
+        out.push_back("Personal information redacted.");
     for (const auto& [section, members] : grouped(report.properties)) {
         out.emplace_back();
         out.push_back("[" + std::string(rawValue(section)) + "]");
@@ -284,18 +305,21 @@ std::string text(const DiagnosticReport& report) {
     if (!report.insights.empty()) {
         out.emplace_back();
         out.push_back("[Observations]");
-        for (const auto& insight : report.insights) out.push_back("- " + insight);
+        for (const auto& insight : report.insights)
+            out.push_back("- " + insight);
     }
     if (!report.windowsAtPoint.empty()) {
         out.emplace_back();
         out.push_back("[Windows at the inspected point, front to back]");
         for (const auto& n : report.windowsAtPoint) {
-            out.push_back("- #" + number(n.windowID) + " " + n.owner + " (PID " + number(n.pid) + ") " + n.bounds +
-                          ", layer " + number(n.layer) + ", alpha " + fmt(n.alpha) + ", " + n.category);
+            out.push_back("- #" + number(n.windowID) + " " + n.owner + " (PID " + number(n.pid) + ") " +
+                          n.bounds + ", layer " + number(n.layer) + ", alpha " + fmt(n.alpha) + ", " +
+                          n.category);
         }
     }
     std::string joined;
-    for (const auto& line : out) joined.append(line).append("\n");
+    for (const auto& line : out)
+        joined.append(line).append("\n");
     return joined;
 }
 
@@ -303,7 +327,8 @@ std::string markdown(const DiagnosticReport& report) {
     std::string out = "# Paneprobe diagnostic report – " + esc(report.subject) + "\n\n";
     out += "Generated " + iso8601(report.generatedAt) + " by " + esc(report.generator) + " on " +
            esc(fill(report.wording->systemVersion, {report.macOS})) + ".\n";
-    if (report.redacted) out += "Personal information redacted.\n";
+    if (report.redacted)
+        out += "Personal information redacted.\n";
     for (const auto& [section, members] : grouped(report.properties)) {
         out += "\n## " + std::string(rawValue(section)) + "\n\n";
         out += "| Property | Value | Source |\n|---|---|---|\n";
@@ -319,17 +344,20 @@ std::string markdown(const DiagnosticReport& report) {
     if (!report.insights.empty()) {
         out += "\n## Observations\n\n";
         for (std::size_t i = 0; i < report.insights.size(); ++i) {
-            if (i > 0) out += '\n';
+            if (i > 0)
+                out += '\n';
             out += "- " + esc(report.insights[i]);
         }
         out += '\n';
     }
     if (!report.windowsAtPoint.empty()) {
         out += "\n## Windows at the inspected point (front to back)\n\n";
-        out += "| Window ID | Owner | PID | Bounds | Layer | Alpha | Category |\n|---|---|---|---|---|---|---|\n";
+        out += "| Window ID | Owner | PID | Bounds | Layer | Alpha | Category "
+               "|\n|---|---|---|---|---|---|---|\n";
         for (const auto& n : report.windowsAtPoint) {
-            out += "| " + number(n.windowID) + " | " + esc(n.owner) + " | " + number(n.pid) + " | " + esc(n.bounds) +
-                   " | " + number(n.layer) + " | " + fmt(n.alpha) + " | " + esc(n.category) + " |\n";
+            out += "| " + number(n.windowID) + " | " + esc(n.owner) + " | " + number(n.pid) + " | " +
+                   esc(n.bounds) + " | " + number(n.layer) + " | " + fmt(n.alpha) + " | " + esc(n.category) +
+                   " |\n";
         }
     }
     return out;
@@ -339,12 +367,14 @@ std::string json(const DiagnosticReport& report) {
     // JSON has no NaN or infinity: such an alpha makes the report unencodable.
     bool encodable = std::all_of(report.windowsAtPoint.begin(), report.windowsAtPoint.end(),
                                  [](const auto& n) { return std::isfinite(n.alpha); });
-    if (!encodable) return "{}";
+    if (!encodable)
+        return "{}";
     try {
         nlohmann::json j = report;
         // The strict handler throws on invalid UTF-8; slashes are never escaped.
         std::string out = j.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
-        if (!isValidUtf8(out)) return "{}";
+        if (!isValidUtf8(out))
+            return "{}";
         out += '\n';
         return out;
     } catch (...) {
@@ -355,7 +385,8 @@ std::string json(const DiagnosticReport& report) {
 std::string lines(const std::vector<DetailProperty>& properties) {
     std::string out;
     for (std::size_t i = 0; i < properties.size(); ++i) {
-        if (i > 0) out += '\n';
+        if (i > 0)
+            out += '\n';
         out += propertyLine(properties[i]);
     }
     return out;

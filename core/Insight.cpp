@@ -67,13 +67,17 @@ std::optional<Insight::Kind> insightKindFromRawValue(std::string_view raw) {
     return valueOfRaw(kindNames, raw);
 }
 
-std::string_view Insight::id() const { return rawValue(kind); }
+std::string_view Insight::id() const {
+    return rawValue(kind);
+}
 
 bool Insight::operator==(const Insight& other) const {
     return kind == other.kind && textEqual(message, other.message) && textEqual(symbol, other.symbol);
 }
 
-void to_json(nlohmann::json& j, Insight::Kind kind) { j = std::string(rawValue(kind)); }
+void to_json(nlohmann::json& j, Insight::Kind kind) {
+    j = std::string(rawValue(kind));
+}
 
 void from_json(const nlohmann::json& j, Insight::Kind& kind) {
     auto parsed = insightKindFromRawValue(j.get_ref<const std::string&>());
@@ -105,25 +109,28 @@ std::vector<Insight> insights(const InsightContext& context, const PlatformWordi
     if (auto group = twins(context)) {
         std::string count = group->size() == 2 ? "Two" : std::to_string(group->size());
         out.push_back(make(K::identicalBounds,
-                           count + " windows from " + context.ownerName + " occupy identical screen coordinates (" +
-                               bounds.originText() + ", " + bounds.sizeText() + ").",
+                           count + " windows from " + context.ownerName +
+                               " occupy identical screen coordinates (" + bounds.originText() + ", " +
+                               bounds.sizeText() + ").",
                            "square.on.square"));
     }
 
     if (context.windowsAtPoint && *context.windowsAtPoint > 1) {
-        out.push_back(make(K::overlapAtPoint,
-                           std::to_string(*context.windowsAtPoint) +
-                               " windows overlap at the inspected point. Bounds overlap does not mean every window "
-                               "is visible or receives clicks there.",
-                           "square.3.layers.3d"));
+        out.push_back(
+            make(K::overlapAtPoint,
+                 std::to_string(*context.windowsAtPoint) +
+                     " windows overlap at the inspected point. Bounds overlap does not mean every window "
+                     "is visible or receives clicks there.",
+                 "square.3.layers.3d"));
     }
 
     if (traits.contains(WindowTraits::untitled)) {
-        out.push_back(make(K::noTitle,
-                           context.titlesAvailable
-                               ? "This window has no title. Many panels and helper windows are untitled on purpose."
-                               : wording.noTitleInsight,
-                           "textformat.alt"));
+        out.push_back(
+            make(K::noTitle,
+                 context.titlesAvailable
+                     ? "This window has no title. Many panels and helper windows are untitled on purpose."
+                     : wording.noTitleInsight,
+                 "textformat.alt"));
     }
 
     if (traits.contains(WindowTraits::small)) {
@@ -132,7 +139,8 @@ std::vector<Insight> insights(const InsightContext& context, const PlatformWordi
     }
 
     if (traits.contains(WindowTraits::coversDisplay)) {
-        out.push_back(make(K::coversDisplay, "This window covers an entire display.", "rectangle.inset.filled"));
+        out.push_back(
+            make(K::coversDisplay, "This window covers an entire display.", "rectangle.inset.filled"));
     }
 
     if (Geometry::extendsBeyondDisplays(bounds, context.displays)) {
@@ -141,9 +149,10 @@ std::vector<Insight> insights(const InsightContext& context, const PlatformWordi
     }
 
     if (traits.contains(WindowTraits::transparent)) {
-        out.push_back(make(K::transparent,
-                           "This window is fully transparent (alpha 0): it may be invisible even when on screen.",
-                           "circle.dotted"));
+        out.push_back(
+            make(K::transparent,
+                 "This window is fully transparent (alpha 0): it may be invisible even when on screen.",
+                 "circle.dotted"));
     } else if (traits.contains(WindowTraits::nearlyTransparent)) {
         out.push_back(make(K::transparent,
                            "This window is nearly transparent (alpha " + fixedPoint(window.alpha, 2) + ").",
@@ -151,9 +160,7 @@ std::vector<Insight> insights(const InsightContext& context, const PlatformWordi
     }
 
     if (context.owner.isBackground && window.isOnScreen && !traits.contains(WindowTraits::desktop)) {
-        out.push_back(make(K::backgroundOwner,
-                           wording.backgroundInsight,
-                           "eye.slash"));
+        out.push_back(make(K::backgroundOwner, wording.backgroundInsight, "eye.slash"));
     }
 
     if (traits.contains(WindowTraits::unusualLevel)) {
@@ -163,9 +170,7 @@ std::vector<Insight> insights(const InsightContext& context, const PlatformWordi
     }
 
     if (!window.isOnScreen) {
-        out.push_back(make(K::offScreen,
-                           wording.offScreenInsight,
-                           "rectangle.dashed"));
+        out.push_back(make(K::offScreen, wording.offScreenInsight, "rectangle.dashed"));
     }
 
     return out;

@@ -35,8 +35,8 @@ struct Insight {
     };
 
     static constexpr std::array<Kind, 10> allKinds{
-        Kind::identicalBounds, Kind::overlapAtPoint, Kind::noTitle,        Kind::small,
-        Kind::coversDisplay,   Kind::beyondDisplays, Kind::transparent,    Kind::backgroundOwner,
+        Kind::identicalBounds, Kind::overlapAtPoint, Kind::noTitle,     Kind::small,
+        Kind::coversDisplay,   Kind::beyondDisplays, Kind::transparent, Kind::backgroundOwner,
         Kind::unusualLevel,    Kind::offScreen};
 
     Kind kind = Kind::identicalBounds;
@@ -83,7 +83,8 @@ struct InsightContext {
 namespace InsightEngine {
 
 // The insights that apply to the context's window, in kind order.
-std::vector<Insight> insights(const InsightContext& context, const PlatformWording& wording = PlatformWording::linuxDesktop());
+std::vector<Insight> insights(const InsightContext& context,
+                              const PlatformWording& wording = PlatformWording::linuxDesktop());
 
 } // namespace InsightEngine
 

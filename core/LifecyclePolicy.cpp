@@ -2,10 +2,12 @@
 
 namespace paneprobe {
 
-LifecyclePolicy::LifecyclePolicy(const AppSettings& settings, bool trayAvailable, const PlatformWording& wording)
+LifecyclePolicy::LifecyclePolicy(const AppSettings& settings, bool trayAvailable,
+                                 const PlatformWording& wording)
     : showsDockIcon(!(settings.hideDockIconInMenuBarMode && settings.showMenuBarIcon && trayAvailable)),
       showsMenuBarIcon(settings.showMenuBarIcon),
-      terminatesAfterLastWindowClosed(!settings.keepRunningAfterLastWindowClosed), trayAvailable(trayAvailable) {
+      terminatesAfterLastWindowClosed(!settings.keepRunningAfterLastWindowClosed),
+      trayAvailable(trayAvailable) {
     // Hiding the Dock icon alone would leave the application unreachable.
     if (settings.hideDockIconInMenuBarMode && !settings.showMenuBarIcon) {
         notes.push_back(wording.taskbarStaysNote);
@@ -16,19 +18,26 @@ bool LifecyclePolicy::opensWindowAtLaunch(bool launchedAtLogin) const {
     return !(launchedAtLogin && showsMenuBarIcon && trayAvailable);
 }
 
-bool LifecyclePolicy::isReachable() const { return showsDockIcon || (showsMenuBarIcon && trayAvailable); }
+bool LifecyclePolicy::isReachable() const {
+    return showsDockIcon || (showsMenuBarIcon && trayAvailable);
+}
 
 namespace MenuBarItemName {
 
-std::string positionKey(std::string_view name) { return "NSStatusItem Preferred Position " + std::string(name); }
+std::string positionKey(std::string_view name) {
+    return "NSStatusItem Preferred Position " + std::string(name);
+}
 
-std::string visibilityKey(std::string_view name) { return "NSStatusItem Visible " + std::string(name); }
+std::string visibilityKey(std::string_view name) {
+    return "NSStatusItem Visible " + std::string(name);
+}
 
 void migrateLegacyPosition(UserDefaults& defaults) {
     std::string currentKey = positionKey(current);
     std::string legacyKey = positionKey(legacy);
     if (!defaults.object(currentKey)) {
-        if (auto position = defaults.object(legacyKey)) defaults.setObject(currentKey, std::move(*position));
+        if (auto position = defaults.object(legacyKey))
+            defaults.setObject(currentKey, std::move(*position));
     }
     defaults.removeObject(legacyKey);
     defaults.removeObject(visibilityKey(legacy));

@@ -11,8 +11,10 @@ const PlatformWording& PlatformWording::macOS() {
         .otherWindowsFilter = "Other windows reported by macOS",
         .hiddenWindowsNote = "Not every hidden window or Space is reported by macOS.",
         .hiddenWindowsHelp =
-            "macOS reports windows of the current Spaces and many off-screen windows, but not necessarily every "
-            "minimised window, every window in other Spaces, or windows of other users. \u201COn screen\u201D "
+            "macOS reports windows of the current Spaces and many off-screen windows, but not necessarily "
+            "every "
+            "minimised window, every window in other Spaces, or windows of other users. \u201COn "
+            "screen\u201D "
             "means not minimised or hidden \u2013 the window may still be covered or fully transparent.",
         .panelLayer = "Dock",
         .sizeWithUnit = "%1 points",
@@ -44,8 +46,8 @@ const PlatformWording& PlatformWording::macOS() {
         .accessoryPolicy = "Accessory (no Dock icon)",
         .notInBundle = "Not in the bundle's Info.plist",
         .notInDesktopEntry = "Not in the bundle's Info.plist",
-        .loginItemUnavailable =
-            "macOS could not register this copy of Paneprobe. Move it to the Applications folder and try again.",
+        .loginItemUnavailable = "macOS could not register this copy of Paneprobe. Move it to the "
+                                "Applications folder and try again.",
         .loginItemApproval = "Waiting for approval in System Settings \u203a General \u203a Login Items.",
         .openLoginItems = "Open Login Items Settings",
 
@@ -56,10 +58,12 @@ const PlatformWording& PlatformWording::macOS() {
         .revealHelp = "Show the application (or its executable) in Finder.",
         .revealExecutable = "Reveal Executable in Finder",
 
-        .presentationFooter = "By default Paneprobe is a regular app: it appears in the Dock while open and quits "
-                              "when you close its window. %1 always quits completely.",
+        .presentationFooter =
+            "By default Paneprobe is a regular app: it appears in the Dock while open and quits "
+            "when you close its window. %1 always quits completely.",
         .quietStartFooter = "At login Paneprobe starts quietly in the menu bar.",
-        .windowStartFooter = "At login Paneprobe opens its window. Turn on the menu bar icon to start quietly instead.",
+        .windowStartFooter =
+            "At login Paneprobe opens its window. Turn on the menu bar icon to start quietly instead.",
         .showTrayIcon = "Show icon in menu bar",
         .hideTaskbarEntry = "Hide Dock icon while the menu bar icon is shown",
         .hideTaskbarEntryHelp = "Available only with the menu bar icon, so Paneprobe always stays reachable.",
@@ -70,29 +74,36 @@ const PlatformWording& PlatformWording::macOS() {
         .inspectAgainHelp = "Inspect another window (%1)",
         .privacyNote = "No permission is needed to find a window’s owner. Other apps’ window titles need the "
                        "optional Screen Recording permission.",
-        .localDiagnosticsHelp = "Paneprobe reads window and process information on this Mac. Nothing is sent anywhere.",
+        .localDiagnosticsHelp =
+            "Paneprobe reads window and process information on this Mac. Nothing is sent anywhere.",
         .refreshHelp = "Refresh the window list (%1)",
         .systemWindowsToggle = "System windows (menu bar, Dock, Control Center\u2026)",
         .shortcutConflict = "This shortcut is used by another app or by macOS. Choose another one.",
-        .shortcutHelp = "Works while Paneprobe is open, without Accessibility or Input Monitoring permission. Press "
-                        "it again during an inspection to cancel.",
+        .shortcutHelp =
+            "Works while Paneprobe is open, without Accessibility or Input Monitoring permission. Press "
+            "it again during an inspection to cancel.",
         .thicknessValue = "%1 pt",
 
-        .permissionsIntro = "Paneprobe finds window owners, PIDs, window IDs, positions, sizes, layers and opacity "
-                            "with no permission at all. The permissions below are optional.",
-        .inputMonitoringNote = "Input Monitoring is never needed: inspection uses an invisible layer that receives "
-                               "the click, and the global shortcut uses the system hot-key service.",
+        .permissionsIntro =
+            "Paneprobe finds window owners, PIDs, window IDs, positions, sizes, layers and opacity "
+            "with no permission at all. The permissions below are optional.",
+        .inputMonitoringNote =
+            "Input Monitoring is never needed: inspection uses an invisible layer that receives "
+            "the click, and the global shortcut uses the system hot-key service.",
 
-        .screenRecordingDescription =
-            "Lets macOS include other apps' window titles in the window list. Paneprobe never captures screen images.",
-        .accessibilityDescription = "Lets Paneprobe close a single window through the app's own close button when "
-                                    "the window can be matched with certainty.",
-        .screenRecordingWithout = "Everything else works: owners, PIDs, window IDs, positions, sizes, layers, "
-                                  "opacity, inspection, browsing and process actions. Titles show as Unavailable.",
-        .accessibilityWithout =
-            "Everything else works. Close Window is unavailable; Quit, Force Quit and Restart do not need it.",
+        .screenRecordingDescription = "Lets macOS include other apps' window titles in the window list. "
+                                      "Paneprobe never captures screen images.",
+        .accessibilityDescription =
+            "Lets Paneprobe close a single window through the app's own close button when "
+            "the window can be matched with certainty.",
+        .screenRecordingWithout =
+            "Everything else works: owners, PIDs, window IDs, positions, sizes, layers, "
+            "opacity, inspection, browsing and process actions. Titles show as Unavailable.",
+        .accessibilityWithout = "Everything else works. Close Window is unavailable; Quit, Force Quit and "
+                                "Restart do not need it.",
         .openPermissionSettings = "Open System Settings",
-        .revokePermission = "To revoke it, turn Paneprobe off in System Settings \u203a Privacy & Security \u203a %1.",
+        .revokePermission =
+            "To revoke it, turn Paneprobe off in System Settings \u203a Privacy & Security \u203a %1.",
         .permissionStatus = std::nullopt,
     };
     return wording;
@@ -109,7 +120,8 @@ const PlatformWording& PlatformWording::linuxDesktop() {
         .hiddenWindowsNote = "Only windows of this X display are reported.",
         .hiddenWindowsHelp =
             "The X server reports the windows of every workspace on this display, minimised or not, but not "
-            "windows of Wayland clients or of other displays. \u201COn screen\u201D means not minimised or hidden "
+            "windows of Wayland clients or of other displays. \u201COn screen\u201D means not minimised or "
+            "hidden "
             "\u2013 the window may still be covered or fully transparent.",
         .panelLayer = "Panel",
         .sizeWithUnit = "%1 pixels",
@@ -124,8 +136,9 @@ const PlatformWording& PlatformWording::linuxDesktop() {
         .noTitleInsight = "This window has no available title. The X server reports none for it.",
         .smallInsight = "This window is unusually small (%1 pixels).",
         .backgroundInsight = "This window belongs to a background application (one without a taskbar entry).",
-        .offScreenInsight = "The X server reports this window as not on screen (minimised, hidden, in another "
-                            "workspace, or not drawn).",
+        .offScreenInsight =
+            "The X server reports this window as not on screen (minimised, hidden, in another "
+            "workspace, or not drawn).",
         .systemOwnerReason = "Owned by a system component",
 
         .coreProcess = "%1 is a core system process.",
@@ -151,10 +164,12 @@ const PlatformWording& PlatformWording::linuxDesktop() {
         .revealHelp = "Show the application (or its executable) in the file manager.",
         .revealExecutable = "Show Executable in File Manager",
 
-        .presentationFooter = "By default Paneprobe is a regular app: it appears in the taskbar while open and "
-                              "quits when you close its window. %1 always quits completely.",
+        .presentationFooter =
+            "By default Paneprobe is a regular app: it appears in the taskbar while open and "
+            "quits when you close its window. %1 always quits completely.",
         .quietStartFooter = "At login Paneprobe starts quietly in the system tray.",
-        .windowStartFooter = "At login Paneprobe opens its window. Turn on the tray icon to start quietly instead.",
+        .windowStartFooter =
+            "At login Paneprobe opens its window. Turn on the tray icon to start quietly instead.",
         .showTrayIcon = "Show tray icon",
         .hideTaskbarEntry = "Hide taskbar entry while the tray icon is shown",
         .hideTaskbarEntryHelp = "Available only with the tray icon, so Paneprobe always stays reachable.",
@@ -173,15 +188,18 @@ const PlatformWording& PlatformWording::linuxDesktop() {
                         "inspection to cancel.",
         .thicknessValue = "%1 px",
 
-        .permissionsIntro = "Paneprobe finds window owners, titles, PIDs, window IDs, positions, sizes, layers and "
-                            "opacity with no permission at all.",
+        .permissionsIntro =
+            "Paneprobe finds window owners, titles, PIDs, window IDs, positions, sizes, layers and "
+            "opacity with no permission at all.",
         .inputMonitoringNote = "No keyboard access is needed either: inspection uses an invisible layer that "
                                "receives the click, and the global shortcut is a key grab of the X server.",
 
-        .screenRecordingDescription = "X11 gives every client the titles of every window, so titles always show. "
-                                      "Paneprobe never captures screen images.",
-        .accessibilityDescription = "X11 lets every client close windows through the window manager, so Close "
-                                    "Window works when the window can be matched with certainty.",
+        .screenRecordingDescription =
+            "X11 gives every client the titles of every window, so titles always show. "
+            "Paneprobe never captures screen images.",
+        .accessibilityDescription =
+            "X11 lets every client close windows through the window manager, so Close "
+            "Window works when the window can be matched with certainty.",
         .screenRecordingWithout = std::nullopt,
         .accessibilityWithout = std::nullopt,
         .openPermissionSettings = std::nullopt,
@@ -203,10 +221,14 @@ std::vector<std::pair<std::string_view, std::optional<std::string_view>>> Platfo
         Entry{"keys.inspect", keys.inspect},
         Entry{"keys.refresh", keys.refresh},
         Entry{"keys.quit", keys.quit},
-        Entry{"modifierGlyphs.control", modifierGlyphs ? std::optional<std::string_view>(modifierGlyphs->control) : std::nullopt},
-        Entry{"modifierGlyphs.option", modifierGlyphs ? std::optional<std::string_view>(modifierGlyphs->option) : std::nullopt},
-        Entry{"modifierGlyphs.shift", modifierGlyphs ? std::optional<std::string_view>(modifierGlyphs->shift) : std::nullopt},
-        Entry{"modifierGlyphs.command", modifierGlyphs ? std::optional<std::string_view>(modifierGlyphs->command) : std::nullopt},
+        Entry{"modifierGlyphs.control",
+              modifierGlyphs ? std::optional<std::string_view>(modifierGlyphs->control) : std::nullopt},
+        Entry{"modifierGlyphs.option",
+              modifierGlyphs ? std::optional<std::string_view>(modifierGlyphs->option) : std::nullopt},
+        Entry{"modifierGlyphs.shift",
+              modifierGlyphs ? std::optional<std::string_view>(modifierGlyphs->shift) : std::nullopt},
+        Entry{"modifierGlyphs.command",
+              modifierGlyphs ? std::optional<std::string_view>(modifierGlyphs->command) : std::nullopt},
         Entry{"windowsReported", windowsReported},
         Entry{"otherWindowsFilter", otherWindowsFilter},
         Entry{"hiddenWindowsNote", hiddenWindowsNote},

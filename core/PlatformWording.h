@@ -32,46 +32,46 @@ struct PlatformWording {
     std::optional<ModifierGlyphs> modifierGlyphs;
 
     // Window facts.
-    std::string windowsReported;     // %1 shown, %2 total
-    std::string otherWindowsFilter;  // the not-on-screen filter's label
-    std::string hiddenWindowsNote;   // below the window list
-    std::string hiddenWindowsHelp;   // its help text
-    std::string panelLayer;          // the window level of docks and panels
-    std::string sizeWithUnit;        // %1 size text
-    std::string positionNote;        // detail note of the position
-    std::string onScreenNote;        // detail note of "On screen"
-    std::string untitledNote;        // detail note of a missing title without title access
-    std::string titleColumnHelp;     // help of the window list's title column
-    std::string sizeColumnHelp;      // help of the window list's size column
-    std::string windowIdColumnHelp;  // help of the window list's ID column
-    std::string windowServerNote;    // detail note of what the window server keeps to itself
+    std::string windowsReported;    // %1 shown, %2 total
+    std::string otherWindowsFilter; // the not-on-screen filter's label
+    std::string hiddenWindowsNote;  // below the window list
+    std::string hiddenWindowsHelp;  // its help text
+    std::string panelLayer;         // the window level of docks and panels
+    std::string sizeWithUnit;       // %1 size text
+    std::string positionNote;       // detail note of the position
+    std::string onScreenNote;       // detail note of "On screen"
+    std::string untitledNote;       // detail note of a missing title without title access
+    std::string titleColumnHelp;    // help of the window list's title column
+    std::string sizeColumnHelp;     // help of the window list's size column
+    std::string windowIdColumnHelp; // help of the window list's ID column
+    std::string windowServerNote;   // detail note of what the window server keeps to itself
 
     // Insights and ranking.
-    std::string noTitleInsight;      // a missing title without title access
-    std::string smallInsight;        // %1 size text
+    std::string noTitleInsight; // a missing title without title access
+    std::string smallInsight;   // %1 size text
     std::string backgroundInsight;
     std::string offScreenInsight;
     std::string systemOwnerReason;
 
     // Processes and applications.
-    std::string coreProcess;         // %1 name
-    std::string ownProcess;          // %1 quit key
-    std::string criticalComponent;   // %1 name
-    std::string systemPart;          // %1 name
+    std::string coreProcess;       // %1 name
+    std::string ownProcess;        // %1 quit key
+    std::string criticalComponent; // %1 name
+    std::string systemPart;        // %1 name
     std::string systemComponentLabel;
-    std::string translationLabel;    // the detail row of translated code
-    std::string inferredArchNote;    // how an unreported architecture is inferred
+    std::string translationLabel; // the detail row of translated code
+    std::string inferredArchNote; // how an unreported architecture is inferred
     std::string regularPolicy;
     std::string accessoryPolicy;
-    std::string notInBundle;         // a bundle lacks a version or build
-    std::string notInDesktopEntry;   // a desktop entry lacks them
+    std::string notInBundle;       // a bundle lacks a version or build
+    std::string notInDesktopEntry; // a desktop entry lacks them
     std::string loginItemUnavailable;
     std::string loginItemApproval;
     std::string openLoginItems;
 
     // The operating system: %1 its version (macOS) or name and kernel.
     std::string systemVersion;
-    std::string reportSystemKey;     // the JSON key of the system version
+    std::string reportSystemKey; // the JSON key of the system version
 
     // Files.
     std::string revealInFileViewer;
@@ -79,7 +79,7 @@ struct PlatformWording {
     std::string revealExecutable;
 
     // Presence: taskbar and tray.
-    std::string presentationFooter;  // %1 quit key
+    std::string presentationFooter; // %1 quit key
     std::string quietStartFooter;
     std::string windowStartFooter;
     std::string showTrayIcon;
@@ -88,15 +88,15 @@ struct PlatformWording {
     std::string taskbarStaysNote;
 
     // Inspection.
-    std::string inspectHelp;         // %1 inspect key
-    std::string inspectAgainHelp;    // %1 inspect key
+    std::string inspectHelp;      // %1 inspect key
+    std::string inspectAgainHelp; // %1 inspect key
     std::string privacyNote;
     std::string localDiagnosticsHelp;
-    std::string refreshHelp;         // %1 refresh key
+    std::string refreshHelp; // %1 refresh key
     std::string systemWindowsToggle;
     std::string shortcutConflict;
     std::string shortcutHelp;
-    std::string thicknessValue;      // %1 whole thickness
+    std::string thicknessValue; // %1 whole thickness
 
     // Permissions.
     std::string permissionsIntro;
@@ -108,8 +108,8 @@ struct PlatformWording {
     std::optional<std::string> screenRecordingWithout;
     std::optional<std::string> accessibilityWithout;
     std::optional<std::string> openPermissionSettings;
-    std::optional<std::string> revokePermission;  // %1 permission name
-    std::optional<std::string> permissionStatus;  // shown instead of the granted state
+    std::optional<std::string> revokePermission; // %1 permission name
+    std::optional<std::string> permissionStatus; // shown instead of the granted state
 
     // The tables as the original platform has them.
     static const PlatformWording& macOS();

@@ -27,10 +27,12 @@ void from_json(const nlohmann::json& j, ProcessIdentity& identity);
 
 // Outcome of re-checking a process just before acting on it.
 class IdentityCheck {
-public:
+  public:
     enum class Kind { replaced, unverifiable, same, exited };
 
-    static IdentityCheck replaced(std::string detail) { return IdentityCheck(Kind::replaced, std::move(detail)); }
+    static IdentityCheck replaced(std::string detail) {
+        return IdentityCheck(Kind::replaced, std::move(detail));
+    }
     static IdentityCheck unverifiable(std::string detail) {
         return IdentityCheck(Kind::unverifiable, std::move(detail));
     }
@@ -47,7 +49,7 @@ public:
 
     bool operator==(const IdentityCheck& other) const;
 
-private:
+  private:
     IdentityCheck(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
     Kind kind_;
     std::string detail_;

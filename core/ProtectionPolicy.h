@@ -28,7 +28,7 @@ struct ProcessFacts {
 
 // Verdict of the protection policy: blocked with a sentence for the user, or allowed.
 class Protection {
-public:
+  public:
     enum class Kind { blocked, allowed };
 
     static Protection blocked(std::string reason) { return Protection(Kind::blocked, std::move(reason)); }
@@ -41,7 +41,7 @@ public:
 
     bool operator==(const Protection& other) const;
 
-private:
+  private:
     Protection(Kind kind, std::string reason) : kind_(kind), reason_(std::move(reason)) {}
     Kind kind_;
     std::string reason_;
@@ -53,21 +53,61 @@ namespace ProtectionPolicy {
 // end would take the session down with them. Matched exactly: case and
 // blanks count.
 inline constexpr std::array<std::string_view, 43> criticalNames{
-    "kernel_task",      "launchd",          "WindowServer",     "Window Server",      "loginwindow",
-    "logd",             "opendirectoryd",   "securityd",        "coreservicesd",      "cfprefsd",
-    "mds",              "mds_stores",       "notifyd",          "configd",            "powerd",
-    "UserEventAgent",   "distnoted",        "syslogd",          "fseventsd",          "diskarbitrationd",
-    "coreaudiod",       "hidd",             "runningboardd",    "trustd",             "tccd",
-    "sandboxd",         "kextd",            "kernelmanagerd",   "airportd",           "bluetoothd",
-    "SystemUIServer",   "Dock",             "ControlCenter",    "Control Center",     "NotificationCenter",
-    "Notification Center", "WindowManager", "Spotlight",        "TextInputMenuAgent", "universalaccessd",
-    "lsd",              "secd",             "nsurlsessiond",
+    "kernel_task",
+    "launchd",
+    "WindowServer",
+    "Window Server",
+    "loginwindow",
+    "logd",
+    "opendirectoryd",
+    "securityd",
+    "coreservicesd",
+    "cfprefsd",
+    "mds",
+    "mds_stores",
+    "notifyd",
+    "configd",
+    "powerd",
+    "UserEventAgent",
+    "distnoted",
+    "syslogd",
+    "fseventsd",
+    "diskarbitrationd",
+    "coreaudiod",
+    "hidd",
+    "runningboardd",
+    "trustd",
+    "tccd",
+    "sandboxd",
+    "kextd",
+    "kernelmanagerd",
+    "airportd",
+    "bluetoothd",
+    "SystemUIServer",
+    "Dock",
+    "ControlCenter",
+    "Control Center",
+    "NotificationCenter",
+    "Notification Center",
+    "WindowManager",
+    "Spotlight",
+    "TextInputMenuAgent",
+    "universalaccessd",
+    "lsd",
+    "secd",
+    "nsurlsessiond",
 };
 
 // Folders of the operating system, in the order they are tried.
 inline constexpr std::array<std::string_view, 8> systemPrefixes{
-    "/System/Library/", "/usr/",           "/bin/",        "/sbin/", "/Library/Apple/",
-    "/System/iOSSupport/", "/private/var/", "/Library/SystemExtensions/",
+    "/System/Library/",
+    "/usr/",
+    "/bin/",
+    "/sbin/",
+    "/Library/Apple/",
+    "/System/iOSSupport/",
+    "/private/var/",
+    "/Library/SystemExtensions/",
 };
 
 // The functions below take the profile whose tables they apply; this program

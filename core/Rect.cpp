@@ -39,8 +39,12 @@ Rect Rect::standardized() const {
     return r;
 }
 
-double Rect::minX() const { return standardized().origin.x; }
-double Rect::minY() const { return standardized().origin.y; }
+double Rect::minX() const {
+    return standardized().origin.x;
+}
+double Rect::minY() const {
+    return standardized().origin.y;
+}
 double Rect::maxX() const {
     Rect r = standardized();
     return r.origin.x + r.size.width;
@@ -57,8 +61,12 @@ double Rect::midY() const {
     Rect r = standardized();
     return r.origin.y + r.size.height / 2;
 }
-double Rect::width() const { return standardized().size.width; }
-double Rect::height() const { return standardized().size.height; }
+double Rect::width() const {
+    return standardized().size.width;
+}
+double Rect::height() const {
+    return standardized().size.height;
+}
 
 Rect Rect::intersection(const Rect& other) const {
     if (isNull() || other.isNull()) {
@@ -108,17 +116,23 @@ std::string Rect::fmt(double value) {
     return fixedPoint(value, 1);
 }
 
-void to_json(nlohmann::json& j, const Point& p) { j = nlohmann::json::array({p.x, p.y}); }
+void to_json(nlohmann::json& j, const Point& p) {
+    j = nlohmann::json::array({p.x, p.y});
+}
 void from_json(const nlohmann::json& j, Point& p) {
     p.x = j.at(0).get<double>();
     p.y = j.at(1).get<double>();
 }
-void to_json(nlohmann::json& j, const Size& s) { j = nlohmann::json::array({s.width, s.height}); }
+void to_json(nlohmann::json& j, const Size& s) {
+    j = nlohmann::json::array({s.width, s.height});
+}
 void from_json(const nlohmann::json& j, Size& s) {
     s.width = j.at(0).get<double>();
     s.height = j.at(1).get<double>();
 }
-void to_json(nlohmann::json& j, const Rect& r) { j = nlohmann::json::array({r.origin, r.size}); }
+void to_json(nlohmann::json& j, const Rect& r) {
+    j = nlohmann::json::array({r.origin, r.size});
+}
 void from_json(const nlohmann::json& j, Rect& r) {
     r.origin = j.at(0).get<Point>();
     r.size = j.at(1).get<Size>();

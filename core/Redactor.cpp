@@ -4,16 +4,17 @@
 #include "core/TextCompare.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <utf8proc.h>
-#include <nlohmann/json.hpp>
 #include <vector>
 
 namespace paneprobe {
 
 void to_json(nlohmann::json& j, const RedactionOptions& options) {
-    j = nlohmann::json{
-        {"windowTitles", options.windowTitles}, {"userNames", options.userNames}, {"homePaths", options.homePaths}};
+    j = nlohmann::json{{"windowTitles", options.windowTitles},
+                       {"userNames", options.userNames},
+                       {"homePaths", options.homePaths}};
 }
 
 void from_json(const nlohmann::json& j, RedactionOptions& options) {
@@ -23,11 +24,15 @@ void from_json(const nlohmann::json& j, RedactionOptions& options) {
 
 namespace {
 
-bool isAsciiAlphanumeric(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool isAsciiAlphanumeric(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 // A malformed pattern can only match part of a character in well-formed text;
 // replacing it there would corrupt the text, so it is not looked for.
-bool fitsText(std::string_view text, std::string_view pattern) { return isValidUtf8(pattern) || !isValidUtf8(text); }
+bool fitsText(std::string_view text, std::string_view pattern) {
+    return isValidUtf8(pattern) || !isValidUtf8(text);
+}
 
 // Replaces every occurrence of a non-empty pattern, left to right and non-overlapping.
 bool replaceBytes(std::string& text, std::string_view pattern, std::string_view replacement) {
@@ -56,7 +61,8 @@ bool isAscii(std::string_view text) {
 // compared a character (grapheme cluster) at a time in composed form, so a
 // match begins and ends at character boundaries.
 void replaceText(std::string& text, std::string_view pattern, std::string_view replacement) {
-    if (pattern.empty() || !fitsText(text, pattern)) return;
+    if (pattern.empty() || !fitsText(text, pattern))
+        return;
     if (!isValidUtf8(text)) {
         replaceBytes(text, pattern, replacement);
         return;
@@ -100,7 +106,8 @@ void replaceText(std::string& text, std::string_view pattern, std::string_view r
 
     auto characterAt = [&starts](std::size_t offset) -> std::optional<std::size_t> {
         const auto it = std::lower_bound(starts.begin(), starts.end(), offset);
-        if (it == starts.end() || *it != offset) return std::nullopt;
+        if (it == starts.end() || *it != offset)
+            return std::nullopt;
         return static_cast<std::size_t>(it - starts.begin());
     };
     std::string out;
@@ -117,7 +124,8 @@ void replaceText(std::string& text, std::string_view pattern, std::string_view r
         copied = characters[*last - 1].end;
         from = at + wanted.size();
     }
-    if (copied == 0 && out.empty()) return;
+    if (copied == 0 && out.empty())
+        return;
     out.append(text, copied);
     text = std::move(out);
 }
@@ -128,7 +136,8 @@ void replaceText(std::string& text, std::string_view pattern, std::string_view r
 // inside a "[user]" placeholder are left alone, so a user called "user" does
 // not turn the placeholders into "[[user]]".
 std::string replaceWholeWord(const std::string& text, std::string_view name) {
-    if (!fitsText(text, name)) return text;
+    if (!fitsText(text, name))
+        return text;
     std::vector<std::pair<std::size_t, std::size_t>> placeholders;
     for (std::size_t at = text.find(Redactor::userPlaceholder); at != std::string::npos;
          at = text.find(Redactor::userPlaceholder, at + Redactor::userPlaceholder.size())) {
@@ -154,7 +163,8 @@ std::string replaceWholeWord(const std::string& text, std::string_view name) {
             at = text.find(name, at + 1);
         }
     }
-    if (copied == 0) return text;
+    if (copied == 0)
+        return text;
     out.append(text, copied);
     return out;
 }
@@ -165,25 +175,32 @@ Redactor::Redactor(RedactionOptions options, std::string homeDirectory, std::str
                    std::optional<std::string> fullUserName)
     : options(options), homeDirectory(std::move(homeDirectory)), userName(std::move(userName)),
       fullUserName(std::move(fullUserName)) {
-    if (this->homeDirectory.ends_with('/')) this->homeDirectory.pop_back();
+    if (this->homeDirectory.ends_with('/'))
+        this->homeDirectory.pop_back();
 }
 
 std::string Redactor::redact(std::string_view input) const {
     std::string text(input);
     // An empty home would match everywhere; "/" was trimmed to empty.
-    if (options.homePaths && !homeDirectory.empty() && homeDirectory != "/") replaceText(text, homeDirectory, "~");
-    if (!options.userNames) return text;
+    if (options.homePaths && !homeDirectory.empty() && homeDirectory != "/")
+        replaceText(text, homeDirectory, "~");
+    if (!options.userNames)
+        return text;
     // The full name goes first so that "Sam Roe" becomes one placeholder, not "[user] Roe".
-    if (fullUserName && characterCount(*fullUserName) >= 2) replaceText(text, *fullUserName, userPlaceholder);
-    if (characterCount(userName) >= 2) text = replaceWholeWord(text, userName);
+    if (fullUserName && characterCount(*fullUserName) >= 2)
+        replaceText(text, *fullUserName, userPlaceholder);
+    if (characterCount(userName) >= 2)
+        text = replaceWholeWord(text, userName);
     return text;
 }
 
 DetailProperty Redactor::redact(const DetailProperty& property) const {
-    if (!property.value) return property;
+    if (!property.value)
+        return property;
     DetailProperty result = property;
     if (property.sensitivity == DetailProperty::Sensitivity::title && options.windowTitles) {
-        if (!property.value->empty()) result.value = std::string(titlePlaceholder);
+        if (!property.value->empty())
+            result.value = std::string(titlePlaceholder);
         return result;
     }
     result.value = redact(*property.value);

@@ -46,12 +46,15 @@ constexpr std::string_view fileExtension(ReportFormat format) {
     return rowOf(reportFormatNames, format).fileExtension;
 }
 
-inline void to_json(nlohmann::json& j, ReportFormat format) { j = std::string(rawValue(format)); }
+inline void to_json(nlohmann::json& j, ReportFormat format) {
+    j = std::string(rawValue(format));
+}
 
 // Decoding fails (nlohmann's own exception) unless the value is one of the raw values.
 inline void from_json(const nlohmann::json& j, ReportFormat& format) {
     auto parsed = reportFormatFromRawValue(j.get_ref<const std::string&>());
-    if (!parsed) throw nlohmann::json::other_error::create(501, "unknown report format", &j);
+    if (!parsed)
+        throw nlohmann::json::other_error::create(501, "unknown report format", &j);
     format = *parsed;
 }
 

@@ -9,7 +9,7 @@ namespace paneprobe {
 // sentence in its `message`). Result<std::monostate, E> stands for "nothing
 // or a failure".
 template <class T, class E> class Result {
-public:
+  public:
     Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
     static Result failure(E error) { return Result(std::in_place_index<1>, std::move(error)); }
 
@@ -21,7 +21,7 @@ public:
 
     bool operator==(const Result&) const = default;
 
-private:
+  private:
     template <std::size_t I, class A> Result(std::in_place_index_t<I> i, A&& a) : v_(i, std::forward<A>(a)) {}
     std::variant<T, E> v_;
 };

@@ -7,19 +7,24 @@ SettingsStore::SettingsStore(std::shared_ptr<UserDefaults> defaults) : defaults_
 AppSettings SettingsStore::load() const {
     // A value of another kind under the key counts as nothing stored.
     auto bytes = defaults_->data(key);
-    if (!bytes) return AppSettings();
+    if (!bytes)
+        return AppSettings();
     auto decoded =
         AppSettings::decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    if (!decoded) return AppSettings();
+    if (!decoded)
+        return AppSettings();
     return decoded.value().normalized();
 }
 
 void SettingsStore::save(const AppSettings& settings) const {
     auto text = settings.normalized().encode();
-    if (!text) return;
+    if (!text)
+        return;
     defaults_->setData(key, UserDefaults::Data(text->begin(), text->end()));
 }
 
-void SettingsStore::reset() const { defaults_->removeObject(key); }
+void SettingsStore::reset() const {
+    defaults_->removeObject(key);
+}
 
 } // namespace paneprobe

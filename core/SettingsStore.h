@@ -12,7 +12,7 @@ namespace paneprobe {
 // domain. Nothing is cached: every call goes to the defaults, so stores over
 // the same defaults see each other's saves at once.
 class SettingsStore {
-public:
+  public:
     static constexpr std::string_view key = "Paneprobe.settings.v1";
 
     explicit SettingsStore(std::shared_ptr<UserDefaults> defaults);
@@ -26,7 +26,7 @@ public:
     void save(const AppSettings& settings) const;
     void reset() const;
 
-private:
+  private:
     const std::shared_ptr<UserDefaults> defaults_;
 };
 

@@ -58,7 +58,9 @@ std::string mapped(std::string_view text, int options) {
 
 namespace {
 
-void appendReplacement(std::string& out) { out += "\xEF\xBF\xBD"; }
+void appendReplacement(std::string& out) {
+    out += "\xEF\xBF\xBD";
+}
 
 } // namespace
 
@@ -120,7 +122,9 @@ std::string toValidUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string nfc(std::string_view text) { return mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE); }
+std::string nfc(std::string_view text) {
+    return mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+}
 
 std::string searchFolded(std::string_view text) {
     return mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK);

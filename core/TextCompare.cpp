@@ -22,7 +22,8 @@ bool isValidUtf8(std::string_view text) {
     while (remaining > 0) {
         utf8proc_int32_t codepoint = 0;
         utf8proc_ssize_t used = utf8proc_iterate(bytes, remaining, &codepoint);
-        if (used <= 0) return false;
+        if (used <= 0)
+            return false;
         bytes += used;
         remaining -= used;
     }
@@ -30,19 +31,23 @@ bool isValidUtf8(std::string_view text) {
 }
 
 bool textEqual(std::string_view a, std::string_view b) {
-    if (a == b) return true;
+    if (a == b)
+        return true;
     // ASCII is already in composed form, and malformed texts compare by bytes.
-    if ((isAscii(a) && isAscii(b)) || !isValidUtf8(a) || !isValidUtf8(b)) return false;
+    if ((isAscii(a) && isAscii(b)) || !isValidUtf8(a) || !isValidUtf8(b))
+        return false;
     return nfc(a) == nfc(b);
 }
 
 bool optionalTextEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    if (a.has_value() != b.has_value()) return false;
+    if (a.has_value() != b.has_value())
+        return false;
     return !a || textEqual(*a, *b);
 }
 
 std::size_t textHash(std::string_view text) {
-    if (isAscii(text) || !isValidUtf8(text)) return std::hash<std::string_view>{}(text);
+    if (isAscii(text) || !isValidUtf8(text))
+        return std::hash<std::string_view>{}(text);
     return std::hash<std::string>{}(nfc(text));
 }
 

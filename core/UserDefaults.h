@@ -16,7 +16,7 @@ namespace paneprobe {
 // asks for data never gets text, and the other way round. Implementations
 // lock internally and may be shared between threads.
 class UserDefaults {
-public:
+  public:
     using Data = std::vector<std::uint8_t>;
     // Numbers and Booleans exist so that values of other owners (the status
     // item's position and visibility) can be moved unchanged.
@@ -41,12 +41,12 @@ public:
 // Defaults kept in memory only, for tests and for code that must not
 // persist anything.
 class InMemoryUserDefaults final : public UserDefaults {
-public:
+  public:
     std::optional<Object> object(std::string_view key) const override;
     void setObject(std::string_view key, Object value) override;
     void removeObject(std::string_view key) override;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::map<std::string, Object, std::less<>> values_;
 };

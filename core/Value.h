@@ -19,7 +19,7 @@ using Array = std::vector<Value>;
 // A boxed platform number: it stores one kind and offers integer, double and
 // Boolean views of it, the way the window server's number objects do.
 class Number {
-public:
+  public:
     enum class Kind { Integer, Double, Boolean };
 
     static Number integer(std::int64_t v) { return Number(Kind::Integer, v, 0.0, false); }
@@ -36,7 +36,7 @@ public:
 
     bool operator==(const Number& other) const;
 
-private:
+  private:
     Number(Kind kind, std::int64_t i, double d, bool b) : kind_(kind), i_(i), d_(d), b_(b) {}
     Kind kind_;
     std::int64_t i_;
@@ -47,9 +47,10 @@ private:
 // One value of a window-list dictionary. Native integer kinds are kept apart
 // from the boxed Number because the readers treat them differently.
 class Value {
-public:
-    using Storage = std::variant<Number, std::int64_t, std::int32_t, std::uint32_t, double, float, bool,
-                                 std::string, std::shared_ptr<const Dictionary>, std::shared_ptr<const Array>>;
+  public:
+    using Storage =
+        std::variant<Number, std::int64_t, std::int32_t, std::uint32_t, double, float, bool, std::string,
+                     std::shared_ptr<const Dictionary>, std::shared_ptr<const Array>>;
 
     Value(Number v) : v_(v) {}
     Value(std::int64_t v) : v_(v) {}
@@ -74,7 +75,7 @@ public:
     // Structural equality: same kind and same contents.
     bool operator==(const Value& other) const;
 
-private:
+  private:
     Storage v_;
 };
 

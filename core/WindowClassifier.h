@@ -38,7 +38,8 @@ inline constexpr std::int64_t assistiveTechHigh = 1500;
 inline constexpr std::int64_t cursor = 2147483630;
 
 // The level's display name; absent for a level without one.
-std::optional<std::string_view> name(std::int64_t level, const PlatformWording& wording = PlatformWording::linuxDesktop());
+std::optional<std::string_view> name(std::int64_t level,
+                                     const PlatformWording& wording = PlatformWording::linuxDesktop());
 // "3 (Floating)" for a named level, "7" otherwise.
 std::string describe(std::int64_t level, const PlatformWording& wording = PlatformWording::linuxDesktop());
 // At or below the desktop-icon level.

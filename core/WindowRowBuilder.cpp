@@ -11,8 +11,8 @@ namespace paneprobe {
 bool WindowRow::operator==(const WindowRow& other) const {
     return window == other.window && textEqual(appName, other.appName) &&
            optionalTextEqual(bundleIdentifier, other.bundleIdentifier) &&
-           optionalTextEqual(executablePath, other.executablePath) &&
-           traits == other.traits && category == other.category && duplicateCount == other.duplicateCount &&
+           optionalTextEqual(executablePath, other.executablePath) && traits == other.traits &&
+           category == other.category && duplicateCount == other.duplicateCount &&
            overlapCount == other.overlapCount;
 }
 
@@ -108,7 +108,9 @@ std::vector<WindowRow> rows(const std::vector<WindowInfo>& windows,
 
 std::size_t std::hash<paneprobe::WindowRow>::operator()(const paneprobe::WindowRow& row) const noexcept {
     using namespace paneprobe;
-    auto optionalText = [](const std::optional<std::string>& text) { return text ? textHash(*text) * 31 + 1 : 0; };
+    auto optionalText = [](const std::optional<std::string>& text) {
+        return text ? textHash(*text) * 31 + 1 : 0;
+    };
     std::size_t seed = std::hash<WindowInfo>{}(row.window);
     hashCombine(seed, textHash(row.appName));
     hashCombine(seed, optionalText(row.bundleIdentifier));

@@ -46,7 +46,9 @@ std::optional<WindowListFilter> windowListFilterFromRawValue(std::string_view ra
     return valueOfRaw(windowListFilterNames, raw);
 }
 
-void to_json(nlohmann::json& j, WindowListFilter filter) { j = std::string(rawValue(filter)); }
+void to_json(nlohmann::json& j, WindowListFilter filter) {
+    j = std::string(rawValue(filter));
+}
 
 void from_json(const nlohmann::json& j, WindowListFilter& filter) {
     auto parsed = windowListFilterFromRawValue(j.get_ref<const std::string&>());
@@ -100,7 +102,8 @@ std::optional<std::int64_t> decimal(std::string_view text) {
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
         digits.remove_prefix(1);
     }
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
     // from_chars takes a minus sign but not a plus sign.
@@ -136,7 +139,9 @@ bool Query::foundIn(std::string_view text) const {
     return searchFolded(text).find(folded) != std::string::npos;
 }
 
-bool Query::foundInOptional(const std::optional<std::string>& text) const { return text && foundIn(*text); }
+bool Query::foundInOptional(const std::optional<std::string>& text) const {
+    return text && foundIn(*text);
+}
 
 bool Query::matches(const WindowRow& row) const {
     if (matchesAll) {
@@ -149,8 +154,9 @@ bool Query::matches(const WindowRow& row) const {
     if (folded.empty()) {
         return false;
     }
-    return foundIn(row.appName) || foundInOptional(row.window.ownerName) || foundInOptional(row.bundleIdentifier) ||
-           foundInOptional(row.executablePath) || foundInOptional(row.window.title);
+    return foundIn(row.appName) || foundInOptional(row.window.ownerName) ||
+           foundInOptional(row.bundleIdentifier) || foundInOptional(row.executablePath) ||
+           foundInOptional(row.window.title);
 }
 
 bool matches(const WindowRow& row, WindowListFilter filter) {
@@ -183,10 +189,12 @@ bool matches(const WindowRow& row, WindowListFilter filter) {
     return false;
 }
 
-bool matches(const WindowRow& row, std::string_view query) { return Query(query).matches(row); }
+bool matches(const WindowRow& row, std::string_view query) {
+    return Query(query).matches(row);
+}
 
-std::vector<WindowRow> filter(const std::vector<WindowRow>& rows, WindowListFilter filter, std::string_view query,
-                              bool includeDesktop) {
+std::vector<WindowRow> filter(const std::vector<WindowRow>& rows, WindowListFilter filter,
+                              std::string_view query, bool includeDesktop) {
     const Query prepared(query);
     std::vector<WindowRow> result;
     for (const WindowRow& row : rows) {

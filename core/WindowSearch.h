@@ -6,9 +6,9 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,15 +30,16 @@ enum class WindowListFilter {
 };
 
 inline constexpr std::array<WindowListFilter, 11> allWindowListFilters{
-    WindowListFilter::all,          WindowListFilter::onScreen, WindowListFilter::notOnScreen,
-    WindowListFilter::regular,      WindowListFilter::floating, WindowListFilter::system,
-    WindowListFilter::untitled,     WindowListFilter::small,    WindowListFilter::largeOverlays,
-    WindowListFilter::transparent,  WindowListFilter::overlapping};
+    WindowListFilter::all,         WindowListFilter::onScreen,   WindowListFilter::notOnScreen,
+    WindowListFilter::regular,     WindowListFilter::floating,   WindowListFilter::system,
+    WindowListFilter::untitled,    WindowListFilter::small,      WindowListFilter::largeOverlays,
+    WindowListFilter::transparent, WindowListFilter::overlapping};
 
 // Raw values (and ids) are the case names.
 std::string_view rawValue(WindowListFilter filter);
 // The text shown in the filter menu.
-std::string_view label(WindowListFilter filter, const PlatformWording& wording = PlatformWording::linuxDesktop());
+std::string_view label(WindowListFilter filter,
+                       const PlatformWording& wording = PlatformWording::linuxDesktop());
 // Absent for any text that is not a raw value.
 std::optional<WindowListFilter> windowListFilterFromRawValue(std::string_view raw);
 
@@ -80,8 +81,8 @@ bool matches(const WindowRow& row, std::string_view query);
 
 // The rows that pass the desktop switch, the filter and the query, in input
 // order.
-std::vector<WindowRow> filter(const std::vector<WindowRow>& rows, WindowListFilter filter, std::string_view query,
-                              bool includeDesktop);
+std::vector<WindowRow> filter(const std::vector<WindowRow>& rows, WindowListFilter filter,
+                              std::string_view query, bool includeDesktop);
 
 } // namespace WindowSearch
 

@@ -15,13 +15,17 @@ using namespace paneprobe;
 namespace {
 
 void require(bool condition) {
-    if (!condition) std::abort();
+    if (!condition)
+        std::abort();
 }
 
-std::string text(FuzzedDataProvider& data) { return data.ConsumeRandomLengthString(64); }
+std::string text(FuzzedDataProvider& data) {
+    return data.ConsumeRandomLengthString(64);
+}
 
 std::optional<std::string> optionalText(FuzzedDataProvider& data) {
-    if (data.ConsumeBool()) return std::nullopt;
+    if (data.ConsumeBool())
+        return std::nullopt;
     return text(data);
 }
 
@@ -31,7 +35,8 @@ DiagnosticReport makeReport(FuzzedDataProvider& data, bool& allValid) {
         return value;
     };
     auto takeOptional = [&](std::optional<std::string> value) {
-        if (value) take(*value);
+        if (value)
+            take(*value);
         return value;
     };
     // The shape comes first, so that even short inputs reach every part.
@@ -52,7 +57,8 @@ DiagnosticReport makeReport(FuzzedDataProvider& data, bool& allValid) {
         auto note = takeOptional(optionalText(data));
         report.properties.emplace_back(key, label, value, source, section, note, sensitivity, advanced);
     }
-    for (int n = 0; n < insightCount; ++n) report.insights.push_back(take(text(data)));
+    for (int n = 0; n < insightCount; ++n)
+        report.insights.push_back(take(text(data)));
     for (int n = 0; n < neighbourCount; ++n) {
         DiagnosticReport::Neighbour neighbour;
         neighbour.owner = take(text(data));
@@ -61,7 +67,8 @@ DiagnosticReport makeReport(FuzzedDataProvider& data, bool& allValid) {
         neighbour.windowID = data.ConsumeIntegral<std::uint32_t>();
         neighbour.pid = data.ConsumeIntegral<std::int32_t>();
         neighbour.layer = data.ConsumeIntegral<std::int64_t>();
-        neighbour.alpha = data.ConsumeBool() ? data.ConsumeFloatingPoint<double>() : data.ConsumeProbability<double>();
+        neighbour.alpha =
+            data.ConsumeBool() ? data.ConsumeFloatingPoint<double>() : data.ConsumeProbability<double>();
         allValid = allValid && std::isfinite(neighbour.alpha);
         report.windowsAtPoint.push_back(neighbour);
     }
@@ -83,7 +90,8 @@ void checkJson(const DiagnosticReport& report, bool encodable, bool roundTrip) {
     require(isValidUtf8(out));
     auto parsed = nlohmann::json::parse(out, nullptr, false);
     require(!parsed.is_discarded() && parsed.is_object());
-    if (!roundTrip) return;
+    if (!roundTrip)
+        return;
     // What was written reads back.
     try {
         require(ReportRenderer::json(parsed.get<DiagnosticReport>()) == out);
@@ -97,7 +105,8 @@ void checkJson(const DiagnosticReport& report, bool encodable, bool roundTrip) {
 std::size_t unescapedPipes(const std::string& line) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '|' && (i == 0 || line[i - 1] != '\\')) ++count;
+        if (line[i] == '|' && (i == 0 || line[i - 1] != '\\'))
+            ++count;
     }
     return count;
 }
@@ -107,8 +116,10 @@ void checkMarkdown(const DiagnosticReport& report) {
     std::size_t expected = 0;
     for (std::string line; std::getline(lines, line);) {
         require(line.find('\r') == std::string::npos);
-        if (line == "| Property | Value | Source |") expected = 4;
-        if (line == "| Window ID | Owner | PID | Bounds | Layer | Alpha | Category |") expected = 8;
+        if (line == "| Property | Value | Source |")
+            expected = 4;
+        if (line == "| Window ID | Owner | PID | Bounds | Layer | Alpha | Category |")
+            expected = 8;
         if (line.starts_with("|")) {
             require(expected != 0 && unescapedPipes(line) == expected);
         } else if (!line.empty()) {

@@ -15,18 +15,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SettingsStore store(defaults);
 
     AppSettings loaded = store.load();
-    if (!(loaded == loaded.normalized())) std::abort();
+    if (!(loaded == loaded.normalized()))
+        std::abort();
 
     auto decoded = AppSettings::decode(std::string_view(reinterpret_cast<const char*>(data), size));
     if (decoded.ok()) {
-        if (!(decoded.value().normalized() == loaded)) std::abort();
+        if (!(decoded.value().normalized() == loaded))
+            std::abort();
     } else {
-        if (decoded.error().message.empty() || !(loaded == AppSettings())) std::abort();
+        if (decoded.error().message.empty() || !(loaded == AppSettings()))
+            std::abort();
         // An undecodable entry is left in place.
-        if (defaults->data(SettingsStore::key) != UserDefaults::Data(data, data + size)) std::abort();
+        if (defaults->data(SettingsStore::key) != UserDefaults::Data(data, data + size))
+            std::abort();
     }
 
     store.save(loaded);
-    if (!(store.load() == loaded)) std::abort();
+    if (!(store.load() == loaded))
+        std::abort();
     return 0;
 }

@@ -10,10 +10,16 @@ namespace paneprobe {
 
 namespace {
 
-AXAttributeRead success(AXAttributeValue value) { return {AXError::success, std::move(value)}; }
-AXAttributeRead failure(AXError error) { return {error, std::nullopt}; }
+AXAttributeRead success(AXAttributeValue value) {
+    return {AXError::success, std::move(value)};
+}
+AXAttributeRead failure(AXError error) {
+    return {error, std::nullopt};
+}
 
-bool processExists(std::int32_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+bool processExists(std::int32_t pid) {
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
 
 } // namespace
 
@@ -31,7 +37,9 @@ std::optional<Size> AXValue::size() const {
     return Size{a_, b_};
 }
 
-AXUIElement AXUIElement::createApplication(std::int32_t pid) { return AXUIElement(Kind::application, pid, nullptr); }
+AXUIElement AXUIElement::createApplication(std::int32_t pid) {
+    return AXUIElement(Kind::application, pid, nullptr);
+}
 
 AXError AXUIElement::setMessagingTimeout(float seconds) const {
     return seconds >= 0 ? AXError::success : AXError::illegalArgument;
@@ -115,14 +123,17 @@ AXError AXUIElement::performAction(std::string_view action) const {
     if (!XRequests::takesDeleteWindow({window}, connection).front()) {
         return AXError::invalidUIElement;
     }
-    const bool sent = XRequests::hasWindowManager(connection) ? XRequests::requestClose(window, connection)
-                                                              : XRequests::sendDeleteWindow(window, connection);
+    const bool sent = XRequests::hasWindowManager(connection)
+                          ? XRequests::requestClose(window, connection)
+                          : XRequests::sendDeleteWindow(window, connection);
     return sent ? AXError::success : AXError::cannotComplete;
 }
 
 namespace Accessibility {
 
-bool isProcessTrusted() { return true; }
+bool isProcessTrusted() {
+    return true;
+}
 
 } // namespace Accessibility
 

@@ -45,7 +45,7 @@ inline constexpr std::string_view kAXPressAction = "AXPress";
 
 // A geometry value wrapped as an Accessibility value.
 class AXValue {
-public:
+  public:
     enum class Type : std::int32_t { illegal = 0, cgPoint = 1, cgSize = 2 };
 
     static AXValue create(Point point) { return AXValue(Type::cgPoint, point.x, point.y); }
@@ -58,7 +58,7 @@ public:
 
     bool operator==(const AXValue&) const = default;
 
-private:
+  private:
     AXValue(Type type, double a, double b) : type_(type), a_(a), b_(b) {}
     Type type_;
     double a_;
@@ -71,7 +71,7 @@ struct AXAttributeRead;
 // window's close button. Window elements carry the window's facts as they
 // were when "AXWindows" was read; a press checks the window afresh.
 class AXUIElement {
-public:
+  public:
     static AXUIElement createApplication(std::int32_t pid);
 
     // The X server answers for the target application, so no call waits on
@@ -86,7 +86,7 @@ public:
     // The same application, window or close button.
     bool operator==(const AXUIElement& other) const;
 
-private:
+  private:
     enum class Kind { application, window, closeButton };
     AXUIElement(Kind kind, std::int32_t pid, std::shared_ptr<const ClientWindow> client)
         : kind_(kind), pid_(pid), client_(std::move(client)) {}

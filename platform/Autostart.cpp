@@ -20,8 +20,7 @@ namespace {
 
 constexpr std::string_view entryName = "com.kelpforge.Paneprobe.desktop";
 
-QString configHome()
-{
+QString configHome() {
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
     // XDG base-directory rules ignore relative paths.
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
@@ -31,8 +30,7 @@ QString configHome()
 
 // Makes each missing folder of a path with mode 0700, as the base-directory
 // rules ask for folders we create under the configuration home.
-std::optional<std::string> makePrivateFolders(const QString& folder)
-{
+std::optional<std::string> makePrivateFolders(const QString& folder) {
     std::filesystem::path path = QFile::encodeName(folder).toStdString();
     std::filesystem::path partial;
     for (const auto& part : path) {
@@ -44,20 +42,18 @@ std::optional<std::string> makePrivateFolders(const QString& folder)
 }
 
 // Our entry's Exec value: this executable with the login marker.
-std::string execLine(const std::string& executable)
-{
+std::string execLine(const std::string& executable) {
     return quoteExecArgument(executable) + " " + quoteExecArgument(launchedAtLoginArgument);
 }
 
 } // namespace
 
-QString entryPath()
-{
-    return configHome() + QStringLiteral("/autostart/") + QString::fromUtf8(entryName.data(), entryName.size());
+QString entryPath() {
+    return configHome() + QStringLiteral("/autostart/") +
+           QString::fromUtf8(entryName.data(), entryName.size());
 }
 
-std::optional<std::string> executablePath()
-{
+std::optional<std::string> executablePath() {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
@@ -65,8 +61,7 @@ std::optional<std::string> executablePath()
     return executableAt(path.string());
 }
 
-std::optional<std::string> executableAt(std::string text)
-{
+std::optional<std::string> executableAt(std::string text) {
     std::error_code error;
     // The kernel marks an executable that was removed or replaced since it
     // started. A replaced one (an update) is found at its path again and is
@@ -84,8 +79,7 @@ std::optional<std::string> executableAt(std::string text)
     return text;
 }
 
-std::string quoteExecArgument(std::string_view argument)
-{
+std::string quoteExecArgument(std::string_view argument) {
     constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
     std::string result;
     const bool quote = argument.empty() || argument.find_first_of(reserved) != std::string_view::npos;
@@ -103,33 +97,43 @@ std::string quoteExecArgument(std::string_view argument)
     return result;
 }
 
-std::string escapeValue(std::string_view value)
-{
+std::string escapeValue(std::string_view value) {
     std::string result;
     for (char c : value) {
         switch (c) {
-        case '\\': result += "\\\\"; break;
-        case '\n': result += "\\n"; break;
-        case '\t': result += "\\t"; break;
-        case '\r': result += "\\r"; break;
-        default: result += c;
+        case '\\':
+            result += "\\\\";
+            break;
+        case '\n':
+            result += "\\n";
+            break;
+        case '\t':
+            result += "\\t";
+            break;
+        case '\r':
+            result += "\\r";
+            break;
+        default:
+            result += c;
         }
     }
     return result;
 }
 
-std::string entryText(const std::string& executable)
-{
+std::string entryText(const std::string& executable) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Paneprobe\n"
-           "Exec=" + escapeValue(execLine(executable)) + "\n"
-           "Icon=" + std::string(iconName) + "\n"
+           "Exec=" +
+           escapeValue(execLine(executable)) +
+           "\n"
+           "Icon=" +
+           std::string(iconName) +
+           "\n"
            "Terminal=false\n";
 }
 
-Status status()
-{
+Status status() {
     const auto executable = executablePath();
     if (!executable)
         return Status::notFound;
@@ -142,8 +146,7 @@ Status status()
     return Status::notRegistered;
 }
 
-std::optional<std::string> registerEntry()
-{
+std::optional<std::string> registerEntry() {
     const auto executable = executablePath();
     if (!executable)
         return std::string(std::strerror(ENOENT));
@@ -159,16 +162,14 @@ std::optional<std::string> registerEntry()
     return std::nullopt;
 }
 
-std::optional<std::string> unregisterEntry()
-{
+std::optional<std::string> unregisterEntry() {
     const QByteArray path = QFile::encodeName(entryPath());
     if (::unlink(path.constData()) != 0 && errno != ENOENT)
         return std::string(std::strerror(errno));
     return std::nullopt;
 }
 
-bool launchedAtLogin(const QStringList& arguments)
-{
+bool launchedAtLogin(const QStringList& arguments) {
     const QString marker = QString::fromUtf8(launchedAtLoginArgument.data(), launchedAtLoginArgument.size());
     return arguments.indexOf(marker, 1) != -1;
 }

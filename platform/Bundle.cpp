@@ -10,23 +10,19 @@
 #include <limits>
 #include <memory>
 
-
 namespace fs = std::filesystem;
 
 namespace paneprobe {
 
 namespace {
 
-std::string lastComponent(const fs::path& path)
-{
+std::string lastComponent(const fs::path& path) {
     return path.filename().string();
 }
 
 } // namespace
 
-
-std::optional<Bundle> Bundle::open(const std::string& path)
-{
+std::optional<Bundle> Bundle::open(const std::string& path) {
     std::error_code ec;
     auto status = fs::status(path, ec);
     if (ec || path.empty())
@@ -66,36 +62,32 @@ std::optional<Bundle> Bundle::open(const std::string& path)
     return bundle;
 }
 
-std::optional<std::string> Bundle::infoString(std::string_view key) const
-{
+std::optional<std::string> Bundle::infoString(std::string_view key) const {
     const Value* value = find(info_, key);
     if (!value || !value->text())
         return std::nullopt;
     return *value->text();
 }
 
-std::optional<std::string> Bundle::executablePath() const
-{
+std::optional<std::string> Bundle::executablePath() const {
     return executable_;
 }
 
-std::vector<std::int32_t> Bundle::executableArchitectures() const
-{
+std::vector<std::int32_t> Bundle::executableArchitectures() const {
     if (!executable_)
         return {};
     return ExecutableArchitecture::ofFile(*executable_);
 }
 
-std::optional<std::string> Bundle::enclosingApplication(const std::string& executablePath)
-{
+std::optional<std::string> Bundle::enclosingApplication(const std::string& executablePath) {
     fs::path executable(executablePath);
     if (!executable.is_absolute() || !executable.has_filename())
         return std::nullopt;
     fs::path macos = executable.parent_path();
     fs::path contents = macos.parent_path();
     fs::path bundle = contents.parent_path();
-    if (lastComponent(macos) != "MacOS" || lastComponent(contents) != "Contents" || bundle.extension() != ".app" ||
-        bundle.stem().empty())
+    if (lastComponent(macos) != "MacOS" || lastComponent(contents) != "Contents" ||
+        bundle.extension() != ".app" || bundle.stem().empty())
         return std::nullopt;
     return bundle.string();
 }

@@ -17,7 +17,7 @@ namespace paneprobe {
 //   identifier, name and executable;
 // - any other file: a bare executable without Info values.
 class Bundle {
-public:
+  public:
     enum class Kind { Folder, DesktopEntry, File };
 
     // Absent when nothing exists at the path.
@@ -39,7 +39,7 @@ public:
     // <name>.app/Contents/MacOS/<executable>; absent otherwise.
     static std::optional<std::string> enclosingApplication(const std::string& executablePath);
 
-private:
+  private:
     Kind kind_ = Kind::File;
     std::string path_;
     Dictionary info_;

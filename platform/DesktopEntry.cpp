@@ -29,8 +29,7 @@ namespace {
 // is not read.
 constexpr std::uint64_t kMaxEntrySize = 1 << 20;
 
-std::string_view trim(std::string_view s)
-{
+std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
@@ -39,8 +38,7 @@ std::string_view trim(std::string_view s)
 }
 
 // The escapes of string values: \s \n \t \r and \\.
-std::string unescape(std::string_view value)
-{
+std::string unescape(std::string_view value) {
     std::string out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -51,11 +49,21 @@ std::string unescape(std::string_view value)
         }
         char next = value[++i];
         switch (next) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '\\': out += '\\'; break;
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case '\\':
+            out += '\\';
+            break;
         default:
             out += '\\';
             out += next;
@@ -64,19 +72,16 @@ std::string unescape(std::string_view value)
     return out;
 }
 
-bool isTrue(std::string_view value)
-{
+bool isTrue(std::string_view value) {
     return value == "true";
 }
 
 // GLib's key files, which read this key for the session, take 0 as false too.
-bool isFalse(std::string_view value)
-{
+bool isFalse(std::string_view value) {
     return value == "false" || value == "0";
 }
 
-std::string lowered(std::string_view s)
-{
+std::string lowered(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
@@ -85,8 +90,7 @@ std::string lowered(std::string_view s)
 
 // Locale keys to try, most specific first: lang_COUNTRY@MODIFIER,
 // lang_COUNTRY, lang@MODIFIER, lang.
-std::vector<std::string> localeKeys(std::string_view locale)
-{
+std::vector<std::string> localeKeys(std::string_view locale) {
     std::vector<std::string> keys;
     if (locale.empty() || locale == "C" || locale == "POSIX")
         return keys;
@@ -115,8 +119,7 @@ std::vector<std::string> localeKeys(std::string_view locale)
     return keys;
 }
 
-std::string environmentLocale()
-{
+std::string environmentLocale() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
         if (value && *value)
@@ -125,14 +128,12 @@ std::string environmentLocale()
     return {};
 }
 
-bool isExecutableFile(const std::string& path)
-{
+bool isExecutableFile(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
 }
 
-std::string canonical(const std::string& path)
-{
+std::string canonical(const std::string& path) {
     std::error_code ec;
     fs::path resolved = fs::canonical(path, ec);
     return ec ? path : resolved.string();
@@ -140,8 +141,7 @@ std::string canonical(const std::string& path)
 
 // The absolute folders of PATH, in order: a relative one would make the
 // answer depend on our working folder.
-std::vector<std::string> searchFolders()
-{
+std::vector<std::string> searchFolders() {
     const char* pathVariable = std::getenv("PATH");
     std::string_view search = pathVariable && *pathVariable ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
     std::vector<std::string> folders;
@@ -155,22 +155,19 @@ std::vector<std::string> searchFolders()
     return folders;
 }
 
-std::string fileName(std::string_view path)
-{
+std::string fileName(std::string_view path) {
     auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string idStem(const std::string& id)
-{
+std::string idStem(const std::string& id) {
     constexpr std::string_view suffix = ".desktop";
     return id.ends_with(suffix) ? id.substr(0, id.size() - suffix.size()) : id;
 }
 
 } // namespace
 
-std::optional<std::string> DesktopEntry::literalWord(std::string_view word)
-{
+std::optional<std::string> DesktopEntry::literalWord(std::string_view word) {
     std::string literal;
     for (std::size_t i = 0; i < word.size(); ++i) {
         if (word[i] != '%') {
@@ -185,8 +182,7 @@ std::optional<std::string> DesktopEntry::literalWord(std::string_view word)
     return literal;
 }
 
-std::optional<std::string> DesktopEntry::program() const
-{
+std::optional<std::string> DesktopEntry::program() const {
     std::size_t i = 0;
     if (i < exec.size() && fileName(exec[i]) == "env") {
         ++i;
@@ -198,8 +194,7 @@ std::optional<std::string> DesktopEntry::program() const
     return literalWord(exec[i]);
 }
 
-std::optional<std::string> DesktopEntry::programPath() const
-{
+std::optional<std::string> DesktopEntry::programPath() const {
     auto name = program();
     if (!name)
         return std::nullopt;
@@ -215,8 +210,7 @@ std::optional<std::string> DesktopEntry::programPath() const
     return std::nullopt;
 }
 
-std::vector<std::string> DesktopEntry::splitExec(std::string_view value)
-{
+std::vector<std::string> DesktopEntry::splitExec(std::string_view value) {
     std::vector<std::string> args;
     std::string current;
     bool inArgument = false;
@@ -224,7 +218,8 @@ std::vector<std::string> DesktopEntry::splitExec(std::string_view value)
     for (std::size_t i = 0; i < value.size(); ++i) {
         char c = value[i];
         if (quoted) {
-            if (c == '\\' && i + 1 < value.size() && std::string_view("\"`$\\").find(value[i + 1]) != std::string_view::npos)
+            if (c == '\\' && i + 1 < value.size() &&
+                std::string_view("\"`$\\").find(value[i + 1]) != std::string_view::npos)
                 current += value[++i];
             else if (c == '"')
                 quoted = false;
@@ -249,8 +244,7 @@ std::vector<std::string> DesktopEntry::splitExec(std::string_view value)
 }
 
 std::optional<DesktopEntry> DesktopEntry::parse(std::string_view rawText, std::string id, std::string path,
-                                                std::string_view locale)
-{
+                                                std::string_view locale) {
     // Entries are UTF-8 by definition; stray bytes become U+FFFD rather
     // than reach a name, a record and a report.
     const std::string validText = toValidUtf8(rawText);
@@ -320,8 +314,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view rawText, std::s
     return entry;
 }
 
-std::optional<DesktopEntry> DesktopEntry::load(const std::string& path)
-{
+std::optional<DesktopEntry> DesktopEntry::load(const std::string& path) {
     auto contents = RegularFile::read(path, kMaxEntrySize);
     if (!contents)
         return std::nullopt;
@@ -348,8 +341,7 @@ struct Fingerprint {
 
 // The modification times of every folder that holds entries: adding,
 // removing or renaming an entry changes one of them.
-Fingerprint fingerprint(const std::vector<std::string>& roots)
-{
+Fingerprint fingerprint(const std::vector<std::string>& roots) {
     Fingerprint result;
     for (const auto& root : roots) {
         std::error_code ec;
@@ -370,8 +362,7 @@ Fingerprint fingerprint(const std::vector<std::string>& roots)
     return result;
 }
 
-EntryList scan(const std::vector<std::string>& roots)
-{
+EntryList scan(const std::vector<std::string>& roots) {
     EntryList entries;
     std::vector<std::string> seen;
     std::string locale = environmentLocale();
@@ -405,8 +396,7 @@ EntryList scan(const std::vector<std::string>& roots)
 
 // Whether a folder changed so recently that a further change within the
 // file system's timestamp granularity could go unnoticed.
-bool isRacy(const Fingerprint& fingerprint, fs::file_time_type scanTime)
-{
+bool isRacy(const Fingerprint& fingerprint, fs::file_time_type scanTime) {
     for (const auto& [folder, time] : fingerprint.folders) {
         if (time != fs::file_time_type::min() && time + std::chrono::seconds(1) >= scanTime)
             return true;
@@ -419,14 +409,14 @@ bool isRacy(const Fingerprint& fingerprint, fs::file_time_type scanTime)
 // subfolders) is watched; a folder that does not exist yet is watched for
 // through its nearest existing parent.
 class FolderWatch {
-public:
-    explicit FolderWatch(const std::vector<std::string>& roots)
-    {
+  public:
+    explicit FolderWatch(const std::vector<std::string>& roots) {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (fd_ < 0)
             return;
-        constexpr std::uint32_t changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
-                                          IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF;
+        constexpr std::uint32_t changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                          IN_CLOSE_WRITE | IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF |
+                                          IN_MOVE_SELF;
         for (const auto& root : roots) {
             std::error_code ec;
             if (!fs::is_directory(root, ec)) {
@@ -454,8 +444,7 @@ public:
             }
         }
     }
-    ~FolderWatch()
-    {
+    ~FolderWatch() {
         if (fd_ >= 0)
             ::close(fd_);
     }
@@ -464,8 +453,7 @@ public:
 
     bool works() const { return fd_ >= 0; }
     // Something changed since the watch began (or since the last call).
-    bool changed()
-    {
+    bool changed() {
         alignas(inotify_event) char buffer[4096];
         bool any = false;
         for (;;) {
@@ -480,13 +468,11 @@ public:
         }
     }
 
-private:
-    bool watch(const std::string& folder, std::uint32_t mask)
-    {
+  private:
+    bool watch(const std::string& folder, std::uint32_t mask) {
         return !folder.empty() && ::inotify_add_watch(fd_, folder.c_str(), mask) >= 0;
     }
-    void fail()
-    {
+    void fail() {
         ::close(fd_);
         fd_ = -1;
     }
@@ -516,9 +502,8 @@ struct Index {
 // scan. What the PATH folders are is learnt once, so an entry costs a stat or
 // two instead of one per PATH folder and one per component of its path.
 class ProgramPaths {
-public:
-    std::optional<std::string> of(const DesktopEntry& entry)
-    {
+  public:
+    std::optional<std::string> of(const DesktopEntry& entry) {
         auto name = entry.program();
         if (!name || name->front() == '/' || name->find('/') != std::string::npos) {
             auto path = entry.programPath();
@@ -539,29 +524,28 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     struct Folder {
         std::string path;
         // Absent when it is not a folder we can look into.
         std::optional<std::string> canonical;
     };
-    static std::vector<Folder> readFolders()
-    {
+    static std::vector<Folder> readFolders() {
         std::vector<Folder> folders;
         for (auto& path : searchFolders()) {
             std::error_code ec;
             const bool isFolder = fs::is_directory(path, ec);
             fs::path resolved = isFolder ? fs::canonical(path, ec) : fs::path();
             const bool usable = isFolder && !ec;
-            folders.push_back({std::move(path), usable ? std::make_optional(resolved.string()) : std::nullopt});
+            folders.push_back(
+                {std::move(path), usable ? std::make_optional(resolved.string()) : std::nullopt});
         }
         return folders;
     }
     std::vector<Folder> folders_ = readFolders();
 };
 
-std::shared_ptr<const Index> buildIndex(std::vector<std::string> roots)
-{
+std::shared_ptr<const Index> buildIndex(std::vector<std::string> roots) {
     ProgramPaths programs;
     auto index = std::make_shared<Index>();
     index->entries = scan(roots);
@@ -590,8 +574,7 @@ std::atomic<std::uint64_t> indexGeneration{0};
 
 // The index, built on first use and again when the folders (or the
 // variables that name them) change.
-std::shared_ptr<const Index> currentIndex()
-{
+std::shared_ptr<const Index> currentIndex() {
     static std::mutex mutex;
     static std::shared_ptr<const Index> index;
     static std::unique_ptr<FolderWatch> watch;
@@ -622,8 +605,8 @@ std::shared_ptr<const Index> currentIndex()
 
 // Of the entries at these positions (each list in entry order), the first
 // that is shown in menus, else the first helper entry.
-const DesktopEntry* firstMatch(const Index& index, const std::vector<const std::vector<std::size_t>*>& lists)
-{
+const DesktopEntry* firstMatch(const Index& index,
+                               const std::vector<const std::vector<std::size_t>*>& lists) {
     std::optional<std::size_t> shown;
     std::optional<std::size_t> hidden;
     for (const auto* list : lists) {
@@ -641,16 +624,14 @@ const DesktopEntry* firstMatch(const Index& index, const std::vector<const std::
 }
 
 const std::vector<std::size_t>* lookup(const std::unordered_map<std::string, std::vector<std::size_t>>& map,
-                                       const std::string& key)
-{
+                                       const std::string& key) {
     auto it = map.find(key);
     return it == map.end() ? nullptr : &it->second;
 }
 
 } // namespace
 
-std::vector<std::string> applicationFolders()
-{
+std::vector<std::string> applicationFolders() {
     std::vector<std::string> folders;
     auto add = [&folders](std::string_view base) {
         // XDG base-directory rules ignore relative paths.
@@ -678,19 +659,16 @@ std::vector<std::string> applicationFolders()
     return folders;
 }
 
-std::uint64_t generation()
-{
+std::uint64_t generation() {
     currentIndex();
     return indexGeneration;
 }
 
-std::vector<DesktopEntry> all()
-{
+std::vector<DesktopEntry> all() {
     return currentIndex()->entries;
 }
 
-std::optional<DesktopEntry> byId(std::string_view id)
-{
+std::optional<DesktopEntry> byId(std::string_view id) {
     auto index = currentIndex();
     for (const auto& entry : index->entries) {
         if (entry.id == id)
@@ -699,8 +677,7 @@ std::optional<DesktopEntry> byId(std::string_view id)
     return std::nullopt;
 }
 
-std::optional<DesktopEntry> forWindowClass(std::string_view instance, std::string_view windowClass)
-{
+std::optional<DesktopEntry> forWindowClass(std::string_view instance, std::string_view windowClass) {
     std::vector<std::string> names;
     for (auto name : {windowClass, instance}) {
         if (!name.empty())
@@ -711,7 +688,10 @@ std::optional<DesktopEntry> forWindowClass(std::string_view instance, std::strin
     auto index = currentIndex();
     // StartupWMClass, then the id, exactly; then both ignoring case.
     const std::pair<const std::unordered_map<std::string, std::vector<std::size_t>>*, bool> tiers[] = {
-        {&index->wmClass, false}, {&index->stem, false}, {&index->wmClassLower, true}, {&index->stemLower, true}};
+        {&index->wmClass, false},
+        {&index->stem, false},
+        {&index->wmClassLower, true},
+        {&index->stemLower, true}};
     for (const auto& [map, ignoreCase] : tiers) {
         std::vector<const std::vector<std::size_t>*> lists;
         for (const auto& name : names) {
@@ -724,8 +704,7 @@ std::optional<DesktopEntry> forWindowClass(std::string_view instance, std::strin
     return std::nullopt;
 }
 
-std::optional<DesktopEntry> forExecutable(const std::string& executablePath)
-{
+std::optional<DesktopEntry> forExecutable(const std::string& executablePath) {
     if (executablePath.empty())
         return std::nullopt;
     auto index = currentIndex();

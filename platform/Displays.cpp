@@ -14,7 +14,8 @@ std::optional<xcb_randr_get_monitors_cookie_t> requestMonitors(XConnection& conn
     return xcb_randr_get_monitors(c, connection.root(), 1);
 }
 
-std::vector<RawMonitor> takeMonitors(xcb_connection_t* c, std::optional<xcb_randr_get_monitors_cookie_t> cookie) {
+std::vector<RawMonitor> takeMonitors(xcb_connection_t* c,
+                                     std::optional<xcb_randr_get_monitors_cookie_t> cookie) {
     std::vector<RawMonitor> result;
     if (!c || !cookie) {
         return result;
@@ -23,7 +24,8 @@ std::vector<RawMonitor> takeMonitors(xcb_connection_t* c, std::optional<xcb_rand
     if (!reply) {
         return result;
     }
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+         xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t* info = it.data;
         RawMonitor monitor;
         monitor.name = info->name;
@@ -41,7 +43,8 @@ std::optional<std::size_t> primaryIndex(const std::vector<RawMonitor>& monitors)
     if (monitors.empty()) {
         return std::nullopt;
     }
-    const auto it = std::find_if(monitors.begin(), monitors.end(), [](const RawMonitor& m) { return m.primary; });
+    const auto it =
+        std::find_if(monitors.begin(), monitors.end(), [](const RawMonitor& m) { return m.primary; });
     return it == monitors.end() ? 0 : static_cast<std::size_t>(it - monitors.begin());
 }
 
@@ -66,8 +69,8 @@ std::vector<Monitor> arrange(const std::vector<RawMonitor>& monitors, const std:
         monitor.id = raw.output.value_or(static_cast<std::uint32_t>(i + 1));
         monitor.name = i < names.size() ? names[i] : std::string();
         monitor.rootFrame = raw.frame;
-        monitor.frame = Rect(raw.frame.origin.x - origin.x, raw.frame.origin.y - origin.y, raw.frame.size.width,
-                             raw.frame.size.height);
+        monitor.frame = Rect(raw.frame.origin.x - origin.x, raw.frame.origin.y - origin.y,
+                             raw.frame.size.width, raw.frame.size.height);
         monitor.isPrimary = i == *primary;
         result.push_back(std::move(monitor));
     };
@@ -96,8 +99,9 @@ std::vector<Monitor> monitors(XConnection& connection) {
     names.reserve(raw.size());
     for (const auto& cookie : cookies) {
         XReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, cookie, nullptr));
-        names.push_back(reply ? toValidUtf8(std::string_view(xcb_get_atom_name_name(reply.get()),
-                                            static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get()))))
+        names.push_back(reply ? toValidUtf8(std::string_view(
+                                    xcb_get_atom_name_name(reply.get()),
+                                    static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get()))))
                               : std::string());
     }
     return arrange(raw, names, connection.screenWidth(), connection.screenHeight());

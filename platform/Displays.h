@@ -50,7 +50,8 @@ std::optional<Point> pointerLocation(XConnection& connection = XConnection::shar
 // Requests and parsing, shared with the window reader and kept apart from
 // the reads so that tests can feed made-up monitors.
 std::optional<xcb_randr_get_monitors_cookie_t> requestMonitors(XConnection& connection);
-std::vector<RawMonitor> takeMonitors(xcb_connection_t* c, std::optional<xcb_randr_get_monitors_cookie_t> cookie);
+std::vector<RawMonitor> takeMonitors(xcb_connection_t* c,
+                                     std::optional<xcb_randr_get_monitors_cookie_t> cookie);
 // The primary monitor: the one flagged primary, else the first; absent for
 // an empty list.
 std::optional<std::size_t> primaryIndex(const std::vector<RawMonitor>& monitors);

@@ -1,12 +1,11 @@
 #include "platform/ExecutableArchitecture.h"
 
-#include <elf.h>
 #include "platform/RegularFile.h"
+#include <elf.h>
 
 namespace paneprobe::ExecutableArchitecture {
 
-std::optional<std::int32_t> fromElfMachine(std::uint16_t machine)
-{
+std::optional<std::int32_t> fromElfMachine(std::uint16_t machine) {
     switch (machine) {
     case EM_X86_64:
         return x86_64;
@@ -21,11 +20,10 @@ std::optional<std::int32_t> fromElfMachine(std::uint16_t machine)
     }
 }
 
-std::vector<std::int32_t> ofElfHeader(std::span<const unsigned char> bytes)
-{
+std::vector<std::int32_t> ofElfHeader(std::span<const unsigned char> bytes) {
     // e_machine sits at offset 18 in both the 32- and the 64-bit header.
-    if (bytes.size() < 20 || bytes[EI_MAG0] != ELFMAG0 || bytes[EI_MAG1] != ELFMAG1 || bytes[EI_MAG2] != ELFMAG2 ||
-        bytes[EI_MAG3] != ELFMAG3)
+    if (bytes.size() < 20 || bytes[EI_MAG0] != ELFMAG0 || bytes[EI_MAG1] != ELFMAG1 ||
+        bytes[EI_MAG2] != ELFMAG2 || bytes[EI_MAG3] != ELFMAG3)
         return {};
     if (bytes[EI_CLASS] != ELFCLASS32 && bytes[EI_CLASS] != ELFCLASS64)
         return {};
@@ -41,8 +39,7 @@ std::vector<std::int32_t> ofElfHeader(std::span<const unsigned char> bytes)
     return {};
 }
 
-std::vector<std::int32_t> ofFile(const std::string& path)
-{
+std::vector<std::int32_t> ofFile(const std::string& path) {
     const auto header = RegularFile::readHead(path, 64);
     if (!header)
         return {};
@@ -54,8 +51,7 @@ std::vector<std::int32_t> ofFile(const std::string& path)
 
 namespace paneprobe::ExecutableArchitecture {
 
-std::vector<std::int32_t> ofProcess(std::int32_t pid)
-{
+std::vector<std::int32_t> ofProcess(std::int32_t pid) {
     if (pid <= 0)
         return {};
     return ofFile("/proc/" + std::to_string(pid) + "/exe");

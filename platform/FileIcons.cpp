@@ -11,8 +11,7 @@ namespace fs = std::filesystem;
 
 namespace paneprobe::FileIcons {
 
-std::optional<std::string> bundleIconFile(const Bundle& bundle)
-{
+std::optional<std::string> bundleIconFile(const Bundle& bundle) {
     auto name = bundle.infoString("CFBundleIconFile");
     if (!name || name->empty() || name->find('/') != std::string::npos)
         return std::nullopt;
@@ -26,8 +25,7 @@ std::optional<std::string> bundleIconFile(const Bundle& bundle)
     return std::nullopt;
 }
 
-QIcon desktopEntryIcon(const std::string& icon)
-{
+QIcon desktopEntryIcon(const std::string& icon) {
     if (icon.empty())
         return {};
     const QString name = QString::fromStdString(icon);
@@ -36,8 +34,7 @@ QIcon desktopEntryIcon(const std::string& icon)
     return QIcon::fromTheme(name);
 }
 
-QIcon forFile(const std::string& path)
-{
+QIcon forFile(const std::string& path) {
     if (auto bundle = Bundle::open(path)) {
         std::optional<DesktopEntry> entry;
         switch (bundle->kind()) {
@@ -48,8 +45,12 @@ QIcon forFile(const std::string& path)
                     return icon;
             }
             break;
-        case Bundle::Kind::DesktopEntry: entry = DesktopEntry::load(path); break;
-        case Bundle::Kind::File: entry = DesktopEntries::forExecutable(path); break;
+        case Bundle::Kind::DesktopEntry:
+            entry = DesktopEntry::load(path);
+            break;
+        case Bundle::Kind::File:
+            entry = DesktopEntries::forExecutable(path);
+            break;
         }
         if (entry && entry->icon) {
             QIcon icon = desktopEntryIcon(*entry->icon);
@@ -61,7 +62,8 @@ QIcon forFile(const std::string& path)
     const QFileInfo info(QString::fromStdString(path));
     QIcon icon = info.exists() ? provider.icon(info) : QIcon();
     if (icon.isNull())
-        icon = provider.icon(info.isDir() ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+        icon =
+            provider.icon(info.isDir() ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
     return icon;
 }
 

@@ -13,8 +13,7 @@ namespace {
 
 // The symbol of a keycode in its first column: the key without Shift or
 // other levels, as the layout in use has it.
-std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t keycode)
-{
+std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t keycode) {
     xcb_connection_t* c = XGrabs::connection();
     if (!c || keycode == 0 || keycode > 255)
         return std::nullopt;
@@ -28,8 +27,7 @@ std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t keycode)
     return keysym;
 }
 
-ModifierFlags flagsOf(Qt::KeyboardModifiers modifiers)
-{
+ModifierFlags flagsOf(Qt::KeyboardModifiers modifiers) {
     ModifierFlags flags;
     if (modifiers & Qt::ControlModifier)
         flags |= ModifierFlag::command;
@@ -46,8 +44,7 @@ ModifierFlags flagsOf(Qt::KeyboardModifiers modifiers)
 
 // Qt keys below the special-key range are the Unicode character of the key
 // (letters in upper case), Shift applied but not Ctrl.
-std::optional<std::string> charactersOf(int qtKey)
-{
+std::optional<std::string> charactersOf(int qtKey) {
     if (qtKey < 0x20 || qtKey >= Qt::Key_Escape || (qtKey >= 0x7F && qtKey < 0xA0))
         return std::nullopt;
     const char32_t character = static_cast<char32_t>(qtKey);
@@ -56,8 +53,7 @@ std::optional<std::string> charactersOf(int qtKey)
 
 } // namespace
 
-std::optional<KeyEvent> KeyEvent::from(const QKeyEvent& event)
-{
+std::optional<KeyEvent> KeyEvent::from(const QKeyEvent& event) {
     std::optional<std::uint32_t> keyCode;
     if (auto keysym = unshiftedKeysym(event.nativeScanCode()))
         keyCode = XKeyboard::keyCode(*keysym);

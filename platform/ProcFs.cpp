@@ -2,8 +2,8 @@
 
 #include "core/Text.h"
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,8 +16,7 @@ namespace {
 
 // /proc files report a size of 0, so they are read to their end. Plain
 // read(2): these small files are read on every owner lookup.
-std::optional<std::string> readFile(const std::string& path)
-{
+std::optional<std::string> readFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -39,13 +38,11 @@ std::optional<std::string> readFile(const std::string& path)
     return text;
 }
 
-std::string procPath(std::int32_t pid, const char* file)
-{
+std::string procPath(std::int32_t pid, const char* file) {
     return "/proc/" + std::to_string(pid) + "/" + file;
 }
 
-template <class T> std::optional<T> parseNumber(std::string_view text)
-{
+template <class T> std::optional<T> parseNumber(std::string_view text) {
     T value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size())
@@ -53,8 +50,7 @@ template <class T> std::optional<T> parseNumber(std::string_view text)
     return value;
 }
 
-std::vector<std::string_view> splitBlanks(std::string_view text)
-{
+std::vector<std::string_view> splitBlanks(std::string_view text) {
     std::vector<std::string_view> parts;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -70,8 +66,7 @@ std::vector<std::string_view> splitBlanks(std::string_view text)
 }
 
 // The value after "<key>" at the start of a line, up to the line's end.
-std::optional<std::string_view> lineValue(std::string_view text, std::string_view key)
-{
+std::optional<std::string_view> lineValue(std::string_view text, std::string_view key) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
@@ -87,8 +82,7 @@ std::optional<std::string_view> lineValue(std::string_view text, std::string_vie
 
 // Read once: later reads could move with a stepped wall clock, and start
 // times are identity keys that must read the same on every call.
-std::optional<std::uint64_t> bootTime()
-{
+std::optional<std::uint64_t> bootTime() {
     static const std::optional<std::uint64_t> value = [] {
         auto text = readFile("/proc/stat");
         return text ? ProcFs::parseBootTime(*text) : std::nullopt;
@@ -100,8 +94,7 @@ std::optional<std::uint64_t> bootTime()
 
 namespace ProcFs {
 
-std::optional<StatFields> parseStat(std::string_view text)
-{
+std::optional<StatFields> parseStat(std::string_view text) {
     // The name may itself hold blanks and parentheses: it runs from the first
     // "(" to the last ")".
     std::size_t open = text.find('(');
@@ -120,16 +113,14 @@ std::optional<StatFields> parseStat(std::string_view text)
     return StatFields{std::string(text.substr(open + 1, close - open - 1)), *ppid, *session, *start};
 }
 
-std::optional<char> parseState(std::string_view stat)
-{
+std::optional<char> parseState(std::string_view stat) {
     const auto close = stat.rfind(')');
     if (close == std::string_view::npos || close + 2 >= stat.size() || stat[close + 1] != ' ')
         return std::nullopt;
     return stat[close + 2];
 }
 
-std::optional<std::uint32_t> parseRealUid(std::string_view status)
-{
+std::optional<std::uint32_t> parseRealUid(std::string_view status) {
     auto value = lineValue(status, "Uid:");
     if (!value)
         return std::nullopt;
@@ -139,8 +130,7 @@ std::optional<std::uint32_t> parseRealUid(std::string_view status)
     return parseNumber<std::uint32_t>(ids[0]);
 }
 
-std::optional<std::uint64_t> parseBootTime(std::string_view procStat)
-{
+std::optional<std::uint64_t> parseBootTime(std::string_view procStat) {
     auto value = lineValue(procStat, "btime ");
     if (!value)
         return std::nullopt;
@@ -150,16 +140,14 @@ std::optional<std::uint64_t> parseBootTime(std::string_view procStat)
     return parseNumber<std::uint64_t>(parts[0]);
 }
 
-std::optional<std::uint64_t> parseResidentPages(std::string_view statm)
-{
+std::optional<std::uint64_t> parseResidentPages(std::string_view statm) {
     auto parts = splitBlanks(statm);
     if (parts.size() < 2)
         return std::nullopt;
     return parseNumber<std::uint64_t>(parts[1]);
 }
 
-std::uint64_t startMicros(std::uint64_t bootSeconds, std::uint64_t startTicks, std::uint64_t ticksPerSecond)
-{
+std::uint64_t startMicros(std::uint64_t bootSeconds, std::uint64_t startTicks, std::uint64_t ticksPerSecond) {
     if (ticksPerSecond == 0)
         return bootSeconds * 1'000'000;
     // Whole seconds and the remainder apart, so the product cannot overflow.
@@ -167,8 +155,7 @@ std::uint64_t startMicros(std::uint64_t bootSeconds, std::uint64_t startTicks, s
            startTicks % ticksPerSecond * 1'000'000 / ticksPerSecond;
 }
 
-std::optional<ProcessRecord> record(std::int32_t pid)
-{
+std::optional<ProcessRecord> record(std::int32_t pid) {
     if (pid <= 0)
         return std::nullopt;
     auto statText = readFile(procPath(pid, "stat"));
@@ -184,8 +171,7 @@ std::optional<ProcessRecord> record(std::int32_t pid)
     return ProcessRecord{pid, stat->ppid, *uid, startMicros(*boot, stat->startTicks, std::uint64_t(hz))};
 }
 
-std::optional<std::uint64_t> startMicros(std::int32_t pid)
-{
+std::optional<std::uint64_t> startMicros(std::int32_t pid) {
     if (pid <= 0)
         return std::nullopt;
     auto statText = readFile(procPath(pid, "stat"));
@@ -197,8 +183,7 @@ std::optional<std::uint64_t> startMicros(std::int32_t pid)
     return startMicros(*boot, stat->startTicks, std::uint64_t(hz));
 }
 
-std::optional<std::int32_t> sessionId(std::int32_t pid)
-{
+std::optional<std::int32_t> sessionId(std::int32_t pid) {
     if (pid <= 0)
         return std::nullopt;
     auto statText = readFile(procPath(pid, "stat"));
@@ -208,8 +193,7 @@ std::optional<std::int32_t> sessionId(std::int32_t pid)
     return stat->session;
 }
 
-std::optional<std::string> executablePath(std::int32_t pid)
-{
+std::optional<std::string> executablePath(std::int32_t pid) {
     if (pid <= 0)
         return std::nullopt;
     std::string link = procPath(pid, "exe");
@@ -228,8 +212,7 @@ std::optional<std::string> executablePath(std::int32_t pid)
     return path;
 }
 
-std::optional<std::string> name(std::int32_t pid)
-{
+std::optional<std::string> name(std::int32_t pid) {
     if (pid <= 0)
         return std::nullopt;
     auto text = readFile(procPath(pid, "comm"));
@@ -243,8 +226,7 @@ std::optional<std::string> name(std::int32_t pid)
     return toValidUtf8(*text);
 }
 
-std::optional<std::uint64_t> residentBytes()
-{
+std::optional<std::uint64_t> residentBytes() {
     auto text = readFile("/proc/self/statm");
     if (!text)
         return std::nullopt;
@@ -255,16 +237,14 @@ std::optional<std::uint64_t> residentBytes()
     return *pages * std::uint64_t(pageSize);
 }
 
-std::optional<char> state(std::int32_t pid)
-{
+std::optional<char> state(std::int32_t pid) {
     if (pid <= 0)
         return std::nullopt;
     auto text = readFile(procPath(pid, "stat"));
     return text ? parseState(*text) : std::nullopt;
 }
 
-bool isZombie(std::int32_t pid)
-{
+bool isZombie(std::int32_t pid) {
     return state(pid) == 'Z';
 }
 
@@ -272,8 +252,7 @@ bool isZombie(std::int32_t pid)
 
 namespace UserDatabase {
 
-std::optional<std::string> userName(std::uint32_t uid)
-{
+std::optional<std::string> userName(std::uint32_t uid) {
     long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(suggested > 0 ? std::size_t(suggested) : 1024);
     for (;;) {

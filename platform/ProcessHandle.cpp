@@ -10,8 +10,7 @@
 
 namespace paneprobe {
 
-std::optional<ProcessHandle> ProcessHandle::open(std::int32_t pid, int* error)
-{
+std::optional<ProcessHandle> ProcessHandle::open(std::int32_t pid, int* error) {
     // kill() would read 0 and negative pids as process groups; a handle is
     // for one process only.
     if (pid <= 0) {
@@ -31,12 +30,9 @@ std::optional<ProcessHandle> ProcessHandle::open(std::int32_t pid, int* error)
 }
 
 ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), pid_(other.pid_)
-{
-}
+    : fd_(std::exchange(other.fd_, -1)), pid_(other.pid_) {}
 
-ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept
-{
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0)
             ::close(fd_);
@@ -46,14 +42,12 @@ ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept
     return *this;
 }
 
-ProcessHandle::~ProcessHandle()
-{
+ProcessHandle::~ProcessHandle() {
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-bool ProcessHandle::hasExited() const
-{
+bool ProcessHandle::hasExited() const {
     // A pidfd becomes readable when its process exits.
     pollfd fd{fd_, POLLIN, 0};
     int ready;
@@ -63,8 +57,7 @@ bool ProcessHandle::hasExited() const
     return ready > 0;
 }
 
-int ProcessHandle::signal(int signal) const
-{
+int ProcessHandle::signal(int signal) const {
     if (::syscall(SYS_pidfd_send_signal, fd_, signal, nullptr, 0) == 0)
         return 0;
     return errno;

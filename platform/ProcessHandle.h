@@ -9,7 +9,7 @@ namespace paneprobe {
 // process as soon as its owner exits; a handle never can: signals sent
 // through it reach the process it was opened on, or nobody.
 class ProcessHandle {
-public:
+  public:
     // The process that holds the pid now. On failure, the error number is
     // stored in *error when given (ESRCH: no such process; ENOSYS: a kernel
     // older than 5.3).
@@ -28,7 +28,7 @@ public:
     // number (ESRCH once it has exited).
     int signal(int signal) const;
 
-private:
+  private:
     ProcessHandle(int fd, std::int32_t pid) : fd_(fd), pid_(pid) {}
 
     int fd_ = -1;

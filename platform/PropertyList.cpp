@@ -26,8 +26,7 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 // ---- Limits of a binary document (bplist00), checked on its own tables.
 
-std::uint64_t bigEndian(std::string_view bytes, std::size_t offset, std::size_t width)
-{
+std::uint64_t bigEndian(std::string_view bytes, std::size_t offset, std::size_t width) {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < width; ++i)
         value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
@@ -40,8 +39,7 @@ struct BinaryObjects {
     std::uint64_t top = 0;
 };
 
-std::optional<BinaryObjects> binaryObjects(std::string_view bytes)
-{
+std::optional<BinaryObjects> binaryObjects(std::string_view bytes) {
     constexpr std::size_t header = 8;
     constexpr std::size_t trailerSize = 32;
     if (bytes.size() < header + trailerSize)
@@ -52,8 +50,8 @@ std::optional<BinaryObjects> binaryObjects(std::string_view bytes)
     const std::uint64_t count = bigEndian(bytes, trailer + 8, 8);
     const std::uint64_t top = bigEndian(bytes, trailer + 16, 8);
     const std::uint64_t table = bigEndian(bytes, trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || referenceSize < 1 || referenceSize > 8 || count == 0 || top >= count ||
-        table < header || table >= trailer || count > (trailer - table) / offsetSize)
+    if (offsetSize < 1 || offsetSize > 8 || referenceSize < 1 || referenceSize > 8 || count == 0 ||
+        top >= count || table < header || table >= trailer || count > (trailer - table) / offsetSize)
         return std::nullopt;
 
     BinaryObjects objects;
@@ -97,8 +95,7 @@ std::optional<BinaryObjects> binaryObjects(std::string_view bytes)
 
 // Depth and expanded size of the tree a parser builds from the top object
 // (a shared object is built once per reference); cycles are refused.
-bool binaryWithinLimits(std::string_view bytes)
-{
+bool binaryWithinLimits(std::string_view bytes) {
     auto objects = binaryObjects(bytes);
     if (!objects)
         return false;
@@ -151,8 +148,7 @@ bool binaryWithinLimits(std::string_view bytes)
 // Nesting of the elements. Markup that parsers could read in different ways
 // (a "<" inside a comment, declaration or tag, a ">" inside a quoted
 // attribute) is refused, so no element can hide from this count.
-bool xmlWithinLimits(std::string_view text)
-{
+bool xmlWithinLimits(std::string_view text) {
     int depth = 0;
     std::size_t i = 0;
     const std::size_t n = text.size();
@@ -177,8 +173,8 @@ bool xmlWithinLimits(std::string_view text)
         } else if (rest.starts_with("<!")) {
             // A declaration with an internal subset ("[") could define entities.
             const std::size_t close = text.find('>', open);
-            if (close == std::string_view::npos || text.substr(open + 1, close - open).find_first_of("<[") !=
-                                                         std::string_view::npos)
+            if (close == std::string_view::npos ||
+                text.substr(open + 1, close - open).find_first_of("<[") != std::string_view::npos)
                 return false;
             i = close + 1;
         } else {
@@ -217,8 +213,7 @@ bool xmlWithinLimits(std::string_view text)
 // ---- Conversion.
 
 // A text ends at its first NUL, as keys and every other source's names do.
-std::string text(const char* data, std::uint64_t length)
-{
+std::string text(const char* data, std::uint64_t length) {
     if (!data)
         return {};
     std::string_view bytes(data, std::size_t(length));
@@ -227,8 +222,7 @@ std::string text(const char* data, std::uint64_t length)
 
 std::optional<Value> toValue(plist_t node, int depth);
 
-Dictionary toDictionary(plist_t node, int depth)
-{
+Dictionary toDictionary(plist_t node, int depth) {
     Dictionary dictionary;
     plist_dict_iter it = nullptr;
     plist_dict_new_iter(node, &it);
@@ -250,8 +244,7 @@ Dictionary toDictionary(plist_t node, int depth)
     return dictionary;
 }
 
-std::optional<Value> toValue(plist_t node, int depth)
-{
+std::optional<Value> toValue(plist_t node, int depth) {
     if (depth > maxDepth)
         return std::nullopt;
     switch (plist_get_node_type(node)) {
@@ -306,8 +299,8 @@ constexpr std::size_t kCachedFiles = 64;
 std::mutex cacheMutex;
 std::list<CachedFile> cache; // most recently used first
 
-std::shared_ptr<const std::optional<Dictionary>> cached(const std::string& path, const RegularFile::Stamp& stamp)
-{
+std::shared_ptr<const std::optional<Dictionary>> cached(const std::string& path,
+                                                        const RegularFile::Stamp& stamp) {
     std::lock_guard lock(cacheMutex);
     for (auto it = cache.begin(); it != cache.end(); ++it) {
         if (it->path == path && it->stamp == stamp) {
@@ -319,13 +312,12 @@ std::shared_ptr<const std::optional<Dictionary>> cached(const std::string& path,
 }
 
 void remember(const std::string& path, const RegularFile::Stamp& stamp,
-              std::shared_ptr<const std::optional<Dictionary>> dictionary)
-{
+              std::shared_ptr<const std::optional<Dictionary>> dictionary) {
     // A file changed within the last moments could change again without its
     // time moving on (timestamps are coarse); it is read again next time.
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto age = std::chrono::nanoseconds(now) - std::chrono::nanoseconds(std::max(stamp.modifiedNanos,
-                                                                                        stamp.changedNanos));
+    const auto age = std::chrono::nanoseconds(now) -
+                     std::chrono::nanoseconds(std::max(stamp.modifiedNanos, stamp.changedNanos));
     if (age < std::chrono::seconds(2))
         return;
     std::lock_guard lock(cacheMutex);
@@ -337,16 +329,14 @@ void remember(const std::string& path, const RegularFile::Stamp& stamp,
 
 } // namespace
 
-bool isWithinLimits(std::string_view bytes)
-{
+bool isWithinLimits(std::string_view bytes) {
     // libplist reads a document as binary exactly when it begins so.
     if (bytes.starts_with("bplist00"))
         return binaryWithinLimits(bytes);
     return xmlWithinLimits(bytes);
 }
 
-std::optional<Dictionary> parse(std::string_view bytes)
-{
+std::optional<Dictionary> parse(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > maxFileSize || !isWithinLimits(bytes))
         return std::nullopt;
     plist_t raw = nullptr;
@@ -357,8 +347,7 @@ std::optional<Dictionary> parse(std::string_view bytes)
     return toDictionary(root.get(), 0);
 }
 
-std::optional<Dictionary> read(const std::string& path)
-{
+std::optional<Dictionary> read(const std::string& path) {
     const auto stamp = RegularFile::stamp(path);
     if (!stamp)
         return std::nullopt;

@@ -15,11 +15,15 @@ namespace paneprobe {
 
 namespace {
 
-QString keyString(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
+QString keyString(std::string_view key) {
+    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
 
 // QSettings reads "/" as a group separator and drops empty segments, so a key
 // of nothing but slashes would name the whole file: removing it clears all.
-bool isUsableKey(std::string_view key) { return key.find_first_not_of('/') != std::string_view::npos; }
+bool isUsableKey(std::string_view key) {
+    return key.find_first_not_of('/') != std::string_view::npos;
+}
 
 // INI keeps no number or Boolean kinds, so they are written as the text they
 // read back as; QSettings' in-process cache then agrees with the file.
@@ -51,7 +55,8 @@ constexpr qint64 kMaxFileSize = 4 << 20;
 
 bool isSafeToRead(const QString& path) {
     const std::string name = QFile::encodeName(path).toStdString();
-    if (!RegularFile::isAbsentOrRegular(name)) return false;
+    if (!RegularFile::isAbsentOrRegular(name))
+        return false;
     const auto stamp = RegularFile::stamp(name);
     return !stamp || stamp->size <= static_cast<std::uint64_t>(kMaxFileSize);
 }
@@ -66,12 +71,14 @@ QSettings* QtUserDefaults::settingsLocked() const {
         qWarning("Paneprobe: %s is not a regular file of settings; it is left alone", qPrintable(path_));
         return nullptr;
     }
-    if (!settings_) settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+    if (!settings_)
+        settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
     return settings_.get();
 }
 
 std::shared_ptr<QtUserDefaults> QtUserDefaults::standard() {
-    static const std::shared_ptr<QtUserDefaults> instance = std::make_shared<QtUserDefaults>(filePath(standardDomain));
+    static const std::shared_ptr<QtUserDefaults> instance =
+        std::make_shared<QtUserDefaults>(filePath(standardDomain));
     return instance;
 }
 
@@ -84,18 +91,21 @@ bool QtUserDefaults::isValidSuiteName(std::string_view name) {
     }
     for (char c : name) {
         auto u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) return false;
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F)
+            return false;
     }
     return true;
 }
 
 std::shared_ptr<QtUserDefaults> QtUserDefaults::suite(std::string_view name) {
-    if (!isValidSuiteName(name)) return nullptr;
+    if (!isValidSuiteName(name))
+        return nullptr;
     return std::make_shared<QtUserDefaults>(filePath(name));
 }
 
 void QtUserDefaults::removePersistentDomain(std::string_view name) {
-    if (!isValidSuiteName(name)) return;
+    if (!isValidSuiteName(name))
+        return;
     QString path = filePath(name);
     {
         // Clearing through QSettings first also empties what other instances
@@ -111,21 +121,26 @@ void QtUserDefaults::removePersistentDomain(std::string_view name) {
 }
 
 QString QtUserDefaults::folder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Paneprobe");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Paneprobe");
 }
 
 QString QtUserDefaults::filePath(std::string_view domain) {
     return folder() + QLatin1Char('/') + keyString(domain) + QStringLiteral(".conf");
 }
 
-QString QtUserDefaults::fileName() const { return path_; }
+QString QtUserDefaults::fileName() const {
+    return path_;
+}
 
 std::optional<UserDefaults::Object> QtUserDefaults::object(std::string_view key) const {
-    if (!isUsableKey(key)) return std::nullopt;
+    if (!isUsableKey(key))
+        return std::nullopt;
     std::lock_guard lock(mutex_);
     // Picks up what other processes wrote; without changes on disk this is a stat.
     QSettings* settings = settingsLocked();
-    if (!settings) return std::nullopt;
+    if (!settings)
+        return std::nullopt;
     settings->sync();
     QVariant value = settings->value(keyString(key));
     switch (value.typeId()) {
@@ -142,19 +157,23 @@ std::optional<UserDefaults::Object> QtUserDefaults::object(std::string_view key)
 }
 
 void QtUserDefaults::setObject(std::string_view key, Object value) {
-    if (!isUsableKey(key)) return;
+    if (!isUsableKey(key))
+        return;
     std::lock_guard lock(mutex_);
     QSettings* settings = settingsLocked();
-    if (!settings) return;
+    if (!settings)
+        return;
     settings->setValue(keyString(key), toVariant(value));
     syncLocked();
 }
 
 void QtUserDefaults::removeObject(std::string_view key) {
-    if (!isUsableKey(key)) return;
+    if (!isUsableKey(key))
+        return;
     std::lock_guard lock(mutex_);
     QSettings* settings = settingsLocked();
-    if (!settings) return;
+    if (!settings)
+        return;
     settings->remove(keyString(key));
     syncLocked();
 }

@@ -17,7 +17,7 @@ namespace paneprobe {
 // synced at once; QSettings replaces the file by an atomic rename. Keys
 // must not contain "/", which QSettings reads as a group separator.
 class QtUserDefaults final : public UserDefaults {
-public:
+  public:
     // The program's own domain, its bundle identifier.
     static constexpr std::string_view standardDomain = "com.kelpforge.Paneprobe";
 
@@ -46,7 +46,7 @@ public:
     void setObject(std::string_view key, Object value) override;
     void removeObject(std::string_view key) override;
 
-private:
+  private:
     void syncLocked() const;
     // The settings, once the file is known to be safe to read: absent or a
     // regular file of sensible size (QSettings would block for ever on a

@@ -11,18 +11,16 @@ namespace paneprobe::RegularFile {
 
 namespace {
 
-RegularFile::Stamp stampOf(const struct stat& info)
-{
+RegularFile::Stamp stampOf(const struct stat& info) {
     auto nanos = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
     return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::uint64_t(info.st_size),
             nanos(info.st_mtim), nanos(info.st_ctim)};
 }
 
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
+    ~Descriptor() {
         if (fd_ >= 0)
             ::close(fd_);
     }
@@ -30,14 +28,13 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
 } // namespace
 
-std::optional<Stamp> stamp(const std::string& path)
-{
+std::optional<Stamp> stamp(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
@@ -48,8 +45,7 @@ namespace {
 
 // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then tells
 // what was opened, so nothing but a regular file is read.
-int openRegular(const std::string& path, struct stat& info)
-{
+int openRegular(const std::string& path, struct stat& info) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
@@ -66,8 +62,7 @@ namespace {
 
 // Reads until `capacity` bytes are in or the file ends; the count, absent on
 // an error.
-std::optional<std::size_t> readInto(int fd, char* data, std::size_t capacity)
-{
+std::optional<std::size_t> readInto(int fd, char* data, std::size_t capacity) {
     std::size_t got = 0;
     while (got < capacity) {
         const ssize_t n = ::read(fd, data + got, capacity - got);
@@ -84,8 +79,7 @@ std::optional<std::size_t> readInto(int fd, char* data, std::size_t capacity)
 
 } // namespace
 
-std::optional<std::string> readHead(const std::string& path, std::size_t length)
-{
+std::optional<std::string> readHead(const std::string& path, std::size_t length) {
     struct stat info {};
     Descriptor fd(openRegular(path, info));
     if (fd.get() < 0)
@@ -98,8 +92,7 @@ std::optional<std::string> readHead(const std::string& path, std::size_t length)
     return bytes;
 }
 
-std::optional<Contents> read(const std::string& path, std::uint64_t limit)
-{
+std::optional<Contents> read(const std::string& path, std::uint64_t limit) {
     struct stat info {};
     Descriptor fd(openRegular(path, info));
     if (fd.get() < 0 || std::uint64_t(info.st_size) > limit)
@@ -124,8 +117,7 @@ std::optional<Contents> read(const std::string& path, std::uint64_t limit)
     return contents;
 }
 
-bool isAbsentOrRegular(const std::string& path)
-{
+bool isAbsentOrRegular(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR;

@@ -6,7 +6,6 @@
 #include "platform/FileIcons.h"
 #include "platform/ProcFs.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -24,21 +23,18 @@ namespace {
 // How old a window-list read may be for records of the windows it listed.
 constexpr std::chrono::milliseconds kRecentRead{500};
 
-bool showsInTaskbar(const ClientWindow& window)
-{
+bool showsInTaskbar(const ClientWindow& window) {
     return (window.type == WindowType::Normal || window.type == WindowType::Dialog) && !window.skipTaskbar;
 }
 
-std::optional<std::string> nonEmpty(std::optional<std::string> text)
-{
+std::optional<std::string> nonEmpty(std::optional<std::string> text) {
     if (text && text->empty())
         return std::nullopt;
     return text;
 }
 
 std::optional<DesktopEntry> desktopEntryFor(const std::vector<WindowClass>& classes,
-                                            const std::optional<std::string>& executable)
-{
+                                            const std::optional<std::string>& executable) {
     for (const auto& windowClass : classes) {
         if (auto entry = DesktopEntries::forWindowClass(windowClass.instanceName.value_or(""),
                                                         windowClass.className.value_or("")))
@@ -60,8 +56,7 @@ struct Identity {
     std::optional<std::string> iconName;
 };
 
-Identity identify(const std::optional<std::string>& executable, const std::vector<WindowClass>& classes)
-{
+Identity identify(const std::optional<std::string>& executable, const std::vector<WindowClass>& classes) {
     Identity identity;
     std::optional<Bundle> bundle;
     if (executable) {
@@ -105,8 +100,7 @@ Identity identify(const std::optional<std::string>& executable, const std::vecto
 // window classes tell is kept until the entries change. Bundles are read
 // each time, and so is the process name, which a process may change.
 Identity identifyProcess(std::int32_t pid, const std::optional<std::string>& executable,
-                         const std::vector<WindowClass>& classes)
-{
+                         const std::vector<WindowClass>& classes) {
     Identity identity;
     if (executable && Bundle::enclosingApplication(*executable)) {
         identity = identify(executable, classes);
@@ -139,16 +133,15 @@ Identity identifyProcess(std::int32_t pid, const std::optional<std::string>& exe
 
 } // namespace
 
-RunningApplication RunningApplication::make(std::int32_t pid, const std::vector<ClientWindow>& windows)
-{
+RunningApplication RunningApplication::make(std::int32_t pid, const std::vector<ClientWindow>& windows) {
     RunningApplication app;
     app.pid_ = pid;
     for (const auto& window : windows)
         app.windows_.push_back(window.window);
     if (std::any_of(windows.begin(), windows.end(), showsInTaskbar))
         app.activationPolicy_ = ActivationPolicy::regular;
-    app.hidden_ = !windows.empty() &&
-                  std::none_of(windows.begin(), windows.end(), [](const ClientWindow& w) { return w.isOnScreen; });
+    app.hidden_ = !windows.empty() && std::none_of(windows.begin(), windows.end(),
+                                                   [](const ClientWindow& w) { return w.isOnScreen; });
     if (auto record = ProcFs::record(pid))
         app.startMicros_ = record->startMicros;
 
@@ -168,16 +161,15 @@ RunningApplication RunningApplication::make(std::int32_t pid, const std::vector<
     return app;
 }
 
-std::optional<std::chrono::system_clock::time_point> RunningApplication::launchDate() const
-{
+std::optional<std::chrono::system_clock::time_point> RunningApplication::launchDate() const {
     if (!startMicros_)
         return std::nullopt;
     return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::microseconds(*startMicros_)));
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::microseconds(*startMicros_)));
 }
 
-bool RunningApplication::isTerminated() const
-{
+bool RunningApplication::isTerminated() const {
     // An exited child that its parent has not collected yet still has a
     // record, but nothing of it runs.
     if (ProcFs::isZombie(pid_))
@@ -189,8 +181,7 @@ bool RunningApplication::isTerminated() const
     return kill(pid_, 0) != 0 && errno == ESRCH;
 }
 
-QIcon RunningApplication::icon() const
-{
+QIcon RunningApplication::icon() const {
     if (iconFile_) {
         QIcon icon(QString::fromStdString(*iconFile_));
         if (!icon.isNull())
@@ -219,8 +210,7 @@ QIcon RunningApplication::icon() const
 
 namespace RunningApplications {
 
-std::vector<RunningApplication> fromClients(const std::vector<ClientWindow>& clients)
-{
+std::vector<RunningApplication> fromClients(const std::vector<ClientWindow>& clients) {
     std::map<std::int32_t, std::vector<ClientWindow>> byPid;
     for (const auto& client : clients) {
         if (client.pid && *client.pid > 0)
@@ -240,13 +230,11 @@ std::vector<RunningApplication> fromClients(const std::vector<ClientWindow>& cli
     return apps;
 }
 
-std::vector<RunningApplication> all()
-{
+std::vector<RunningApplication> all() {
     return fromClients(X11Clients::managedClientWindows(XConnection::forThisThread()));
 }
 
-std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid)
-{
+std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid) {
     if (pid <= 0)
         return std::nullopt;
     std::vector<ClientWindow> windows;
@@ -259,8 +247,7 @@ std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid)
     return RunningApplication::make(pid, windows);
 }
 
-std::map<std::int32_t, RunningApplication> withProcessIdentifiers(const std::vector<std::int32_t>& pids)
-{
+std::map<std::int32_t, RunningApplication> withProcessIdentifiers(const std::vector<std::int32_t>& pids) {
     std::map<std::int32_t, std::vector<ClientWindow>> byPid;
     for (const std::int32_t pid : pids) {
         if (pid > 0)
@@ -288,8 +275,7 @@ std::map<std::int32_t, RunningApplication> withProcessIdentifiers(const std::vec
     return apps;
 }
 
-std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIdentifier)
-{
+std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIdentifier) {
     std::vector<RunningApplication> matches;
     for (auto& app : all()) {
         if (app.bundleIdentifier() == bundleIdentifier)
@@ -301,8 +287,7 @@ std::vector<RunningApplication> withBundleIdentifier(std::string_view bundleIden
 } // namespace RunningApplications
 
 std::optional<std::string> RunningApplications::applicationName(std::int32_t pid,
-                                                                const std::vector<WindowClass>& classes)
-{
+                                                                const std::vector<WindowClass>& classes) {
     return identifyProcess(pid, ProcFs::executablePath(pid), classes).localizedName;
 }
 

@@ -6,8 +6,8 @@
 #include <QIcon>
 
 #include <chrono>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +29,7 @@ enum class ActivationPolicy : std::int64_t { regular = 0, accessory = 1, prohibi
 // top-level client window (the stand-in for NSRunningApplication). Its facts
 // are read when the record is made; isTerminated() is asked live.
 class RunningApplication {
-public:
+  public:
     // Builds the record of `pid` from its client windows (front to back):
     // - inside a "<name>.app" bundle: name, identifier and icon of the bundle;
     // - else the desktop entry matching its WM_CLASS or executable: its name,
@@ -76,7 +76,7 @@ public:
     // (_NET_ACTIVE_WINDOW), else by raising and focusing it.
     bool activate() const;
 
-private:
+  private:
     std::int32_t pid_ = 0;
     std::optional<std::string> localizedName_;
     std::optional<std::string> bundleIdentifier_;

@@ -10,8 +10,7 @@
 
 namespace paneprobe {
 
-bool RunningApplication::terminate() const
-{
+bool RunningApplication::terminate() const {
     if (windows_.empty() || isTerminated())
         return false;
     XConnection& connection = XConnection::forThisThread();
@@ -24,8 +23,7 @@ bool RunningApplication::terminate() const
     return asked;
 }
 
-bool RunningApplication::forceTerminate() const
-{
+bool RunningApplication::forceTerminate() const {
     // The record may be older than the process now holding its pid; never
     // signal that one. The handle is taken first: if the check then finds
     // the recorded process, the handle is on it, and a later pid reuse
@@ -36,8 +34,7 @@ bool RunningApplication::forceTerminate() const
     return handle->signal(SIGKILL) == 0;
 }
 
-bool RunningApplication::activate() const
-{
+bool RunningApplication::activate() const {
     if (windows_.empty() || isTerminated())
         return false;
     XConnection& connection = XConnection::forThisThread();

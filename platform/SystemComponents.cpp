@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 
 namespace paneprobe::SystemComponents {
 
@@ -22,7 +22,8 @@ xcb_window_t selectionOwner(xcb_connection_t* c, xcb_get_selection_owner_cookie_
 
 // A value of os-release: unquoted, with its backslash escapes resolved.
 std::string shellValue(std::string_view value) {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
         const char quote = value.front();
         value = value.substr(1, value.size() - 2);
         if (quote == '\'') {
@@ -55,7 +56,8 @@ std::vector<std::int32_t> sessionPids(XConnection& connection) {
     }
     const auto wm = xcb_get_selection_owner(c, connection.windowManagerSelection());
     const auto compositor = xcb_get_selection_owner(c, connection.compositorSelection());
-    const auto check = XProperties::request(c, connection.root(), connection.atom(XAtom::NET_SUPPORTING_WM_CHECK), 1);
+    const auto check =
+        XProperties::request(c, connection.root(), connection.atom(XAtom::NET_SUPPORTING_WM_CHECK), 1);
     std::vector<xcb_window_t> windows{selectionOwner(c, wm), selectionOwner(c, compositor)};
     if (const auto window = XProperties::first32(XProperties::take(c, check), XCB_ATOM_WINDOW)) {
         windows.push_back(*window);
@@ -98,7 +100,9 @@ SystemProfile profile(XConnection& connection) {
     return result;
 }
 
-const PlatformWording& wording() { return PlatformWording::linuxDesktop(); }
+const PlatformWording& wording() {
+    return PlatformWording::linuxDesktop();
+}
 
 std::string systemVersion() {
     std::string osRelease = readFile("/etc/os-release");

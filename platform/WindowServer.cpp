@@ -34,7 +34,8 @@ Dictionary windowDictionary(const WindowFacts& facts, const std::optional<std::s
     return entry;
 }
 
-std::optional<std::string> ownerName(std::optional<std::int32_t> pid, const std::vector<WindowClass>& recordClasses,
+std::optional<std::string> ownerName(std::optional<std::int32_t> pid,
+                                     const std::vector<WindowClass>& recordClasses,
                                      const std::optional<std::string>& instanceName,
                                      const std::optional<std::string>& className) {
     const std::optional<std::string> windowName = className ? className : instanceName;
@@ -111,7 +112,8 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow, XCon
         }
     }
     static const std::vector<WindowClass> noRecord;
-    using OwnerKey = std::tuple<std::optional<std::int32_t>, std::optional<std::string>, std::optional<std::string>>;
+    using OwnerKey =
+        std::tuple<std::optional<std::int32_t>, std::optional<std::string>, std::optional<std::string>>;
     std::map<OwnerKey, std::optional<std::string>> ownerNames;
 
     Array list;
@@ -132,8 +134,8 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow, XCon
         auto name = ownerNames.find(key);
         if (name == ownerNames.end()) {
             name = ownerNames
-                       .emplace(key, ownerName(facts.pid, hasRecord ? record->second : noRecord, facts.instanceName,
-                                               facts.className))
+                       .emplace(key, ownerName(facts.pid, hasRecord ? record->second : noRecord,
+                                               facts.instanceName, facts.className))
                        .first;
         }
         list.emplace_back(windowDictionary(facts, name->second));

@@ -48,7 +48,8 @@ Dictionary windowDictionary(const WindowFacts& facts, const std::optional<std::s
 // client windows (front to back); for a pid without a record (none of its
 // windows is a managed client), its process name. Without a live pid, or
 // when nothing else names it, the window's WM_CLASS class, else its instance.
-std::optional<std::string> ownerName(std::optional<std::int32_t> pid, const std::vector<WindowClass>& recordClasses,
+std::optional<std::string> ownerName(std::optional<std::int32_t> pid,
+                                     const std::vector<WindowClass>& recordClasses,
                                      const std::optional<std::string>& instanceName,
                                      const std::optional<std::string>& className);
 

@@ -34,23 +34,20 @@ namespace {
 
 constexpr std::chrono::milliseconds kLaunchPollInterval{50};
 
-std::optional<std::string> nonEmpty(std::optional<std::string> text)
-{
+std::optional<std::string> nonEmpty(std::optional<std::string> text) {
     if (text && text->empty())
         return std::nullopt;
     return text;
 }
 
-WorkspaceError error(std::string description)
-{
+WorkspaceError error(std::string description) {
     return WorkspaceError{std::move(description)};
 }
 
 // Hands a result to the completion on a later turn of the event loop, so
 // that callers never see their completion run inside the call.
 void deliverLater(QObject* context, const OpenApplicationCompletion& completion,
-                  Result<RunningApplication, WorkspaceError> result)
-{
+                  Result<RunningApplication, WorkspaceError> result) {
     auto call = [completion, result = std::move(result)] { completion(result); };
     if (context)
         QTimer::singleShot(0, context, std::move(call));
@@ -58,15 +55,13 @@ void deliverLater(QObject* context, const OpenApplicationCompletion& completion,
         QTimer::singleShot(0, std::move(call));
 }
 
-std::string seconds(std::chrono::milliseconds duration)
-{
+std::string seconds(std::chrono::milliseconds duration) {
     return QString::number(double(duration.count()) / 1000.0, 'g', 6).toStdString();
 }
 
 } // namespace
 
-std::vector<std::string> expandExec(const DesktopEntry& entry, const std::vector<std::string>& arguments)
-{
+std::vector<std::string> expandExec(const DesktopEntry& entry, const std::vector<std::string>& arguments) {
     // The program is the line's own first word: a field code there would let
     // a file name or URL choose what runs.
     if (entry.exec.empty() || entry.exec.front().empty())
@@ -99,7 +94,9 @@ std::vector<std::string> expandExec(const DesktopEntry& entry, const std::vector
                 continue;
             }
             switch (argument[++i]) {
-            case '%': expanded += '%'; break;
+            case '%':
+                expanded += '%';
+                break;
             case 'f':
             case 'u':
             case 'F':
@@ -107,11 +104,16 @@ std::vector<std::string> expandExec(const DesktopEntry& entry, const std::vector
                 expanded += first;
                 tookArguments = true;
                 break;
-            case 'c': expanded += entry.name; break;
-            case 'k': expanded += entry.path; break;
+            case 'c':
+                expanded += entry.name;
+                break;
+            case 'k':
+                expanded += entry.path;
+                break;
             // %i inside an argument, the deprecated %d %D %n %N %v %m and
             // unknown codes expand to nothing.
-            default: break;
+            default:
+                break;
             }
         }
         // A code standing alone that expands to nothing leaves no argument.
@@ -125,8 +127,7 @@ std::vector<std::string> expandExec(const DesktopEntry& entry, const std::vector
 }
 
 Result<std::vector<std::string>, WorkspaceError> launchCommand(const Bundle& bundle,
-                                                               const std::vector<std::string>& arguments)
-{
+                                                               const std::vector<std::string>& arguments) {
     if (bundle.kind() == Bundle::Kind::DesktopEntry) {
         auto entry = DesktopEntry::load(bundle.bundlePath());
         std::vector<std::string> command = entry ? expandExec(*entry, arguments) : std::vector<std::string>();
@@ -137,21 +138,22 @@ Result<std::vector<std::string>, WorkspaceError> launchCommand(const Bundle& bun
     }
     auto executable = bundle.executablePath();
     if (!executable)
-        return Result<std::vector<std::string>, WorkspaceError>::failure(error("The application has no executable."));
+        return Result<std::vector<std::string>, WorkspaceError>::failure(
+            error("The application has no executable."));
     std::vector<std::string> command{*executable};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
 
-Result<std::int64_t, WorkspaceError> launchDetached(const std::vector<std::string>& command)
-{
+Result<std::int64_t, WorkspaceError> launchDetached(const std::vector<std::string>& command) {
     using LaunchResult = Result<std::int64_t, WorkspaceError>;
     if (command.empty() || command.front().empty())
         return LaunchResult::failure(error("There is no program to run."));
     const std::string& program = command.front();
     // A relative path would depend on our working folder.
     if (program.front() != '/' && program.find('/') != std::string::npos)
-        return LaunchResult::failure(error("The program “" + program + "” is not given by an absolute path."));
+        return LaunchResult::failure(
+            error("The program “" + program + "” is not given by an absolute path."));
     QStringList arguments;
     for (std::size_t i = 1; i < command.size(); ++i)
         arguments << QString::fromStdString(command[i]);
@@ -162,8 +164,8 @@ Result<std::int64_t, WorkspaceError> launchDetached(const std::vector<std::strin
     qint64 pid = 0;
     if (!process.startDetached(&pid) || pid <= 0) {
         std::string reason = process.errorString().toStdString();
-        return LaunchResult::failure(
-            error("The program “" + program + "” could not be started" + (reason.empty() ? "" : " (" + reason + ")") + "."));
+        return LaunchResult::failure(error("The program “" + program + "” could not be started" +
+                                           (reason.empty() ? "" : " (" + reason + ")") + "."));
     }
     return std::int64_t(pid);
 }
@@ -171,8 +173,7 @@ Result<std::int64_t, WorkspaceError> launchDetached(const std::vector<std::strin
 namespace {
 
 // How a child ended, for the user.
-std::string exitDescription(int status)
-{
+std::string exitDescription(int status) {
     if (WIFEXITED(status))
         return "exit status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) {
@@ -191,8 +192,7 @@ struct LaunchedChild {
     bool collected = false;
 
     // The wait status once it has exited; collects it.
-    std::optional<int> exitStatus()
-    {
+    std::optional<int> exitStatus() {
         if (collected)
             return std::nullopt;
         int status = 0;
@@ -206,8 +206,7 @@ struct LaunchedChild {
         return std::nullopt;
     }
 
-    void collectLater()
-    {
+    void collectLater() {
         if (collected || pid <= 0)
             return;
         collected = true;
@@ -220,14 +219,14 @@ struct LaunchedChild {
 
 } // namespace
 
-Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>& command)
-{
+Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>& command) {
     using LaunchResult = Result<std::int64_t, WorkspaceError>;
     if (command.empty() || command.front().empty())
         return LaunchResult::failure(error("There is no program to run."));
     const std::string& program = command.front();
     if (program.front() != '/' && program.find('/') != std::string::npos)
-        return LaunchResult::failure(error("The program “" + program + "” is not given by an absolute path."));
+        return LaunchResult::failure(
+            error("The program “" + program + "” is not given by an absolute path."));
     std::vector<char*> argv;
     for (const std::string& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -262,8 +261,7 @@ Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>&
 }
 
 void openApplication(const std::string& path, const OpenConfiguration& configuration, QObject* context,
-                     OpenApplicationCompletion completion, std::chrono::milliseconds timeout)
-{
+                     OpenApplicationCompletion completion, std::chrono::milliseconds timeout) {
     using OpenResult = Result<RunningApplication, WorkspaceError>;
     auto bundle = Bundle::open(path);
     if (!bundle) {
@@ -340,21 +338,20 @@ void openApplication(const std::string& path, const OpenConfiguration& configura
     timer->start();
 }
 
-bool openURL(const std::string& url)
-{
+bool openURL(const std::string& url) {
     QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme().isEmpty())
         return false;
     return QDesktopServices::openUrl(parsed);
 }
 
-void activateFileViewerSelecting(const std::vector<std::string>& paths, QDBusConnection bus)
-{
+void activateFileViewerSelecting(const std::vector<std::string>& paths, QDBusConnection bus) {
     if (paths.empty())
         return;
     QStringList uris;
     for (const auto& path : paths)
-        uris << QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath()).toString(QUrl::FullyEncoded);
+        uris << QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath())
+                    .toString(QUrl::FullyEncoded);
     QString first = QString::fromStdString(paths.front());
     while (first.size() > 1 && first.endsWith(QLatin1Char('/')))
         first.chop(1);

@@ -51,7 +51,8 @@ inline constexpr std::chrono::milliseconds kLaunchTimeout{10'000};
 // every 50 ms); with an error naming the exit status when the started process
 // exits first, or after `timeout`. Nothing runs after `context` is gone.
 void openApplication(const std::string& path, const OpenConfiguration& configuration, QObject* context,
-                     OpenApplicationCompletion completion, std::chrono::milliseconds timeout = kLaunchTimeout);
+                     OpenApplicationCompletion completion,
+                     std::chrono::milliseconds timeout = kLaunchTimeout);
 
 // The command line opening a bundle runs: the program first, then its
 // arguments. Fails when the bundle has nothing to run.

@@ -16,7 +16,8 @@ constexpr std::uint32_t kIconLongs = 1u << 20;
 } // namespace
 
 std::vector<ClientWindow> managedClientWindows(XConnection& connection) {
-    const WindowSnapshot snapshot = XWindowReader::read(connection, {.clientDetails = true, .only = std::nullopt});
+    const WindowSnapshot snapshot =
+        XWindowReader::read(connection, {.clientDetails = true, .only = std::nullopt});
     std::vector<WindowFacts> listed;
     listed.reserve(snapshot.windows.size());
     for (const RawWindow& raw : snapshot.windows) {
@@ -96,7 +97,8 @@ template <class Found> void forEachIcon(const std::uint32_t* values, std::size_t
     while (count - i >= 2) {
         const std::uint64_t width = values[i];
         const std::uint64_t height = values[i + 1];
-        if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF || width * height > count - i - 2) {
+        if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF ||
+            width * height > count - i - 2) {
             break; // the rest is malformed or cut
         }
         found(i + 2, width, height);

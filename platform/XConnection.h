@@ -25,20 +25,47 @@ template <class T> using XReply = std::unique_ptr<T, FreeDeleter>;
 
 // The atoms we use, interned together when a connection opens. The text of
 // each is the X name (a leading underscore is left out of the enumerator).
-#define PANEPROBE_X_ATOMS(PLAIN, NET)                                                                        \
-    PLAIN(UTF8_STRING)                                                                                       \
-    PLAIN(COMPOUND_TEXT) PLAIN(WM_STATE) PLAIN(WM_PROTOCOLS) PLAIN(WM_DELETE_WINDOW) PLAIN(WM_CHANGE_STATE)  \
-        NET(SUPPORTED) NET(SUPPORTING_WM_CHECK) NET(CLIENT_LIST) NET(CLIENT_LIST_STACKING)                   \
-            NET(ACTIVE_WINDOW) NET(CLOSE_WINDOW) NET(WM_NAME) NET(WM_PID) NET(WM_ICON)                       \
-                NET(WM_WINDOW_OPACITY) NET(FRAME_EXTENTS) NET(WM_WINDOW_TYPE) NET(WM_WINDOW_TYPE_NORMAL)     \
-                    NET(WM_WINDOW_TYPE_DIALOG) NET(WM_WINDOW_TYPE_UTILITY) NET(WM_WINDOW_TYPE_TOOLBAR)       \
-                        NET(WM_WINDOW_TYPE_SPLASH) NET(WM_WINDOW_TYPE_MENU)                                  \
-                            NET(WM_WINDOW_TYPE_DROPDOWN_MENU) NET(WM_WINDOW_TYPE_POPUP_MENU)                 \
-                                NET(WM_WINDOW_TYPE_TOOLTIP) NET(WM_WINDOW_TYPE_NOTIFICATION)                 \
-                                    NET(WM_WINDOW_TYPE_COMBO) NET(WM_WINDOW_TYPE_DND)                        \
-                                        NET(WM_WINDOW_TYPE_DOCK) NET(WM_WINDOW_TYPE_DESKTOP) NET(WM_STATE)   \
-                                            NET(WM_STATE_HIDDEN) NET(WM_STATE_ABOVE) NET(WM_STATE_BELOW)     \
-                                                NET(WM_STATE_SKIP_TASKBAR) NET(WM_STATE_SKIP_PAGER)
+// clang-format off
+#define PANEPROBE_X_ATOMS(PLAIN, NET) \
+    PLAIN(UTF8_STRING) \
+    PLAIN(COMPOUND_TEXT) \
+    PLAIN(WM_STATE) \
+    PLAIN(WM_PROTOCOLS) \
+    PLAIN(WM_DELETE_WINDOW) \
+    PLAIN(WM_CHANGE_STATE) \
+    NET(SUPPORTED) \
+    NET(SUPPORTING_WM_CHECK) \
+    NET(CLIENT_LIST) \
+    NET(CLIENT_LIST_STACKING) \
+    NET(ACTIVE_WINDOW) \
+    NET(CLOSE_WINDOW) \
+    NET(WM_NAME) \
+    NET(WM_PID) \
+    NET(WM_ICON) \
+    NET(WM_WINDOW_OPACITY) \
+    NET(FRAME_EXTENTS) \
+    NET(WM_WINDOW_TYPE) \
+    NET(WM_WINDOW_TYPE_NORMAL) \
+    NET(WM_WINDOW_TYPE_DIALOG) \
+    NET(WM_WINDOW_TYPE_UTILITY) \
+    NET(WM_WINDOW_TYPE_TOOLBAR) \
+    NET(WM_WINDOW_TYPE_SPLASH) \
+    NET(WM_WINDOW_TYPE_MENU) \
+    NET(WM_WINDOW_TYPE_DROPDOWN_MENU) \
+    NET(WM_WINDOW_TYPE_POPUP_MENU) \
+    NET(WM_WINDOW_TYPE_TOOLTIP) \
+    NET(WM_WINDOW_TYPE_NOTIFICATION) \
+    NET(WM_WINDOW_TYPE_COMBO) \
+    NET(WM_WINDOW_TYPE_DND) \
+    NET(WM_WINDOW_TYPE_DOCK) \
+    NET(WM_WINDOW_TYPE_DESKTOP) \
+    NET(WM_STATE) \
+    NET(WM_STATE_HIDDEN) \
+    NET(WM_STATE_ABOVE) \
+    NET(WM_STATE_BELOW) \
+    NET(WM_STATE_SKIP_TASKBAR) \
+    NET(WM_STATE_SKIP_PAGER)
+// clang-format on
 
 enum class XAtom : std::uint8_t {
 #define PANEPROBE_ATOM_PLAIN(name) name,

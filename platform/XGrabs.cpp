@@ -31,7 +31,7 @@ struct Registration {
 };
 
 class HotKeyFilter final : public QAbstractNativeEventFilter {
-public:
+  public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 };
 
@@ -46,14 +46,12 @@ struct State {
 
 // Never destroyed: the filter must not outlive Qt's dispatcher in a static
 // destructor at exit.
-State& state()
-{
+State& state() {
     static State* s = new State;
     return *s;
 }
 
-void ensureFilter()
-{
+void ensureFilter() {
     State& s = state();
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || s.filteredApp == app)
@@ -68,15 +66,13 @@ struct KeySymbolsDeleter {
 using KeySymbols = std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter>;
 
 // The first keycode that carries a keysym in any column; 0 when none does.
-xcb_keycode_t keycodeOf(xcb_key_symbols_t* symbols, xcb_keysym_t keysym)
-{
+xcb_keycode_t keycodeOf(xcb_key_symbols_t* symbols, xcb_keysym_t keysym) {
     XReply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, keysym));
     return codes ? codes.get()[0] : 0;
 }
 
 // Num Lock's modifier: the one whose keys include a Num_Lock key.
-LockMasks lockMasks(xcb_connection_t* c, xcb_key_symbols_t* symbols)
-{
+LockMasks lockMasks(xcb_connection_t* c, xcb_key_symbols_t* symbols) {
     LockMasks locks;
     XReply<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
@@ -99,16 +95,14 @@ LockMasks lockMasks(xcb_connection_t* c, xcb_key_symbols_t* symbols)
     return locks;
 }
 
-std::vector<xcb_window_t> roots(xcb_connection_t* c)
-{
+std::vector<xcb_window_t> roots(xcb_connection_t* c) {
     std::vector<xcb_window_t> result;
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it))
         result.push_back(it.data->root);
     return result;
 }
 
-void ungrab(xcb_connection_t* c, const Registration& registration)
-{
+void ungrab(xcb_connection_t* c, const Registration& registration) {
     for (xcb_window_t root : roots(c)) {
         for (std::uint16_t variant : lockVariants(registration.modifiers, registration.locks))
             xcb_ungrab_key(c, registration.keycode, root, variant);
@@ -117,20 +111,17 @@ void ungrab(xcb_connection_t* c, const Registration& registration)
 }
 
 // Modifiers that count for a match: the core ones without the lock keys.
-std::uint16_t significant(std::uint16_t state, const LockMasks& locks)
-{
+std::uint16_t significant(std::uint16_t state, const LockMasks& locks) {
     return state & 0xFF & ~(locks.capsLock | locks.numLock);
 }
 
-bool HotKeyFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
-{
+bool HotKeyFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     return eventType == "xcb_generic_event_t" && dispatch(*static_cast<const xcb_generic_event_t*>(message));
 }
 
 } // namespace
 
-xcb_connection_t* connection()
-{
+xcb_connection_t* connection() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app)
         return nullptr;
@@ -138,11 +129,10 @@ xcb_connection_t* connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers, LockMasks locks)
-{
+std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers, LockMasks locks) {
     std::vector<std::uint16_t> variants;
-    for (std::uint16_t lock : {std::uint16_t(0), locks.capsLock, locks.numLock,
-                               std::uint16_t(locks.capsLock | locks.numLock)}) {
+    for (std::uint16_t lock :
+         {std::uint16_t(0), locks.capsLock, locks.numLock, std::uint16_t(locks.capsLock | locks.numLock)}) {
         const auto variant = static_cast<std::uint16_t>(modifiers | lock);
         if (std::find(variants.begin(), variants.end(), variant) == variants.end())
             variants.push_back(variant);
@@ -150,8 +140,7 @@ std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers, LockMasks locks
     return variants;
 }
 
-Result<HotKeyRef, Status> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyID id)
-{
+Result<HotKeyRef, Status> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyID id) {
     xcb_connection_t* c = connection();
     if (!c || xcb_connection_has_error(c))
         return Result<HotKeyRef, Status>::failure(noConnection);
@@ -197,8 +186,7 @@ Result<HotKeyRef, Status> registerHotKey(std::uint32_t keyCode, std::uint32_t mo
     return registration.ref;
 }
 
-void unregisterHotKey(HotKeyRef ref)
-{
+void unregisterHotKey(HotKeyRef ref) {
     State& s = state();
     auto it = std::find_if(s.registrations.begin(), s.registrations.end(),
                            [&](const Registration& r) { return r.ref == ref; });
@@ -209,8 +197,7 @@ void unregisterHotKey(HotKeyRef ref)
     s.registrations.erase(it);
 }
 
-bool dispatch(const xcb_generic_event_t& event)
-{
+bool dispatch(const xcb_generic_event_t& event) {
     const std::uint8_t type = event.response_type & 0x7F;
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
@@ -242,8 +229,7 @@ bool dispatch(const xcb_generic_event_t& event)
     return true;
 }
 
-void installHotKeyHandler(std::function<void(HotKeyID)> handler)
-{
+void installHotKeyHandler(std::function<void(HotKeyID)> handler) {
     state().handlers.push_back(std::move(handler));
     ensureFilter();
 }

@@ -141,8 +141,7 @@ constexpr std::array keysymAliases{
 
 } // namespace
 
-std::optional<std::uint32_t> keysym(std::uint32_t keyCode)
-{
+std::optional<std::uint32_t> keysym(std::uint32_t keyCode) {
     for (const auto& row : keyRows) {
         if (row.keyCode == keyCode)
             return row.keysym;
@@ -150,8 +149,7 @@ std::optional<std::uint32_t> keysym(std::uint32_t keyCode)
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> keyCode(std::uint32_t keysym)
-{
+std::optional<std::uint32_t> keyCode(std::uint32_t keysym) {
     if (keysym >= XK_A && keysym <= XK_Z)
         keysym += XK_a - XK_A;
     for (const auto& row : keyRows) {
@@ -165,8 +163,7 @@ std::optional<std::uint32_t> keyCode(std::uint32_t keysym)
     return std::nullopt;
 }
 
-std::optional<int> qtKeyCombination(std::uint32_t keyCode, std::uint32_t modifiers)
-{
+std::optional<int> qtKeyCombination(std::uint32_t keyCode, std::uint32_t modifiers) {
     for (const auto& row : keyRows) {
         if (row.keyCode != keyCode)
             continue;
@@ -186,8 +183,7 @@ std::optional<int> qtKeyCombination(std::uint32_t keyCode, std::uint32_t modifie
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> keyCodeOfQtKey(int qtKey, bool keypad)
-{
+std::optional<std::uint32_t> keyCodeOfQtKey(int qtKey, bool keypad) {
     if (qtKey == Qt::Key_Backtab)
         qtKey = Qt::Key_Tab;
     for (const auto& row : keyRows) {
@@ -203,8 +199,7 @@ std::optional<std::uint32_t> keyCodeOfQtKey(int qtKey, bool keypad)
     return std::nullopt;
 }
 
-std::uint16_t modifierMask(std::uint32_t modifiers)
-{
+std::uint16_t modifierMask(std::uint32_t modifiers) {
     std::uint16_t mask = 0;
     if (modifiers & HotKeySpec::commandMask)
         mask |= XCB_MOD_MASK_CONTROL;

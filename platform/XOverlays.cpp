@@ -27,11 +27,11 @@ constexpr std::uint16_t kCrosshairGlyph = 34;
 constexpr std::uint32_t kShieldEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                         XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS |
                                         XCB_EVENT_MASK_KEY_RELEASE;
-constexpr std::uint16_t kButtonMasks = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 |
-                                       XCB_KEY_BUT_MASK_BUTTON_3;
+constexpr std::uint16_t kButtonMasks =
+    XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
 
 class OverlayFilter final : public QAbstractNativeEventFilter {
-public:
+  public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 };
 
@@ -207,8 +207,9 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
             // Recorded first: the handler may end the inspection and let go
             // of the grabs.
             s.heldButtons.insert(press->detail);
-            const ShieldEvent shieldEvent{ShieldEvent::Kind::buttonPressed, press->detail, std::nullopt,
-                                          Point{static_cast<double>(press->root_x), static_cast<double>(press->root_y)}};
+            const ShieldEvent shieldEvent{
+                ShieldEvent::Kind::buttonPressed, press->detail, std::nullopt,
+                Point{static_cast<double>(press->root_x), static_cast<double>(press->root_y)}};
             callShield(press->event, shieldEvent);
             return true;
         }
@@ -257,9 +258,8 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
         return false;
     case XCB_MAPPING_NOTIFY:
         if (s.keySymbols) {
-            xcb_refresh_keyboard_mapping(s.keySymbols.get(),
-                                         reinterpret_cast<xcb_mapping_notify_event_t*>(
-                                             const_cast<xcb_generic_event_t*>(event)));
+            xcb_refresh_keyboard_mapping(s.keySymbols.get(), reinterpret_cast<xcb_mapping_notify_event_t*>(
+                                                                 const_cast<xcb_generic_event_t*>(event)));
         }
         return false;
     default:
@@ -268,11 +268,12 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
     const std::uint8_t randr = randrFirstEvent(c);
     // A new size of the screen, or a monitor's mode or output changed;
     // property changes are not a change of the configuration.
-    const bool changed =
-        randr != 0 && (type == randr + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-                       (type == randr + XCB_RANDR_NOTIFY &&
-                        (reinterpret_cast<const xcb_randr_notify_event_t*>(event)->subCode == XCB_RANDR_NOTIFY_CRTC_CHANGE ||
-                         reinterpret_cast<const xcb_randr_notify_event_t*>(event)->subCode == XCB_RANDR_NOTIFY_OUTPUT_CHANGE)));
+    const bool changed = randr != 0 && (type == randr + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                        (type == randr + XCB_RANDR_NOTIFY &&
+                                         (reinterpret_cast<const xcb_randr_notify_event_t*>(event)->subCode ==
+                                              XCB_RANDR_NOTIFY_CRTC_CHANGE ||
+                                          reinterpret_cast<const xcb_randr_notify_event_t*>(event)->subCode ==
+                                              XCB_RANDR_NOTIFY_OUTPUT_CHANGE)));
     if (changed) {
         // Copies: a handler may remove itself or others.
         std::vector<std::function<void()>> handlers;
@@ -288,7 +289,9 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
 
 } // namespace
 
-bool available() { return qtConnection() != nullptr; }
+bool available() {
+    return qtConnection() != nullptr;
+}
 
 bool compositorRunning() {
     xcb_connection_t* c = qtConnection();
@@ -317,8 +320,8 @@ ShieldWindow::ShieldWindow(const Rect& rootFrame, ShieldHandler handler) {
     window_ = xcb_generate_id(c);
     const std::uint32_t values[] = {1, kShieldEvents, cursor};
     const Rect frame = rootFrame.standardized();
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, static_cast<std::int16_t>(frame.origin.x),
-                      static_cast<std::int16_t>(frame.origin.y),
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root,
+                      static_cast<std::int16_t>(frame.origin.x), static_cast<std::int16_t>(frame.origin.y),
                       static_cast<std::uint16_t>(std::max(1.0, frame.size.width)),
                       static_cast<std::uint16_t>(std::max(1.0, frame.size.height)), 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
@@ -330,7 +333,9 @@ ShieldWindow::ShieldWindow(const Rect& rootFrame, ShieldHandler handler) {
     state().shields[window_] = std::move(handler);
 }
 
-ShieldWindow::~ShieldWindow() { close(); }
+ShieldWindow::~ShieldWindow() {
+    close();
+}
 
 void ShieldWindow::close() {
     if (window_ == XCB_WINDOW_NONE) {
@@ -358,7 +363,8 @@ Grabs grabInput(xcb_window_t window, Grabs held) {
                                    crosshair(c), XCB_CURRENT_TIME);
     }
     if (!held.keyboard) {
-        keyboard = xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        keyboard =
+            xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     }
     Grabs result = held;
     // A new grab takes over from one kept for a release.
@@ -381,7 +387,8 @@ void moveKeyboard(xcb_window_t window) {
     }
     // Grabbing again as the holder only changes the grab window.
     xcb_discard_reply(
-        c, xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC).sequence);
+        c,
+        xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC).sequence);
     xcb_flush(c);
 }
 
@@ -404,7 +411,8 @@ void releaseInput() {
     std::erase_if(s.heldButtons, [&](std::uint8_t button) {
         // The pointer's state knows buttons 1 to 5 only; the others (the
         // sideways wheel, back and forward) come up at once anyway.
-        return button < 1 || button > 5 || (pointer && !(pointer->mask & (XCB_BUTTON_MASK_1 << (button - 1))));
+        return button < 1 || button > 5 ||
+               (pointer && !(pointer->mask & (XCB_BUTTON_MASK_1 << (button - 1))));
     });
     std::erase_if(s.heldKeys,
                   [&](std::uint8_t key) { return keymap && !(keymap->keys[key / 8] & (1u << (key % 8))); });
@@ -415,8 +423,8 @@ void releaseInput() {
         // Grabbing again as the holder moves the grab, before the shields go.
         const std::uint16_t mask =
             XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
-        xcb_discard_reply(c, xcb_grab_pointer(c, 0, root, mask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
-                                              XCB_NONE, XCB_CURRENT_TIME)
+        xcb_discard_reply(c, xcb_grab_pointer(c, 0, root, mask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                              XCB_NONE, XCB_NONE, XCB_CURRENT_TIME)
                                  .sequence);
         s.lingering.pointer = true;
     }
@@ -425,7 +433,8 @@ void releaseInput() {
         s.lingering.keyboard = false;
     } else {
         xcb_discard_reply(
-            c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC).sequence);
+            c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
+                   .sequence);
         s.lingering.keyboard = true;
     }
     xcb_flush(c);
@@ -443,8 +452,8 @@ void markOverlayWindow(std::uint32_t window) {
     // Atoms are the server's, the same on every connection.
     const std::uint32_t states[] = {shared.atom(XAtom::NET_WM_STATE_SKIP_TASKBAR),
                                     shared.atom(XAtom::NET_WM_STATE_SKIP_PAGER)};
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, shared.atom(XAtom::NET_WM_STATE), XCB_ATOM_ATOM, 32, 2,
-                        states);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, shared.atom(XAtom::NET_WM_STATE), XCB_ATOM_ATOM, 32,
+                        2, states);
     xcb_flush(c);
 }
 
@@ -468,11 +477,14 @@ int addScreenChangeHandler(std::function<void()> handler) {
     return token;
 }
 
-void removeScreenChangeHandler(int token) { state().screenHandlers.erase(token); }
+void removeScreenChangeHandler(int token) {
+    state().screenHandlers.erase(token);
+}
 
 void sync() {
     if (xcb_connection_t* c = qtConnection()) {
-        XReply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        XReply<xcb_get_input_focus_reply_t> reply(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
 }
 

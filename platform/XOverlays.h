@@ -51,7 +51,7 @@ using ShieldHandler = std::function<bool(const ShieldEvent&)>;
 // redirect, mapped above every other window and showing the crosshair cursor.
 // Every pointer event in its area lands on it, with or without a compositor.
 class ShieldWindow {
-public:
+  public:
     ShieldWindow(const Rect& rootFrame, ShieldHandler handler);
     ~ShieldWindow();
     ShieldWindow(const ShieldWindow&) = delete;
@@ -63,7 +63,7 @@ public:
     // again. The grabs it held end with it.
     void close();
 
-private:
+  private:
     xcb_window_t window_ = XCB_WINDOW_NONE;
 };
 

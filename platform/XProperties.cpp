@@ -77,7 +77,9 @@ XProperty take(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
     return property;
 }
 
-std::string sanitizeUtf8(std::string_view bytes) { return toValidUtf8(bytes); }
+std::string sanitizeUtf8(std::string_view bytes) {
+    return toValidUtf8(bytes);
+}
 
 std::string latin1ToUtf8(std::string_view bytes) {
     std::string out;
@@ -132,10 +134,12 @@ std::string compoundTextToUtf8(std::string_view bytes) {
         }
         // ESC, intermediate bytes 0x20–0x2F, one final byte 0x30–0x7E.
         std::size_t j = i + 1;
-        while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 && static_cast<unsigned char>(bytes[j]) <= 0x2F) {
+        while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 &&
+               static_cast<unsigned char>(bytes[j]) <= 0x2F) {
             ++j;
         }
-        if (j >= n || static_cast<unsigned char>(bytes[j]) < 0x30 || static_cast<unsigned char>(bytes[j]) > 0x7E) {
+        if (j >= n || static_cast<unsigned char>(bytes[j]) < 0x30 ||
+            static_cast<unsigned char>(bytes[j]) > 0x7E) {
             undecodable(1); // a malformed or cut sequence
             i = std::min(j + 1, n);
             continue;
@@ -153,7 +157,8 @@ std::string compoundTextToUtf8(std::string_view bytes) {
             const std::size_t length = std::size_t(static_cast<unsigned char>(bytes[i]) & 0x7F) * 128 +
                                        (static_cast<unsigned char>(bytes[i + 1]) & 0x7F);
             const std::size_t stop = std::min(n, i + 2 + length);
-            convert(std::string(sequence) + std::string(bytes.substr(i, 2)), bytes.substr(i + 2, stop - i - 2));
+            convert(std::string(sequence) + std::string(bytes.substr(i, 2)),
+                    bytes.substr(i + 2, stop - i - 2));
             i = stop;
         } else if (sequence[1] == '(' || sequence.substr(1, 2) == "$(" || sequence.substr(1, 2) == "$B" ||
                    sequence.substr(1, 2) == "$A") {
@@ -168,7 +173,8 @@ std::string compoundTextToUtf8(std::string_view bytes) {
 }
 
 std::optional<std::string> utf8Text(const XProperty& property, const AtomTable& atoms) {
-    if (property.format != 8 || property.type == XCB_ATOM_NONE || property.type != atoms[XAtom::UTF8_STRING]) {
+    if (property.format != 8 || property.type == XCB_ATOM_NONE ||
+        property.type != atoms[XAtom::UTF8_STRING]) {
         return std::nullopt;
     }
     return sanitizeUtf8(upToNul(view(property)));

@@ -9,15 +9,13 @@ namespace paneprobe::XRequests {
 namespace {
 
 // Waits for the server to handle a checked request; true when it raised no error.
-bool succeeded(xcb_connection_t* c, xcb_void_cookie_t cookie)
-{
+bool succeeded(xcb_connection_t* c, xcb_void_cookie_t cookie) {
     XReply<xcb_generic_error_t> error(xcb_request_check(c, cookie));
     return !error;
 }
 
 bool sendClientMessage(XConnection& connection, xcb_window_t destination, std::uint32_t eventMask,
-                       xcb_window_t window, xcb_atom_t type, const std::uint32_t (&data)[5])
-{
+                       xcb_window_t window, xcb_atom_t type, const std::uint32_t (&data)[5]) {
     xcb_connection_t* c = connection.connection();
     if (!c || window == XCB_WINDOW_NONE || type == XCB_ATOM_NONE)
         return false;
@@ -35,8 +33,7 @@ bool sendClientMessage(XConnection& connection, xcb_window_t destination, std::u
 
 } // namespace
 
-bool hasWindowManager(XConnection& connection)
-{
+bool hasWindowManager(XConnection& connection) {
     xcb_connection_t* c = connection.connection();
     if (!c || connection.windowManagerSelection() == XCB_ATOM_NONE)
         return false;
@@ -45,8 +42,7 @@ bool hasWindowManager(XConnection& connection)
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
-std::vector<bool> takesDeleteWindow(const std::vector<xcb_window_t>& windows, XConnection& connection)
-{
+std::vector<bool> takesDeleteWindow(const std::vector<xcb_window_t>& windows, XConnection& connection) {
     std::vector<bool> result(windows.size(), false);
     xcb_connection_t* c = connection.connection();
     if (!c)
@@ -63,8 +59,7 @@ std::vector<bool> takesDeleteWindow(const std::vector<xcb_window_t>& windows, XC
     return result;
 }
 
-bool sendDeleteWindow(xcb_window_t window, XConnection& connection)
-{
+bool sendDeleteWindow(xcb_window_t window, XConnection& connection) {
     // ICCCM 4.2.8: sent to the client window itself, with no event mask, so
     // that it reaches the client that created the window.
     const std::uint32_t data[5] = {connection.atom(XAtom::WM_DELETE_WINDOW), XCB_CURRENT_TIME, 0, 0, 0};
@@ -74,27 +69,24 @@ bool sendDeleteWindow(xcb_window_t window, XConnection& connection)
                              connection.atom(XAtom::WM_PROTOCOLS), data);
 }
 
-bool requestActivation(xcb_window_t window, XConnection& connection)
-{
+bool requestActivation(xcb_window_t window, XConnection& connection) {
     // EWMH: sent to the root, where the window manager listens for
     // substructure redirects.
     const std::uint32_t data[5] = {2, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0};
     return sendClientMessage(connection, connection.root(),
-                             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, window,
-                             connection.atom(XAtom::NET_ACTIVE_WINDOW), data);
+                             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                             window, connection.atom(XAtom::NET_ACTIVE_WINDOW), data);
 }
 
-bool requestClose(xcb_window_t window, XConnection& connection)
-{
+bool requestClose(xcb_window_t window, XConnection& connection) {
     // EWMH: data is the timestamp and the source indication.
     const std::uint32_t data[5] = {XCB_CURRENT_TIME, 2, 0, 0, 0};
     return sendClientMessage(connection, connection.root(),
-                             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, window,
-                             connection.atom(XAtom::NET_CLOSE_WINDOW), data);
+                             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                             window, connection.atom(XAtom::NET_CLOSE_WINDOW), data);
 }
 
-bool raiseAndFocus(xcb_window_t window, XConnection& connection)
-{
+bool raiseAndFocus(xcb_window_t window, XConnection& connection) {
     xcb_connection_t* c = connection.connection();
     if (!c || window == XCB_WINDOW_NONE)
         return false;
@@ -107,8 +99,7 @@ bool raiseAndFocus(xcb_window_t window, XConnection& connection)
     return raised && focused;
 }
 
-bool setSkipsTaskbar(xcb_window_t window, bool skips, bool mapped, XConnection& connection)
-{
+bool setSkipsTaskbar(xcb_window_t window, bool skips, bool mapped, XConnection& connection) {
     xcb_connection_t* c = connection.connection();
     if (!c || window == XCB_WINDOW_NONE)
         return false;
@@ -119,18 +110,19 @@ bool setSkipsTaskbar(xcb_window_t window, bool skips, bool mapped, XConnection& 
         // EWMH: 1 adds, 0 removes; source indication 1 (an application).
         const std::uint32_t data[5] = {skips ? 1u : 0u, skipTaskbar, skipPager, 1, 0};
         return sendClientMessage(connection, connection.root(),
-                                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, window,
-                                 state, data);
+                                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                 window, state, data);
     }
-    std::vector<std::uint32_t> atoms =
-        XProperties::values32(XProperties::take(c, XProperties::request(c, window, state, 64)), XCB_ATOM_ATOM);
+    std::vector<std::uint32_t> atoms = XProperties::values32(
+        XProperties::take(c, XProperties::request(c, window, state, 64)), XCB_ATOM_ATOM);
     std::erase_if(atoms, [&](std::uint32_t atom) { return atom == skipTaskbar || atom == skipPager; });
     if (skips) {
         atoms.push_back(skipTaskbar);
         atoms.push_back(skipPager);
     }
-    return succeeded(c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
-                                                    static_cast<std::uint32_t>(atoms.size()), atoms.data()));
+    return succeeded(c,
+                     xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                                                 static_cast<std::uint32_t>(atoms.size()), atoms.data()));
 }
 
 } // namespace paneprobe::XRequests

@@ -383,7 +383,8 @@ bool ProcessBrowserView::eventFilter(QObject* watched, QEvent* event) {
         const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
         QTreeWidgetItem* item = list_->itemAt(position);
         // The disclosure arrow lies left of the item's rectangle and still works.
-        if (item && !(item->flags() & Qt::ItemIsSelectable) && list_->visualItemRect(item).contains(position)) {
+        if (item && !(item->flags() & Qt::ItemIsSelectable) &&
+            list_->visualItemRect(item).contains(position)) {
             list_->setFocus(Qt::MouseFocusReason);
             return true;
         }

@@ -1,8 +1,8 @@
 #include "app/browsers/ProcessLine.h"
 
-#include "app/ui/ElidedLabel.h"
 #include "app/ui/Badge.h"
 #include "app/ui/Brand.h"
+#include "app/ui/ElidedLabel.h"
 #include "app/ui/TextLabel.h"
 #include "app/ui/TextStyle.h"
 

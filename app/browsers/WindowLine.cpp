@@ -1,8 +1,8 @@
 #include "app/browsers/WindowLine.h"
 
-#include "app/ui/ElidedLabel.h"
 #include "app/ui/Badge.h"
 #include "app/ui/Brand.h"
+#include "app/ui/ElidedLabel.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 

@@ -1,9 +1,9 @@
 #include "app/detail/DetailActions.h"
 
-#include "app/ui/Pasteboard.h"
 #include "app/detail/WindowDetailModel.h"
-#include "app/services/DiagnosticExportService.h"
 #include "app/model/AppModel.h"
+#include "app/services/DiagnosticExportService.h"
+#include "app/ui/Pasteboard.h"
 #include "app/ui/QtText.h"
 
 namespace paneprobe {

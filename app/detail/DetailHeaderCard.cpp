@@ -77,8 +77,8 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     row->addLayout(stack, 1);
     row->addSpacing(8);
 
-    reveal_ =
-        new QPushButton(Symbols::icon(QStringLiteral("folder")), Wording::text(Wording::table().revealInFileViewer), this);
+    reveal_ = new QPushButton(Symbols::icon(QStringLiteral("folder")),
+                              Wording::text(Wording::table().revealInFileViewer), this);
     reveal_->setToolTip(Wording::text(Wording::table().revealHelp));
     connect(reveal_, &QPushButton::clicked, this, [this] {
         if (!process_)

@@ -9,7 +9,7 @@ namespace paneprobe {
 namespace {
 
 class StandardDialogs final : public DiagnosticExportService::Dialogs {
-public:
+  public:
     void runSavePanel(const DiagnosticExportService::SavePanelRequest& request, QWidget* window,
                       std::function<void(std::optional<std::string>)> completion) override {
         auto* dialog = new QFileDialog(window);
@@ -17,25 +17,28 @@ public:
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         const QString extension = QString::fromLatin1(fileExtension(request.format));
-        dialog->setNameFilter(QStringLiteral("%1 (*.%2)").arg(QLatin1String(label(request.format)), extension));
+        dialog->setNameFilter(
+            QStringLiteral("%1 (*.%2)").arg(QLatin1String(label(request.format)), extension));
         // A name typed without the extension still gets it.
         dialog->setDefaultSuffix(extension);
         dialog->selectFile(QString::fromStdString(request.proposedName));
         // A sheet on the given window, else application-modal.
         dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
-            std::optional<std::string> path;
-            const QStringList files = dialog->selectedFiles();
-            if (result == QDialog::Accepted && !files.isEmpty() && !files.front().isEmpty()) {
-                path = files.front().toStdString();
-            }
-            completion(std::move(path));
-        });
+        QObject::connect(
+            dialog, &QFileDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
+                std::optional<std::string> path;
+                const QStringList files = dialog->selectedFiles();
+                if (result == QDialog::Accepted && !files.isEmpty() && !files.front().isEmpty()) {
+                    path = files.front().toStdString();
+                }
+                completion(std::move(path));
+            });
         dialog->open();
     }
 
     void showError(const DiagnosticExportService::WriteError& error) override {
-        QMessageBox alert(QMessageBox::Warning, QString(), QString::fromStdString(error.message), QMessageBox::Ok);
+        QMessageBox alert(QMessageBox::Warning, QString(), QString::fromStdString(error.message),
+                          QMessageBox::Ok);
         // The program's own icon, once the application has one.
         if (const QIcon icon = QApplication::windowIcon(); !icon.isNull())
             alert.setIconPixmap(icon.pixmap(64, 64));

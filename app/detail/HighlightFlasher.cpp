@@ -20,7 +20,9 @@ HighlightFlasher& HighlightFlasher::shared() {
     return *instance;
 }
 
-HighlightPanel* HighlightFlasher::panel() const { return panel_; }
+HighlightPanel* HighlightFlasher::panel() const {
+    return panel_;
+}
 
 void HighlightFlasher::flash(const WindowInfo& window, const QString& name, const QIcon& icon,
                              const AppSettings& settings, double seconds) {

@@ -19,7 +19,7 @@ class HighlightPanel;
 // replaces the pending hide. Main thread only.
 class HighlightFlasher : public QObject {
     Q_OBJECT
-public:
+  public:
     // One per application, deleted with it.
     static HighlightFlasher& shared();
 
@@ -34,7 +34,7 @@ public:
     HighlightPanel* panel() const;
     bool hasPendingHide() const { return work_ != nullptr; }
 
-private:
+  private:
     explicit HighlightFlasher(QObject* parent) : QObject(parent) {}
     void cancelWork();
 

@@ -1,8 +1,8 @@
 #include "app/detail/HighlightView.h"
 
 #include "app/detail/OverlayPaint.h"
-#include "app/ui/TextStyle.h"
 #include "app/ui/Brand.h"
+#include "app/ui/TextStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -36,7 +36,9 @@ std::optional<QRectF> panelFrame(const QRectF& window, const std::vector<QRectF>
     return frame;
 }
 
-double lineWidth(double thickness) { return std::max(thickness, 1.0); }
+double lineWidth(double thickness) {
+    return std::max(thickness, 1.0);
+}
 
 QRectF outer(const QRectF& target, double thickness) {
     const double half = lineWidth(thickness) / 2;
@@ -75,9 +77,13 @@ using OverlayPaint::withAlpha;
 
 constexpr double kIconSize = 16;
 
-QFont titleFont() { return TextStyles::font(TextStyle::callout, QFont::DemiBold); }
+QFont titleFont() {
+    return TextStyles::font(TextStyle::callout, QFont::DemiBold);
+}
 
-QString detailText(const QString& detail) { return QStringLiteral("  ") + detail; }
+QString detailText(const QString& detail) {
+    return QStringLiteral("  ") + detail;
+}
 
 // The colour moved a share of the way to white.
 QColor towardsWhite(const QColor& color, double share) {
@@ -107,7 +113,9 @@ QPainterPath cornerMarks(const QRectF& outer) {
     return path;
 }
 
-QRegion regionOf(const QPainterPath& path) { return QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill); }
+QRegion regionOf(const QPainterPath& path) {
+    return QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill);
+}
 
 } // namespace
 
@@ -115,7 +123,9 @@ HighlightView::HighlightView(QWidget* parent) : QWidget(parent), color(Brand::vi
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QFont HighlightView::detailFont() { return TextStyles::monospaced(TextStyle::subheadline); }
+QFont HighlightView::detailFont() {
+    return TextStyles::monospaced(TextStyle::subheadline);
+}
 
 double HighlightView::pillWidth(const QString& label, const QString& detail, const QIcon& icon) {
     const double iconWidth = icon.isNull() ? 0 : kIconSize + 6;
@@ -124,8 +134,8 @@ double HighlightView::pillWidth(const QString& label, const QString& detail, con
 }
 
 QRectF HighlightView::pillRect() const {
-    return HighlightGeometry::pill(HighlightGeometry::outer(target, thickness), pillWidth(label, detail, icon) - 16,
-                                   QSizeF(size()));
+    return HighlightGeometry::pill(HighlightGeometry::outer(target, thickness),
+                                   pillWidth(label, detail, icon) - 16, QSizeF(size()));
 }
 
 QRegion HighlightView::shape() const {
@@ -136,9 +146,10 @@ QRegion HighlightView::shape() const {
     const QRectF insideF = outer.adjusted(t / 2, t / 2, -t / 2, -t / 2);
     QRegion region(outside);
     if (insideF.width() > 0 && insideF.height() > 0) {
-        const QRect inside(QPoint(static_cast<int>(std::ceil(insideF.left())), static_cast<int>(std::ceil(insideF.top()))),
-                           QPoint(static_cast<int>(std::floor(insideF.right())) - 1,
-                                  static_cast<int>(std::floor(insideF.bottom())) - 1));
+        const QRect inside(
+            QPoint(static_cast<int>(std::ceil(insideF.left())), static_cast<int>(std::ceil(insideF.top()))),
+            QPoint(static_cast<int>(std::floor(insideF.right())) - 1,
+                   static_cast<int>(std::floor(insideF.bottom())) - 1));
         region -= QRegion(inside);
     }
     QPainterPathStroker stroker;
@@ -160,7 +171,8 @@ void HighlightView::paintEvent(QPaintEvent*) {
 
     if (translucent_) {
         painter.fillRect(target, withAlpha(color, 0.1));
-        painter.setPen(QPen(withAlpha(QColor(Qt::black), 0.35), t + 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.setPen(
+            QPen(withAlpha(QColor(Qt::black), 0.35), t + 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(outer);
     }
@@ -192,7 +204,8 @@ void HighlightView::paintEvent(QPaintEvent*) {
     const QFontMetricsF detailMetrics(detailed);
     painter.setFont(title);
     painter.setPen(Qt::white);
-    painter.drawText(QPointF(penX, pill.center().y() - titleMetrics.height() / 2 + titleMetrics.ascent()), label);
+    painter.drawText(QPointF(penX, pill.center().y() - titleMetrics.height() / 2 + titleMetrics.ascent()),
+                     label);
     penX += titleMetrics.horizontalAdvance(label);
     painter.setFont(detailed);
     painter.setPen(OverlayPaint::white(0.8));

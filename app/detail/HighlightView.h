@@ -24,8 +24,8 @@ inline constexpr double pillHeight = 24;
 // the outline of that thickness and 2 inside the panel; clipped to the
 // union of the screens (unless there are none); absent when nothing is left
 // or it is less than 1 wide or high.
-std::optional<QRectF> panelFrame(const QRectF& window, const std::vector<QRectF>& screens, double thickness = 1,
-                                 double pillWidth = 0);
+std::optional<QRectF> panelFrame(const QRectF& window, const std::vector<QRectF>& screens,
+                                 double thickness = 1, double pillWidth = 0);
 // The outline's width: the thickness, at least 1.
 double lineWidth(double thickness);
 // The outline's rectangle: the target enlarged by half the line width.
@@ -45,7 +45,7 @@ QRectF pill(const QRectF& outer, double contentWidth, const QSizeF& view);
 // name and the size. The background stays transparent.
 class HighlightView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit HighlightView(QWidget* parent = nullptr);
 
     // The window's rectangle inside the view.
@@ -71,10 +71,10 @@ public:
     // corner marks and the pill.
     QRegion shape() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     bool translucent_ = true;
 };
 

@@ -12,9 +12,12 @@ QColor withAlpha(QColor color, double alpha) {
     return color;
 }
 
-QColor white(double alpha) { return withAlpha(Qt::white, alpha); }
+QColor white(double alpha) {
+    return withAlpha(Qt::white, alpha);
+}
 
-void panelBackground(QPainter& painter, const QRectF& rect, double radius, double fillAlpha, double borderAlpha) {
+void panelBackground(QPainter& painter, const QRectF& rect, double radius, double fillAlpha,
+                     double borderAlpha) {
     QPainterPath background;
     background.addRoundedRect(rect, radius, radius);
     painter.fillPath(background, withAlpha(Brand::ink(), fillAlpha));

@@ -14,7 +14,8 @@ QColor withAlpha(QColor color, double alpha);
 QColor white(double alpha);
 // A rounded rectangle filled with the ink colour at `fillAlpha`, with a
 // 1-point border of violet at `borderAlpha` inside it.
-void panelBackground(QPainter& painter, const QRectF& rect, double radius, double fillAlpha, double borderAlpha);
+void panelBackground(QPainter& painter, const QRectF& rect, double radius, double fillAlpha,
+                     double borderAlpha);
 
 } // namespace OverlayPaint
 } // namespace paneprobe

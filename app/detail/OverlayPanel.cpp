@@ -22,7 +22,8 @@ namespace {
 // primary screen when none does.
 QScreen* screenAtNative(const QPointF& native) {
     for (QScreen* screen : QGuiApplication::screens()) {
-        const QRectF frame(screen->geometry().topLeft(), QSizeF(screen->geometry().size()) * screen->devicePixelRatio());
+        const QRectF frame(screen->geometry().topLeft(),
+                           QSizeF(screen->geometry().size()) * screen->devicePixelRatio());
         if (frame.contains(native)) {
             return screen;
         }
@@ -100,8 +101,8 @@ constexpr double kPanelCornerRadius = 12;
 
 OverlayPanel::OverlayPanel(const QRect& frame, OverlayLevel level)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                           Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
-                           Qt::NoDropShadowWindowHint),
+                           Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint),
       level_(level), translucent_(XOverlays::compositorRunning()) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
@@ -115,7 +116,9 @@ OverlayPanel::OverlayPanel(const QRect& frame, OverlayLevel level)
     livePanels().push_back(this);
 }
 
-OverlayPanel::~OverlayPanel() { std::erase(livePanels(), this); }
+OverlayPanel::~OverlayPanel() {
+    std::erase(livePanels(), this);
+}
 
 void OverlayPanel::setContentView(QWidget* view) {
     content_ = view;
@@ -145,7 +148,9 @@ void OverlayPanel::orderFront() {
     XOverlays::raise(order);
 }
 
-void OverlayPanel::orderOut() { hide(); }
+void OverlayPanel::orderOut() {
+    hide();
+}
 
 void OverlayPanel::closePanel() {
     hide();
@@ -174,7 +179,8 @@ void OverlayPanel::resizeEvent(QResizeEvent* event) {
     updateShape();
 }
 
-HighlightPanel::HighlightPanel() : OverlayPanel(QRect(0, 0, 1, 1), OverlayLevel::highlight), view_(new HighlightView) {
+HighlightPanel::HighlightPanel()
+    : OverlayPanel(QRect(0, 0, 1, 1), OverlayLevel::highlight), view_(new HighlightView) {
     view_->setTranslucent(isTranslucent());
     setContentView(view_);
 }
@@ -211,6 +217,8 @@ void HighlightPanel::show(const Rect& around, const QString& label, const QStrin
     orderFront();
 }
 
-QRegion HighlightPanel::shape() const { return view_->shape(); }
+QRegion HighlightPanel::shape() const {
+    return view_->shape();
+}
 
 } // namespace paneprobe

@@ -42,7 +42,7 @@ QScreen* screenAt(const QPoint& point);
 // it is translucent; without one it is shaped to what it draws (shape()).
 class OverlayPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     OverlayPanel(const QRect& frame, OverlayLevel level);
     ~OverlayPanel() override;
 
@@ -67,10 +67,10 @@ public:
     // Applies shape() again (after the content changed) when not translucent.
     void updateShape();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     OverlayLevel level_;
     bool translucent_ = false;
     QWidget* content_ = nullptr;
@@ -79,7 +79,7 @@ private:
 // The panel that carries a highlight around one window.
 class HighlightPanel : public OverlayPanel {
     Q_OBJECT
-public:
+  public:
     HighlightPanel();
 
     HighlightView* view() const { return view_; }
@@ -93,7 +93,7 @@ public:
 
     QRegion shape() const override;
 
-private:
+  private:
     HighlightView* view_;
 };
 

@@ -1,7 +1,7 @@
 #include "app/detail/PropertyRow.h"
 
-#include "app/ui/Pasteboard.h"
 #include "app/ui/Badge.h"
+#include "app/ui/Pasteboard.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 

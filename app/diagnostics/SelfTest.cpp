@@ -1,7 +1,7 @@
 #include "app/diagnostics/SelfTest.h"
 
-#include "app/diagnostics/Awaiting.h"
 #include "app/detail/HighlightFlasher.h"
+#include "app/diagnostics/Awaiting.h"
 #include "app/inspection/InspectionSession.h"
 #include "app/inspection/TimedCaptureSession.h"
 #include "app/services/AccessibilityWindowService.h"

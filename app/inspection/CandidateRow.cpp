@@ -1,11 +1,11 @@
 #include "app/inspection/CandidateRow.h"
 
-#include "app/ui/ElidedLabel.h"
 #include "app/inspection/InspectionInfoView.h"
 #include "app/ui/Accessibility.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/Badge.h"
 #include "app/ui/Brand.h"
+#include "app/ui/ElidedLabel.h"
 #include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"

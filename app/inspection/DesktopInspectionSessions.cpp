@@ -21,16 +21,25 @@ void DesktopInspectionSessions::startInteractive(const AppSettings& settings, Co
     InspectionSession::create(settings, std::move(completion))->start();
 }
 
-void DesktopInspectionSessions::startTimed(const AppSettings& settings, int delaySeconds, Completion completion) {
+void DesktopInspectionSessions::startTimed(const AppSettings& settings, int delaySeconds,
+                                           Completion completion) {
     TimedCaptureSession::create(settings, delaySeconds, std::move(completion))->start();
 }
 
-void DesktopInspectionSessions::cancelInteractive() { endCurrent<InspectionSession>(); }
+void DesktopInspectionSessions::cancelInteractive() {
+    endCurrent<InspectionSession>();
+}
 
-void DesktopInspectionSessions::cancelTimed() { endCurrent<TimedCaptureSession>(); }
+void DesktopInspectionSessions::cancelTimed() {
+    endCurrent<TimedCaptureSession>();
+}
 
-void DesktopInspectionSessions::hideHighlightFlash() { HighlightFlasher::shared().hide(); }
+void DesktopInspectionSessions::hideHighlightFlash() {
+    HighlightFlasher::shared().hide();
+}
 
-std::unique_ptr<InspectionSessions> makeInspectionSessions() { return std::make_unique<DesktopInspectionSessions>(); }
+std::unique_ptr<InspectionSessions> makeInspectionSessions() {
+    return std::make_unique<DesktopInspectionSessions>();
+}
 
 } // namespace paneprobe

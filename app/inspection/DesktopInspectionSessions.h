@@ -9,7 +9,7 @@ namespace paneprobe {
 // The application controller's sessions on the desktop: the point-and-click
 // inspection, the timed capture and the shared highlight flasher.
 class DesktopInspectionSessions final : public InspectionSessions {
-public:
+  public:
     void startInteractive(const AppSettings& settings, Completion completion) override;
     void startTimed(const AppSettings& settings, int delaySeconds, Completion completion) override;
     void cancelInteractive() override;

@@ -30,7 +30,9 @@ InspectionEnvironment InspectionEnvironment::system() {
     return environment;
 }
 
-Point InspectionEnvironment::pointer(Point mouse) { return DisplayService::pointerOverride.value_or(mouse); }
+Point InspectionEnvironment::pointer(Point mouse) {
+    return DisplayService::pointerOverride.value_or(mouse);
+}
 
 InspectionEnvironment::Snapshot InspectionEnvironment::snapshot() const {
     Snapshot snapshot;
@@ -39,10 +41,10 @@ InspectionEnvironment::Snapshot InspectionEnvironment::snapshot() const {
     return snapshot;
 }
 
-CandidateResult InspectionEnvironment::rank(const AppSettings& settings, const Snapshot& snapshot, Point point,
-                                            const std::vector<DisplayInfo>& displays) {
-    return CandidateRanker::rank(snapshot.windows, point, displays, snapshot.owners, settings.candidateFilter(),
-                                 settings.rankingPreference);
+CandidateResult InspectionEnvironment::rank(const AppSettings& settings, const Snapshot& snapshot,
+                                            Point point, const std::vector<DisplayInfo>& displays) {
+    return CandidateRanker::rank(snapshot.windows, point, displays, snapshot.owners,
+                                 settings.candidateFilter(), settings.rankingPreference);
 }
 
 } // namespace paneprobe

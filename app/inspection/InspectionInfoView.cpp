@@ -1,9 +1,9 @@
 #include "app/inspection/InspectionInfoView.h"
 
 #include "app/detail/OverlayPaint.h"
-#include "app/ui/TextStyle.h"
 #include "app/ui/Brand.h"
 #include "app/ui/Symbols.h"
+#include "app/ui/TextStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -13,7 +13,6 @@
 #include <cmath>
 
 namespace paneprobe {
-
 
 void InspectionHUDModel::setCandidates(std::vector<Candidate> candidates) {
     candidates_ = std::move(candidates);
@@ -71,18 +70,24 @@ struct Fonts {
     QFont hint = TextStyles::font(TextStyle::caption2);
 };
 
-double lineHeight(const QFont& font) { return std::ceil(QFontMetricsF(font).height()); }
+double lineHeight(const QFont& font) {
+    return std::ceil(QFontMetricsF(font).height());
+}
 
 double rowHeight(const Fonts& fonts) {
-    return kRowPaddingV + std::max(kSymbolWidth, lineHeight(fonts.titleSelected) + 1 + lineHeight(fonts.subtitle)) +
+    return kRowPaddingV +
+           std::max(kSymbolWidth, lineHeight(fonts.titleSelected) + 1 + lineHeight(fonts.subtitle)) +
            kRowPaddingV;
 }
 
 } // namespace
 
-QFont InspectionInfoView::coordinatesFont() { return TextStyles::monospaced(TextStyle::caption); }
+QFont InspectionInfoView::coordinatesFont() {
+    return TextStyles::monospaced(TextStyle::caption);
+}
 
-InspectionInfoView::InspectionInfoView(InspectionHUDModel* model, QWidget* parent) : QWidget(parent), model_(model) {
+InspectionInfoView::InspectionInfoView(InspectionHUDModel* model, QWidget* parent)
+    : QWidget(parent), model_(model) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const auto changed = [this] {
         updateGeometry();
@@ -168,9 +173,10 @@ void InspectionInfoView::paintEvent(QPaintEvent*) {
     // Header: the count, then the point at the trailing edge.
     const double headerHeight = std::max(lineHeight(fonts.count), lineHeight(fonts.coordinates));
     const double coordinatesWidth = QFontMetricsF(fonts.coordinates).horizontalAdvance(content.coordinates);
-    text(fonts.count, Qt::white, QRectF(kPadding, y, inner - coordinatesWidth - 8, headerHeight), content.count);
-    text(fonts.coordinates, OverlayPaint::white(0.6), QRectF(kPadding, y, inner, headerHeight), content.coordinates,
-         Qt::AlignRight);
+    text(fonts.count, Qt::white, QRectF(kPadding, y, inner - coordinatesWidth - 8, headerHeight),
+         content.count);
+    text(fonts.coordinates, OverlayPaint::white(0.6), QRectF(kPadding, y, inner, headerHeight),
+         content.coordinates, Qt::AlignRight);
     y += headerHeight;
 
     const double rowH = rowHeight(fonts);
@@ -191,23 +197,25 @@ void InspectionInfoView::paintEvent(QPaintEvent*) {
         const double titleHeight = lineHeight(fonts.titleSelected);
         const double subtitleHeight = lineHeight(fonts.subtitle);
         const double top = box.center().y() - (titleHeight + 1 + subtitleHeight) / 2;
-        text(row.selected ? fonts.titleSelected : fonts.title, Qt::white, QRectF(textX, top, textWidth, titleHeight),
-             row.title);
-        text(fonts.subtitle, OverlayPaint::white(0.65), QRectF(textX, top + titleHeight + 1, textWidth, subtitleHeight),
-             row.subtitle);
+        text(row.selected ? fonts.titleSelected : fonts.title, Qt::white,
+             QRectF(textX, top, textWidth, titleHeight), row.title);
+        text(fonts.subtitle, OverlayPaint::white(0.65),
+             QRectF(textX, top + titleHeight + 1, textWidth, subtitleHeight), row.subtitle);
         y += rowH;
     }
     for (const auto& note : {content.more, content.hidden}) {
         if (note) {
             y += kSpacing;
-            text(fonts.note, OverlayPaint::white(0.7), QRectF(kPadding, y, inner, lineHeight(fonts.note)), *note);
+            text(fonts.note, OverlayPaint::white(0.7), QRectF(kPadding, y, inner, lineHeight(fonts.note)),
+                 *note);
             y += lineHeight(fonts.note);
         }
     }
     y += kSpacing;
     painter.fillRect(QRectF(kPadding, y, inner, 1), OverlayPaint::white(0.2));
     y += 1 + kSpacing;
-    text(fonts.hint, OverlayPaint::white(0.7), QRectF(kPadding, y, inner, lineHeight(fonts.hint)), content.hint);
+    text(fonts.hint, OverlayPaint::white(0.7), QRectF(kPadding, y, inner, lineHeight(fonts.hint)),
+         content.hint);
 }
 
 QRect infoPanelFrame(const QPoint& mouse, const QSize& size, const QRect& area) {

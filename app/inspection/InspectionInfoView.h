@@ -18,12 +18,11 @@
 
 namespace paneprobe {
 
-
 // What the floating information panel shows; the inspection sets it on
 // every render. Each assignment notifies.
 class InspectionHUDModel : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit InspectionHUDModel(QObject* parent = nullptr) : QObject(parent) {}
 
     const std::vector<Candidate>& candidates() const { return candidates_; }
@@ -36,13 +35,13 @@ public:
     void setHiddenCount(std::int64_t hiddenCount);
     void setPoint(Point point);
 
-signals:
+  signals:
     void candidatesChanged();
     void selectedIDChanged();
     void hiddenCountChanged();
     void pointChanged();
 
-private:
+  private:
     std::vector<Candidate> candidates_;
     std::optional<std::uint32_t> selectedID_;
     std::int64_t hiddenCount_ = 0;
@@ -54,7 +53,7 @@ private:
 // many the filters hide, and the keys.
 class InspectionInfoView : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int width = 330;
     static constexpr std::size_t maxRows = 6;
 
@@ -82,10 +81,10 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QPointer<InspectionHUDModel> model_;
 };
 

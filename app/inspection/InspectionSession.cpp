@@ -20,7 +20,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr QSize kInfoPanelSize{InspectionInfoView::width, 200};
 
 QString ownerLabel(const WindowInfo& window) {
-    return window.ownerName ? QString::fromStdString(*window.ownerName) : QStringLiteral("PID %1").arg(window.ownerPID);
+    return window.ownerName ? QString::fromStdString(*window.ownerName)
+                            : QStringLiteral("PID %1").arg(window.ownerPID);
 }
 
 } // namespace
@@ -30,9 +31,10 @@ std::shared_ptr<InspectionSession> InspectionSession::create(AppSettings setting
     return make(std::move(settings), std::move(completion), std::move(environment));
 }
 
-InspectionSession::InspectionSession(AppSettings settings, Completion completion, InspectionEnvironment environment)
-    : SessionLifetime(std::move(completion)), settings_(std::move(settings)), environment_(std::move(environment)),
-      lastPointer_{kNaN, kNaN}, lastInput_(environment_.now()) {}
+InspectionSession::InspectionSession(AppSettings settings, Completion completion,
+                                     InspectionEnvironment environment)
+    : SessionLifetime(std::move(completion)), settings_(std::move(settings)),
+      environment_(std::move(environment)), lastPointer_{kNaN, kNaN}, lastInput_(environment_.now()) {}
 
 InspectionSession::~InspectionSession() = default;
 
@@ -82,7 +84,8 @@ void InspectionSession::start() {
 void InspectionSession::observe() {
     // Connections with this session as context end with it.
     const auto cancelNow = [this] { cancel(); };
-    observers_.push_back(connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, cancelNow));
+    observers_.push_back(
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, cancelNow));
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         observers_.push_back(connect(gui, &QGuiApplication::screenAdded, this, cancelNow));
         observers_.push_back(connect(gui, &QGuiApplication::screenRemoved, this, cancelNow));
@@ -231,14 +234,25 @@ bool InspectionSession::handleKey(const KeyEvent& event) {
     namespace Key = XKeyboard::VirtualKey;
     switch (event.keyCode) {
     case Key::returnKey:
-    case Key::keypadEnter: confirm(); return true;
-    case Key::escape: cancel(); return true;
-    case Key::tab: cycle(event.modifierFlags.testFlag(ModifierFlag::shift) ? -1 : 1); return true;
+    case Key::keypadEnter:
+        confirm();
+        return true;
+    case Key::escape:
+        cancel();
+        return true;
+    case Key::tab:
+        cycle(event.modifierFlags.testFlag(ModifierFlag::shift) ? -1 : 1);
+        return true;
     case Key::leftArrow:
-    case Key::upArrow: cycle(-1); return true;
+    case Key::upArrow:
+        cycle(-1);
+        return true;
     case Key::rightArrow:
-    case Key::downArrow: cycle(1); return true;
-    default: return false;
+    case Key::downArrow:
+        cycle(1);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -272,10 +286,11 @@ void InspectionSession::confirm() {
         return;
     }
     InspectionResult delivered;
-    delivered.ranking = result_ ? *result_
-                                : InspectionEnvironment::rank(settings_, snapshot_,
-                                                              InspectionEnvironment::pointer(environment_.mouseLocation()),
-                                                              displays_);
+    delivered.ranking =
+        result_ ? *result_
+                : InspectionEnvironment::rank(settings_, snapshot_,
+                                              InspectionEnvironment::pointer(environment_.mouseLocation()),
+                                              displays_);
     delivered.origin = InspectionResult::Origin::interactive;
     delivered.capturedAt = std::chrono::system_clock::now();
     delivered.point = delivered.ranking.point;

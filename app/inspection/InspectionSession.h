@@ -2,8 +2,8 @@
 
 #include "app/inspection/InspectionEnvironment.h"
 #include "app/inspection/InspectionInfoView.h"
-#include "app/model/InspectionResult.h"
 #include "app/inspection/SessionLifetime.h"
+#include "app/model/InspectionResult.h"
 #include "core/AppSettings.h"
 #include "platform/KeyEvent.h"
 #include "platform/XOverlays.h"
@@ -39,9 +39,10 @@ class ShieldPanel;
 // current() only observes it. Main thread only.
 class InspectionSession : public QObject, public SessionLifetime<InspectionSession> {
     Q_OBJECT
-public:
-    static std::shared_ptr<InspectionSession> create(AppSettings settings, Completion completion,
-                                                     InspectionEnvironment environment = InspectionEnvironment::system());
+  public:
+    static std::shared_ptr<InspectionSession>
+    create(AppSettings settings, Completion completion,
+           InspectionEnvironment environment = InspectionEnvironment::system());
     ~InspectionSession() override;
 
     void start();
@@ -78,11 +79,11 @@ public:
     // else the suggested one.
     std::optional<Candidate> selected() const;
 
-signals:
+  signals:
     // After every render (the highlight, the model and the panel are set).
     void rendered();
 
-private:
+  private:
     friend class SessionLifetime<InspectionSession>;
     InspectionSession(AppSettings settings, Completion completion, InspectionEnvironment environment);
 

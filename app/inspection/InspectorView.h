@@ -13,12 +13,12 @@ class AppModel;
 // results for it; every new result gets a fresh view.
 class InspectorView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit InspectorView(AppModel& model, QWidget* parent = nullptr);
 
     QWidget* content() const { return content_; }
 
-private:
+  private:
     void showContent();
 
     AppModel& model_;

@@ -2,8 +2,8 @@
 
 #include "app/services/Wording.h"
 
-#include "app/services/DetailBuilder.h"
 #include "app/model/AppModel.h"
+#include "app/services/DetailBuilder.h"
 #include "app/ui/Accessibility.h"
 #include "app/ui/Brand.h"
 #include "app/ui/QtText.h"
@@ -66,13 +66,13 @@ QFont monospaced(QFont font) {
 
 // A symbol on a circle of translucent white: the card's leading icon.
 class SymbolBadge : public QWidget {
-public:
+  public:
     explicit SymbolBadge(QWidget* parent) : QWidget(parent) {
         setFixedSize(44, 44);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -87,10 +87,10 @@ protected:
 
 // The green dot of the footer.
 class StatusDot : public QWidget {
-public:
+  public:
     explicit StatusDot(QWidget* parent) : QWidget(parent) { setFixedSize(7, 7); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -178,7 +178,8 @@ QPainterPath WideBorderedButtonStyle::shape(const QRectF& rect) {
     return path;
 }
 
-void WideBorderedButtonStyle::paint(QPainter& painter, const QRectF& rect, bool pressed, const QPalette& palette) {
+void WideBorderedButtonStyle::paint(QPainter& painter, const QRectF& rect, bool pressed,
+                                    const QPalette& palette) {
     painter.fillPath(shape(rect), withAlpha(palette.color(QPalette::WindowText), pressed ? 0.08 : 0.03));
     QPainterPath border;
     border.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
@@ -205,18 +206,21 @@ void StyledButton::setLabel(QWidget* label) {
     label->setParent(this);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(style_ == Style::card ? CardButtonStyle::padding : WideBorderedButtonStyle::padding);
+    layout->setContentsMargins(style_ == Style::card ? CardButtonStyle::padding
+                                                     : WideBorderedButtonStyle::padding);
     layout->addWidget(label);
 }
 
 QSize StyledButton::sizeHint() const {
-    const QMargins padding = style_ == Style::card ? CardButtonStyle::padding : WideBorderedButtonStyle::padding;
+    const QMargins padding =
+        style_ == Style::card ? CardButtonStyle::padding : WideBorderedButtonStyle::padding;
     const QSize content = label_ ? label_->sizeHint() : QSize();
     return content.grownBy(padding);
 }
 
 QPainterPath StyledButton::shape() const {
-    return style_ == Style::card ? CardButtonStyle::shape(QRectF(rect())) : WideBorderedButtonStyle::shape(QRectF(rect()));
+    return style_ == Style::card ? CardButtonStyle::shape(QRectF(rect()))
+                                 : WideBorderedButtonStyle::shape(QRectF(rect()));
 }
 
 void StyledButton::paintEvent(QPaintEvent*) {
@@ -235,7 +239,9 @@ void StyledButton::paintEvent(QPaintEvent*) {
     }
 }
 
-bool StyledButton::hitButton(const QPoint& position) const { return shape().contains(QPointF(position)); }
+bool StyledButton::hitButton(const QPoint& position) const {
+    return shape().contains(QPointF(position));
+}
 
 LandingView::LandingView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     auto* scroll = new QScrollArea(this);
@@ -279,8 +285,9 @@ QWidget* LandingView::makeContent() {
     // The product's tagline, as the About page shows it.
     auto* title = new TextLabel(Brand::productTagline(), TextStyle::largeTitle, TextTone::primary, content);
     title->setFont(TextStyles::font(TextStyle::largeTitle, QFont::DemiBold));
-    auto* subtitle = new TextLabel(QStringLiteral("Identify any window and discover which application owns it."),
-                                   TextStyle::title3, TextTone::secondary, content);
+    auto* subtitle =
+        new TextLabel(QStringLiteral("Identify any window and discover which application owns it."),
+                      TextStyle::title3, TextTone::secondary, content);
     for (QLabel* text : {static_cast<QLabel*>(title), static_cast<QLabel*>(subtitle)}) {
         text->setAlignment(Qt::AlignHCenter);
         text->setWordWrap(true);
@@ -304,20 +311,23 @@ QWidget* LandingView::makeContent() {
     cardRow->addWidget(new SymbolBadge(cardLabel));
     auto* cardTexts = new QVBoxLayout;
     cardTexts->setSpacing(2);
-    cardTexts->addWidget(
-        label(QStringLiteral("Inspect a Window"), TextStyles::font(TextStyle::title3, QFont::DemiBold), Qt::white, cardLabel));
+    cardTexts->addWidget(label(QStringLiteral("Inspect a Window"),
+                               TextStyles::font(TextStyle::title3, QFont::DemiBold), Qt::white, cardLabel));
     cardTexts->addWidget(label(QStringLiteral("Point at a window to identify its owner"),
                                TextStyles::font(TextStyle::callout), withAlpha(Qt::white, 0.85), cardLabel));
     cardRow->addLayout(cardTexts);
     cardRow->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    cardRow->addWidget(label(Wording::keyText(Wording::inspectShortcut()), monospaced(TextStyles::font(TextStyle::callout)),
-                             withAlpha(Qt::white, 0.7), cardLabel));
+    cardRow->addWidget(label(Wording::keyText(Wording::inspectShortcut()),
+                             monospaced(TextStyles::font(TextStyle::callout)), withAlpha(Qt::white, 0.7),
+                             cardLabel));
     card_->setLabel(cardLabel);
-    connect(card_, &QAbstractButton::clicked, this, [this] { model_.startInspection(InspectionMode::interactive); });
+    connect(card_, &QAbstractButton::clicked, this,
+            [this] { model_.startInspection(InspectionMode::interactive); });
     stack->addWidget(card_);
 
     browse_ = new StyledButton(StyledButton::Style::wideBordered, actions);
-    browse_->setToolTip(QStringLiteral("List every window of every application, including hidden and off-screen ones."));
+    browse_->setToolTip(
+        QStringLiteral("List every window of every application, including hidden and off-screen ones."));
     browse_->setAccessibleName(QStringLiteral("Browse All Windows"));
     auto* browseLabel = new QWidget;
     auto* browseRow = new QHBoxLayout(browseLabel);
@@ -330,7 +340,8 @@ QWidget* LandingView::makeContent() {
                                             palette().color(QPalette::WindowText), devicePixelRatioF()));
     browseRow->addStretch(1);
     browseRow->addWidget(browseSymbol);
-    auto* browseText = new TextLabel(QStringLiteral("Browse All Windows"), TextStyle::body, TextTone::primary, browseLabel);
+    auto* browseText =
+        new TextLabel(QStringLiteral("Browse All Windows"), TextStyle::body, TextTone::primary, browseLabel);
     browseText->setFont(browseFont);
     browseRow->addWidget(browseText);
     browseRow->addStretch(1);
@@ -340,8 +351,9 @@ QWidget* LandingView::makeContent() {
 
     timed_ = new QToolButton(actions);
     timed_->setText(QStringLiteral("Use timed inspection instead"));
-    timed_->setToolTip(QStringLiteral("Capture the window under the pointer after 3, 5 or 10 seconds – useful for "
-                                      "menus and windows that disappear when you click."));
+    timed_->setToolTip(
+        QStringLiteral("Capture the window under the pointer after 3, 5 or 10 seconds – useful for "
+                       "menus and windows that disappear when you click."));
     timed_->setAutoRaise(true);
     timed_->setPopupMode(QToolButton::InstantPopup);
     timed_->setCursor(Qt::PointingHandCursor);
@@ -357,8 +369,8 @@ QWidget* LandingView::makeContent() {
     stack->addWidget(timed_, 0, Qt::AlignHCenter);
     column->addLayout(centred(actions, 440));
 
-    auto* privacy = new TextLabel(Wording::text(Wording::table().privacyNote),
-                                  TextStyle::callout, TextTone::secondary, content);
+    auto* privacy = new TextLabel(Wording::text(Wording::table().privacyNote), TextStyle::callout,
+                                  TextTone::secondary, content);
     privacy->setAlignment(Qt::AlignHCenter);
     privacy->setWordWrap(true);
     column->addLayout(centred(privacy, 440));
@@ -372,17 +384,20 @@ QWidget* LandingView::makeFooter() {
     row->setContentsMargins(18, 9, 18, 9);
     row->setSpacing(6);
     row->addWidget(new StatusDot(footer), 0, Qt::AlignVCenter);
-    auto* local = new TextLabel(QStringLiteral("Local diagnostics"), TextStyle::caption, TextTone::secondary, footer);
+    auto* local =
+        new TextLabel(QStringLiteral("Local diagnostics"), TextStyle::caption, TextTone::secondary, footer);
     local->setToolTip(Wording::text(Wording::table().localDiagnosticsHelp));
     row->addWidget(local);
     row->addStretch(1);
-    version_ = new TextLabel(versionText(DetailBuilder::mainBundleInfo()), TextStyle::caption, TextTone::secondary,
-                             footer);
+    version_ = new TextLabel(versionText(DetailBuilder::mainBundleInfo()), TextStyle::caption,
+                             TextTone::secondary, footer);
     row->addWidget(version_);
     return footer;
 }
 
-QString LandingView::footerVersion() const { return version_->text(); }
+QString LandingView::footerVersion() const {
+    return version_->text();
+}
 
 QString LandingView::versionText(const Dictionary& info) {
     const Value* version = paneprobe::find(info, "CFBundleShortVersionString");

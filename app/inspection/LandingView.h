@@ -19,7 +19,7 @@ class AppModel;
 // proportion at the top-left of its frame.
 class LensGlyph : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr QSize designSize{96, 84};
 
     explicit LensGlyph(QWidget* parent = nullptr);
@@ -30,7 +30,7 @@ public:
 
     QSize sizeHint() const override { return designSize; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
@@ -54,7 +54,7 @@ struct WideBorderedButtonStyle {
 // styles; only its rounded shape takes clicks.
 class StyledButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     enum class Style { card, wideBordered };
 
     StyledButton(Style style, QWidget* parent = nullptr);
@@ -64,11 +64,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& position) const override;
 
-private:
+  private:
     QPainterPath shape() const;
 
     Style style_;
@@ -81,7 +81,7 @@ private:
 // with the version.
 class LandingView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit LandingView(AppModel& model, QWidget* parent = nullptr);
 
     StyledButton* inspectCard() const { return card_; }
@@ -92,7 +92,7 @@ public:
     // "Paneprobe " and the bundle's short version, else 1.0.
     static QString versionText(const Dictionary& info);
 
-private:
+  private:
     QWidget* makeContent();
     QWidget* makeFooter();
 

@@ -1,12 +1,12 @@
 #include "app/inspection/ResultsView.h"
 
-#include "app/services/Wording.h"
-#include "app/ui/BrowserChrome.h"
 #include "app/inspection/CandidateRow.h"
 #include "app/inspection/CandidateSplit.h"
 #include "app/inspection/SelectedResultView.h"
-#include "app/services/DetailBuilder.h"
 #include "app/model/AppModel.h"
+#include "app/services/DetailBuilder.h"
+#include "app/services/Wording.h"
+#include "app/ui/BrowserChrome.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 

@@ -16,9 +16,8 @@ namespace paneprobe {
 // make(), from start to end it keeps itself alive and is the current one of
 // its kind, a newer one cancels it, it ends once, and its completion runs at
 // most once. Main thread only.
-template <class Session>
-class SessionLifetime : public std::enable_shared_from_this<Session> {
-public:
+template <class Session> class SessionLifetime : public std::enable_shared_from_this<Session> {
+  public:
     // Receives the result, or nothing when the session was cancelled.
     using Completion = std::function<void(std::optional<InspectionResult>)>;
 
@@ -38,7 +37,7 @@ public:
         completion_(std::nullopt);
     }
 
-protected:
+  protected:
     explicit SessionLifetime(Completion completion) : completion_(std::move(completion)) {}
 
     // Deleted on the event loop, never inside one of its own calls, so the
@@ -89,7 +88,7 @@ protected:
         }
     }
 
-private:
+  private:
     static std::weak_ptr<Session>& currentSlot() {
         static std::weak_ptr<Session> session;
         return session;

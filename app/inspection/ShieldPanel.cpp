@@ -34,16 +34,18 @@ void ShieldView::scrollWheel(double deltaY) {
     }
 }
 
-std::shared_ptr<InspectionSession> ShieldView::session() const { return panel_.session.lock(); }
+std::shared_ptr<InspectionSession> ShieldView::session() const {
+    return panel_.session.lock();
+}
 
 ShieldPanel::ShieldPanel(const Monitor& screen)
-    : frame_(screen.frame),
-      origin_{screen.rootFrame.origin.x - screen.frame.origin.x, screen.rootFrame.origin.y - screen.frame.origin.y},
+    : frame_(screen.frame), origin_{screen.rootFrame.origin.x - screen.frame.origin.x,
+                                    screen.rootFrame.origin.y - screen.frame.origin.y},
       view_(*this) {
     QPointer<ShieldPanel> self(this);
-    window_ = std::make_unique<XOverlays::ShieldWindow>(screen.rootFrame, [self](const XOverlays::ShieldEvent& event) {
-        return self && self->handle(event);
-    });
+    window_ = std::make_unique<XOverlays::ShieldWindow>(
+        screen.rootFrame,
+        [self](const XOverlays::ShieldEvent& event) { return self && self->handle(event); });
 }
 
 ShieldPanel::~ShieldPanel() = default;
@@ -51,23 +53,39 @@ ShieldPanel::~ShieldPanel() = default;
 bool ShieldPanel::handle(const XOverlays::ShieldEvent& event) {
     using Kind = XOverlays::ShieldEvent::Kind;
     switch (event.kind) {
-    case Kind::pointerMoved: view_.mouseMoved(Point{event.root.x - origin_.x, event.root.y - origin_.y}); return true;
+    case Kind::pointerMoved:
+        view_.mouseMoved(Point{event.root.x - origin_.x, event.root.y - origin_.y});
+        return true;
     case Kind::pointerDragged:
         view_.mouseDragged(Point{event.root.x - origin_.x, event.root.y - origin_.y});
         return true;
-    case Kind::keyPressed: return event.key && keyDown(*event.key);
-    case Kind::buttonPressed: break;
+    case Kind::keyPressed:
+        return event.key && keyDown(*event.key);
+    case Kind::buttonPressed:
+        break;
     }
     switch (event.button) {
-    case 1: view_.mouseDown(); break;
-    case 3: view_.rightMouseDown(); break;
+    case 1:
+        view_.mouseDown();
+        break;
+    case 3:
+        view_.rightMouseDown();
+        break;
     // One wheel step is a delta of one line: up is positive, down negative.
-    case 4: view_.scrollWheel(1.0); break;
-    case 5: view_.scrollWheel(-1.0); break;
+    case 4:
+        view_.scrollWheel(1.0);
+        break;
+    case 5:
+        view_.scrollWheel(-1.0);
+        break;
     // Sideways scrolling has no vertical delta.
     case 6:
-    case 7: view_.scrollWheel(0.0); break;
-    default: view_.otherMouseDown(); break;
+    case 7:
+        view_.scrollWheel(0.0);
+        break;
+    default:
+        view_.otherMouseDown();
+        break;
     }
     return true;
 }

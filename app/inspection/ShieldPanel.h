@@ -17,7 +17,7 @@ class ShieldPanel;
 
 // The inspection commands of the pointer on a shield.
 class ShieldView {
-public:
+  public:
     explicit ShieldView(ShieldPanel& panel) : panel_(panel) {}
 
     // The pointer moved to a point of the global top-left space.
@@ -31,7 +31,7 @@ public:
     // forward, positive back.
     void scrollWheel(double deltaY);
 
-private:
+  private:
     std::shared_ptr<InspectionSession> session() const;
 
     ShieldPanel& panel_;
@@ -41,7 +41,7 @@ private:
 // catches every click and, while it holds the grabs, every key.
 class ShieldPanel : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ShieldPanel(const Monitor& screen);
     ~ShieldPanel() override;
 
@@ -62,7 +62,7 @@ public:
     // Destroys the window at once; the object goes on the event loop.
     void closePanel();
 
-private:
+  private:
     bool handle(const XOverlays::ShieldEvent& event);
 
     Rect frame_;

@@ -2,9 +2,9 @@
 
 #include "app/detail/OverlayPaint.h"
 #include "app/detail/OverlayPanel.h"
-#include "app/ui/TextStyle.h"
 #include "app/ui/Brand.h"
 #include "app/ui/Symbols.h"
+#include "app/ui/TextStyle.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -30,8 +30,12 @@ struct BadgeFonts {
     QFont subtitle = TextStyles::font(TextStyle::caption);
 };
 
-double symbolSize(const BadgeFonts& fonts) { return std::ceil(QFontMetricsF(fonts.symbol).height()); }
-double lineHeight(const QFont& font) { return std::ceil(QFontMetricsF(font).height()); }
+double symbolSize(const BadgeFonts& fonts) {
+    return std::ceil(QFontMetricsF(fonts.symbol).height());
+}
+double lineHeight(const QFont& font) {
+    return std::ceil(QFontMetricsF(font).height());
+}
 
 } // namespace
 
@@ -45,11 +49,17 @@ CountdownView::CountdownView(CountdownModel* model, QWidget* parent) : QWidget(p
     connect(model, &CountdownModel::remainingChanged, this, qOverload<>(&QWidget::update));
 }
 
-QFont CountdownView::titleFont() { return TextStyles::monospaced(TextStyle::headline); }
+QFont CountdownView::titleFont() {
+    return TextStyles::monospaced(TextStyle::headline);
+}
 
-QString CountdownView::title(int remaining) { return QStringLiteral("Capturing in %1 s").arg(std::max(remaining, 0)); }
+QString CountdownView::title(int remaining) {
+    return QStringLiteral("Capturing in %1 s").arg(std::max(remaining, 0));
+}
 
-QString CountdownView::subtitle() { return QStringLiteral("Point at the window to inspect"); }
+QString CountdownView::subtitle() {
+    return QStringLiteral("Point at the window to inspect");
+}
 
 QSize CountdownView::sizeHint() const {
     const BadgeFonts fonts;
@@ -80,7 +90,8 @@ void CountdownView::paintEvent(QPaintEvent*) {
     const double textWidth = width() - x - kPaddingH;
     painter.setFont(fonts.title);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(x, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter.drawText(QRectF(x, top, textWidth, titleHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      title(model_ ? model_->remaining() : 0));
     painter.setFont(fonts.subtitle);
     painter.setPen(OverlayPaint::white(0.75));
@@ -88,7 +99,8 @@ void CountdownView::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, subtitle());
 }
 
-std::shared_ptr<TimedCaptureSession> TimedCaptureSession::create(AppSettings settings, int delay, Completion completion,
+std::shared_ptr<TimedCaptureSession> TimedCaptureSession::create(AppSettings settings, int delay,
+                                                                 Completion completion,
                                                                  InspectionEnvironment environment) {
     return make(std::move(settings), delay, std::move(completion), std::move(environment));
 }
@@ -115,8 +127,9 @@ void TimedCaptureSession::start() {
     if (screen) {
         const QRect area = screen->availableGeometry();
         const QSize size = view->sizeHint();
-        badge_->setGeometry(QRect(static_cast<int>(std::lround(area.x() + area.width() / 2.0 - size.width() * 0.5)),
-                                  area.y() + 12, size.width(), size.height()));
+        badge_->setGeometry(
+            QRect(static_cast<int>(std::lround(area.x() + area.width() / 2.0 - size.width() * 0.5)),
+                  area.y() + 12, size.width(), size.height()));
     }
     badge_->orderFront();
 

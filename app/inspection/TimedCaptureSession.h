@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/inspection/InspectionEnvironment.h"
-#include "app/model/InspectionResult.h"
 #include "app/inspection/SessionLifetime.h"
+#include "app/model/InspectionResult.h"
 #include "core/AppSettings.h"
 
 #include <QFont>
@@ -23,23 +23,23 @@ class OverlayPanel;
 // What the countdown badge shows. Each assignment notifies.
 class CountdownModel : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit CountdownModel(QObject* parent = nullptr) : QObject(parent) {}
 
     int remaining() const { return remaining_; }
     void setRemaining(int remaining);
 
-signals:
+  signals:
     void remainingChanged();
 
-private:
+  private:
     int remaining_ = 0;
 };
 
 // The badge's content: a timer symbol, the seconds left and what to do.
 class CountdownView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit CountdownView(CountdownModel* model, QWidget* parent = nullptr);
 
     static QString title(int remaining);
@@ -49,10 +49,10 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QPointer<CountdownModel> model_;
 };
 
@@ -65,9 +65,10 @@ private:
 // Main thread only.
 class TimedCaptureSession : public QObject, public SessionLifetime<TimedCaptureSession> {
     Q_OBJECT
-public:
-    static std::shared_ptr<TimedCaptureSession> create(AppSettings settings, int delay, Completion completion,
-                                                       InspectionEnvironment environment = InspectionEnvironment::system());
+  public:
+    static std::shared_ptr<TimedCaptureSession>
+    create(AppSettings settings, int delay, Completion completion,
+           InspectionEnvironment environment = InspectionEnvironment::system());
     ~TimedCaptureSession() override;
 
     void start();
@@ -83,9 +84,10 @@ public:
     OverlayPanel* badge() const { return badge_; }
     CountdownModel& model() { return model_; }
 
-private:
+  private:
     friend class SessionLifetime<TimedCaptureSession>;
-    TimedCaptureSession(AppSettings settings, int delay, Completion completion, InspectionEnvironment environment);
+    TimedCaptureSession(AppSettings settings, int delay, Completion completion,
+                        InspectionEnvironment environment);
 
     const AppSettings settings_;
     const int delay_;

@@ -5,18 +5,14 @@
 namespace paneprobe {
 
 AppModel::AppModel(SettingsStore store, QObject* parent)
-    : QObject(parent), settings_(store.load()), store_(std::move(store))
-{
-}
+    : QObject(parent), settings_(store.load()), store_(std::move(store)) {}
 
-void AppModel::setSection(SidebarSection section)
-{
+void AppModel::setSection(SidebarSection section) {
     section_ = section;
     emit sectionChanged();
 }
 
-void AppModel::setSettings(AppSettings settings)
-{
+void AppModel::setSettings(AppSettings settings) {
     const AppSettings previous = std::exchange(settings_, std::move(settings));
     emit settingsAssigned();
     if (settings_ == previous)
@@ -25,53 +21,45 @@ void AppModel::setSettings(AppSettings settings)
     emit settingsChanged(settings_);
 }
 
-void AppModel::updateSettings(const std::function<void(AppSettings&)>& change)
-{
+void AppModel::updateSettings(const std::function<void(AppSettings&)>& change) {
     AppSettings changed = settings_;
     change(changed);
     setSettings(changed);
 }
 
-void AppModel::setResult(std::optional<InspectionResult> result)
-{
+void AppModel::setResult(std::optional<InspectionResult> result) {
     result_ = std::move(result);
     emit resultChanged();
 }
 
-void AppModel::setSelectedCandidateID(std::optional<std::uint32_t> id)
-{
+void AppModel::setSelectedCandidateID(std::optional<std::uint32_t> id) {
     selectedCandidateID_ = id;
     emit selectedCandidateIDChanged();
 }
 
-void AppModel::setShowHiddenCandidates(bool show)
-{
+void AppModel::setShowHiddenCandidates(bool show) {
     showHiddenCandidates_ = show;
     emit showHiddenCandidatesChanged();
 }
 
-void AppModel::setRefreshToken(qint64 token)
-{
+void AppModel::setRefreshToken(qint64 token) {
     refreshToken_ = token;
     emit refreshTokenChanged();
 }
 
-void AppModel::setProcessFocusPID(std::optional<std::int32_t> pid)
-{
+void AppModel::setProcessFocusPID(std::optional<std::int32_t> pid) {
     processFocusPID_ = pid;
     emit processFocusPIDChanged();
 }
 
-void AppModel::accept(const InspectionResult& result)
-{
+void AppModel::accept(const InspectionResult& result) {
     setResult(result);
     setSelectedCandidateID(result.selectedID);
     setShowHiddenCandidates(false);
     setSection(SidebarSection::inspect);
 }
 
-void AppModel::resetSettings()
-{
+void AppModel::resetSettings() {
     store_.reset();
     setSettings(AppSettings{});
 }

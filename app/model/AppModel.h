@@ -19,7 +19,7 @@ namespace paneprobe {
 class AppModel : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Loads the settings from the store; that first value is neither saved
     // nor broadcast.
     explicit AppModel(SettingsStore store, QObject* parent = nullptr);
@@ -64,7 +64,7 @@ public:
     std::function<void(std::optional<int>)> startTimed = [](std::optional<int>) {};
     std::function<void()> showSettingsWindow = [] {};
 
-signals:
+  signals:
     void sectionChanged();
     void settingsAssigned();
     void resultChanged();
@@ -75,7 +75,7 @@ signals:
     // Every effective settings change, after it has been saved.
     void settingsChanged(const paneprobe::AppSettings& settings);
 
-private:
+  private:
     SidebarSection section_ = SidebarSection::inspect;
     AppSettings settings_;
     std::optional<InspectionResult> result_;

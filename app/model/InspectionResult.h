@@ -33,4 +33,4 @@ struct InspectionResult {
     bool operator==(const InspectionResult& other) const { return id == other.id; }
 };
 
-}  // namespace paneprobe
+} // namespace paneprobe

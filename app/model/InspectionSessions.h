@@ -15,7 +15,7 @@ namespace paneprobe {
 //
 // Tests put their own in its place. Everything is called on the main thread.
 class InspectionSessions {
-public:
+  public:
     // Receives the result, or nothing when the session was cancelled. Called
     // at most once per session, on the main thread, after its panels are gone.
     using Completion = std::function<void(std::optional<InspectionResult>)>;

@@ -26,7 +26,9 @@ std::size_t twinCount(const WindowInfo& window, const std::vector<WindowInfo>& s
     return count;
 }
 
-std::string errorNumber(AXError error) { return std::to_string(static_cast<std::int32_t>(error)); }
+std::string errorNumber(AXError error) {
+    return std::to_string(static_cast<std::int32_t>(error));
+}
 
 std::optional<std::string> textAttribute(const AXUIElement& element, std::string_view attribute) {
     AXAttributeRead read = element.copyAttributeValue(attribute);
@@ -50,7 +52,9 @@ std::optional<AXValue> valueAttribute(const AXUIElement& element, std::string_vi
     return std::nullopt;
 }
 
-Failure fail(std::string message) { return Failure{std::move(message)}; }
+Failure fail(std::string message) {
+    return Failure{std::move(message)};
+}
 
 } // namespace
 
@@ -80,8 +84,8 @@ Result<AXUIElement, Failure> element(const WindowInfo& window) {
     }
     if (!list) {
         // A read that succeeded without a list of elements reports code 0.
-        return R::failure(
-            fail("The app does not expose its windows to Accessibility (AXError " + errorNumber(read.error) + ")."));
+        return R::failure(fail("The app does not expose its windows to Accessibility (AXError " +
+                               errorNumber(read.error) + ")."));
     }
 
     std::vector<AXUIElement> windows;
@@ -112,11 +116,13 @@ Result<AXUIElement, Failure> element(const WindowInfo& window) {
         candidates.push_back(candidate);
     }
     if (candidates.empty()) {
-        return R::failure(fail("No Accessibility window of this app matches the selected window's position and size."));
+        return R::failure(
+            fail("No Accessibility window of this app matches the selected window's position and size."));
     }
     if (candidates.size() > 1) {
-        return R::failure(fail(std::to_string(candidates.size()) +
-                               " Accessibility windows match this position and size; the match is ambiguous."));
+        return R::failure(
+            fail(std::to_string(candidates.size()) +
+                 " Accessibility windows match this position and size; the match is ambiguous."));
     }
     return candidates.front();
 }
@@ -134,9 +140,10 @@ std::optional<AXUIElement> closeButton(const AXUIElement& window) {
 
 Match closeAvailability(const WindowInfo& window, const std::vector<WindowInfo>& sameProcess) {
     if (const std::size_t twins = twinCount(window, sameProcess); twins > 0) {
-        return Match::unavailable(std::to_string(twins + 1) +
-                                  " windows of this app share the same position and size, so Paneprobe cannot tell "
-                                  "which one Close would affect. Quit or restart the app instead.");
+        return Match::unavailable(
+            std::to_string(twins + 1) +
+            " windows of this app share the same position and size, so Paneprobe cannot tell "
+            "which one Close would affect. Quit or restart the app instead.");
     }
     if (!Accessibility::isProcessTrusted()) {
         return Match::unavailable("Closing a single window needs Accessibility permission.");

@@ -9,7 +9,7 @@ namespace paneprobe {
 // flag: the owner keeps one to cancel, the work keeps one and looks at it at
 // each of its pauses. Cancelling cannot be undone.
 class CancellationToken {
-public:
+  public:
     CancellationToken() : cancelled_(std::make_shared<std::atomic<bool>>(false)) {}
 
     void cancel() const { cancelled_->store(true); }
@@ -17,7 +17,7 @@ public:
 
     bool operator==(const CancellationToken& other) const { return cancelled_ == other.cancelled_; }
 
-private:
+  private:
     std::shared_ptr<std::atomic<bool>> cancelled_;
 };
 

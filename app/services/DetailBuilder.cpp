@@ -2,8 +2,8 @@
 
 #include "app/services/Wording.h"
 #include "core/FixedPoint.h"
-#include "platform/SystemComponents.h"
 #include "core/WindowClassifier.h"
+#include "platform/SystemComponents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,9 @@ namespace paneprobe {
 
 namespace {
 
-std::string decimal(std::int64_t value) { return std::to_string(value); }
+std::string decimal(std::int64_t value) {
+    return std::to_string(value);
+}
 
 std::optional<std::string> stateText(const std::optional<std::int64_t>& value,
                                      std::initializer_list<const char*> names) {
@@ -48,15 +50,17 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
     const PlatformWording& wording = Wording::table();
     // A desktop entry stands for the bundle of an application without one.
     const bool desktopEntry = p && p->bundlePath && p->bundlePath->ends_with(".desktop");
-    const std::optional<std::string> notInPlist = desktopEntry ? wording.notInDesktopEntry : wording.notInBundle;
+    const std::optional<std::string> notInPlist =
+        desktopEntry ? wording.notInDesktopEntry : wording.notInBundle;
     const std::optional<std::string> none;
 
     std::vector<DetailProperty> list;
     list.reserve(34);
     auto add = [&list](const char* key, const char* label, std::optional<std::string> value, Source source,
-                       Section section, std::optional<std::string> note, Sensitivity sensitivity = Sensitivity::none,
-                       bool advanced = false) {
-        list.emplace_back(key, label, std::move(value), source, section, std::move(note), sensitivity, advanced);
+                       Section section, std::optional<std::string> note,
+                       Sensitivity sensitivity = Sensitivity::none, bool advanced = false) {
+        list.emplace_back(key, label, std::move(value), source, section, std::move(note), sensitivity,
+                          advanced);
     };
     // A value of the process details; absent without them.
     auto fromProcess = [p](auto read) -> std::optional<std::string> {
@@ -67,8 +71,8 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
     };
 
     // Application
-    add("app.name", "Application", p ? std::optional<std::string>(p->name) : window.ownerName, Source::reported,
-        Section::application, none);
+    add("app.name", "Application", p ? std::optional<std::string>(p->name) : window.ownerName,
+        Source::reported, Section::application, none);
     add("app.bundleID", "Bundle identifier", fromProcess([](auto& d) { return d.bundleIdentifier; }),
         Source::reported, Section::application,
         (!p || p->hasAppRecord) ? "Not reported" : "Not an application bundle");
@@ -76,8 +80,8 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
         Section::application, "Not part of an application bundle", Sensitivity::path);
     add("app.version", "Version", fromProcess([](auto& d) { return d.version; }), Source::reported,
         Section::application, notInPlist);
-    add("app.build", "Build", fromProcess([](auto& d) { return d.build; }), Source::reported, Section::application,
-        notInPlist);
+    add("app.build", "Build", fromProcess([](auto& d) { return d.build; }), Source::reported,
+        Section::application, notInPlist);
     add("app.policy", "Activation policy", fromProcess([](auto& d) { return d.activationPolicy; }),
         Source::reported, Section::application,
         "No application record (not registered with the window server as an app)", Sensitivity::none, true);
@@ -85,14 +89,13 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
     // Window
     const Rect& bounds = window.bounds;
     add("win.title", "Window title", window.displayTitle(), Source::reported, Section::window,
-        titlesAvailable ? "The window has no title"
-                        : wording.untitledNote,
-        Sensitivity::title);
+        titlesAvailable ? "The window has no title" : wording.untitledNote, Sensitivity::title);
     add("win.id", "Window ID", std::to_string(window.id), Source::reported, Section::window, none);
     add("win.pid", "Process ID", std::to_string(window.ownerPID), Source::reported, Section::window, none);
     add("win.position", "Position", bounds.originText(), Source::reported, Section::window,
         wording.positionNote);
-    add("win.size", "Size", fill(wording.sizeWithUnit, {bounds.sizeText()}), Source::reported, Section::window, none);
+    add("win.size", "Size", fill(wording.sizeWithUnit, {bounds.sizeText()}), Source::reported,
+        Section::window, none);
     add("win.onscreen", "On screen", window.isOnScreen ? "Yes" : "No", Source::reported, Section::window,
         wording.onScreenNote);
     add("win.layer", "Layer", WindowLevel::describe(window.layer), Source::reported, Section::window, none);
@@ -155,9 +158,9 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
     const bool archInferred = p && p->architectureInferred;
     add("proc.arch", "Running architecture", fromProcess([](auto& d) { return d.runningArchitecture; }),
         archInferred ? Source::inferred : Source::reported, Section::process,
-        archInferred ? wording.inferredArchNote : "Not reported", Sensitivity::none,
-        true);
-    add("proc.translated", wording.translationLabel.c_str(), fromProcess([](auto& d) -> std::optional<std::string> {
+        archInferred ? wording.inferredArchNote : "Not reported", Sensitivity::none, true);
+    add("proc.translated", wording.translationLabel.c_str(),
+        fromProcess([](auto& d) -> std::optional<std::string> {
             if (!d.translated) {
                 return std::nullopt;
             }
@@ -175,8 +178,9 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
             return joined;
         }),
         Source::reported, Section::process, "Could not read the executable", Sensitivity::none, true);
-    add("proc.system", wording.systemComponentLabel.c_str(), fromProcess([](auto& d) { return yesNo(d.isSystem); }), Source::inferred,
-        Section::process, "From the executable location and platform signature", Sensitivity::none, true);
+    add("proc.system", wording.systemComponentLabel.c_str(),
+        fromProcess([](auto& d) { return yesNo(d.isSystem); }), Source::inferred, Section::process,
+        "From the executable location and platform signature", Sensitivity::none, true);
 
     // Signing
     auto fromSigning = [signing](auto read) -> std::optional<std::string> {
@@ -194,10 +198,10 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
             return s.authority.value_or("\u2014");
         }),
         Source::reported, Section::signing, "Unavailable", Sensitivity::none, true);
-    add("sign.team", "Team identifier", fromSigning([](auto& s) { return s.teamIdentifier; }), Source::reported,
-        Section::signing,
-        signing && signing->isPlatformBinary ? "Apple platform binary (no team)" : "Not present", Sensitivity::none,
-        true);
+    add("sign.team", "Team identifier", fromSigning([](auto& s) { return s.teamIdentifier; }),
+        Source::reported, Section::signing,
+        signing && signing->isPlatformBinary ? "Apple platform binary (no team)" : "Not present",
+        Sensitivity::none, true);
     add("sign.id", "Signing identifier", fromSigning([](auto& s) { return s.identifier; }), Source::reported,
         Section::signing, "Not present", Sensitivity::none, true);
     return list;
@@ -232,7 +236,9 @@ DiagnosticReport report(const WindowInfo& window, const std::optional<ProcessDet
     return report;
 }
 
-std::string fmt(double value) { return Rect::fmt(value); }
+std::string fmt(double value) {
+    return Rect::fmt(value);
+}
 
 std::string byteCount(std::int64_t bytes, const QLocale& locale) {
     if (bytes == 0) {

@@ -48,10 +48,11 @@ std::optional<WriteError> write(const std::string& text, const std::string& path
     const QString name = info.fileName();
     const QString folder = info.absolutePath();
     const QString folderName = QFileInfo(folder).fileName().isEmpty() ? folder : QFileInfo(folder).fileName();
-    QString message = writeIsForbidden(folder)
-                          ? QStringLiteral("You don\u2019t have permission to save the file \u201C%1\u201D in the "
-                                           "folder \u201C%2\u201D.")
-                          : QStringLiteral("The file \u201C%1\u201D couldn\u2019t be saved in the folder \u201C%2\u201D.");
+    QString message =
+        writeIsForbidden(folder)
+            ? QStringLiteral("You don\u2019t have permission to save the file \u201C%1\u201D in the "
+                             "folder \u201C%2\u201D.")
+            : QStringLiteral("The file \u201C%1\u201D couldn\u2019t be saved in the folder \u201C%2\u201D.");
     return WriteError{message.arg(name, folderName).toStdString(), reason.toStdString()};
 }
 
@@ -61,14 +62,15 @@ void exportReport(const DiagnosticReport& report, ReportFormat format, bool reda
     // Prepared now, so the file holds the report as it was when asked for.
     const DiagnosticReport prepared = redact ? report.applying(userRedactor()) : report;
     std::string text = ReportRenderer::render(prepared, format);
-    dialogs.runSavePanel(request, window, [text = std::move(text), &dialogs](std::optional<std::string> path) {
-        if (!path) {
-            return;
-        }
-        if (auto error = write(text, *path)) {
-            dialogs.showError(*error);
-        }
-    });
+    dialogs.runSavePanel(request, window,
+                         [text = std::move(text), &dialogs](std::optional<std::string> path) {
+                             if (!path) {
+                                 return;
+                             }
+                             if (auto error = write(text, *path)) {
+                                 dialogs.showError(*error);
+                             }
+                         });
 }
 
 } // namespace paneprobe::DiagnosticExportService

@@ -37,7 +37,7 @@ struct WriteError {
 
 // The dialogs of an export, so tests can answer them.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // Shows the save panel, as a sheet on `window` when there is one, else
     // application-modal, and calls `completion` once on the main thread with

@@ -24,8 +24,9 @@ double scaleOf(const Monitor& monitor) {
             return screen->devicePixelRatio();
         }
     }
-    const QRect frame(static_cast<int>(monitor.rootFrame.origin.x), static_cast<int>(monitor.rootFrame.origin.y),
-                      static_cast<int>(monitor.rootFrame.size.width), static_cast<int>(monitor.rootFrame.size.height));
+    const QRect frame(
+        static_cast<int>(monitor.rootFrame.origin.x), static_cast<int>(monitor.rootFrame.origin.y),
+        static_cast<int>(monitor.rootFrame.size.width), static_cast<int>(monitor.rootFrame.size.height));
     for (QScreen* screen : screens) {
         if (screen->geometry() == frame) {
             return screen->devicePixelRatio();
@@ -39,11 +40,14 @@ double scaleOf(const Monitor& monitor) {
 std::vector<DisplayInfo> displays() {
     std::vector<DisplayInfo> result;
     for (const Monitor& monitor : Displays::monitors()) {
-        result.push_back(DisplayInfo{monitor.id, monitor.name, monitor.frame, scaleOf(monitor), monitor.isPrimary});
+        result.push_back(
+            DisplayInfo{monitor.id, monitor.name, monitor.frame, scaleOf(monitor), monitor.isPrimary});
     }
     return result;
 }
 
-Point mouseLocation() { return Displays::pointerLocation().value_or(Point{}); }
+Point mouseLocation() {
+    return Displays::pointerLocation().value_or(Point{});
+}
 
 } // namespace paneprobe::DisplayService

@@ -13,8 +13,7 @@ namespace paneprobe {
 
 namespace {
 
-constexpr std::uint32_t fourCharCode(const char (&code)[5])
-{
+constexpr std::uint32_t fourCharCode(const char (&code)[5]) {
     return std::uint32_t(std::uint8_t(code[0])) << 24 | std::uint32_t(std::uint8_t(code[1])) << 16 |
            std::uint32_t(std::uint8_t(code[2])) << 8 | std::uint32_t(std::uint8_t(code[3]));
 }
@@ -23,21 +22,19 @@ constexpr std::uint32_t fourCharCode(const char (&code)[5])
 constexpr XGrabs::HotKeyID hotKeyIdentity{fourCharCode("PPRB"), 1};
 
 constexpr std::array<std::pair<std::uint32_t, std::string_view>, 21> keyNames{{
-    {49, "Space"}, {36, "↩"},  {48, "⇥"},  {53, "⎋"},  {51, "⌫"},  {123, "←"}, {124, "→"},
-    {126, "↑"},    {125, "↓"}, {122, "F1"}, {120, "F2"}, {99, "F3"},  {118, "F4"}, {96, "F5"},
+    {49, "Space"}, {36, "↩"},  {48, "⇥"},   {53, "⎋"},   {51, "⌫"},    {123, "←"},   {124, "→"},
+    {126, "↑"},    {125, "↓"}, {122, "F1"}, {120, "F2"}, {99, "F3"},   {118, "F4"},  {96, "F5"},
     {97, "F6"},    {98, "F7"}, {100, "F8"}, {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"},
 }};
 
 } // namespace
 
-HotKeyCenter& HotKeyCenter::shared()
-{
+HotKeyCenter& HotKeyCenter::shared() {
     static HotKeyCenter center;
     return center;
 }
 
-void HotKeyCenter::register_(const std::optional<HotKeySpec>& spec)
-{
+void HotKeyCenter::register_(const std::optional<HotKeySpec>& spec) {
     if (ref_) {
         XGrabs::unregisterHotKey(*ref_);
         ref_.reset();
@@ -61,15 +58,13 @@ void HotKeyCenter::register_(const std::optional<HotKeySpec>& spec)
         ref_ = result.value();
 }
 
-void HotKeyCenter::unregister()
-{
+void HotKeyCenter::unregister() {
     if (ref_)
         XGrabs::unregisterHotKey(*ref_);
     ref_.reset();
 }
 
-std::optional<HotKeySpec> HotKeyCenter::spec(const KeyEvent& event)
-{
+std::optional<HotKeySpec> HotKeyCenter::spec(const KeyEvent& event) {
     const ModifierFlags flags = event.modifierFlags;
     std::uint32_t modifiers = 0;
     if (flags.testFlag(ModifierFlag::command)) {
@@ -88,16 +83,14 @@ std::optional<HotKeySpec> HotKeyCenter::spec(const KeyEvent& event)
     return HotKeySpec{event.keyCode, modifiers, display(event, flags & deviceIndependentFlagsMask)};
 }
 
-std::optional<HotKeySpec> HotKeyCenter::spec(const QKeyEvent& event)
-{
+std::optional<HotKeySpec> HotKeyCenter::spec(const QKeyEvent& event) {
     const auto keyEvent = KeyEvent::from(event);
     if (!keyEvent)
         return std::nullopt;
     return spec(*keyEvent);
 }
 
-std::string HotKeyCenter::display(const KeyEvent& event, ModifierFlags flags)
-{
+std::string HotKeyCenter::display(const KeyEvent& event, ModifierFlags flags) {
     // The stored form; shown texts come from the key sequence (Wording::keyText).
     const auto& glyphs = *PlatformWording::macOS().modifierGlyphs;
     std::string text;
@@ -114,13 +107,14 @@ std::string HotKeyCenter::display(const KeyEvent& event, ModifierFlags flags)
     return text;
 }
 
-std::string HotKeyCenter::keyName(std::uint32_t code, std::string_view fallback)
-{
+std::string HotKeyCenter::keyName(std::uint32_t code, std::string_view fallback) {
     for (const auto& [keyCode, name] : keyNames) {
         if (keyCode == code)
             return std::string(name);
     }
-    return QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size())).toUpper().toStdString();
+    return QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size()))
+        .toUpper()
+        .toStdString();
 }
 
 } // namespace paneprobe

@@ -17,7 +17,7 @@ namespace paneprobe {
 // The application's one system-wide shortcut, and the shortcut recorder's
 // conversion of key presses into HotKeySpec values. Main thread only.
 class HotKeyCenter {
-public:
+  public:
     static HotKeyCenter& shared();
 
     HotKeyCenter(const HotKeyCenter&) = delete;
@@ -44,7 +44,7 @@ public:
     // The name of a key code, else the fallback in upper case.
     static std::string keyName(std::uint32_t code, std::string_view fallback);
 
-private:
+  private:
     HotKeyCenter() = default;
 
     std::optional<XGrabs::HotKeyRef> ref_;

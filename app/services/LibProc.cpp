@@ -7,23 +7,20 @@
 
 namespace paneprobe::LibProc {
 
-std::optional<ProcessRecord> bsdInfo(std::int32_t pid)
-{
+std::optional<ProcessRecord> bsdInfo(std::int32_t pid) {
     return ProcFs::record(pid);
 }
 
-std::optional<std::string> path(std::int32_t pid)
-{
+std::optional<std::string> path(std::int32_t pid) {
     return ProcFs::executablePath(pid);
 }
 
-std::optional<std::string> name(std::int32_t pid)
-{
+std::optional<std::string> name(std::int32_t pid) {
     return ProcFs::name(pid);
 }
 
-std::optional<ProcessIdentity> identity(std::int32_t pid, const std::optional<std::string>& bundleIdentifier)
-{
+std::optional<ProcessIdentity> identity(std::int32_t pid,
+                                        const std::optional<std::string>& bundleIdentifier) {
     // kill() takes 0 and negative pids as process groups, which would make
     // a pid that no process has look alive.
     if (pid <= 0)

@@ -8,28 +8,28 @@
 
 namespace paneprobe {
 
-LoginItemService::State LoginItemService::state()
-{
+LoginItemService::State LoginItemService::state() {
     switch (Autostart::status()) {
-    case Autostart::Status::enabled: return State::enabled();
-    case Autostart::Status::requiresApproval: return State::requiresApproval();
+    case Autostart::Status::enabled:
+        return State::enabled();
+    case Autostart::Status::requiresApproval:
+        return State::requiresApproval();
     case Autostart::Status::notFound:
         return State::unavailable(Wording::table().loginItemUnavailable);
-    case Autostart::Status::notRegistered: break;
+    case Autostart::Status::notRegistered:
+        break;
     }
     return State::disabled();
 }
 
-std::optional<std::string> LoginItemService::set(bool enabled)
-{
+std::optional<std::string> LoginItemService::set(bool enabled) {
     const Autostart::Status status = Autostart::status();
     if (enabled)
         return status == Autostart::Status::enabled ? std::nullopt : Autostart::registerEntry();
     return status == Autostart::Status::notRegistered ? std::nullopt : Autostart::unregisterEntry();
 }
 
-bool LoginItemService::launchedAtLogin()
-{
+bool LoginItemService::launchedAtLogin() {
     return QCoreApplication::instance() && Autostart::launchedAtLogin(QCoreApplication::arguments());
 }
 

@@ -2,20 +2,17 @@
 
 #include <algorithm>
 
-
 namespace paneprobe {
 
-OwnerDirectory& OwnerDirectory::shared()
-{
+OwnerDirectory& OwnerDirectory::shared() {
     static OwnerDirectory directory;
     return directory;
 }
 
 OwnerDirectory::OwnerDirectory(const ProcessMetadataService::Sources& sources) : sources_(sources) {}
 
-std::unordered_map<std::int32_t, WindowRowBuilder::OwnerInfo> OwnerDirectory::owners(
-    const std::vector<WindowInfo>& windows)
-{
+std::unordered_map<std::int32_t, WindowRowBuilder::OwnerInfo>
+OwnerDirectory::owners(const std::vector<WindowInfo>& windows) {
     // Each pid once, with the first window's owner name as its fallback.
     struct Owner {
         std::int32_t pid;
@@ -54,8 +51,7 @@ std::unordered_map<std::int32_t, WindowRowBuilder::OwnerInfo> OwnerDirectory::ow
     return result;
 }
 
-WindowRowBuilder::OwnerInfo OwnerDirectory::info(std::int32_t pid, const std::optional<std::string>& cgName)
-{
+WindowRowBuilder::OwnerInfo OwnerDirectory::info(std::int32_t pid, const std::optional<std::string>& cgName) {
     std::optional<std::uint64_t> start = sources_.startMicros(pid);
     if (auto it = cache_.find(pid); it != cache_.end() && it->second.start == start)
         return it->second.info;
@@ -64,10 +60,10 @@ WindowRowBuilder::OwnerInfo OwnerDirectory::info(std::int32_t pid, const std::op
     return fresh;
 }
 
-WindowRowBuilder::OwnerInfo OwnerDirectory::gather(std::int32_t pid, const std::optional<std::string>& cgName,
-                                                   const std::optional<ProcessMetadataService::ApplicationRecord>& app,
-                                                   const SystemProfile& profile) const
-{
+WindowRowBuilder::OwnerInfo
+OwnerDirectory::gather(std::int32_t pid, const std::optional<std::string>& cgName,
+                       const std::optional<ProcessMetadataService::ApplicationRecord>& app,
+                       const SystemProfile& profile) const {
     std::optional<std::string> executablePath =
         app && app->executablePath ? app->executablePath : sources_.path(pid);
 
@@ -91,7 +87,8 @@ WindowRowBuilder::OwnerInfo OwnerDirectory::gather(std::int32_t pid, const std::
     traits.isSystem = ProcessMetadataService::isSystemComponent(pid, executablePath, names, profile);
     // Accessory and prohibited applications count as background.
     traits.isBackground = !app || app->activationPolicy != 0;
-    return WindowRowBuilder::OwnerInfo{name, app ? app->bundleIdentifier : std::nullopt, executablePath, traits};
+    return WindowRowBuilder::OwnerInfo{name, app ? app->bundleIdentifier : std::nullopt, executablePath,
+                                       traits};
 }
 
 } // namespace paneprobe

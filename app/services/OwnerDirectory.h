@@ -16,18 +16,20 @@ namespace paneprobe {
 // window owners, cached per pid for as long as the process's start time
 // reads the same. Main thread only.
 class OwnerDirectory {
-public:
+  public:
     static OwnerDirectory& shared();
 
-    explicit OwnerDirectory(const ProcessMetadataService::Sources& sources = ProcessMetadataService::Sources::system());
+    explicit OwnerDirectory(
+        const ProcessMetadataService::Sources& sources = ProcessMetadataService::Sources::system());
 
     // One entry per distinct owner pid; the first window of each pid
     // supplies the fallback name.
-    std::unordered_map<std::int32_t, WindowRowBuilder::OwnerInfo> owners(const std::vector<WindowInfo>& windows);
+    std::unordered_map<std::int32_t, WindowRowBuilder::OwnerInfo>
+    owners(const std::vector<WindowInfo>& windows);
     // cgName: the owner name the window server reported.
     WindowRowBuilder::OwnerInfo info(std::int32_t pid, const std::optional<std::string>& cgName);
 
-private:
+  private:
     struct Entry {
         std::optional<std::uint64_t> start;
         WindowRowBuilder::OwnerInfo info;

@@ -27,25 +27,21 @@ constexpr std::chrono::milliseconds kExitPollInterval{150};
 // A large program's first start may take a while; the restart sheet shows the wait.
 constexpr std::chrono::milliseconds kRelaunchTimeout{30'000};
 
-ActionResult success()
-{
+ActionResult success() {
     return ActionResult(std::monostate{});
 }
 
-ActionResult failure(std::string message)
-{
+ActionResult failure(std::string message) {
     return ActionResult::failure(ActionError{std::move(message)});
 }
 
-std::optional<std::string> blockedReason(const ProcessFacts& facts, const SystemProfile& profile)
-{
+std::optional<std::string> blockedReason(const ProcessFacts& facts, const SystemProfile& profile) {
     return ProtectionPolicy::evaluate(facts, profile).reason();
 }
 
 // Runs a callable on a later turn of the event loop, bound to the context
 // when there is one.
-template <class F> void later(std::chrono::milliseconds delay, QObject* context, F&& call)
-{
+template <class F> void later(std::chrono::milliseconds delay, QObject* context, F&& call) {
     if (context)
         QTimer::singleShot(delay, context, std::forward<F>(call));
     else
@@ -61,8 +57,7 @@ struct ExitPoll {
     std::function<void(bool)> completion;
     CancellationToken cancellation;
 
-    void operator()() const
-    {
+    void operator()() const {
         if (hadContext && !context)
             return;
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -81,8 +76,7 @@ struct ExitPoll {
     }
 };
 
-bool sameIdentifier(const std::optional<std::string>& a, const std::optional<std::string>& b)
-{
+bool sameIdentifier(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     // An empty identifier is no identifier.
     auto normal = [](const std::optional<std::string>& s) { return s && !s->empty() ? s : std::nullopt; };
     return normal(a) == normal(b);
@@ -90,15 +84,15 @@ bool sameIdentifier(const std::optional<std::string>& a, const std::optional<std
 
 } // namespace
 
-ActionResult validate(const ProcessDetails& details)
-{
+ActionResult validate(const ProcessDetails& details) {
     const ProcessFacts facts = details.facts();
     // The Linux desktop's tables and the session's running components.
     const SystemProfile profile = SystemComponents::profile(XConnection::forThisThread());
     if (auto reason = blockedReason(facts, profile))
         return failure(*reason);
 
-    const ProcessIdentity recorded{details.pid, details.startMicros, details.executablePath, details.bundleIdentifier};
+    const ProcessIdentity recorded{details.pid, details.startMicros, details.executablePath,
+                                   details.bundleIdentifier};
     const auto live = LibProc::identity(details.pid, details.bundleIdentifier);
     const IdentityCheck check = IdentityValidator::check(recorded, live);
     if (!check.isSame())
@@ -111,8 +105,7 @@ ActionResult validate(const ProcessDetails& details)
     return success();
 }
 
-ActionResult requestQuit(const ProcessDetails& details)
-{
+ActionResult requestQuit(const ProcessDetails& details) {
     // The handle is taken before the check, so that it is on the checked
     // process: a signal through it cannot reach a process that took the pid
     // after the check.
@@ -138,8 +131,7 @@ ActionResult requestQuit(const ProcessDetails& details)
     return success();
 }
 
-ActionResult forceQuit(const ProcessDetails& details)
-{
+ActionResult forceQuit(const ProcessDetails& details) {
     int error = 0;
     auto handle = ProcessHandle::open(details.pid, &error);
     if (auto valid = validate(details); !valid)
@@ -154,8 +146,7 @@ ActionResult forceQuit(const ProcessDetails& details)
     return success();
 }
 
-bool hasExited(const ProcessDetails& details)
-{
+bool hasExited(const ProcessDetails& details) {
     // A recorded start time that is absent counts as different.
     auto startDiffers = [&](std::uint64_t liveStart) { return details.startMicros != liveStart; };
     // A zombie has exited, whoever it is; only its parent has not collected it.
@@ -179,15 +170,18 @@ bool hasExited(const ProcessDetails& details)
 }
 
 void waitForExit(const ProcessDetails& details, std::chrono::milliseconds timeout, QObject* context,
-                 std::function<void(bool)> completion, CancellationToken cancellation)
-{
-    ExitPoll poll{details,           std::chrono::steady_clock::now() + timeout, context, context != nullptr,
-                  std::move(completion), std::move(cancellation)};
+                 std::function<void(bool)> completion, CancellationToken cancellation) {
+    ExitPoll poll{details,
+                  std::chrono::steady_clock::now() + timeout,
+                  context,
+                  context != nullptr,
+                  std::move(completion),
+                  std::move(cancellation)};
     later(std::chrono::milliseconds(0), context, std::move(poll));
 }
 
-void relaunch(const ProcessDetails& details, QObject* context, std::function<void(RelaunchResult)> completion)
-{
+void relaunch(const ProcessDetails& details, QObject* context,
+              std::function<void(RelaunchResult)> completion) {
     auto fail = [&](std::string message) {
         later(std::chrono::milliseconds(0), context, [completion, message = std::move(message)] {
             completion(RelaunchResult::failure(ActionError{message}));

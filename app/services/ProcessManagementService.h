@@ -52,7 +52,8 @@ void waitForExit(const ProcessDetails& details, std::chrono::milliseconds timeou
 // same application: always a new process, which has a window within 30 s. The
 // completion gets the new pid, on the event loop, and not at all once
 // `context` is gone.
-void relaunch(const ProcessDetails& details, QObject* context, std::function<void(RelaunchResult)> completion);
+void relaunch(const ProcessDetails& details, QObject* context,
+              std::function<void(RelaunchResult)> completion);
 
 } // namespace ProcessManagementService
 

@@ -21,8 +21,7 @@ namespace paneprobe::ProcessMetadataService {
 
 namespace {
 
-std::optional<std::string> infoText(const std::optional<BundleRecord>& bundle, std::string_view key)
-{
+std::optional<std::string> infoText(const std::optional<BundleRecord>& bundle, std::string_view key) {
     if (!bundle)
         return std::nullopt;
     const Value* value = find(bundle->info, key);
@@ -31,19 +30,18 @@ std::optional<std::string> infoText(const std::optional<BundleRecord>& bundle, s
     return *value->text();
 }
 
-std::uint32_t littleEndian32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+std::uint32_t littleEndian32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
-std::uint32_t bigEndian32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+std::uint32_t bigEndian32(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+           std::uint32_t(p[3]);
 }
 
 // The Mach-O header reader names only these three CPU types.
-std::optional<std::string> machOName(std::uint32_t cpuType)
-{
+std::optional<std::string> machOName(std::uint32_t cpuType) {
     switch (cpuType) {
     case 7:
         return "i386";
@@ -57,10 +55,9 @@ std::optional<std::string> machOName(std::uint32_t cpuType)
 }
 
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
+    ~FileDescriptor() {
         if (fd_ >= 0)
             close(fd_);
     }
@@ -68,7 +65,7 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -78,8 +75,7 @@ class SystemSources final : public Sources {};
 
 namespace {
 
-ApplicationRecord recordOf(const RunningApplication& app)
-{
+ApplicationRecord recordOf(const RunningApplication& app) {
     return ApplicationRecord{app.localizedName(),
                              app.bundleIdentifier(),
                              app.bundleURL(),
@@ -91,69 +87,61 @@ ApplicationRecord recordOf(const RunningApplication& app)
 
 } // namespace
 
-std::optional<ApplicationRecord> Sources::application(std::int32_t pid) const
-{
+std::optional<ApplicationRecord> Sources::application(std::int32_t pid) const {
     auto app = RunningApplications::withProcessIdentifier(pid);
     if (!app)
         return std::nullopt;
     return recordOf(*app);
 }
 
-std::map<std::int32_t, ApplicationRecord> Sources::applicationRecords(const std::vector<std::int32_t>& pids) const
-{
+std::map<std::int32_t, ApplicationRecord>
+Sources::applicationRecords(const std::vector<std::int32_t>& pids) const {
     std::map<std::int32_t, ApplicationRecord> records;
     for (const auto& [pid, app] : RunningApplications::withProcessIdentifiers(pids))
         records.emplace(pid, recordOf(app));
     return records;
 }
 
-std::optional<ProcessRecord> Sources::bsdInfo(std::int32_t pid) const
-{
+std::optional<ProcessRecord> Sources::bsdInfo(std::int32_t pid) const {
     return ProcFs::record(pid);
 }
 
-std::optional<std::uint64_t> Sources::startMicros(std::int32_t pid) const
-{
+std::optional<std::uint64_t> Sources::startMicros(std::int32_t pid) const {
     return ProcFs::startMicros(pid);
 }
 
-std::optional<std::string> Sources::path(std::int32_t pid) const
-{
+std::optional<std::string> Sources::path(std::int32_t pid) const {
     return ProcFs::executablePath(pid);
 }
 
-std::optional<std::string> Sources::name(std::int32_t pid) const
-{
+std::optional<std::string> Sources::name(std::int32_t pid) const {
     return ProcFs::name(pid);
 }
 
-std::vector<std::int32_t> Sources::processArchitectures(std::int32_t pid) const
-{
+std::vector<std::int32_t> Sources::processArchitectures(std::int32_t pid) const {
     return ExecutableArchitecture::ofProcess(pid);
 }
 
-std::optional<BundleRecord> Sources::bundle(const std::string& location) const
-{
+std::optional<BundleRecord> Sources::bundle(const std::string& location) const {
     auto bundle = Bundle::open(location);
     if (!bundle)
         return std::nullopt;
-    return BundleRecord{bundle->bundleIdentifier(), bundle->infoDictionary(), bundle->executableArchitectures()};
+    return BundleRecord{bundle->bundleIdentifier(), bundle->infoDictionary(),
+                        bundle->executableArchitectures()};
 }
 
-std::optional<std::string> Sources::userName(std::uint32_t uid) const
-{
+std::optional<std::string> Sources::userName(std::uint32_t uid) const {
     return UserDatabase::userName(uid);
 }
 
-SystemProfile Sources::systemProfile() const
-{
+SystemProfile Sources::systemProfile() const {
     return SystemComponents::profile(XConnection::forThisThread());
 }
 
 bool isSystemComponent(std::int32_t pid, const std::optional<std::string>& executablePath,
-                       const std::vector<std::string_view>& names, const SystemProfile& profile)
-{
-    if (std::find(profile.criticalPids.begin(), profile.criticalPids.end(), pid) != profile.criticalPids.end())
+                       const std::vector<std::string_view>& names, const SystemProfile& profile) {
+    if (std::find(profile.criticalPids.begin(), profile.criticalPids.end(), pid) !=
+        profile.criticalPids.end())
         return true;
     if (ProtectionPolicy::isSystemPath(executablePath.value_or(""), profile))
         return true;
@@ -163,15 +151,13 @@ bool isSystemComponent(std::int32_t pid, const std::optional<std::string>& execu
     return ProtectionPolicy::hasCriticalName({}, std::nullopt, executablePath, profile);
 }
 
-const Sources& Sources::system()
-{
+const Sources& Sources::system() {
     static const SystemSources sources;
     return sources;
 }
 
 std::optional<ProcessDetails> details(std::int32_t pid, const std::optional<std::string>& fallbackName,
-                                      const Sources& sources)
-{
+                                      const Sources& sources) {
     auto app = sources.application(pid);
     auto bsd = sources.bsdInfo(pid);
 
@@ -271,8 +257,7 @@ std::optional<ProcessDetails> details(std::int32_t pid, const std::optional<std:
     return d;
 }
 
-std::optional<std::string> bundleURL(const std::string& forExecutable)
-{
+std::optional<std::string> bundleURL(const std::string& forExecutable) {
     namespace fs = std::filesystem;
     fs::path executable(forExecutable);
     fs::path macos = executable.parent_path();
@@ -284,7 +269,8 @@ std::optional<std::string> bundleURL(const std::string& forExecutable)
         return std::nullopt;
     if (macos.filename() != "MacOS" || contents.filename() != "Contents")
         return std::nullopt;
-    static constexpr std::array<std::string_view, 5> extensions{".app", ".appex", ".xpc", ".framework", ".bundle"};
+    static constexpr std::array<std::string_view, 5> extensions{".app", ".appex", ".xpc", ".framework",
+                                                                ".bundle"};
     std::string extension = bundle.extension().string();
     for (auto allowed : extensions) {
         if (extension == allowed)
@@ -293,8 +279,7 @@ std::optional<std::string> bundleURL(const std::string& forExecutable)
     return std::nullopt;
 }
 
-std::string policyText(std::int64_t activationPolicy)
-{
+std::string policyText(std::int64_t activationPolicy) {
     switch (activationPolicy) {
     case 0:
         return Wording::table().regularPolicy;
@@ -307,8 +292,7 @@ std::string policyText(std::int64_t activationPolicy)
     }
 }
 
-std::optional<std::string> architectureName(std::int64_t code)
-{
+std::optional<std::string> architectureName(std::int64_t code) {
     switch (code) {
     case 7:
         return "i386";
@@ -324,8 +308,7 @@ std::optional<std::string> architectureName(std::int64_t code)
     }
 }
 
-std::vector<std::string> machOArchitectures(const std::string& path)
-{
+std::vector<std::string> machOArchitectures(const std::string& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         return {};
@@ -368,8 +351,7 @@ std::vector<std::string> machOArchitectures(const std::string& path)
     return {};
 }
 
-std::optional<SigningInfo> signing(std::int32_t, const std::optional<std::string>&)
-{
+std::optional<SigningInfo> signing(std::int32_t, const std::optional<std::string>&) {
     return std::nullopt;
 }
 

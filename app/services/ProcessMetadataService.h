@@ -7,8 +7,8 @@
 #include "platform/ProcFs.h"
 
 #include <chrono>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,12 +43,13 @@ struct BundleRecord {
 // Where the descriptions come from. system() reads the live system; tests
 // hand in their own.
 class Sources {
-public:
+  public:
     virtual ~Sources() = default;
     virtual std::optional<ApplicationRecord> application(std::int32_t pid) const;
     // The records of several pids at once (one read of the window list);
     // pids without a record are missing.
-    virtual std::map<std::int32_t, ApplicationRecord> applicationRecords(const std::vector<std::int32_t>& pids) const;
+    virtual std::map<std::int32_t, ApplicationRecord>
+    applicationRecords(const std::vector<std::int32_t>& pids) const;
     virtual std::optional<ProcessRecord> bsdInfo(std::int32_t pid) const;
     // The start time of bsdInfo alone, read more cheaply.
     virtual std::optional<std::uint64_t> startMicros(std::int32_t pid) const;
@@ -80,8 +81,7 @@ std::string policyText(std::int64_t activationPolicy);
 
 // The architecture this program was built for; a process that reports none
 // is taken to run it.
-constexpr const char* buildArchitecture()
-{
+constexpr const char* buildArchitecture() {
 #if defined(__aarch64__)
     return "arm64";
 #elif defined(__i386__)

@@ -8,38 +8,30 @@
 
 namespace paneprobe {
 
-RestartCoordinator::Operations RestartCoordinator::Operations::system()
-{
+RestartCoordinator::Operations RestartCoordinator::Operations::system() {
     return Operations{ProcessManagementService::requestQuit, ProcessManagementService::forceQuit,
                       ProcessManagementService::waitForExit, ProcessManagementService::relaunch};
 }
 
 RestartCoordinator::RestartCoordinator(ProcessDetails details, QObject* parent)
-    : RestartCoordinator(std::move(details), Operations::system(), Timing{}, parent)
-{
-}
+    : RestartCoordinator(std::move(details), Operations::system(), Timing{}, parent) {}
 
 RestartCoordinator::RestartCoordinator(ProcessDetails details, Operations operations, Timing timing,
                                        QObject* parent)
-    : QObject(parent), details_(std::move(details)), operations_(std::move(operations)), timing_(timing)
-{
-}
+    : QObject(parent), details_(std::move(details)), operations_(std::move(operations)), timing_(timing) {}
 
-RestartCoordinator::~RestartCoordinator()
-{
+RestartCoordinator::~RestartCoordinator() {
     // Waits bound to us stop with us; the flag tells any that are not.
     if (task_)
         task_->cancel();
 }
 
-void RestartCoordinator::setPhase(Phase phase)
-{
+void RestartCoordinator::setPhase(Phase phase) {
     phase_ = std::move(phase);
     emit phaseChanged();
 }
 
-CancellationToken RestartCoordinator::beginTask()
-{
+CancellationToken RestartCoordinator::beginTask() {
     if (task_)
         task_->cancel();
     CancellationToken task;
@@ -47,8 +39,7 @@ CancellationToken RestartCoordinator::beginTask()
     return task;
 }
 
-void RestartCoordinator::start()
-{
+void RestartCoordinator::start() {
     if (phase_.kind() != Phase::Kind::idle && phase_.kind() != Phase::Kind::failed)
         return;
     // The task exists before the phase is published, so that an observer
@@ -71,8 +62,7 @@ void RestartCoordinator::start()
     });
 }
 
-void RestartCoordinator::countdown(int secondsLeft, CancellationToken task)
-{
+void RestartCoordinator::countdown(int secondsLeft, CancellationToken task) {
     if (task.isCancelled())
         return;
     setPhase(Phase::waiting(secondsLeft));
@@ -94,8 +84,7 @@ void RestartCoordinator::countdown(int secondsLeft, CancellationToken task)
         task);
 }
 
-void RestartCoordinator::forceQuitAndContinue()
-{
+void RestartCoordinator::forceQuitAndContinue() {
     if (phase_.kind() != Phase::Kind::quitTimedOut)
         return;
     CancellationToken task = beginTask();
@@ -119,14 +108,14 @@ void RestartCoordinator::forceQuitAndContinue()
                 if (exited)
                     weak->relaunch();
                 else
-                    weak->setPhase(Phase::failed(weak->details_.name + " is still running after Force Quit."));
+                    weak->setPhase(
+                        Phase::failed(weak->details_.name + " is still running after Force Quit."));
             },
             task);
     });
 }
 
-void RestartCoordinator::relaunch()
-{
+void RestartCoordinator::relaunch() {
     // Once the process has exited it is opened again in any case: a cancel
     // only shortens the pause, also one made on seeing `relaunching`.
     QPointer<RestartCoordinator> weak(this);
@@ -143,8 +132,7 @@ void RestartCoordinator::relaunch()
     setPhase(Phase::relaunching());
 }
 
-void RestartCoordinator::openAgain()
-{
+void RestartCoordinator::openAgain() {
     QPointer<RestartCoordinator> weak(this);
     operations_.relaunch(details_, this, [weak](ProcessManagementService::RelaunchResult result) {
         if (!weak)
@@ -159,8 +147,7 @@ void RestartCoordinator::openAgain()
     });
 }
 
-void RestartCoordinator::cancel()
-{
+void RestartCoordinator::cancel() {
     if (task_) {
         task_->cancel();
         task_.reset();

@@ -21,10 +21,19 @@ namespace paneprobe {
 class RestartCoordinator : public QObject {
     Q_OBJECT
 
-public:
+  public:
     class Phase {
-    public:
-        enum class Kind { waiting, finished, failed, idle, quitting, quitTimedOut, forceQuitting, relaunching };
+      public:
+        enum class Kind {
+            waiting,
+            finished,
+            failed,
+            idle,
+            quitting,
+            quitTimedOut,
+            forceQuitting,
+            relaunching
+        };
 
         // Waiting for the exit, with the seconds left (15 down to 1).
         static Phase waiting(int secondsLeft) { return Phase(Kind::waiting, secondsLeft, 0, {}); }
@@ -44,11 +53,9 @@ public:
 
         bool operator==(const Phase&) const = default;
 
-    private:
+      private:
         Phase(Kind kind, int secondsLeft, std::int32_t newPID, std::string message)
-            : kind_(kind), secondsLeft_(secondsLeft), newPID_(newPID), message_(std::move(message))
-        {
-        }
+            : kind_(kind), secondsLeft_(secondsLeft), newPID_(newPID), message_(std::move(message)) {}
         Kind kind_;
         int secondsLeft_;
         std::int32_t newPID_;
@@ -69,8 +76,8 @@ public:
     struct Operations {
         std::function<ProcessManagementService::ActionResult(const ProcessDetails&)> requestQuit;
         std::function<ProcessManagementService::ActionResult(const ProcessDetails&)> forceQuit;
-        std::function<void(const ProcessDetails&, std::chrono::milliseconds, QObject*, std::function<void(bool)>,
-                           CancellationToken)>
+        std::function<void(const ProcessDetails&, std::chrono::milliseconds, QObject*,
+                           std::function<void(bool)>, CancellationToken)>
             waitForExit;
         std::function<void(const ProcessDetails&, QObject*,
                            std::function<void(ProcessManagementService::RelaunchResult)>)>
@@ -82,7 +89,8 @@ public:
     static constexpr int kCountdownSeconds = 15;
 
     explicit RestartCoordinator(ProcessDetails details, QObject* parent = nullptr);
-    RestartCoordinator(ProcessDetails details, Operations operations, Timing timing, QObject* parent = nullptr);
+    RestartCoordinator(ProcessDetails details, Operations operations, Timing timing,
+                       QObject* parent = nullptr);
     ~RestartCoordinator() override;
 
     const Phase& phase() const { return phase_; }
@@ -98,11 +106,11 @@ public:
     // `failed`. A relaunch already under way still ends in one of those.
     void cancel();
 
-signals:
+  signals:
     // Emitted on every assignment of the phase.
     void phaseChanged();
 
-private:
+  private:
     void setPhase(Phase phase);
     CancellationToken beginTask();
     void countdown(int secondsLeft, CancellationToken task);

@@ -26,8 +26,8 @@ std::vector<WindowInfo> parsedWindows(std::uint32_t options) {
 
     // Anything but a list of dictionaries counts as no list. Parsed in place:
     // copying every dictionary first would cost as much as the parse.
-    const bool allDictionaries =
-        std::all_of(list.begin(), list.end(), [](const Value& value) { return value.dictionary() != nullptr; });
+    const bool allDictionaries = std::all_of(
+        list.begin(), list.end(), [](const Value& value) { return value.dictionary() != nullptr; });
     if (!allDictionaries) {
         return {};
     }
@@ -38,7 +38,8 @@ std::vector<WindowInfo> parsedWindows(std::uint32_t options) {
 
 std::vector<WindowInfo> windows(Scope scope, bool includeDesktop) {
     using namespace WindowServer;
-    std::uint32_t options = scope == Scope::onScreen ? kCGWindowListOptionOnScreenOnly : kCGWindowListOptionAll;
+    std::uint32_t options =
+        scope == Scope::onScreen ? kCGWindowListOptionOnScreenOnly : kCGWindowListOptionAll;
     if (!includeDesktop) {
         options |= kCGWindowListExcludeDesktopElements;
     }

@@ -5,12 +5,15 @@
 
 namespace paneprobe::Wording {
 
-const PlatformWording& table() { return SystemComponents::wording(); }
+const PlatformWording& table() {
+    return SystemComponents::wording();
+}
 
-QString text(const std::string& text) { return QString::fromStdString(text); }
+QString text(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
-QString text(const std::string& pattern, const QStringList& values)
-{
+QString text(const std::string& pattern, const QStringList& values) {
     // One pass, so that a value holding "%2" stays as it is.
     const QString source = QString::fromStdString(pattern);
     QString out;
@@ -28,16 +31,23 @@ QString text(const std::string& pattern, const QStringList& values)
     return out;
 }
 
-QKeySequence inspectShortcut() { return QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I); }
+QKeySequence inspectShortcut() {
+    return QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I);
+}
 
-QKeySequence refreshShortcut() { return QKeySequence(Qt::CTRL | Qt::Key_R); }
+QKeySequence refreshShortcut() {
+    return QKeySequence(Qt::CTRL | Qt::Key_R);
+}
 
-QKeySequence quitShortcut() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
+QKeySequence quitShortcut() {
+    return QKeySequence(Qt::CTRL | Qt::Key_Q);
+}
 
-QString keyText(const QKeySequence& keys) { return keys.toString(QKeySequence::NativeText); }
+QString keyText(const QKeySequence& keys) {
+    return keys.toString(QKeySequence::NativeText);
+}
 
-QString keyText(const HotKeySpec& spec)
-{
+QString keyText(const HotKeySpec& spec) {
     if (const auto combination = XKeyboard::qtKeyCombination(spec.keyCode, spec.modifiers))
         return keyText(QKeySequence(*combination));
     return QString::fromStdString(spec.display);

@@ -5,10 +5,10 @@
 #include "app/services/DetailBuilder.h"
 #include "app/shell/Links.h"
 #include "app/shell/ProgramIcon.h"
+#include "app/shell/RootView.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/KelpforgeWordmark.h"
 #include "app/ui/QtText.h"
-#include "app/shell/RootView.h"
 #include "app/ui/TextLabel.h"
 
 #include <QAbstractButton>
@@ -26,8 +26,7 @@ namespace {
 constexpr int iconSize = 112;
 
 // A link: its title in the link colour, opened in the user's browser.
-QPushButton* linkButton(const QString& title, const QUrl& url, QWidget* parent)
-{
+QPushButton* linkButton(const QString& title, const QUrl& url, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -39,8 +38,7 @@ QPushButton* linkButton(const QString& title, const QUrl& url, QWidget* parent)
     return button;
 }
 
-QWidget* linkRow(const std::vector<std::pair<QString, QUrl>>& links, int spacing, QWidget* parent)
-{
+QWidget* linkRow(const std::vector<std::pair<QString, QUrl>>& links, int spacing, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,8 +48,7 @@ QWidget* linkRow(const std::vector<std::pair<QString, QUrl>>& links, int spacing
     return row;
 }
 
-TextLabel* centredText(const QString& text, TextStyle style, TextTone tone, QWidget* parent)
-{
+TextLabel* centredText(const QString& text, TextStyle style, TextTone tone, QWidget* parent) {
     auto* label = new TextLabel(text, style, tone, parent);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
@@ -61,18 +58,18 @@ TextLabel* centredText(const QString& text, TextStyle style, TextTone tone, QWid
 // The maker's wordmark, tagline and self-description; a click opens the
 // maker's web site.
 class MakerLink : public QAbstractButton {
-public:
-    explicit MakerLink(QWidget* parent) : QAbstractButton(parent)
-    {
+  public:
+    explicit MakerLink(QWidget* parent) : QAbstractButton(parent) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
         auto* wordmark = new KelpforgeWordmark(24, this);
         auto* tagline = new TextLabel(BrandFooter::tagline, TextStyle::callout, TextTone::primary, this);
         tagline->setFont(TextStyles::font(TextStyle::callout, QFont::DemiBold));
-        auto* description = new TextLabel(AboutView::makerDescription, TextStyle::caption, TextTone::secondary, this);
-        for (QWidget* child :
-             {static_cast<QWidget*>(wordmark), static_cast<QWidget*>(tagline), static_cast<QWidget*>(description)}) {
+        auto* description =
+            new TextLabel(AboutView::makerDescription, TextStyle::caption, TextTone::secondary, this);
+        for (QWidget* child : {static_cast<QWidget*>(wordmark), static_cast<QWidget*>(tagline),
+                               static_cast<QWidget*>(description)}) {
             // The whole block takes the click.
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
             layout->addWidget(child, 0, Qt::AlignHCenter);
@@ -83,7 +80,7 @@ public:
         connect(this, &QAbstractButton::clicked, this, [] { Links::open(Links::kelpforge()); });
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
@@ -93,11 +90,11 @@ const QString AboutView::tagline = Brand::productTagline();
 const QString AboutView::summary = QStringLiteral(
     "Paneprobe names the window under any point of your screen and the application and process that own it.");
 const QString AboutView::otherAppsHeading = QStringLiteral("More apps from Kelpforge");
-const QString AboutView::makerDescription = QStringLiteral("An independent studio making small desktop tools.");
+const QString AboutView::makerDescription =
+    QStringLiteral("An independent studio making small desktop tools.");
 const QString AboutView::closingLine = QStringLiteral("Paneprobe is made and looked after by Kelpforge.");
 
-AboutView::AboutView(QWidget* parent) : QScrollArea(parent)
-{
+AboutView::AboutView(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -118,12 +115,13 @@ AboutView::AboutView(QWidget* parent) : QScrollArea(parent)
     icon->setFixedSize(iconSize, iconSize);
     icon->setScaledContents(true);
     add(icon);
-    auto* name = new TextLabel(QStringLiteral("Paneprobe"), TextStyle::largeTitle, TextTone::primary, content);
+    auto* name =
+        new TextLabel(QStringLiteral("Paneprobe"), TextStyle::largeTitle, TextTone::primary, content);
     name->setFont(TextStyles::font(TextStyle::largeTitle, QFont::DemiBold));
     add(name);
     addText(tagline, TextStyle::title3, TextTone::secondary);
-    version_ =
-        new TextLabel(versionText(DetailBuilder::mainBundleInfo()), TextStyle::callout, TextTone::secondary, content);
+    version_ = new TextLabel(versionText(DetailBuilder::mainBundleInfo()), TextStyle::callout,
+                             TextTone::secondary, content);
     version_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     add(version_);
     addText(summary, TextStyle::callout, TextTone::primary);
@@ -160,8 +158,7 @@ AboutView::AboutView(QWidget* parent) : QScrollArea(parent)
     content->setAutoFillBackground(false);
 }
 
-QString AboutView::versionText(const Dictionary& info)
-{
+QString AboutView::versionText(const Dictionary& info) {
     auto text = [&info](std::string_view key) {
         const Value* value = paneprobe::find(info, key);
         return value && value->text() ? qtText(*value->text()) : QStringLiteral("\u2013");
@@ -170,10 +167,10 @@ QString AboutView::versionText(const Dictionary& info)
            text("CFBundleVersion") + QStringLiteral(")");
 }
 
-QSize AboutView::minimumSizeHint() const
-{
+QSize AboutView::minimumSizeHint() const {
     // Narrower than the widest row would cut it: refuse to get that narrow.
-    const int width = widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+    const int width =
+        widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
     return {width, QScrollArea::minimumSizeHint().height()};
 }
 

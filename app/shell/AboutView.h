@@ -14,7 +14,7 @@ namespace paneprobe {
 class AboutView : public QScrollArea {
     Q_OBJECT
 
-public:
+  public:
     static const QString tagline;
     static const QString summary;
     static const QString otherAppsHeading;
@@ -31,7 +31,7 @@ public:
 
     QSize minimumSizeHint() const override;
 
-private:
+  private:
     QLabel* version_ = nullptr;
 };
 

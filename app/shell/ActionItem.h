@@ -12,7 +12,7 @@ namespace paneprobe {
 class ActionItem : public QAction {
     Q_OBJECT
 
-public:
+  public:
     ActionItem(const QString& title, const QKeySequence& keyEquivalent, std::function<void()> handler,
                QObject* parent = nullptr);
 
@@ -20,7 +20,7 @@ public:
     QString title() const;
     void run();
 
-private:
+  private:
     const std::function<void()> handler_;
 };
 

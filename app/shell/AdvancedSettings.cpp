@@ -1,9 +1,9 @@
 #include "app/shell/AdvancedSettings.h"
 
-#include "app/services/LoginItemService.h"
 #include "app/model/AppModel.h"
-#include "app/ui/QtText.h"
+#include "app/services/LoginItemService.h"
 #include "app/shell/SettingsForm.h"
+#include "app/ui/QtText.h"
 #include "app/ui/TextLabel.h"
 
 #include <QCheckBox>
@@ -21,19 +21,20 @@ const Confirmation AdvancedSettings::resetConfirmation{
     true,
 };
 
-AdvancedSettings::AdvancedSettings(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
-{
+AdvancedSettings::AdvancedSettings(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     SettingsForm* form = SettingsForm::filling(this);
     using SettingsBinding::Entry;
 
     FormSection* windowList = form->addSection(QStringLiteral("Window list"));
     std::vector<Entry<double>> intervals;
     for (double interval : AppSettings::allowedRefreshIntervals)
-        intervals.push_back({QString::asprintf("%lld s", static_cast<long long>(std::llround(interval))), interval});
-    windowList->addRow(QStringLiteral("Automatic refresh interval"),
-                       SettingsBinding::picker(model_, &AppSettings::autoRefreshInterval, intervals, windowList));
-    windowList->addNote(
-        QStringLiteral("Automatic refresh runs only while the All Windows view is open and turned on there."));
+        intervals.push_back(
+            {QString::asprintf("%lld s", static_cast<long long>(std::llround(interval))), interval});
+    windowList->addRow(
+        QStringLiteral("Automatic refresh interval"),
+        SettingsBinding::picker(model_, &AppSettings::autoRefreshInterval, intervals, windowList));
+    windowList->addNote(QStringLiteral(
+        "Automatic refresh runs only while the All Windows view is open and turned on there."));
 
     FormSection* details = form->addSection(QStringLiteral("Details"));
     details->addToggle(QStringLiteral("Show advanced diagnostic properties"), model_,
@@ -41,8 +42,9 @@ AdvancedSettings::AdvancedSettings(AppModel& model, QWidget* parent) : QWidget(p
 
     FormSection* reports = form->addSection(
         QStringLiteral("Reports"),
-        QStringLiteral("Redaction replaces window titles, your user name and your home folder path. Reports are "
-                       "written only where you save them; Paneprobe stores no diagnostic data."));
+        QStringLiteral(
+            "Redaction replaces window titles, your user name and your home folder path. Reports are "
+            "written only where you save them; Paneprobe stores no diagnostic data."));
     std::vector<Entry<ReportFormat>> formats;
     for (ReportFormat format : allReportFormats)
         formats.push_back({qtText(label(format)), format});
@@ -62,8 +64,7 @@ AdvancedSettings::AdvancedSettings(AppModel& model, QWidget* parent) : QWidget(p
     form->finish();
 }
 
-void AdvancedSettings::askToReset()
-{
+void AdvancedSettings::askToReset() {
     confirmReset_ = true;
     QPointer<AdvancedSettings> alive(this);
     const bool confirmed = confirm(this, resetConfirmation);
@@ -75,8 +76,7 @@ void AdvancedSettings::askToReset()
         reset();
 }
 
-void AdvancedSettings::reset()
-{
+void AdvancedSettings::reset() {
     // Its outcome is not shown: the settings go back to their defaults either way.
     if (model_.settings().launchAtLogin)
         LoginItemService::set(false);

@@ -14,7 +14,7 @@ class AppModel;
 class AdvancedSettings : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static const Confirmation resetConfirmation;
 
     explicit AdvancedSettings(AppModel& model, QWidget* parent = nullptr);
@@ -27,7 +27,7 @@ public:
     // Puts the reset question; a message box unless a test answers instead.
     ConfirmationPrompt confirm = &askForConfirmation;
 
-private:
+  private:
     void reset();
 
     AppModel& model_;

@@ -20,8 +20,7 @@ namespace paneprobe {
 
 namespace {
 
-std::shared_ptr<UserDefaults> settingsDefaults()
-{
+std::shared_ptr<UserDefaults> settingsDefaults() {
     if (const char* suite = std::getenv("PANEPROBE_DEFAULTS_SUITE")) {
         if (auto defaults = QtUserDefaults::suite(suite))
             return defaults;
@@ -29,8 +28,7 @@ std::shared_ptr<UserDefaults> settingsDefaults()
     return QtUserDefaults::standard();
 }
 
-ActivationPolicy policyFor(const LifecyclePolicy& policy)
-{
+ActivationPolicy policyFor(const LifecyclePolicy& policy) {
     return policy.showsDockIcon ? ActivationPolicy::regular : ActivationPolicy::accessory;
 }
 
@@ -38,8 +36,7 @@ ActivationPolicy policyFor(const LifecyclePolicy& policy)
 
 AppController::AppController(std::unique_ptr<InspectionSessions> sessions, QObject* parent)
     : QObject(parent), sessions_(std::move(sessions)),
-      model_(std::make_unique<AppModel>(SettingsStore(settingsDefaults())))
-{
+      model_(std::make_unique<AppModel>(SettingsStore(settingsDefaults()))) {
     QPointer<AppController> weak(this);
     model_->startInspection = [weak](std::optional<InspectionMode> mode) {
         if (weak)
@@ -55,8 +52,7 @@ AppController::AppController(std::unique_ptr<InspectionSessions> sessions, QObje
     };
 }
 
-AppController::~AppController()
-{
+AppController::~AppController() {
     delete settingsWindow_;
     delete mainWindow_;
     // A menu bar that no main window took is still ours.
@@ -64,15 +60,15 @@ AppController::~AppController()
         delete mainMenu_;
 }
 
-QWidget* AppController::settingsWindow() const { return settingsWindow_; }
+QWidget* AppController::settingsWindow() const {
+    return settingsWindow_;
+}
 
-void AppController::applicationWillFinishLaunching()
-{
+void AppController::applicationWillFinishLaunching() {
     Application::shared().setActivationPolicy(policyFor(presence()));
 }
 
-void AppController::applicationDidFinishLaunching()
-{
+void AppController::applicationDidFinishLaunching() {
     mainMenu_ = MainMenu::make(*this);
     applyPresentation();
     // Without a tray host a login launch opens the window too.
@@ -101,13 +97,11 @@ void AppController::applicationDidFinishLaunching()
         model_->updateSettings([wanted](AppSettings& settings) { settings.launchAtLogin = wanted; });
 }
 
-LifecyclePolicy AppController::presence() const
-{
+LifecyclePolicy AppController::presence() const {
     return LifecyclePolicy(model_->settings(), TrayAvailability::isAvailable());
 }
 
-void AppController::applyPresentation()
-{
+void AppController::applyPresentation() {
     const LifecyclePolicy policy = presence();
 
     Application& application = Application::shared();
@@ -132,8 +126,7 @@ void AppController::applyPresentation()
         HotKeyCenter::shared().unregister();
 }
 
-void AppController::showMainWindow(std::optional<SidebarSection> section)
-{
+void AppController::showMainWindow(std::optional<SidebarSection> section) {
     if (section)
         model_->setSection(*section);
     if (!mainWindow_) {
@@ -146,8 +139,7 @@ void AppController::showMainWindow(std::optional<SidebarSection> section)
     bringForward(mainWindow_);
 }
 
-void AppController::showSettings()
-{
+void AppController::showSettings() {
     if (!settingsWindow_) {
         settingsWindow_ = new SettingsWindow(*model_);
         // The application's key equivalents work here too, main window or not.
@@ -159,8 +151,7 @@ void AppController::showSettings()
     bringForward(settingsWindow_);
 }
 
-void AppController::bringForward(QWidget* window)
-{
+void AppController::bringForward(QWidget* window) {
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
@@ -168,8 +159,7 @@ void AppController::bringForward(QWidget* window)
     window->activateWindow();
 }
 
-void AppController::startInspection(std::optional<InspectionMode> mode)
-{
+void AppController::startInspection(std::optional<InspectionMode> mode) {
     const InspectionMode effective = mode.value_or(model_->settings().defaultInspectionMode);
     if (effective == InspectionMode::timed) {
         startTimed();
@@ -191,17 +181,16 @@ void AppController::startInspection(std::optional<InspectionMode> mode)
     start->start(0);
 }
 
-void AppController::startTimed(std::optional<int> delay)
-{
+void AppController::startTimed(std::optional<int> delay) {
     if (inspecting_)
         return;
     inspecting_ = true;
     hideOwnWindows();
-    sessions_->startTimed(model_->settings(), delay.value_or(model_->settings().timedDelaySeconds), completion());
+    sessions_->startTimed(model_->settings(), delay.value_or(model_->settings().timedDelaySeconds),
+                          completion());
 }
 
-void AppController::cancelInspection()
-{
+void AppController::cancelInspection() {
     // A start that has not begun is dropped: the cancel ends the inspection
     // as a cancelled session would.
     if (pendingStart_) {
@@ -212,16 +201,14 @@ void AppController::cancelInspection()
     sessions_->cancelTimed();
 }
 
-InspectionSessions::Completion AppController::completion()
-{
+InspectionSessions::Completion AppController::completion() {
     return [weak = QPointer<AppController>(this)](std::optional<InspectionResult> result) {
         if (weak)
             weak->inspectionEnded(std::move(result));
     };
 }
 
-void AppController::hideOwnWindows()
-{
+void AppController::hideOwnWindows() {
     sessions_->hideHighlightFlash();
     windowWasVisible_ = mainWindow_ && mainWindow_->isVisible();
     onlySettingsWasVisible_ = !windowWasVisible_ && settingsWindow_ && settingsWindow_->isVisible();
@@ -231,8 +218,7 @@ void AppController::hideOwnWindows()
         settingsWindow_->hide();
 }
 
-void AppController::inspectionEnded(std::optional<InspectionResult> result)
-{
+void AppController::inspectionEnded(std::optional<InspectionResult> result) {
     inspecting_ = false;
     if (!result) {
         if (windowWasVisible_) {
@@ -247,21 +233,18 @@ void AppController::inspectionEnded(std::optional<InspectionResult> result)
     showMainWindow(SidebarSection::inspect);
 }
 
-bool AppController::applicationShouldTerminateAfterLastWindowClosed()
-{
+bool AppController::applicationShouldTerminateAfterLastWindowClosed() {
     return LifecyclePolicy(model_->settings()).terminatesAfterLastWindowClosed && !inspecting_;
 }
 
-bool AppController::applicationShouldHandleReopen(bool)
-{
+bool AppController::applicationShouldHandleReopen(bool) {
     if (inspecting_)
         cancelInspection();
     showMainWindow();
     return true;
 }
 
-void AppController::applicationWillTerminate()
-{
+void AppController::applicationWillTerminate() {
     cancelInspection();
     sessions_->hideHighlightFlash();
     HotKeyCenter::shared().unregister();

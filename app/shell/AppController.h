@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/inspection/DesktopInspectionSessions.h"
 #include "app/model/AppModel.h"
+#include "app/model/InspectionSessions.h"
 #include "app/shell/AppWindows.h"
 #include "app/shell/ApplicationDelegate.h"
-#include "app/inspection/DesktopInspectionSessions.h"
-#include "app/model/InspectionSessions.h"
 #include "core/LifecyclePolicy.h"
 
 #include <QMenuBar>
@@ -27,7 +27,7 @@ class MenuBarController;
 class AppController : public QObject, public ApplicationDelegate {
     Q_OBJECT
 
-public:
+  public:
     // Opens the user defaults: the suite that PANEPROBE_DEFAULTS_SUITE names,
     // else (unset or refused) the standard defaults.
     explicit AppController(std::unique_ptr<InspectionSessions> sessions = makeInspectionSessions(),
@@ -69,7 +69,7 @@ public:
     // inspection whose start is still waiting for its turn.
     void cancelInspection();
 
-private:
+  private:
     // The presence the settings ask for, on this desktop.
     LifecyclePolicy presence() const;
     void hideOwnWindows();

@@ -17,8 +17,7 @@ namespace {
 
 // Centres the window on the primary screen; a window larger than the screen
 // keeps its top-left corner (and title bar) on it.
-void centreOnPrimaryScreen(QWidget* window)
-{
+void centreOnPrimaryScreen(QWidget* window) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
@@ -31,8 +30,7 @@ void centreOnPrimaryScreen(QWidget* window)
 } // namespace
 
 MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> frameDefaults, QWidget* parent)
-    : QMainWindow(parent), frameDefaults_(std::move(frameDefaults))
-{
+    : QMainWindow(parent), frameDefaults_(std::move(frameDefaults)) {
     root_ = new RootView(model, this);
     setCentralWidget(root_);
     resize(contentSize);
@@ -45,24 +43,22 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> frameDefau
     connect(&saveTimer_, &QTimer::timeout, this, &MainWindow::saveFrame);
 }
 
-void MainWindow::updateTitle()
-{
+void MainWindow::updateTitle() {
     // The shown section names the window.
     setWindowTitle(root_->navigationTitle());
 }
 
-bool MainWindow::restoreFrame()
-{
+bool MainWindow::restoreFrame() {
     if (!frameDefaults_)
         return false;
     const auto data = frameDefaults_->data(frameAutosaveName);
     if (!data || data->empty())
         return false;
-    return restoreGeometry(QByteArray(reinterpret_cast<const char*>(data->data()), static_cast<qsizetype>(data->size())));
+    return restoreGeometry(
+        QByteArray(reinterpret_cast<const char*>(data->data()), static_cast<qsizetype>(data->size())));
 }
 
-void MainWindow::saveFrame()
-{
+void MainWindow::saveFrame() {
     saveTimer_.stop();
     if (!frameDefaults_)
         return;
@@ -70,33 +66,32 @@ void MainWindow::saveFrame()
     frameDefaults_->setData(frameAutosaveName, UserDefaults::Data(geometry.begin(), geometry.end()));
 }
 
-void MainWindow::centre() { centreOnPrimaryScreen(this); }
+void MainWindow::centre() {
+    centreOnPrimaryScreen(this);
+}
 
-void MainWindow::moveEvent(QMoveEvent* event)
-{
+void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     // Before the window is first shown, its frame is still being set up.
     if (isVisible())
         saveTimer_.start();
 }
 
-void MainWindow::resizeEvent(QResizeEvent* event)
-{
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (isVisible())
         saveTimer_.start();
 }
 
-void MainWindow::hideEvent(QHideEvent* event)
-{
+void MainWindow::hideEvent(QHideEvent* event) {
     if (!event->spontaneous())
         saveFrame();
     QMainWindow::hideEvent(event);
 }
 
 SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-{
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Paneprobe Settings"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(contentSize);
@@ -105,10 +100,11 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
     layout->addWidget(makeSettingsTabs(model, this));
 }
 
-void SettingsWindow::centre() { centreOnPrimaryScreen(this); }
+void SettingsWindow::centre() {
+    centreOnPrimaryScreen(this);
+}
 
-void SettingsWindow::closeEvent(QCloseEvent* event)
-{
+void SettingsWindow::closeEvent(QCloseEvent* event) {
     emit willClose();
     QWidget::closeEvent(event);
 }

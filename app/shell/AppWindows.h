@@ -20,7 +20,7 @@ class RootView;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     static constexpr std::string_view frameAutosaveName = "PaneprobeMain";
     static constexpr QSize contentSize{1080, 700};
 
@@ -33,12 +33,12 @@ public:
     // Centres the window on the primary screen.
     void centre();
 
-protected:
+  protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     void updateTitle();
 
     RootView* root_ = nullptr;
@@ -51,17 +51,17 @@ private:
 class SettingsWindow : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr QSize contentSize{620, 560};
 
     explicit SettingsWindow(AppModel& model, QWidget* parent = nullptr);
 
     void centre();
 
-signals:
+  signals:
     void willClose();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 };
 

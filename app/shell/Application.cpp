@@ -13,34 +13,32 @@ namespace paneprobe {
 
 namespace {
 
-bool isOurWindow(const QWidget* widget)
-{
+bool isOurWindow(const QWidget* widget) {
     if (!widget || !widget->isWindow())
         return false;
     const Qt::WindowType type = widget->windowType();
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
 }
 
-bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool onX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
-void applyPolicy(QWidget* window, ActivationPolicy policy, bool mapped)
-{
+void applyPolicy(QWidget* window, ActivationPolicy policy, bool mapped) {
     if (!onX11() || !window->windowHandle())
         return;
-    XRequests::setSkipsTaskbar(static_cast<xcb_window_t>(window->winId()), policy != ActivationPolicy::regular,
-                               mapped);
+    XRequests::setSkipsTaskbar(static_cast<xcb_window_t>(window->winId()),
+                               policy != ActivationPolicy::regular, mapped);
 }
 
 } // namespace
 
-Application& Application::shared()
-{
+Application& Application::shared() {
     static Application* application = new Application();
     return *application;
 }
 
-Application::Application() : QObject(QCoreApplication::instance())
-{
+Application::Application() : QObject(QCoreApplication::instance()) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &Application::lastWindowClosed);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::aboutToQuit);
@@ -48,8 +46,7 @@ Application::Application() : QObject(QCoreApplication::instance())
     qApp->installEventFilter(this);
 }
 
-int Application::run()
-{
+int Application::run() {
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -63,27 +60,23 @@ int Application::run()
     return status != 0 ? status : exitStatus_;
 }
 
-void Application::terminate()
-{
+void Application::terminate() {
     emit terminationRequested();
     QCoreApplication::quit();
 }
 
-void Application::interrupt(int signalNumber)
-{
+void Application::interrupt(int signalNumber) {
     if (delegate_)
         exitStatus_ = delegate_->applicationWasInterrupted(signalNumber);
     terminate();
 }
 
-void Application::reopen()
-{
+void Application::reopen() {
     if (delegate_)
         delegate_->applicationShouldHandleReopen(!visibleWindows().isEmpty());
 }
 
-void Application::setActivationPolicy(ActivationPolicy policy)
-{
+void Application::setActivationPolicy(ActivationPolicy policy) {
     if (policy == policy_)
         return;
     policy_ = policy;
@@ -92,8 +85,7 @@ void Application::setActivationPolicy(ActivationPolicy policy)
         applyPolicy(window, policy_, true);
 }
 
-QList<QWidget*> Application::visibleWindows()
-{
+QList<QWidget*> Application::visibleWindows() {
     QList<QWidget*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (isOurWindow(widget) && widget->isVisible())
@@ -102,8 +94,7 @@ QList<QWidget*> Application::visibleWindows()
     return windows;
 }
 
-bool Application::eventFilter(QObject* watched, QEvent* event)
-{
+bool Application::eventFilter(QObject* watched, QEvent* event) {
     // A top-level widget's own Show comes after its native window exists and
     // before it is mapped; a spontaneous one reports a window already mapped.
     if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
@@ -114,14 +105,12 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void Application::lastWindowClosed()
-{
+void Application::lastWindowClosed() {
     if (delegate_ && delegate_->applicationShouldTerminateAfterLastWindowClosed())
         terminate();
 }
 
-void Application::aboutToQuit()
-{
+void Application::aboutToQuit() {
     if (terminated_)
         return;
     terminated_ = true;

@@ -20,7 +20,7 @@ class ApplicationDelegate;
 class Application : public QObject {
     Q_OBJECT
 
-public:
+  public:
     static Application& shared();
 
     // Held weakly: whoever sets the delegate keeps it alive.
@@ -44,10 +44,10 @@ public:
     // Visible top-level windows of ours (menus and tooltips excluded).
     static QList<QWidget*> visibleWindows();
 
-signals:
+  signals:
     void terminationRequested();
 
-private:
+  private:
     Application();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void lastWindowClosed();

@@ -7,16 +7,16 @@
 
 namespace paneprobe {
 
-bool askForConfirmation(QWidget* parent, const Confirmation& confirmation)
-{
+bool askForConfirmation(QWidget* parent, const Confirmation& confirmation) {
     QMessageBox box(parent ? parent->window() : nullptr);
     box.setIconPixmap(ProgramIcon::icon().pixmap(64, 64));
     box.setWindowTitle(confirmation.title);
     box.setText(confirmation.title);
     box.setInformativeText(confirmation.message);
     box.setWindowModality(Qt::WindowModal);
-    QPushButton* action = box.addButton(
-        confirmation.actionTitle, confirmation.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    QPushButton* action =
+        box.addButton(confirmation.actionTitle,
+                      confirmation.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);

@@ -3,9 +3,9 @@
 #include "app/model/AppModel.h"
 #include "app/services/Wording.h"
 #include "app/shell/Links.h"
-#include "app/ui/QtText.h"
 #include "app/shell/SettingsForm.h"
 #include "app/shell/TrayAvailability.h"
+#include "app/ui/QtText.h"
 #include "app/ui/TextLabel.h"
 #include "core/LifecyclePolicy.h"
 #include "platform/Autostart.h"
@@ -24,29 +24,31 @@ namespace paneprobe {
 
 namespace {
 
-QString presentationFooter()
-{
+QString presentationFooter() {
     return Wording::text(Wording::table().presentationFooter, {Wording::keyText(Wording::quitShortcut())});
 }
-QString quietStartFooter() { return Wording::text(Wording::table().quietStartFooter); }
-QString windowStartFooter() { return Wording::text(Wording::table().windowStartFooter); }
+QString quietStartFooter() {
+    return Wording::text(Wording::table().quietStartFooter);
+}
+QString windowStartFooter() {
+    return Wording::text(Wording::table().windowStartFooter);
+}
 const QString noTrayNotice =
     QStringLiteral("No system tray is running: the tray icon cannot be shown, so the taskbar entry stays.");
 
 } // namespace
 
-void LoginItems::openAutostartFolder()
-{
+void LoginItems::openAutostartFolder() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Autostart::entryPath()).absolutePath()));
 }
 
 GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget* parent)
-    : QWidget(parent), model_(model), loginItems_(std::move(loginItems)), loginState_(loginItems_.state())
-{
+    : QWidget(parent), model_(model), loginItems_(std::move(loginItems)), loginState_(loginItems_.state()) {
     SettingsForm* form = SettingsForm::filling(this);
 
     FormSection* presentation = form->addSection(QStringLiteral("Presentation"), presentationFooter());
-    presentation->addToggle(Wording::text(Wording::table().showTrayIcon), model_, &AppSettings::showMenuBarIcon);
+    presentation->addToggle(Wording::text(Wording::table().showTrayIcon), model_,
+                            &AppSettings::showMenuBarIcon);
     noTrayNotice_ = new TextLabel(noTrayNotice, TextStyle::caption, TextTone::secondary, presentation);
     noTrayNotice_->setWordWrap(true);
     presentation->addRow(noTrayNotice_);
@@ -78,7 +80,8 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
     auto* updatesLayout = new QHBoxLayout(updatesRow);
     updatesLayout->setContentsMargins(0, 0, 0, 0);
     auto* updatesText = new TextLabel(
-        QStringLiteral("Paneprobe does not check for updates automatically and makes no network connections."),
+        QStringLiteral(
+            "Paneprobe does not check for updates automatically and makes no network connections."),
         TextStyle::callout, TextTone::secondary, updatesRow);
     updatesText->setWordWrap(true);
     updatesLayout->addWidget(updatesText, 1);
@@ -106,20 +109,21 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
             [this] { QTimer::singleShot(250, this, &GeneralSettings::showValues); });
 }
 
-QString GeneralSettings::statusText(const LoginItemService::State& state)
-{
+QString GeneralSettings::statusText(const LoginItemService::State& state) {
     switch (state.kind) {
-    case LoginItemService::State::Kind::enabled: return QStringLiteral("Paneprobe opens when you log in.");
-    case LoginItemService::State::Kind::disabled: return QStringLiteral("Paneprobe does not open at login.");
+    case LoginItemService::State::Kind::enabled:
+        return QStringLiteral("Paneprobe opens when you log in.");
+    case LoginItemService::State::Kind::disabled:
+        return QStringLiteral("Paneprobe does not open at login.");
     case LoginItemService::State::Kind::requiresApproval:
         return Wording::text(Wording::table().loginItemApproval);
-    case LoginItemService::State::Kind::unavailable: return qtText(state.reason);
+    case LoginItemService::State::Kind::unavailable:
+        return qtText(state.reason);
     }
     return {};
 }
 
-void GeneralSettings::changeLoginItem(bool enabled)
-{
+void GeneralSettings::changeLoginItem(bool enabled) {
     loginError_ = loginItems_.set(enabled);
     loginState_ = loginItems_.state();
     const bool registered = loginState_.kind == LoginItemService::State::Kind::enabled ||
@@ -129,21 +133,18 @@ void GeneralSettings::changeLoginItem(bool enabled)
     model_.updateSettings([registered](AppSettings& settings) { settings.launchAtLogin = registered; });
 }
 
-void GeneralSettings::showEvent(QShowEvent* event)
-{
+void GeneralSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     readLoginState();
     showValues();
 }
 
-void GeneralSettings::readLoginState()
-{
+void GeneralSettings::readLoginState() {
     loginState_ = loginItems_.state();
     updateLoginStatus();
 }
 
-void GeneralSettings::showValues()
-{
+void GeneralSettings::showValues() {
     const AppSettings& settings = model_.settings();
     // Without a tray host the taskbar entry is all that reaches Paneprobe.
     const bool trayAvailable = TrayAvailability::isAvailable();
@@ -160,15 +161,15 @@ void GeneralSettings::showValues()
         delete item;
     }
     for (const std::string& note : shownNotes_) {
-        auto* label = new TextLabel(qtText(note), TextStyle::caption, TextTone::secondary, notes_->parentWidget());
+        auto* label =
+            new TextLabel(qtText(note), TextStyle::caption, TextTone::secondary, notes_->parentWidget());
         label->setWordWrap(true);
         notes_->addWidget(label);
     }
     notes_->parentWidget()->setVisible(!shownNotes_.empty());
 }
 
-void GeneralSettings::updateLoginStatus()
-{
+void GeneralSettings::updateLoginStatus() {
     if (loginError_) {
         loginStatus_->setText(qtText(*loginError_));
         loginStatus_->setTone(TextTone::critical);

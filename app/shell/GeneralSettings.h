@@ -32,7 +32,7 @@ struct LoginItems {
 class GeneralSettings : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit GeneralSettings(AppModel& model, LoginItems loginItems = {}, QWidget* parent = nullptr);
 
     const LoginItemService::State& loginState() const { return loginState_; }
@@ -44,10 +44,10 @@ public:
 
     static QString statusText(const LoginItemService::State& state);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void showValues();
     void readLoginState();
     void updateLoginStatus();

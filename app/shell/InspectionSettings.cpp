@@ -2,11 +2,11 @@
 
 #include "app/services/Wording.h"
 
-#include "app/services/HotKeyCenter.h"
 #include "app/model/AppModel.h"
+#include "app/services/HotKeyCenter.h"
+#include "app/shell/SettingsForm.h"
 #include "app/ui/Brand.h"
 #include "app/ui/QtText.h"
-#include "app/shell/SettingsForm.h"
 #include "app/ui/TextLabel.h"
 #include "platform/KeyEvent.h"
 #include "platform/XKeyboard.h"
@@ -30,8 +30,7 @@ namespace {
 
 constexpr int dotSize = 10;
 
-QIcon colorDot(HighlightColor color)
-{
+QIcon colorDot(HighlightColor color) {
     QPixmap dot(dotSize * 2, dotSize * 2);
     dot.setDevicePixelRatio(2);
     dot.fill(Qt::transparent);
@@ -44,8 +43,7 @@ QIcon colorDot(HighlightColor color)
 }
 
 // The thickness as the slider and its label show it: a whole number of points.
-int wholeThickness(double thickness)
-{
+int wholeThickness(double thickness) {
     return std::isfinite(thickness) ? static_cast<int>(std::lround(std::clamp(thickness, 1.0, 8.0))) : 3;
 }
 
@@ -53,8 +51,7 @@ int wholeThickness(double thickness)
 
 const QString InspectionSettings::conflictText = Wording::text(Wording::table().shortcutConflict);
 
-InspectionSettings::InspectionSettings(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
-{
+InspectionSettings::InspectionSettings(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     SettingsForm* form = SettingsForm::filling(this);
     using SettingsBinding::Entry;
 
@@ -62,8 +59,9 @@ InspectionSettings::InspectionSettings(AppModel& model, QWidget* parent) : QWidg
     std::vector<Entry<InspectionMode>> modes;
     for (InspectionMode mode : allInspectionModes)
         modes.push_back({qtText(label(mode)), mode});
-    inspection->addRow(QStringLiteral("Default mode"),
-                       SettingsBinding::picker(model_, &AppSettings::defaultInspectionMode, modes, inspection));
+    inspection->addRow(
+        QStringLiteral("Default mode"),
+        SettingsBinding::picker(model_, &AppSettings::defaultInspectionMode, modes, inspection));
     std::vector<Entry<int>> delays;
     for (int delay : AppSettings::allowedDelays)
         delays.push_back({QString::asprintf("%lld seconds", static_cast<long long>(delay)), delay});
@@ -72,9 +70,10 @@ InspectionSettings::InspectionSettings(AppModel& model, QWidget* parent) : QWidg
     std::vector<Entry<RankingPreference>> preferences;
     for (RankingPreference preference : allRankingPreferences)
         preferences.push_back({qtText(label(preference)), preference});
-    QComboBox* suggest = SettingsBinding::picker(model_, &AppSettings::rankingPreference, preferences, inspection);
-    suggest->setToolTip(
-        QStringLiteral("How Paneprobe picks the suggested window. Every window under the pointer is always listed."));
+    QComboBox* suggest =
+        SettingsBinding::picker(model_, &AppSettings::rankingPreference, preferences, inspection);
+    suggest->setToolTip(QStringLiteral(
+        "How Paneprobe picks the suggested window. Every window under the pointer is always listed."));
     inspection->addRow(QStringLiteral("Suggest"), suggest);
     inspection->addToggle(QStringLiteral("Show floating information while inspecting"), model_,
                           &AppSettings::showFloatingInfo);
@@ -107,19 +106,20 @@ InspectionSettings::InspectionSettings(AppModel& model, QWidget* parent) : QWidg
     });
     highlight->addRow(thicknessRow);
 
-    FormSection* include =
-        form->addSection(QStringLiteral("Include while inspecting"),
-                         QStringLiteral("Excluded windows are still counted and can be shown in the results."));
+    FormSection* include = form->addSection(
+        QStringLiteral("Include while inspecting"),
+        QStringLiteral("Excluded windows are still counted and can be shown in the results."));
     include->addToggle(Wording::text(Wording::table().systemWindowsToggle), model_,
                        &AppSettings::includeSystemWindows);
-    include->addToggle(QStringLiteral("Transparent windows"), model_, &AppSettings::includeTransparentWindows);
+    include->addToggle(QStringLiteral("Transparent windows"), model_,
+                       &AppSettings::includeTransparentWindows);
     include->addToggle(QStringLiteral("Desktop elements (wallpaper, desktop icons)"), model_,
                        &AppSettings::includeDesktopElements);
 
-    FormSection* keyboard = form->addSection(
-        QStringLiteral("Keyboard"),
-        Wording::text(Wording::table().shortcutHelp));
-    keyboard->addToggle(QStringLiteral("Global inspection shortcut"), model_, &AppSettings::globalShortcutEnabled);
+    FormSection* keyboard =
+        form->addSection(QStringLiteral("Keyboard"), Wording::text(Wording::table().shortcutHelp));
+    keyboard->addToggle(QStringLiteral("Global inspection shortcut"), model_,
+                        &AppSettings::globalShortcutEnabled);
     auto* shortcutRow = new QWidget(keyboard);
     auto* shortcutLayout = new QHBoxLayout(shortcutRow);
     shortcutLayout->setContentsMargins(0, 0, 0, 0);
@@ -131,7 +131,8 @@ InspectionSettings::InspectionSettings(AppModel& model, QWidget* parent) : QWidg
     shortcutLayout->addWidget(record_);
     reset_ = new QPushButton(QStringLiteral("Reset"), shortcutRow);
     connect(reset_, &QPushButton::clicked, this, [this] {
-        model_.updateSettings([](AppSettings& settings) { settings.globalShortcut = HotKeySpec::standard(); });
+        model_.updateSettings(
+            [](AppSettings& settings) { settings.globalShortcut = HotKeySpec::standard(); });
     });
     shortcutLayout->addWidget(reset_);
     keyboard->addRow(shortcutRow);
@@ -144,37 +145,33 @@ InspectionSettings::InspectionSettings(AppModel& model, QWidget* parent) : QWidg
     connect(&model_, &AppModel::settingsAssigned, this, &InspectionSettings::showValues);
     // The controller registers the shortcut while the change is broadcast,
     // after this view has heard of it: the outcome is read a moment later.
-    connect(&model_, &AppModel::settingsAssigned, this, &InspectionSettings::updateConflict, Qt::QueuedConnection);
+    connect(&model_, &AppModel::settingsAssigned, this, &InspectionSettings::updateConflict,
+            Qt::QueuedConnection);
 }
 
-InspectionSettings::~InspectionSettings()
-{
+InspectionSettings::~InspectionSettings() {
     stopRecording();
 }
 
-QLabel* InspectionSettings::thicknessLabel() const
-{
+QLabel* InspectionSettings::thicknessLabel() const {
     return thicknessValue_;
 }
 
-void InspectionSettings::toggleRecording()
-{
+void InspectionSettings::toggleRecording() {
     if (recording_)
         stopRecording();
     else
         startRecording();
 }
 
-void InspectionSettings::startRecording()
-{
+void InspectionSettings::startRecording() {
     recording_ = true;
     qApp->installEventFilter(this);
     monitoring_ = true;
     showValues();
 }
 
-void InspectionSettings::stopRecording()
-{
+void InspectionSettings::stopRecording() {
     if (monitoring_)
         qApp->removeEventFilter(this);
     monitoring_ = false;
@@ -184,8 +181,7 @@ void InspectionSettings::stopRecording()
     showValues();
 }
 
-bool InspectionSettings::eventFilter(QObject* watched, QEvent* event)
-{
+bool InspectionSettings::eventFilter(QObject* watched, QEvent* event) {
     if (!recording_)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
@@ -197,12 +193,12 @@ bool InspectionSettings::eventFilter(QObject* watched, QEvent* event)
         event->accept();
         recordKey(static_cast<const QKeyEvent&>(*event));
         return true;
-    default: return QWidget::eventFilter(watched, event);
+    default:
+        return QWidget::eventFilter(watched, event);
     }
 }
 
-void InspectionSettings::recordKey(const QKeyEvent& event)
-{
+void InspectionSettings::recordKey(const QKeyEvent& event) {
     const auto key = KeyEvent::from(event);
     // Escape ends recording without a change.
     if (key && key->keyCode == XKeyboard::VirtualKey::escape) {
@@ -218,54 +214,49 @@ void InspectionSettings::recordKey(const QKeyEvent& event)
     stopRecording();
 }
 
-void InspectionSettings::showEvent(QShowEvent* event)
-{
+void InspectionSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     updateConflict();
 }
 
-void InspectionSettings::hideEvent(QHideEvent* event)
-{
+void InspectionSettings::hideEvent(QHideEvent* event) {
     stopRecording();
     QWidget::hideEvent(event);
 }
 
-void InspectionSettings::changeEvent(QEvent* event)
-{
+void InspectionSettings::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // The accent colour's dot follows the desktop's highlight colour.
     if (event->type() == QEvent::PaletteChange)
         updateColorDots();
 }
 
-void InspectionSettings::updateColorDots()
-{
+void InspectionSettings::updateColorDots() {
     for (int i = 0; i < colors_->count() && i < static_cast<int>(allHighlightColors.size()); ++i)
         colors_->setItemIcon(i, colorDot(allHighlightColors[static_cast<std::size_t>(i)]));
 }
 
-void InspectionSettings::showValues()
-{
+void InspectionSettings::showValues() {
     const AppSettings& settings = model_.settings();
     {
         const QSignalBlocker quiet(thickness_);
         thickness_->setValue(wholeThickness(settings.highlightThickness));
     }
-    thicknessValue_->setText(
-        Wording::text(Wording::table().thicknessValue,
-                      {QString::number(static_cast<long long>(wholeThickness(settings.highlightThickness)))}));
+    thicknessValue_->setText(Wording::text(
+        Wording::table().thicknessValue,
+        {QString::number(static_cast<long long>(wholeThickness(settings.highlightThickness)))}));
 
     // Turning the shortcut off ends a recording that could no longer be clicked away.
     if (!settings.globalShortcutEnabled && recording_)
         stopRecording();
-    record_->setText(recording_ ? QStringLiteral("Press keys\u2026") : Wording::keyText(settings.globalShortcut));
+    record_->setText(recording_ ? QStringLiteral("Press keys\u2026")
+                                : Wording::keyText(settings.globalShortcut));
     record_->setEnabled(settings.globalShortcutEnabled);
     reset_->setEnabled(settings.globalShortcutEnabled);
     updateConflict();
 }
 
-void InspectionSettings::updateConflict()
-{
+void InspectionSettings::updateConflict() {
     conflict_->setVisible(model_.settings().globalShortcutEnabled && HotKeyCenter::shared().lastError() != 0);
 }
 

@@ -24,7 +24,7 @@ class TextLabel;
 class InspectionSettings : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static const QString conflictText;
 
     explicit InspectionSettings(AppModel& model, QWidget* parent = nullptr);
@@ -43,13 +43,13 @@ public:
     QLabel* thicknessLabel() const;
     TextLabel* conflictLabel() const { return conflict_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void startRecording();
     void recordKey(const QKeyEvent& event);
     void showValues();

@@ -2,8 +2,7 @@
 
 namespace paneprobe::LaunchMode {
 
-Choice choose(const QStringList& arguments)
-{
+Choice choose(const QStringList& arguments) {
     // Only the first occurrence of each switch counts.
     const qsizetype selfTest = arguments.indexOf(QStringLiteral("--selftest"));
     if (selfTest >= 0 && selfTest + 1 < arguments.size())

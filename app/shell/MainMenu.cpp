@@ -7,8 +7,8 @@
 #include "app/shell/AppController.h"
 #include "app/shell/Application.h"
 #include "app/shell/Links.h"
-#include "app/ui/QtText.h"
 #include "app/shell/RootView.h"
+#include "app/ui/QtText.h"
 #include "core/AppSettings.h"
 
 #include <QApplication>
@@ -26,42 +26,39 @@ namespace {
 using Controller = QPointer<AppController>;
 
 // A handler that calls the controller while it exists.
-std::function<void()> withController(AppController& controller, std::function<void(AppController&)> call)
-{
+std::function<void()> withController(AppController& controller, std::function<void(AppController&)> call) {
     return [weak = Controller(&controller), call = std::move(call)] {
         if (weak)
             call(*weak);
     };
 }
 
-QMenu* menu(const QString& title, QWidget* parent)
-{
+QMenu* menu(const QString& title, QWidget* parent) {
     auto* result = new QMenu(title, parent);
     // Menus are titled as written; "&" marks nothing.
     result->setTitle(literalMnemonicText(title));
     return result;
 }
 
-ActionItem* item(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> handler)
-{
+ActionItem* item(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> handler) {
     auto* action = new ActionItem(title, key, std::move(handler), menu);
     menu->addAction(action);
     return action;
 }
 
-ActionItem* disabledItem(QMenu* menu, const QString& title, const QKeySequence& key)
-{
+ActionItem* disabledItem(QMenu* menu, const QString& title, const QKeySequence& key) {
     ActionItem* action = item(menu, title, key, {});
     action->setEnabled(false);
     return action;
 }
 
-QWidget* activeWindow() { return QApplication::activeWindow(); }
+QWidget* activeWindow() {
+    return QApplication::activeWindow();
+}
 
 // An editing command for the focused widget: its slot of that name when it
 // has one, else the command's keys, as if typed.
-std::function<void()> editCommand(const char* slot, QKeySequence keys)
-{
+std::function<void()> editCommand(const char* slot, QKeySequence keys) {
     return [slot, keys] {
         QWidget* focus = QApplication::focusWidget();
         if (!focus)
@@ -81,8 +78,7 @@ std::function<void()> editCommand(const char* slot, QKeySequence keys)
     };
 }
 
-void showFindField()
-{
+void showFindField() {
     QWidget* window = activeWindow();
     if (!window)
         return;
@@ -97,14 +93,12 @@ void showFindField()
 
 // Iconifies every visible window of ours: the nearest a Linux desktop has to
 // hiding an application.
-void hideApplication()
-{
+void hideApplication() {
     for (QWidget* window : Application::visibleWindows())
         window->showMinimized();
 }
 
-void toggleSidebar()
-{
+void toggleSidebar() {
     if (QWidget* window = activeWindow()) {
         if (auto* root = window->findChild<RootView*>())
             root->toggleSidebar();
@@ -112,26 +106,25 @@ void toggleSidebar()
 }
 
 // Only windows that can be resized can be zoomed or made full screen.
-bool resizable(const QWidget* window) { return window->minimumSize() != window->maximumSize(); }
+bool resizable(const QWidget* window) {
+    return window->minimumSize() != window->maximumSize();
+}
 
-void toggleFullScreen()
-{
+void toggleFullScreen() {
     QWidget* window = activeWindow();
     if (!window || !resizable(window))
         return;
     window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
 }
 
-void zoom()
-{
+void zoom() {
     QWidget* window = activeWindow();
     if (!window || !resizable(window) || window->isFullScreen())
         return;
     window->setWindowState(window->windowState() ^ Qt::WindowMaximized);
 }
 
-void bringAllToFront()
-{
+void bringAllToFront() {
     QWidget* active = activeWindow();
     for (QWidget* window : Application::visibleWindows()) {
         if (window != active)
@@ -144,8 +137,7 @@ void bringAllToFront()
 constexpr const char* listedWindowProperty = "paneprobeListedWindow";
 
 // The Window menu ends with the open windows, the active one checked.
-void listWindows(QMenu* windowMenu)
-{
+void listWindows(QMenu* windowMenu) {
     for (QAction* action : windowMenu->actions()) {
         if (action->property(listedWindowProperty).toBool())
             delete action;
@@ -172,10 +164,11 @@ void listWindows(QMenu* windowMenu)
 
 } // namespace
 
-void add(QMenu* submenu, QMenuBar* bar) { bar->addMenu(submenu); }
+void add(QMenu* submenu, QMenuBar* bar) {
+    bar->addMenu(submenu);
+}
 
-QMenuBar* make(AppController& controller)
-{
+QMenuBar* make(AppController& controller) {
     auto* bar = new QMenuBar();
 
     QMenu* application = menu(QStringLiteral("Paneprobe"), bar);
@@ -200,8 +193,9 @@ QMenuBar* make(AppController& controller)
     add(application, bar);
 
     QMenu* file = menu(QStringLiteral("File"), bar);
-    item(file, QStringLiteral("Inspect Window"), Wording::inspectShortcut(),
-         withController(controller, [](AppController& c) { c.startInspection(InspectionMode::interactive); }));
+    item(
+        file, QStringLiteral("Inspect Window"), Wording::inspectShortcut(),
+        withController(controller, [](AppController& c) { c.startInspection(InspectionMode::interactive); }));
     QMenu* timed = menu(QStringLiteral("Timed Inspection"), file);
     for (int delay : AppSettings::allowedDelays) {
         item(timed, QStringLiteral("In %1 Seconds").arg(delay), {},
@@ -233,7 +227,8 @@ QMenuBar* make(AppController& controller)
         if (!command.title)
             edit->addSeparator();
         else
-            item(edit, QString::fromLatin1(command.title), command.keys, editCommand(command.slot, command.keys));
+            item(edit, QString::fromLatin1(command.title), command.keys,
+                 editCommand(command.slot, command.keys));
     }
     edit->addSeparator();
     item(edit, QStringLiteral("Find"), QKeySequence(Qt::CTRL | Qt::Key_F), showFindField);
@@ -245,12 +240,12 @@ QMenuBar* make(AppController& controller)
         if (section == SidebarSection::settings)
             continue;
         const auto key = static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i));
-        item(view, qtText(title(section)),
-             QKeySequence(Qt::CTRL | key),
+        item(view, qtText(title(section)), QKeySequence(Qt::CTRL | key),
              withController(controller, [section](AppController& c) { c.showMainWindow(section); }));
     }
     view->addSeparator();
-    item(view, QStringLiteral("Toggle Sidebar"), QKeySequence(Qt::META | Qt::CTRL | Qt::Key_S), toggleSidebar);
+    item(view, QStringLiteral("Toggle Sidebar"), QKeySequence(Qt::META | Qt::CTRL | Qt::Key_S),
+         toggleSidebar);
     ActionItem* fullScreen = item(view, QStringLiteral("Enter Full Screen"),
                                   QKeySequence(Qt::META | Qt::CTRL | Qt::Key_F), toggleFullScreen);
     QObject::connect(view, &QMenu::aboutToShow, fullScreen, [fullScreen] {
@@ -283,8 +278,7 @@ QMenuBar* make(AppController& controller)
     return bar;
 }
 
-QList<QAction*> keyEquivalentItems(QMenuBar* bar)
-{
+QList<QAction*> keyEquivalentItems(QMenuBar* bar) {
     QList<QAction*> items;
     for (QMenu* submenu : bar->findChildren<QMenu*>()) {
         for (QAction* action : submenu->actions()) {

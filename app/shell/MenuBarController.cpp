@@ -21,14 +21,12 @@ namespace paneprobe {
 
 namespace {
 
-std::optional<QColor> trayForeground()
-{
+std::optional<QColor> trayForeground() {
     const auto& colors = SystemTray::shared().colors();
     return colors ? std::optional<QColor>(colors->foreground) : std::nullopt;
 }
 
-std::function<void()> withController(AppController& controller, std::function<void(AppController&)> call)
-{
+std::function<void()> withController(AppController& controller, std::function<void(AppController&)> call) {
     return [weak = QPointer<AppController>(&controller), call = std::move(call)] {
         if (weak)
             call(*weak);
@@ -37,8 +35,7 @@ std::function<void()> withController(AppController& controller, std::function<vo
 
 } // namespace
 
-MenuBarController::MenuBarController(AppController& controller)
-{
+MenuBarController::MenuBarController(AppController& controller) {
     MenuBarItemName::migrateLegacyPosition(*QtUserDefaults::standard());
 
     menu_ = std::make_unique<QMenu>();
@@ -53,8 +50,10 @@ MenuBarController::MenuBarController(AppController& controller)
     add(QStringLiteral("Browse All Windows"), "macwindow.on.rectangle",
         withController(controller, [](AppController& c) { c.showMainWindow(SidebarSection::windows); }));
     menu_->addSeparator();
-    add(QStringLiteral("Open Paneprobe"), nullptr, withController(controller, [](AppController& c) { c.showMainWindow(); }));
-    add(QStringLiteral("Settings…"), nullptr, withController(controller, [](AppController& c) { c.showSettings(); }));
+    add(QStringLiteral("Open Paneprobe"), nullptr,
+        withController(controller, [](AppController& c) { c.showMainWindow(); }));
+    add(QStringLiteral("Settings…"), nullptr,
+        withController(controller, [](AppController& c) { c.showSettings(); }));
     menu_->addSeparator();
     QAction* quit = menu_->addAction(QStringLiteral("Quit Paneprobe"));
     QObject::connect(quit, &QAction::triggered, [] { Application::shared().terminate(); });
@@ -78,19 +77,19 @@ MenuBarController::MenuBarController(AppController& controller)
     item_->show();
 }
 
-MenuBarController::~MenuBarController() { removeItem(); }
+MenuBarController::~MenuBarController() {
+    removeItem();
+}
 
 PaletteWatcher::PaletteWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
 
-bool PaletteWatcher::eventFilter(QObject*, QEvent* event)
-{
+bool PaletteWatcher::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::PaletteChange)
         changed_();
     return false;
 }
 
-void MenuBarController::removeItem()
-{
+void MenuBarController::removeItem() {
     repaint_.reset();
     if (item_)
         item_->hide();
@@ -99,8 +98,7 @@ void MenuBarController::removeItem()
 
 namespace MenuBarIcon {
 
-QImage image(QColor color, qreal scale)
-{
+QImage image(QColor color, qreal scale) {
     const int pixels = qMax(1, qRound(size * scale));
     QImage result(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
@@ -133,8 +131,7 @@ QImage image(QColor color, qreal scale)
     return result;
 }
 
-QImage outlined(QColor color, qreal scale)
-{
+QImage outlined(QColor color, qreal scale) {
     const QImage glyph = image(color, scale);
     // Black around a light drawing, white around a dark one, a device pixel
     // wide: one of the two stands out on any panel.
@@ -156,8 +153,7 @@ QImage outlined(QColor color, qreal scale)
     return result;
 }
 
-QIcon icon(const std::optional<QColor>& trayForeground)
-{
+QIcon icon(const std::optional<QColor>& trayForeground) {
     QIcon result;
     // Trays ask for anything from 16 to 48 pixels.
     for (int pixels : {16, 18, 22, 24, 32, 36, 48, 64}) {

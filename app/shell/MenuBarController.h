@@ -18,11 +18,11 @@ class AppController;
 
 // Calls back when the watched widget's palette changes (a theme switch).
 class PaletteWatcher : public QObject {
-public:
+  public:
     explicit PaletteWatcher(std::function<void()> changed);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     std::function<void()> changed_;
 };
 
@@ -30,7 +30,7 @@ private:
 // weakly. When no tray host runs, the icon is kept and shows up once one
 // starts.
 class MenuBarController {
-public:
+  public:
     explicit MenuBarController(AppController& controller);
     ~MenuBarController();
     MenuBarController(const MenuBarController&) = delete;
@@ -42,7 +42,7 @@ public:
     // Takes the icon out of the tray.
     void removeItem();
 
-private:
+  private:
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> item_;
     std::unique_ptr<PaletteWatcher> repaint_;

@@ -1,8 +1,8 @@
 #include "app/shell/PermissionsView.h"
 
 #include "app/services/Wording.h"
-#include "app/ui/QtText.h"
 #include "app/shell/SettingsForm.h"
+#include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextLabel.h"
 
@@ -23,16 +23,16 @@ struct PermissionTexts {
     const std::optional<std::string>& withoutIt;
 };
 
-PermissionTexts texts(Kind kind, const PlatformWording& wording)
-{
+PermissionTexts texts(Kind kind, const PlatformWording& wording) {
     if (kind == Kind::screenRecording)
-        return {"rectangle.dashed.badge.record", wording.screenRecordingDescription, wording.screenRecordingWithout};
+        return {"rectangle.dashed.badge.record", wording.screenRecordingDescription,
+                wording.screenRecordingWithout};
     return {"accessibility", wording.accessibilityDescription, wording.accessibilityWithout};
 }
 
 // A symbol beside a text, as one label row.
-QWidget* symbolLabel(const QString& symbol, const QString& text, TextStyle style, TextTone tone, QWidget* parent)
-{
+QWidget* symbolLabel(const QString& symbol, const QString& text, TextStyle style, TextTone tone,
+                     QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -49,13 +49,12 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, TextStyle style
 } // namespace
 
 PermissionsView::PermissionsView(QWidget* parent, const PlatformWording& wording)
-    : QWidget(parent), wording_(wording)
-{
+    : QWidget(parent), wording_(wording) {
     SettingsForm* form = SettingsForm::filling(this);
 
     FormSection* intro = form->addSection();
-    auto* introText = new TextLabel(Wording::text(wording_.permissionsIntro),
-                                    TextStyle::callout, TextTone::primary, intro);
+    auto* introText =
+        new TextLabel(Wording::text(wording_.permissionsIntro), TextStyle::callout, TextTone::primary, intro);
     introText->setWordWrap(true);
     intro->addRow(introText);
 
@@ -68,8 +67,8 @@ PermissionsView::PermissionsView(QWidget* parent, const PlatformWording& wording
         auto* heading = new QWidget(section);
         auto* headingLayout = new QHBoxLayout(heading);
         headingLayout->setContentsMargins(0, 0, 0, 0);
-        headingLayout->addWidget(
-            symbolLabel(QString::fromLatin1(text.symbol), kindName, TextStyle::headline, TextTone::primary, heading));
+        headingLayout->addWidget(symbolLabel(QString::fromLatin1(text.symbol), kindName, TextStyle::headline,
+                                             TextTone::primary, heading));
         headingLayout->addStretch(1);
         const PlatformWording& wording = wording_;
         rows.granted = symbolLabel(QStringLiteral("checkmark.circle.fill"),
@@ -77,7 +76,8 @@ PermissionsView::PermissionsView(QWidget* parent, const PlatformWording& wording
                                                             : QStringLiteral("Granted"),
                                    TextStyle::body, TextTone::positive, heading);
         headingLayout->addWidget(rows.granted);
-        rows.notGranted = new TextLabel(QStringLiteral("Not granted"), TextStyle::body, TextTone::secondary, heading);
+        rows.notGranted =
+            new TextLabel(QStringLiteral("Not granted"), TextStyle::body, TextTone::secondary, heading);
         headingLayout->addWidget(rows.notGranted);
         section->addRow(heading);
 
@@ -95,7 +95,8 @@ PermissionsView::PermissionsView(QWidget* parent, const PlatformWording& wording
         auto* buttons = new QWidget(section);
         auto* buttonsLayout = new QHBoxLayout(buttons);
         buttonsLayout->setContentsMargins(0, 0, 0, 0);
-        rows.request = new QPushButton(QStringLiteral("Request ") + kindName + QStringLiteral("\u2026"), buttons);
+        rows.request =
+            new QPushButton(QStringLiteral("Request ") + kindName + QStringLiteral("\u2026"), buttons);
         connect(rows.request, &QPushButton::clicked, this, [this, kind] {
             request(kind);
             refresh();
@@ -103,24 +104,25 @@ PermissionsView::PermissionsView(QWidget* parent, const PlatformWording& wording
         buttonsLayout->addWidget(rows.request);
         if (wording.openPermissionSettings) {
             auto* openSettings = new QPushButton(Wording::text(*wording.openPermissionSettings), buttons);
-            connect(openSettings, &QPushButton::clicked, this,
-                    [kind] { QDesktopServices::openUrl(QUrl(qtText(PermissionService::settingsURL(kind)))); });
+            connect(openSettings, &QPushButton::clicked, this, [kind] {
+                QDesktopServices::openUrl(QUrl(qtText(PermissionService::settingsURL(kind))));
+            });
             buttonsLayout->addWidget(openSettings);
         }
         buttonsLayout->addStretch(1);
         section->addRow(buttons);
 
         if (wording.revokePermission) {
-            auto* revoke = new TextLabel(Wording::text(*wording.revokePermission, {kindName}), TextStyle::caption,
-                                         TextTone::secondary, section);
+            auto* revoke = new TextLabel(Wording::text(*wording.revokePermission, {kindName}),
+                                         TextStyle::caption, TextTone::secondary, section);
             revoke->setWordWrap(true);
             section->addRow(revoke);
         }
     }
 
     FormSection* closing = form->addSection();
-    auto* inputMonitoring = new TextLabel(Wording::text(wording_.inputMonitoringNote),
-        TextStyle::callout, TextTone::secondary, closing);
+    auto* inputMonitoring = new TextLabel(Wording::text(wording_.inputMonitoringNote), TextStyle::callout,
+                                          TextTone::secondary, closing);
     inputMonitoring->setWordWrap(true);
     closing->addRow(inputMonitoring);
     form->finish();
@@ -130,28 +132,24 @@ PermissionsView::PermissionsView(QWidget* parent, const PlatformWording& wording
     showStatus();
 }
 
-QString PermissionsView::name(Kind kind)
-{
-    return kind == Kind::screenRecording ? QStringLiteral("Screen Recording") : QStringLiteral("Accessibility");
+QString PermissionsView::name(Kind kind) {
+    return kind == Kind::screenRecording ? QStringLiteral("Screen Recording")
+                                         : QStringLiteral("Accessibility");
 }
 
-QPushButton* PermissionsView::requestButton(Kind kind) const
-{
+QPushButton* PermissionsView::requestButton(Kind kind) const {
     return rows_.at(kind).request;
 }
 
-QWidget* PermissionsView::grantedStatus(Kind kind) const
-{
+QWidget* PermissionsView::grantedStatus(Kind kind) const {
     return rows_.at(kind).granted;
 }
 
-TextLabel* PermissionsView::notGrantedStatus(Kind kind) const
-{
+TextLabel* PermissionsView::notGrantedStatus(Kind kind) const {
     return rows_.at(kind).notGranted;
 }
 
-void PermissionsView::refresh()
-{
+void PermissionsView::refresh() {
     std::map<Kind, bool> now;
     for (Kind kind : PermissionService::allCases)
         now[kind] = isGranted(kind);
@@ -161,8 +159,7 @@ void PermissionsView::refresh()
     showStatus();
 }
 
-void PermissionsView::showStatus()
-{
+void PermissionsView::showStatus() {
     for (auto& [kind, rows] : rows_) {
         const auto it = granted_.find(kind);
         // Where the platform has no such permission, there is nothing to request.
@@ -173,15 +170,13 @@ void PermissionsView::showStatus()
     }
 }
 
-void PermissionsView::showEvent(QShowEvent* event)
-{
+void PermissionsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
     timer_.start();
 }
 
-void PermissionsView::hideEvent(QHideEvent* event)
-{
+void PermissionsView::hideEvent(QHideEvent* event) {
     timer_.stop();
     QWidget::hideEvent(event);
 }

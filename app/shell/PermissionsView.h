@@ -22,7 +22,7 @@ class TextLabel;
 class PermissionsView : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     using Kind = PermissionService::Kind;
 
     // `wording` says what the platform has of each permission.
@@ -44,11 +44,11 @@ public:
 
     static QString name(Kind kind);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     struct Rows {
         QWidget* granted = nullptr;
         TextLabel* notGranted = nullptr;

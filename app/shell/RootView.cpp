@@ -1,11 +1,11 @@
 #include "app/shell/RootView.h"
 
 #include "app/model/AppModel.h"
+#include "app/shell/Links.h"
+#include "app/shell/SectionViews.h"
 #include "app/ui/Brand.h"
 #include "app/ui/KelpforgeWordmark.h"
-#include "app/shell/Links.h"
 #include "app/ui/QtText.h"
-#include "app/shell/SectionViews.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextLabel.h"
 #include "app/ui/TextStyle.h"
@@ -26,8 +26,7 @@ constexpr int sectionRole = Qt::UserRole + 1;
 
 const QString BrandFooter::tagline = QStringLiteral("Small tools for curious people");
 
-BrandFooter::BrandFooter(QWidget* parent) : QAbstractButton(parent)
-{
+BrandFooter::BrandFooter(QWidget* parent) : QAbstractButton(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(3);
@@ -45,13 +44,11 @@ BrandFooter::BrandFooter(QWidget* parent) : QAbstractButton(parent)
     connect(this, &QAbstractButton::clicked, this, [] { Links::open(Links::kelpforge()); });
 }
 
-void BrandFooter::paintEvent(QPaintEvent*)
-{
+void BrandFooter::paintEvent(QPaintEvent*) {
     // Plain: only the wordmark and the tagline show.
 }
 
-RootView::RootView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
-{
+RootView::RootView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setChildrenCollapsible(false);
 
@@ -77,7 +74,8 @@ RootView::RootView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
             gap->setFlags(Qt::NoItemFlags);
             gap->setSizeHint(QSize(0, 12));
         }
-        auto* row = new QListWidgetItem(Symbols::icon(qtText(systemImage(section))), qtText(title(section)), list_);
+        auto* row =
+            new QListWidgetItem(Symbols::icon(qtText(systemImage(section))), qtText(title(section)), list_);
         row->setData(sectionRole, static_cast<int>(section));
         row->setSizeHint(QSize(0, 28));
     }
@@ -107,12 +105,15 @@ RootView::RootView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     connect(&model_, &AppModel::sectionChanged, this, &RootView::showSection);
 }
 
-QString RootView::navigationTitle() const { return qtText(title(shown_)); }
+QString RootView::navigationTitle() const {
+    return qtText(title(shown_));
+}
 
-void RootView::toggleSidebar() { sidebar_->setVisible(!sidebar_->isVisible()); }
+void RootView::toggleSidebar() {
+    sidebar_->setVisible(!sidebar_->isVisible());
+}
 
-void RootView::showSection()
-{
+void RootView::showSection() {
     const SidebarSection section = model_.section();
     selectRow(section);
     if (section == shown_)
@@ -125,8 +126,7 @@ void RootView::showSection()
     emit navigationTitleChanged(navigationTitle());
 }
 
-void RootView::selectRow(SidebarSection section)
-{
+void RootView::selectRow(SidebarSection section) {
     for (int i = 0; i < list_->count(); ++i) {
         QListWidgetItem* row = list_->item(i);
         if (row->data(sectionRole).isValid() && row->data(sectionRole).toInt() == static_cast<int>(section)) {
@@ -137,8 +137,7 @@ void RootView::selectRow(SidebarSection section)
     }
 }
 
-void RootView::selectionChanged()
-{
+void RootView::selectionChanged() {
     const QList<QListWidgetItem*> selected = list_->selectedItems();
     // Nothing chosen (a click below the rows): the section stays.
     if (selected.isEmpty()) {
@@ -150,15 +149,13 @@ void RootView::selectionChanged()
         model_.setSection(section);
 }
 
-void RootView::changeEvent(QEvent* event)
-{
+void RootView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange)
         applyTint();
     QWidget::changeEvent(event);
 }
 
-void RootView::applyTint()
-{
+void RootView::applyTint() {
     const QColor accent = Brand::accent(palette());
     QPalette tinted = palette();
     if (tinted.color(QPalette::Highlight) == accent && tinted.color(QPalette::Link) == accent)

@@ -18,12 +18,12 @@ class AppModel;
 class BrandFooter : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     static const QString tagline;
 
     explicit BrandFooter(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
@@ -33,7 +33,7 @@ protected:
 class RootView : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int sidebarMinimumWidth = 200;
     static constexpr int sidebarIdealWidth = 220;
     static constexpr int sidebarMaximumWidth = 280;
@@ -48,13 +48,13 @@ public:
     QSplitter* splitter() const { return splitter_; }
     void toggleSidebar();
 
-signals:
+  signals:
     void navigationTitleChanged(const QString& title);
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void showSection();
     void selectRow(SidebarSection section);
     void selectionChanged();

@@ -10,33 +10,40 @@ namespace paneprobe {
 
 namespace {
 
-SectionViewMaker& maker()
-{
+SectionViewMaker& maker() {
     static SectionViewMaker installed;
     return installed;
 }
 
 } // namespace
 
-void setSectionViewMaker(SectionViewMaker made) { maker() = std::move(made); }
+void setSectionViewMaker(SectionViewMaker made) {
+    maker() = std::move(made);
+}
 
-QWidget* makeSectionView(SidebarSection section, AppModel& model, QWidget* parent)
-{
+QWidget* makeSectionView(SidebarSection section, AppModel& model, QWidget* parent) {
     if (maker()) {
         if (QWidget* view = maker()(section, model, parent))
             return view;
     }
     switch (section) {
-    case SidebarSection::inspect: return new InspectorView(model, parent);
-    case SidebarSection::windows: return new WindowBrowserView(model, parent);
-    case SidebarSection::processes: return new ProcessBrowserView(model, parent);
-    case SidebarSection::settings: return makeSettingsTabs(model, parent);
-    case SidebarSection::about: return new AboutView(parent);
+    case SidebarSection::inspect:
+        return new InspectorView(model, parent);
+    case SidebarSection::windows:
+        return new WindowBrowserView(model, parent);
+    case SidebarSection::processes:
+        return new ProcessBrowserView(model, parent);
+    case SidebarSection::settings:
+        return makeSettingsTabs(model, parent);
+    case SidebarSection::about:
+        return new AboutView(parent);
     }
     // Not a section: an empty view.
     return new QWidget(parent);
 }
 
-QWidget* makeSettingsTabs(AppModel& model, QWidget* parent) { return new SettingsTabs(model, parent); }
+QWidget* makeSettingsTabs(AppModel& model, QWidget* parent) {
+    return new SettingsTabs(model, parent);
+}
 
 } // namespace paneprobe

@@ -8,8 +8,7 @@
 
 namespace paneprobe {
 
-FormSection::FormSection(const QString& header, QWidget* parent) : QGroupBox(header, parent)
-{
+FormSection::FormSection(const QString& header, QWidget* parent) : QGroupBox(header, parent) {
     rows_ = new QFormLayout(this);
     rows_->setRowWrapPolicy(QFormLayout::DontWrapRows);
     rows_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -17,39 +16,35 @@ FormSection::FormSection(const QString& header, QWidget* parent) : QGroupBox(hea
     rows_->setVerticalSpacing(8);
 }
 
-void FormSection::addRow(QWidget* control, Qt::Alignment alignment)
-{
+void FormSection::addRow(QWidget* control, Qt::Alignment alignment) {
     rows_->addRow(control);
     if (alignment)
         rows_->itemAt(rows_->rowCount() - 1, QFormLayout::SpanningRole)->setAlignment(alignment);
 }
 
-void FormSection::addRow(const QString& label, QWidget* control)
-{
+void FormSection::addRow(const QString& label, QWidget* control) {
     auto* text = new QLabel(label, this);
     text->setBuddy(control);
     rows_->addRow(text, control);
     // Labels lead, controls trail, as in a grouped form.
-    rows_->itemAt(rows_->rowCount() - 1, QFormLayout::FieldRole)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    rows_->itemAt(rows_->rowCount() - 1, QFormLayout::FieldRole)
+        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
-QCheckBox* FormSection::addToggle(const QString& label, AppModel& model, bool AppSettings::*field)
-{
+QCheckBox* FormSection::addToggle(const QString& label, AppModel& model, bool AppSettings::*field) {
     QCheckBox* toggle = SettingsBinding::toggle(label, model, field, this);
     addRow(toggle);
     return toggle;
 }
 
-TextLabel* FormSection::addNote(const QString& text)
-{
+TextLabel* FormSection::addNote(const QString& text) {
     auto* note = new TextLabel(text, TextStyle::caption, TextTone::secondary, this);
     note->setWordWrap(true);
     rows_->addRow(note);
     return note;
 }
 
-SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent)
-{
+SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -63,8 +58,7 @@ SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent)
     content->setAutoFillBackground(false);
 }
 
-SettingsForm* SettingsForm::filling(QWidget* page)
-{
+SettingsForm* SettingsForm::filling(QWidget* page) {
     auto* form = new SettingsForm(page);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -72,8 +66,7 @@ SettingsForm* SettingsForm::filling(QWidget* page)
     return form;
 }
 
-FormSection* SettingsForm::addSection(const QString& header, const QString& footer)
-{
+FormSection* SettingsForm::addSection(const QString& header, const QString& footer) {
     if (sections_->count() > 0)
         sections_->addSpacing(10);
     auto* section = new FormSection(header, widget());
@@ -87,15 +80,13 @@ FormSection* SettingsForm::addSection(const QString& header, const QString& foot
     return section;
 }
 
-void SettingsForm::finish()
-{
+void SettingsForm::finish() {
     sections_->addStretch(1);
 }
 
 namespace SettingsBinding {
 
-void show(QAbstractButton* toggle, AppModel& model, bool AppSettings::*field)
-{
+void show(QAbstractButton* toggle, AppModel& model, bool AppSettings::*field) {
     auto showValue = [toggle, &model, field] {
         const QSignalBlocker quiet(toggle);
         toggle->setChecked(model.settings().*field);
@@ -104,8 +95,7 @@ void show(QAbstractButton* toggle, AppModel& model, bool AppSettings::*field)
     QObject::connect(&model, &AppModel::settingsAssigned, toggle, showValue);
 }
 
-QCheckBox* toggle(const QString& label, AppModel& model, bool AppSettings::*field, QWidget* parent)
-{
+QCheckBox* toggle(const QString& label, AppModel& model, bool AppSettings::*field, QWidget* parent) {
     auto* box = new QCheckBox(label, parent);
     show(box, model, field);
     QObject::connect(box, &QCheckBox::clicked, box, [&model, field](bool on) {

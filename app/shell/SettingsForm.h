@@ -25,7 +25,7 @@ class TextLabel;
 class FormSection : public QGroupBox {
     Q_OBJECT
 
-public:
+  public:
     explicit FormSection(const QString& header, QWidget* parent = nullptr);
 
     // A control spanning the row; with an alignment it keeps its own width.
@@ -40,7 +40,7 @@ public:
     // The text below the section; null for a section without one.
     TextLabel* footer() const { return footer_; }
 
-private:
+  private:
     friend class SettingsForm;
 
     QFormLayout* rows_;
@@ -52,7 +52,7 @@ private:
 class SettingsForm : public QScrollArea {
     Q_OBJECT
 
-public:
+  public:
     explicit SettingsForm(QWidget* parent = nullptr);
     // A form that fills the page, as the whole content of a tab.
     static SettingsForm* filling(QWidget* page);
@@ -61,7 +61,7 @@ public:
     // Ends the form: what follows is empty space.
     void finish();
 
-private:
+  private:
     QVBoxLayout* sections_;
 };
 
@@ -85,8 +85,7 @@ template <class T> struct Entry {
 // A picker with one entry per value; a value that none matches selects none.
 template <class T>
 QComboBox* picker(AppModel& model, T AppSettings::*field, const std::vector<Entry<T>>& entries,
-                  QWidget* parent = nullptr)
-{
+                  QWidget* parent = nullptr) {
     auto* box = new QComboBox(parent);
     auto values = std::make_shared<std::vector<T>>();
     for (const Entry<T>& entry : entries) {

@@ -12,8 +12,7 @@
 
 namespace paneprobe {
 
-SettingsTabs::SettingsTabs(AppModel& model, QWidget* parent) : QWidget(parent), tabs_(new QTabWidget(this))
-{
+SettingsTabs::SettingsTabs(AppModel& model, QWidget* parent) : QWidget(parent), tabs_(new QTabWidget(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(tabs_);
@@ -26,7 +25,8 @@ SettingsTabs::SettingsTabs(AppModel& model, QWidget* parent) : QWidget(parent), 
                   QStringLiteral("Advanced"));
     tabs_->addTab(new PermissionsView(tabs_), Symbols::icon(QStringLiteral("lock.shield")),
                   QStringLiteral("Permissions"));
-    tabs_->addTab(new AboutView(tabs_), Symbols::icon(QStringLiteral("info.circle")), QStringLiteral("About"));
+    tabs_->addTab(new AboutView(tabs_), Symbols::icon(QStringLiteral("info.circle")),
+                  QStringLiteral("About"));
 }
 
 } // namespace paneprobe

@@ -15,12 +15,12 @@ class AppModel;
 class SettingsTabs : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit SettingsTabs(AppModel& model, QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return tabs_; }
 
-private:
+  private:
     QTabWidget* tabs_;
 };
 

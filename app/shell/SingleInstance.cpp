@@ -22,16 +22,14 @@ constexpr QByteArrayView answer = "ok\n";
 constexpr qint64 longestLine = 64;
 
 // A folder only this user can enter: ours, not a symbolic link, closed to others.
-bool isPrivateFolder(const QByteArray& path)
-{
+bool isPrivateFolder(const QByteArray& path) {
     struct stat info {};
     return lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
            (info.st_mode & 077) == 0;
 }
 
 // The user at the other end of a connected local socket.
-bool peerIsThisUser(qintptr descriptor)
-{
+bool peerIsThisUser(qintptr descriptor) {
     struct ucred credentials {};
     socklen_t length = sizeof credentials;
     if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
@@ -43,14 +41,12 @@ bool peerIsThisUser(qintptr descriptor)
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent), path_(socketPath()) {}
 
-SingleInstance::~SingleInstance()
-{
+SingleInstance::~SingleInstance() {
     if (lock_ >= 0)
         close(lock_);
 }
 
-QString SingleInstance::socketPath()
-{
+QString SingleInstance::socketPath() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     QByteArray folder;
     if (runtime.startsWith('/') && isPrivateFolder(runtime)) {
@@ -65,8 +61,7 @@ QString SingleInstance::socketPath()
     return QFile::decodeName(folder) + QStringLiteral("/com.kelpforge.Paneprobe.socket");
 }
 
-SingleInstance::HandOver SingleInstance::handOver(int timeoutMilliseconds)
-{
+SingleInstance::HandOver SingleInstance::handOver(int timeoutMilliseconds) {
     if (path_.isEmpty())
         return HandOver::unavailable;
     // Held until listen(), so two launches at once cannot both take over.
@@ -93,8 +88,7 @@ SingleInstance::HandOver SingleInstance::handOver(int timeoutMilliseconds)
     return socket.readLine(longestLine) == answer ? HandOver::handedOver : HandOver::noAnswer;
 }
 
-bool SingleInstance::listen()
-{
+bool SingleInstance::listen() {
     if (path_.isEmpty())
         return false;
     server_ = std::make_unique<QLocalServer>();
@@ -115,8 +109,7 @@ bool SingleInstance::listen()
     return listening;
 }
 
-void SingleInstance::accept()
-{
+void SingleInstance::accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsThisUser(socket->socketDescriptor())) {

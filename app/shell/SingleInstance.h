@@ -16,7 +16,7 @@ namespace paneprobe {
 class SingleInstance : public QObject {
     Q_OBJECT
 
-public:
+  public:
     enum class HandOver {
         // The running instance took the request.
         handedOver,
@@ -40,11 +40,11 @@ public:
     // the socket cannot be made.
     bool listen();
 
-signals:
+  signals:
     // Another launch asked this instance to come forward.
     void reopenRequested();
 
-private:
+  private:
     void accept();
 
     QString path_;

@@ -19,8 +19,7 @@ namespace {
 // the process that had it before.
 using ProcessKey = std::pair<std::int32_t, quint64>;
 
-std::optional<QIcon> runningApplicationIcon(std::int32_t pid)
-{
+std::optional<QIcon> runningApplicationIcon(std::int32_t pid) {
     static QHash<ProcessKey, QIcon> cache;
     const auto start = ProcFs::startMicros(pid);
     if (!start)
@@ -40,8 +39,7 @@ std::optional<QIcon> runningApplicationIcon(std::int32_t pid)
 
 } // namespace
 
-QIcon appIcon(std::int32_t pid, const std::optional<std::string>& path)
-{
+QIcon appIcon(std::int32_t pid, const std::optional<std::string>& path) {
     if (pid > 0) {
         if (auto icon = runningApplicationIcon(pid))
             return *icon;

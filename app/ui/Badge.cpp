@@ -7,21 +7,20 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-
 namespace paneprobe {
 
 Badge::Badge(QString text, std::optional<QString> systemImage, QColor tint, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), systemImage_(std::move(systemImage)), tint_(tint)
-{
+    : QWidget(parent), text_(std::move(text)), systemImage_(std::move(systemImage)), tint_(tint) {
     setFont(TextStyles::font(TextStyle::caption2, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text_);
 }
 
-int Badge::symbolSize() const { return QFontMetrics(font()).ascent(); }
+int Badge::symbolSize() const {
+    return QFontMetrics(font()).ascent();
+}
 
-QSize Badge::sizeHint() const
-{
+QSize Badge::sizeHint() const {
     const QFontMetrics metrics(font());
     int width = metrics.horizontalAdvance(text_);
     if (systemImage_)
@@ -29,8 +28,7 @@ QSize Badge::sizeHint() const
     return {width + 2 * horizontalPadding, metrics.height() + 2 * verticalPadding};
 }
 
-void Badge::paintEvent(QPaintEvent*)
-{
+void Badge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -59,11 +57,11 @@ void Badge::paintEvent(QPaintEvent*)
     }
     painter.setPen(tint_);
     painter.setFont(font());
-    painter.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    painter.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     text_);
 }
 
-void Badge::changeEvent(QEvent* event)
-{
+void Badge::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange)
         updateGeometry();
     QWidget::changeEvent(event);

@@ -13,7 +13,7 @@ namespace paneprobe {
 class Badge : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     Badge(QString text, std::optional<QString> systemImage, QColor tint, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
@@ -23,11 +23,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     static constexpr int horizontalPadding = 6;
     static constexpr int verticalPadding = 2;
     static constexpr int spacing = 3;

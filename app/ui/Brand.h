@@ -12,9 +12,9 @@ namespace paneprobe {
 // they are drawn with; the application palette when none is given.
 namespace Brand {
 
-QColor violet();    // 124, 107, 255
-QColor violetHi();  // 163, 151, 255
-QColor ink();       // 15, 16, 32
+QColor violet();   // 124, 107, 255
+QColor violetHi(); // 163, 151, 255
+QColor ink();      // 15, 16, 32
 
 // A palette counts as dark when its window colour is darker than mid grey.
 bool isDark(const QPalette& palette);
@@ -33,5 +33,5 @@ QColor highlight(HighlightColor color);
 // The product's tagline, as the About page and the landing page show it.
 QString productTagline();
 
-}  // namespace Brand
-}  // namespace paneprobe
+} // namespace Brand
+} // namespace paneprobe

@@ -17,14 +17,12 @@ const QString dot = QStringLiteral(".");
 
 } // namespace
 
-KelpforgeWordmark::KelpforgeWordmark(qreal size, QWidget* parent) : QWidget(parent), size_(size)
-{
+KelpforgeWordmark::KelpforgeWordmark(qreal size, QWidget* parent) : QWidget(parent), size_(size) {
     setAccessibleName(QStringLiteral("Kelpforge"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QFont KelpforgeWordmark::wordmarkFont() const
-{
+QFont KelpforgeWordmark::wordmarkFont() const {
     QFont font = this->font();
     // Sizes are in points of the interface, which are Qt's device-independent pixels.
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size_))));
@@ -33,14 +31,12 @@ QFont KelpforgeWordmark::wordmarkFont() const
     return font;
 }
 
-QSize KelpforgeWordmark::sizeHint() const
-{
+QSize KelpforgeWordmark::sizeHint() const {
     const QFontMetricsF metrics(wordmarkFont());
     return QSizeF(metrics.horizontalAdvance(word + dot), metrics.height()).toSize() + QSize(1, 0);
 }
 
-void KelpforgeWordmark::paintEvent(QPaintEvent*)
-{
+void KelpforgeWordmark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QFont font = wordmarkFont();

@@ -9,7 +9,7 @@ namespace paneprobe {
 class KelpforgeWordmark : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit KelpforgeWordmark(qreal size, QWidget* parent = nullptr);
 
     qreal size() const { return size_; }
@@ -19,10 +19,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QFont wordmarkFont() const;
 
     qreal size_;

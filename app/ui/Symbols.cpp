@@ -14,7 +14,9 @@
 namespace paneprobe::Symbols {
 namespace {
 
-QString resourcePath(const QString& name) { return QStringLiteral(":/symbols/%1.svg").arg(name); }
+QString resourcePath(const QString& name) {
+    return QStringLiteral(":/symbols/%1.svg").arg(name);
+}
 
 // Source texts, read once per name; an empty text for an unknown name.
 const QByteArray& source(const QString& name) {
@@ -23,7 +25,8 @@ const QByteArray& source(const QString& name) {
     if (it == cache.end()) {
         QFile file(resourcePath(name));
         QByteArray text;
-        if (file.open(QIODevice::ReadOnly)) text = file.readAll();
+        if (file.open(QIODevice::ReadOnly))
+            text = file.readAll();
         it = cache.insert(name, text);
     }
     return *it;
@@ -31,12 +34,15 @@ const QByteArray& source(const QString& name) {
 
 void render(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color) {
     QByteArray text = source(name);
-    if (text.isEmpty()) return;
+    if (text.isEmpty())
+        return;
     text.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
     QSvgRenderer renderer(text);
-    if (!renderer.isValid()) return;
+    if (!renderer.isValid())
+        return;
     painter.save();
-    if (color.alphaF() < 1.0) painter.setOpacity(painter.opacity() * color.alphaF());
+    if (color.alphaF() < 1.0)
+        painter.setOpacity(painter.opacity() * color.alphaF());
     // Keep the symbol's aspect ratio inside the target square.
     const QSizeF natural = renderer.defaultSize().isEmpty() ? QSizeF(1, 1) : QSizeF(renderer.defaultSize());
     QSizeF fitted = natural.scaled(rect.size(), Qt::KeepAspectRatio);
@@ -47,7 +53,7 @@ void render(QPainter& painter, const QRectF& rect, const QString& name, const QC
 }
 
 class SymbolEngine : public QIconEngine {
-public:
+  public:
     SymbolEngine(QString name, std::optional<QColor> tint) : name_(std::move(name)), tint_(tint) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
@@ -73,12 +79,15 @@ public:
     QString iconName() override { return name_; }
     bool isNull() override { return source(name_).isEmpty(); }
 
-private:
+  private:
     QColor colorFor(QIcon::Mode mode) const {
         const QPalette palette = QGuiApplication::palette();
-        if (mode == QIcon::Disabled) return palette.color(QPalette::Disabled, QPalette::WindowText);
-        if (tint_) return *tint_;
-        if (mode == QIcon::Selected) return palette.color(QPalette::HighlightedText);
+        if (mode == QIcon::Disabled)
+            return palette.color(QPalette::Disabled, QPalette::WindowText);
+        if (tint_)
+            return *tint_;
+        if (mode == QIcon::Selected)
+            return palette.color(QPalette::HighlightedText);
         return palette.color(QPalette::WindowText);
     }
 
@@ -86,12 +95,15 @@ private:
     std::optional<QColor> tint_;
 };
 
-}  // namespace
+} // namespace
 
-bool has(const QString& name) { return !source(name).isEmpty(); }
+bool has(const QString& name) {
+    return !source(name).isEmpty();
+}
 
 QPixmap pixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio) {
-    if (!has(name) || size <= 0) return {};
+    if (!has(name) || size <= 0)
+        return {};
     QPixmap result(QSize(size, size) * devicePixelRatio);
     result.fill(Qt::transparent);
     result.setDevicePixelRatio(devicePixelRatio);
@@ -101,25 +113,33 @@ QPixmap pixmap(const QString& name, int size, const QColor& color, qreal deviceP
     return result;
 }
 
-QIcon icon(const QString& name) { return has(name) ? QIcon(new SymbolEngine(name, std::nullopt)) : QIcon(); }
+QIcon icon(const QString& name) {
+    return has(name) ? QIcon(new SymbolEngine(name, std::nullopt)) : QIcon();
+}
 
 QIcon icon(const QString& name, const QColor& tint) {
     return has(name) ? QIcon(new SymbolEngine(name, tint)) : QIcon();
 }
-}  // namespace paneprobe::Symbols
+} // namespace paneprobe::Symbols
 
 namespace paneprobe {
 
 std::string_view categorySymbol(WindowCategory category) {
     switch (category) {
-    case WindowCategory::regular: return "macwindow";
-    case WindowCategory::smallWindow: return "rectangle.inset.topleft.filled";
-    case WindowCategory::floatingPanel: return "square.on.square.dashed";
-    case WindowCategory::overlay: return "rectangle.dashed";
-    case WindowCategory::system: return "gearshape";
-    case WindowCategory::desktop: return "menubar.dock.rectangle";
+    case WindowCategory::regular:
+        return "macwindow";
+    case WindowCategory::smallWindow:
+        return "rectangle.inset.topleft.filled";
+    case WindowCategory::floatingPanel:
+        return "square.on.square.dashed";
+    case WindowCategory::overlay:
+        return "rectangle.dashed";
+    case WindowCategory::system:
+        return "gearshape";
+    case WindowCategory::desktop:
+        return "menubar.dock.rectangle";
     }
     return "macwindow";
 }
 
-}  // namespace paneprobe
+} // namespace paneprobe

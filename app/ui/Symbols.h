@@ -27,9 +27,9 @@ QPixmap pixmap(const QString& name, int size, const QColor& color, qreal deviceP
 QIcon icon(const QString& name);
 QIcon icon(const QString& name, const QColor& tint);
 
-}  // namespace Symbols
+} // namespace Symbols
 
 // The symbol shown beside a window category.
 std::string_view categorySymbol(WindowCategory category);
 
-}  // namespace paneprobe
+} // namespace paneprobe

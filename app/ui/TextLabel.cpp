@@ -8,45 +8,44 @@
 namespace paneprobe {
 
 TextLabel::TextLabel(const QString& text, TextStyle style, TextTone tone, QWidget* parent)
-    : QLabel(text, parent), tone_(tone)
-{
+    : QLabel(text, parent), tone_(tone) {
     setFont(TextStyles::font(style));
     // Inside a button a label would otherwise draw in the button's text colour.
     setForegroundRole(QPalette::WindowText);
     applyColor();
 }
 
-void TextLabel::setTone(TextTone tone)
-{
+void TextLabel::setTone(TextTone tone) {
     tone_ = tone;
     applyColor();
 }
 
-QColor TextLabel::color(TextTone tone, const QPalette& palette)
-{
+QColor TextLabel::color(TextTone tone, const QPalette& palette) {
     switch (tone) {
-    case TextTone::primary: return palette.color(QPalette::WindowText);
-    case TextTone::secondary: return TextStyles::secondary(palette);
+    case TextTone::primary:
+        return palette.color(QPalette::WindowText);
+    case TextTone::secondary:
+        return TextStyles::secondary(palette);
     case TextTone::tertiary: {
         QColor color = palette.color(QPalette::WindowText);
         color.setAlphaF(0.4);
         return color;
     }
-    case TextTone::critical: return Brand::highlight(HighlightColor::red);
-    case TextTone::positive: return Brand::highlight(HighlightColor::green);
+    case TextTone::critical:
+        return Brand::highlight(HighlightColor::red);
+    case TextTone::positive:
+        return Brand::highlight(HighlightColor::green);
     }
     return palette.color(QPalette::WindowText);
 }
 
-void TextLabel::changeEvent(QEvent* event)
-{
+void TextLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
         applyColor();
 }
 
-void TextLabel::applyColor()
-{
+void TextLabel::applyColor() {
     // The text colour comes from the surroundings: our own palette holds the
     // tone's colour once set, so it cannot be the source.
     const QPalette base = parentWidget() ? parentWidget()->palette() : QGuiApplication::palette();

@@ -14,18 +14,19 @@ enum class TextTone { primary, secondary, tertiary, critical, positive };
 class TextLabel : public QLabel {
     Q_OBJECT
 
-public:
-    TextLabel(const QString& text, TextStyle style, TextTone tone = TextTone::primary, QWidget* parent = nullptr);
+  public:
+    TextLabel(const QString& text, TextStyle style, TextTone tone = TextTone::primary,
+              QWidget* parent = nullptr);
 
     TextTone tone() const { return tone_; }
     void setTone(TextTone tone);
     // The colour of a tone on a palette.
     static QColor color(TextTone tone, const QPalette& palette);
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void applyColor();
 
     TextTone tone_;

@@ -10,7 +10,19 @@ namespace paneprobe {
 
 // Text roles of the interface, sized relative to the application font
 // (which plays the body role).
-enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption, caption2 };
+enum class TextStyle {
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption,
+    caption2
+};
 
 namespace TextStyles {
 

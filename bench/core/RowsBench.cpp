@@ -21,10 +21,12 @@ struct Snapshot {
 Snapshot snapshot(std::size_t count) {
     Snapshot s;
     std::mt19937 random(42);
-    auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
     for (std::int32_t pid = 1000; pid < 1060; ++pid) {
-        std::string name = pid % 5 == 0 ? "Pr\u00E9visualisation " + std::to_string(pid) : "Application " +
-                                                                                           std::to_string(pid);
+        std::string name = pid % 5 == 0 ? "Pr\u00E9visualisation " + std::to_string(pid)
+                                        : "Application " + std::to_string(pid);
         s.owners.emplace(pid, WindowRowBuilder::OwnerInfo{name, "org.example.app" + std::to_string(pid),
                                                           "/usr/lib/app" + std::to_string(pid) + "/bin/app",
                                                           OwnerTraits{pid % 17 == 0, pid % 7 == 0}});
@@ -34,9 +36,10 @@ Snapshot snapshot(std::size_t count) {
         w.id = static_cast<std::uint32_t>(0x1000000 + i);
         w.ownerPID = static_cast<std::int32_t>(1000 + i % 70); // some pids have no owner entry
         w.ownerName = "app" + std::to_string(w.ownerPID);
-        w.title = i % 5 == 0 ? "Caf\u00E9 r\u00E9sum\u00E9 " + std::to_string(i) : "Document " + std::to_string(i);
-        w.bounds = Rect(std::round(uniform(-100, 4300)), std::round(uniform(0, 1300)), std::round(uniform(1, 1200)),
-                        std::round(uniform(1, 900)));
+        w.title =
+            i % 5 == 0 ? "Caf\u00E9 r\u00E9sum\u00E9 " + std::to_string(i) : "Document " + std::to_string(i);
+        w.bounds = Rect(std::round(uniform(-100, 4300)), std::round(uniform(0, 1300)),
+                        std::round(uniform(1, 1200)), std::round(uniform(1, 900)));
         w.layer = i % 50 == 0 ? WindowLevel::desktop : (i % 9 == 0 ? 3 : 0);
         w.alpha = i % 23 == 0 ? 0 : 1;
         w.isOnScreen = i % 10 != 0;

@@ -58,7 +58,8 @@ void BM_InspectionTick(benchmark::State& state) {
     InspectionEnvironment environment = InspectionEnvironment::system();
     environment.now = [&now] { return now; };
     environment.tickInterval = std::chrono::hours(1);
-    auto session = InspectionSession::create(AppSettings{}, [](std::optional<InspectionResult>) {}, environment);
+    auto session = InspectionSession::create(
+        AppSettings{}, [](std::optional<InspectionResult>) {}, environment);
     // Two points 3 apart over the pile of the fixture's extra windows.
     const Point points[] = {{60, 80}, {63, 80}};
     DisplayService::pointerOverride = points[0];
@@ -79,7 +80,8 @@ void BM_InspectionTick(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    state.counters["candidates"] = session->result() ? static_cast<double>(session->result()->candidates.size()) : 0;
+    state.counters["candidates"] =
+        session->result() ? static_cast<double>(session->result()->candidates.size()) : 0;
     state.counters["windows"] = static_cast<double>(session->windows().size());
     session->cancel();
     DisplayService::pointerOverride.reset();
@@ -99,7 +101,8 @@ void BM_WindowListRead(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const auto windows = WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+        const auto windows =
+            WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
         benchmark::DoNotOptimize(windows.data());
     }
 }

@@ -3,8 +3,8 @@
 // window and times until the highlight window's ConfigureNotify puts it over
 // that point. Prints the median and the worst of the moves.
 //   highlight_latency [--moves N]
-#include "app/inspection/InspectionSession.h"
 #include "app/detail/OverlayPanel.h"
+#include "app/inspection/InspectionSession.h"
 #include "tests/support/XTestClient.h"
 
 #include <QApplication>
@@ -46,8 +46,9 @@ xcb_generic_event_t* nextEvent(xcb_connection_t* c, std::chrono::milliseconds ti
 
 // Where a window's middle lies in root coordinates.
 std::optional<std::pair<std::int16_t, std::int16_t>> middleOf(xcb_connection_t* c, xcb_window_t root,
-                                                                xcb_window_t window) {
-    XReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+                                                              xcb_window_t window) {
+    XReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     XReply<xcb_translate_coordinates_reply_t> position(
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr));
     if (!geometry || !position) {
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
     std::vector<double> latencies;
     std::thread measurer([&] {
         latencies = measure(highlight, targets);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
     });
     QApplication::exec();
     measurer.join();

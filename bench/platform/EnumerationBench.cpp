@@ -19,13 +19,18 @@ void BM_OnScreenEnumeration(benchmark::State& state) {
     }
     std::size_t listed = 0;
     for (auto _ : state) {
-        const auto records = WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+        const auto records =
+            WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
         listed = records.size();
         benchmark::DoNotOptimize(records.data());
     }
     state.counters["windows"] = static_cast<double>(listed);
 }
-BENCHMARK(BM_OnScreenEnumeration)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Repetitions(10)
+BENCHMARK(BM_OnScreenEnumeration)
+    ->Arg(50)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
 void BM_CopyWindowInfoOnScreen(benchmark::State& state) {
@@ -35,12 +40,16 @@ void BM_CopyWindowInfoOnScreen(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const Array list =
-            WindowServer::copyWindowInfo(WindowServer::kCGWindowListOptionOnScreenOnly, WindowServer::kCGNullWindowID);
+        const Array list = WindowServer::copyWindowInfo(WindowServer::kCGWindowListOptionOnScreenOnly,
+                                                        WindowServer::kCGNullWindowID);
         benchmark::DoNotOptimize(list.data());
     }
 }
-BENCHMARK(BM_CopyWindowInfoOnScreen)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Repetitions(10)
+BENCHMARK(BM_CopyWindowInfoOnScreen)
+    ->Arg(50)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -21,9 +21,8 @@ namespace {
 
 // Child processes that live for the benchmark's run.
 class Sleepers {
-public:
-    explicit Sleepers(int count)
-    {
+  public:
+    explicit Sleepers(int count) {
         char program[] = "/bin/sleep";
         char seconds[] = "600";
         char* argv[] = {program, seconds, nullptr};
@@ -33,8 +32,7 @@ public:
                 pids_.push_back(pid);
         }
     }
-    ~Sleepers()
-    {
+    ~Sleepers() {
         for (pid_t pid : pids_) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -42,12 +40,11 @@ public:
     }
     const std::vector<pid_t>& pids() const { return pids_; }
 
-private:
+  private:
     std::vector<pid_t> pids_;
 };
 
-std::vector<WindowInfo> windowsOf(const std::vector<pid_t>& pids, int perProcess)
-{
+std::vector<WindowInfo> windowsOf(const std::vector<pid_t>& pids, int perProcess) {
     std::vector<WindowInfo> windows;
     for (pid_t pid : pids) {
         for (int i = 0; i < perProcess; ++i) {
@@ -60,8 +57,7 @@ std::vector<WindowInfo> windowsOf(const std::vector<pid_t>& pids, int perProcess
     return windows;
 }
 
-void BM_OwnersCached(benchmark::State& state)
-{
+void BM_OwnersCached(benchmark::State& state) {
     Sleepers sleepers(int(state.range(0)));
     auto windows = windowsOf(sleepers.pids(), 4);
     OwnerDirectory directory;
@@ -72,8 +68,7 @@ void BM_OwnersCached(benchmark::State& state)
 }
 BENCHMARK(BM_OwnersCached)->Arg(10)->Arg(40);
 
-void BM_OwnersGathered(benchmark::State& state)
-{
+void BM_OwnersGathered(benchmark::State& state) {
     Sleepers sleepers(int(state.range(0)));
     auto windows = windowsOf(sleepers.pids(), 4);
     for (auto _ : state) {
@@ -84,15 +79,13 @@ void BM_OwnersGathered(benchmark::State& state)
 }
 BENCHMARK(BM_OwnersGathered)->Arg(10)->Arg(40);
 
-void BM_ProcessRecord(benchmark::State& state)
-{
+void BM_ProcessRecord(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(ProcFs::record(getpid()));
 }
 BENCHMARK(BM_ProcessRecord);
 
-void BM_ProcessDetails(benchmark::State& state)
-{
+void BM_ProcessDetails(benchmark::State& state) {
     Sleepers sleepers(1);
     for (auto _ : state)
         benchmark::DoNotOptimize(ProcessMetadataService::details(sleepers.pids().front(), std::nullopt));
@@ -100,8 +93,7 @@ void BM_ProcessDetails(benchmark::State& state)
 BENCHMARK(BM_ProcessDetails);
 
 // The installed entries of this machine, scanned once and then cached.
-void BM_DesktopEntryForExecutable(benchmark::State& state)
-{
+void BM_DesktopEntryForExecutable(benchmark::State& state) {
     DesktopEntries::all();
     for (auto _ : state)
         benchmark::DoNotOptimize(DesktopEntries::forExecutable("/usr/bin/no-such-program"));

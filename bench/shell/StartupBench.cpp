@@ -30,9 +30,8 @@ struct FreeDeleter {
 
 // A connection that hears every top-level window that maps.
 class MapWatcher {
-public:
-    MapWatcher() : c_(xcb_connect(nullptr, nullptr))
-    {
+  public:
+    MapWatcher() : c_(xcb_connect(nullptr, nullptr)) {
         if (xcb_connection_has_error(c_))
             return;
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
@@ -46,15 +45,13 @@ public:
     bool ok() const { return root_ != XCB_WINDOW_NONE; }
 
     // Drops what arrived before the launch.
-    void drain()
-    {
+    void drain() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c_))
             std::free(event);
     }
 
     // When the next managed (not override-redirect) top-level window mapped.
-    std::optional<Clock::time_point> waitForMap(std::chrono::seconds timeout)
-    {
+    std::optional<Clock::time_point> waitForMap(std::chrono::seconds timeout) {
         const auto deadline = Clock::now() + timeout;
         while (Clock::now() < deadline) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
@@ -72,13 +69,12 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     xcb_connection_t* c_;
     xcb_window_t root_ = XCB_WINDOW_NONE;
 };
 
-pid_t spawn(std::vector<std::string> command)
-{
+pid_t spawn(std::vector<std::string> command) {
     std::vector<char*> argv;
     for (auto& part : command)
         argv.push_back(part.data());
@@ -94,15 +90,13 @@ pid_t spawn(std::vector<std::string> command)
     return error == 0 ? pid : -1;
 }
 
-void stop(pid_t pid)
-{
+void stop(pid_t pid) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
 
 // One launch per iteration; the reported time is start to map.
-void timeLaunches(benchmark::State& state, const std::vector<std::string>& command, bool freshProfile)
-{
+void timeLaunches(benchmark::State& state, const std::vector<std::string>& command, bool freshProfile) {
     MapWatcher watcher;
     if (!watcher.ok()) {
         state.SkipWithError("no X display");
@@ -134,13 +128,11 @@ void timeLaunches(benchmark::State& state, const std::vector<std::string>& comma
     }
 }
 
-void BM_PaneprobeStartToMainWindow(benchmark::State& state)
-{
+void BM_PaneprobeStartToMainWindow(benchmark::State& state) {
     timeLaunches(state, {PANEPROBE_APP_EXECUTABLE}, true);
 }
 
-void BM_XmessageStartToWindow(benchmark::State& state)
-{
+void BM_XmessageStartToWindow(benchmark::State& state) {
     timeLaunches(state, {"/usr/bin/xmessage", "Paneprobe startup benchmark"}, false);
 }
 

@@ -26,7 +26,8 @@ const std::vector<std::pair<const char*, std::function<void(AppSettings&)>>>& fi
         {"showMenuBarIcon", [](AppSettings& s) { s.showMenuBarIcon = true; }},
         {"hideDockIconInMenuBarMode", [](AppSettings& s) { s.hideDockIconInMenuBarMode = true; }},
         {"launchAtLogin", [](AppSettings& s) { s.launchAtLogin = true; }},
-        {"keepRunningAfterLastWindowClosed", [](AppSettings& s) { s.keepRunningAfterLastWindowClosed = true; }},
+        {"keepRunningAfterLastWindowClosed",
+         [](AppSettings& s) { s.keepRunningAfterLastWindowClosed = true; }},
         {"defaultInspectionMode", [](AppSettings& s) { s.defaultInspectionMode = InspectionMode::timed; }},
         {"timedDelaySeconds", [](AppSettings& s) { s.timedDelaySeconds = 10; }},
         {"highlightColor", [](AppSettings& s) { s.highlightColor = HighlightColor::green; }},
@@ -37,7 +38,10 @@ const std::vector<std::pair<const char*, std::function<void(AppSettings&)>>>& fi
         {"includeDesktopElements", [](AppSettings& s) { s.includeDesktopElements = true; }},
         {"rankingPreference", [](AppSettings& s) { s.rankingPreference = RankingPreference::smallest; }},
         {"globalShortcutEnabled", [](AppSettings& s) { s.globalShortcutEnabled = true; }},
-        {"globalShortcut", [](AppSettings& s) { s.globalShortcut = HotKeySpec{0, 256, "⌘A"}; }},
+        {"globalShortcut",
+         [](AppSettings& s) {
+             s.globalShortcut = HotKeySpec{0, 256, "⌘A"};
+         }},
         {"autoRefreshInterval", [](AppSettings& s) { s.autoRefreshInterval = 10.0; }},
         {"showAdvancedProperties", [](AppSettings& s) { s.showAdvancedProperties = true; }},
         {"defaultExportFormat", [](AppSettings& s) { s.defaultExportFormat = ReportFormat::json; }},
@@ -146,19 +150,20 @@ TEST(AppSettings, Normalisation) {
         double wantInterval;
     };
     const Case cases[] = {
-        {4, 3.0, 2.0, 5, 3.0, 2.0},    {10, 3.0, 2.0, 10, 3.0, 2.0},  {3, 3.0, 2.0, 3, 3.0, 2.0},
-        {0, 3.0, 2.0, 5, 3.0, 2.0},    {-5, 3.0, 2.0, 5, 3.0, 2.0},   {7, 0.5, 2.0, 5, 1.0, 2.0},
-        {5, 12.0, 2.0, 5, 8.0, 2.0},   {5, kNaN, 2.0, 5, 3.0, 2.0},    {5, kInf, 2.0, 5, 3.0, 2.0},
-        {5, -kInf, 2.0, 5, 3.0, 2.0},   {5, 2.5, 2.0, 5, 2.5, 2.0},    {5, 1.0, 2.0, 5, 1.0, 2.0},
-        {5, 8.0, 2.0, 5, 8.0, 2.0},    {5, -1.0, 2.0, 5, 1.0, 2.0},   {5, 3.0, 3.0, 5, 3.0, 2.0},
-        {5, 3.0, 10.0, 5, 3.0, 10.0},  {5, 3.0, 1.0, 5, 3.0, 1.0},    {5, 3.0, 5.0, 5, 3.0, 5.0},
-        {5, 3.0, kNaN, 5, 3.0, 2.0},    {5, 3.0, kInf, 5, 3.0, 2.0},    {5, 3.0, 0.0, 5, 3.0, 2.0},
+        {4, 3.0, 2.0, 5, 3.0, 2.0},       {10, 3.0, 2.0, 10, 3.0, 2.0}, {3, 3.0, 2.0, 3, 3.0, 2.0},
+        {0, 3.0, 2.0, 5, 3.0, 2.0},       {-5, 3.0, 2.0, 5, 3.0, 2.0},  {7, 0.5, 2.0, 5, 1.0, 2.0},
+        {5, 12.0, 2.0, 5, 8.0, 2.0},      {5, kNaN, 2.0, 5, 3.0, 2.0},  {5, kInf, 2.0, 5, 3.0, 2.0},
+        {5, -kInf, 2.0, 5, 3.0, 2.0},     {5, 2.5, 2.0, 5, 2.5, 2.0},   {5, 1.0, 2.0, 5, 1.0, 2.0},
+        {5, 8.0, 2.0, 5, 8.0, 2.0},       {5, -1.0, 2.0, 5, 1.0, 2.0},  {5, 3.0, 3.0, 5, 3.0, 2.0},
+        {5, 3.0, 10.0, 5, 3.0, 10.0},     {5, 3.0, 1.0, 5, 3.0, 1.0},   {5, 3.0, 5.0, 5, 3.0, 5.0},
+        {5, 3.0, kNaN, 5, 3.0, 2.0},      {5, 3.0, kInf, 5, 3.0, 2.0},  {5, 3.0, 0.0, 5, 3.0, 2.0},
         {5, 3.0, 1.0000001, 5, 3.0, 2.0},
     };
     for (const Case& c : cases) {
         // Every other field away from its default, to see that it survives.
         AppSettings s;
-        for (const auto& change : fieldChanges()) change.second(s);
+        for (const auto& change : fieldChanges())
+            change.second(s);
         s.timedDelaySeconds = c.delay;
         s.highlightThickness = c.thickness;
         s.autoRefreshInterval = c.interval;
@@ -196,7 +201,8 @@ TEST(AppSettings, EncodingWritesAllNineteenMembers) {
     ASSERT_TRUE(j);
     ASSERT_TRUE(j->is_object());
     EXPECT_EQ(j->size(), 19u);
-    for (const auto& change : fieldChanges()) EXPECT_TRUE(j->contains(change.first)) << change.first;
+    for (const auto& change : fieldChanges())
+        EXPECT_TRUE(j->contains(change.first)) << change.first;
 
     EXPECT_EQ(j->at("showMenuBarIcon"), json(false));
     EXPECT_TRUE(j->at("timedDelaySeconds").is_number_integer());
@@ -252,7 +258,8 @@ TEST(AppSettings, DecodingIsTolerantMemberByMember) {
     auto standard = [](AppSettings&) {};
     const Case cases[] = {
         {R"({})", standard},
-        {R"({"timedDelaySeconds":"7","showMenuBarIcon":true})", [](AppSettings& s) { s.showMenuBarIcon = true; }},
+        {R"({"timedDelaySeconds":"7","showMenuBarIcon":true})",
+         [](AppSettings& s) { s.showMenuBarIcon = true; }},
         {R"({"highlightColor":"purple","showFloatingInfo":false})",
          [](AppSettings& s) { s.showFloatingInfo = false; }},
         {R"({"rankingPreference":"random","includeDesktopElements":true})",
@@ -298,9 +305,13 @@ TEST(AppSettings, DecodingIsTolerantMemberByMember) {
         {R"({"globalShortcut":{"keyCode":0,"modifiers":256,"display":5}})", standard},
         {R"({"globalShortcut":"⌘A"})", standard},
         {R"({"globalShortcut":{"keyCode":0,"modifiers":256,"display":"⌘A","extra":1}})",
-         [](AppSettings& s) { s.globalShortcut = HotKeySpec{0, 256, "⌘A"}; }},
+         [](AppSettings& s) {
+             s.globalShortcut = HotKeySpec{0, 256, "⌘A"};
+         }},
         {R"({"globalShortcut":{"keyCode":4294967295,"modifiers":0,"display":""}})",
-         [](AppSettings& s) { s.globalShortcut = HotKeySpec{4294967295u, 0, ""}; }},
+         [](AppSettings& s) {
+             s.globalShortcut = HotKeySpec{4294967295u, 0, ""};
+         }},
     };
     for (const Case& c : cases) {
         AppSettings want;

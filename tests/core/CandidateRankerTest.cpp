@@ -348,9 +348,8 @@ TEST(CandidateRankerScore, BalancedAdjustments) {
     };
     for (const auto& c : cases) {
         WindowTraits traits = WindowClassifier::traits(c.window, c.owner, mainDisplay);
-        auto [score, reasons] =
-            CandidateRanker::score(c.window, traits, 0, mainDisplay, RankingPreference::balanced,
-                                   PlatformWording::macOS());
+        auto [score, reasons] = CandidateRanker::score(c.window, traits, 0, mainDisplay,
+                                                       RankingPreference::balanced, PlatformWording::macOS());
         EXPECT_NEAR(score, c.score, 1e-9) << c.name;
         EXPECT_EQ(reasons, c.reasons) << c.name;
     }

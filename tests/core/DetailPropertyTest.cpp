@@ -10,7 +10,8 @@ using Sensitivity = DetailProperty::Sensitivity;
 
 namespace {
 
-DetailProperty make(std::optional<std::string> value, Source source, std::optional<std::string> note = std::nullopt) {
+DetailProperty make(std::optional<std::string> value, Source source,
+                    std::optional<std::string> note = std::nullopt) {
     return DetailProperty("window.title", "Title", std::move(value), source, Section::window, std::move(note),
                           Sensitivity::title, false);
 }
@@ -41,8 +42,10 @@ TEST(DetailProperty, AbsentValueIsAlwaysUnavailable) {
 
 TEST(DetailProperty, RawValues) {
     std::vector<std::string_view> titles;
-    for (auto section : DetailProperty::allSections) titles.push_back(rawValue(section));
-    EXPECT_EQ(titles, (std::vector<std::string_view>{"Window", "Application", "Process", "Code signing", "Display"}));
+    for (auto section : DetailProperty::allSections)
+        titles.push_back(rawValue(section));
+    EXPECT_EQ(titles,
+              (std::vector<std::string_view>{"Window", "Application", "Process", "Code signing", "Display"}));
     EXPECT_EQ(DetailProperty::sectionFromRawValue("Code signing"), Section::signing);
     EXPECT_EQ(DetailProperty::sectionFromRawValue("signing"), std::nullopt);
     EXPECT_EQ(DetailProperty::sourceFromRawValue("inferred"), Source::inferred);
@@ -67,7 +70,8 @@ TEST(DetailProperty, EqualityAndHashCoverEveryField) {
     add("note", [](auto& p) { p.note.reset(); });
     add("sensitivity", [](auto& p) { p.sensitivity = Sensitivity::none; });
     add("advanced", [](auto& p) { p.advanced = true; });
-    for (const auto& [name, p] : changed) EXPECT_NE(p, base) << name;
+    for (const auto& [name, p] : changed)
+        EXPECT_NE(p, base) << name;
 
     DetailProperty composed = base, decomposed = base;
     composed.value = "/Users/Ren\u00e9";
@@ -79,8 +83,8 @@ TEST(DetailProperty, EqualityAndHashCoverEveryField) {
 }
 
 TEST(DetailProperty, JsonForm) {
-    DetailProperty bare("signing.team", "Team", std::nullopt, Source::reported, Section::signing, std::nullopt,
-                        Sensitivity::none, true);
+    DetailProperty bare("signing.team", "Team", std::nullopt, Source::reported, Section::signing,
+                        std::nullopt, Sensitivity::none, true);
     nlohmann::ordered_json ordered = bare;
     EXPECT_EQ(ordered.dump(),
               R"({"key":"signing.team","label":"Team","source":"unavailable","section":"Code signing",)"

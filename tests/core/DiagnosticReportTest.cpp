@@ -15,8 +15,8 @@ namespace {
 DetailProperty property(std::string key, std::string label, std::optional<std::string> value, Source source,
                         Section section, std::optional<std::string> note = std::nullopt,
                         Sensitivity sensitivity = Sensitivity::none) {
-    return DetailProperty(std::move(key), std::move(label), std::move(value), source, section, std::move(note),
-                          sensitivity, false);
+    return DetailProperty(std::move(key), std::move(label), std::move(value), source, section,
+                          std::move(note), sensitivity, false);
 }
 
 system_clock::time_point sampleDate() {
@@ -25,8 +25,9 @@ system_clock::time_point sampleDate() {
 
 // Made on the original platform, whose wording the renderings are tested in.
 DiagnosticReport emptyReport(bool redacted = false) {
-    return DiagnosticReport{"Paneprobe 1.0 (7)", sampleDate(), "Debian 12", "Editor — window 42", {}, {}, {},
-                            redacted, &PlatformWording::macOS()};
+    return DiagnosticReport{
+        "Paneprobe 1.0 (7)",      sampleDate(), "Debian 12", "Editor — window 42", {}, {}, {}, redacted,
+        &PlatformWording::macOS()};
 }
 
 // Sections deliberately out of order, with the characters the renderings escape.
@@ -52,32 +53,33 @@ DiagnosticReport sampleReport() {
 } // namespace
 
 TEST(ReportRenderer, TextOfAFullReport) {
-    EXPECT_EQ(ReportRenderer::text(sampleReport()), "Paneprobe diagnostic report – Editor — window 42\n"
-                                                    "Generated: 2026-03-04T05:06:07Z by Paneprobe 1.0 (7) on macOS "
-                                                    "Debian 12\n"
-                                                    "\n"
-                                                    "[Window]\n"
-                                                    "Title: a|b`c\\d\n"
-                                                    "Layer: 0\n"
-                                                    "\n"
-                                                    "[Application]\n"
-                                                    "Name|x\\y: Editor (inferred) – from WM_CLASS\n"
-                                                    "\n"
-                                                    "[Process]\n"
-                                                    "User: Unavailable – no access\n"
-                                                    "\n"
-                                                    "[Display]\n"
-                                                    "Display: Built-in\n"
-                                                    "\n"
-                                                    "[Observations]\n"
-                                                    "- Two windows share these bounds.\n"
-                                                    "- Line one\nline | two\n"
-                                                    "\n"
-                                                    "[Windows at the inspected point, front to back]\n"
-                                                    "- #42 Editor (PID 500) X=0, Y=0, 800 × 600, layer 0, alpha "
-                                                    "1.0, Normal window\n"
-                                                    "- #7 Desk|top (PID 1) X=0, Y=0, 1920 × 1080, layer "
-                                                    "-2147483623, alpha 0.25, Desktop\n");
+    EXPECT_EQ(ReportRenderer::text(sampleReport()),
+              "Paneprobe diagnostic report – Editor — window 42\n"
+              "Generated: 2026-03-04T05:06:07Z by Paneprobe 1.0 (7) on macOS "
+              "Debian 12\n"
+              "\n"
+              "[Window]\n"
+              "Title: a|b`c\\d\n"
+              "Layer: 0\n"
+              "\n"
+              "[Application]\n"
+              "Name|x\\y: Editor (inferred) – from WM_CLASS\n"
+              "\n"
+              "[Process]\n"
+              "User: Unavailable – no access\n"
+              "\n"
+              "[Display]\n"
+              "Display: Built-in\n"
+              "\n"
+              "[Observations]\n"
+              "- Two windows share these bounds.\n"
+              "- Line one\nline | two\n"
+              "\n"
+              "[Windows at the inspected point, front to back]\n"
+              "- #42 Editor (PID 500) X=0, Y=0, 800 × 600, layer 0, alpha "
+              "1.0, Normal window\n"
+              "- #7 Desk|top (PID 1) X=0, Y=0, 1920 × 1080, layer "
+              "-2147483623, alpha 0.25, Desktop\n");
 }
 
 TEST(ReportRenderer, MarkdownOfAFullReport) {
@@ -166,7 +168,8 @@ TEST(ReportRenderer, MarkdownEscaping) {
     // Every kind of line break keeps a row on one line.
     r = emptyReport();
     r.properties = {property("k", "a\r\nb\rc", "x\r\ny\rz\nw", Source::inferred, Section::window, "n\r\no")};
-    EXPECT_NE(ReportRenderer::markdown(r).find("| a b c | `x y z w` | inferred – n o |\n"), std::string::npos);
+    EXPECT_NE(ReportRenderer::markdown(r).find("| a b c | `x y z w` | inferred – n o |\n"),
+              std::string::npos);
 }
 
 TEST(ReportRenderer, AlphaText) {
@@ -174,15 +177,17 @@ TEST(ReportRenderer, AlphaText) {
         double value;
         const char* text;
     };
-    const Case cases[] = {{1, "1.0"},    {0, "0.0"},     {0.5, "0.50"},  {0.3, "0.30"},   {0.25, "0.25"},
-                          {2.5, "2.50"}, {-1, "-1.0"},   {0.999, "1.00"}, {0.996, "1.00"}, {0.994, "0.99"},
-                          {1e6, "1000000.0"}};
-    for (const auto& c : cases) EXPECT_EQ(ReportRenderer::fmt(c.value), c.text) << c.value;
+    const Case cases[] = {{1, "1.0"},      {0, "0.0"},      {0.5, "0.50"},     {0.3, "0.30"},
+                          {0.25, "0.25"},  {2.5, "2.50"},   {-1, "-1.0"},      {0.999, "1.00"},
+                          {0.996, "1.00"}, {0.994, "0.99"}, {1e6, "1000000.0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ReportRenderer::fmt(c.value), c.text) << c.value;
 }
 
 TEST(ReportRenderer, Json) {
     DiagnosticReport r = sampleReport();
-    r.properties.push_back(property("process.path", "Path", "/usr/bin/x", Source::reported, Section::process));
+    r.properties.push_back(
+        property("process.path", "Path", "/usr/bin/x", Source::reported, Section::process));
     std::string out = ReportRenderer::json(r);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), '\n');
@@ -220,8 +225,10 @@ TEST(ReportRenderer, SystemOfEachPlatform) {
     here.wording = &PlatformWording::linuxDesktop();
     here.macOS = "Debian GNU/Linux 12 (bookworm), kernel 6.1.0";
     const std::string on = " by Paneprobe 1.0 (7) on Debian GNU/Linux 12 (bookworm), kernel 6.1.0";
-    EXPECT_NE(ReportRenderer::text(here).find("Generated: 2026-03-04T05:06:07Z" + on + "\n"), std::string::npos);
-    EXPECT_NE(ReportRenderer::markdown(here).find("Generated 2026-03-04T05:06:07Z" + on + ".\n"), std::string::npos);
+    EXPECT_NE(ReportRenderer::text(here).find("Generated: 2026-03-04T05:06:07Z" + on + "\n"),
+              std::string::npos);
+    EXPECT_NE(ReportRenderer::markdown(here).find("Generated 2026-03-04T05:06:07Z" + on + ".\n"),
+              std::string::npos);
 
     const auto json = nlohmann::json::parse(ReportRenderer::json(here));
     EXPECT_EQ(json.at("system"), here.macOS);
@@ -243,19 +250,21 @@ TEST(ReportRenderer, JsonThatCannotBeEncodedIsAnEmptyObject) {
     };
     add("subject", [](auto& r) { r.subject = "bad \xff byte"; });
     add("insight", [](auto& r) { r.insights.push_back("\xc3"); });
-    add("property value", [](auto& r) { r.properties[0].value = "\xed\xa0\x80"; }); // a surrogate
+    add("property value", [](auto& r) { r.properties[0].value = "\xed\xa0\x80"; });  // a surrogate
     add("neighbour owner", [](auto& r) { r.windowsAtPoint[0].owner = "\xc0\xaf"; }); // overlong "/"
     add("NaN alpha", [](auto& r) { r.windowsAtPoint[1].alpha = std::nan(""); });
     add("infinite alpha", [](auto& r) { r.windowsAtPoint[1].alpha = HUGE_VAL; });
-    for (const auto& [name, report] : cases) EXPECT_EQ(ReportRenderer::json(report), "{}") << name;
+    for (const auto& [name, report] : cases)
+        EXPECT_EQ(ReportRenderer::json(report), "{}") << name;
 }
 
 TEST(ReportRenderer, Lines) {
     EXPECT_EQ(ReportRenderer::lines({}), "");
-    EXPECT_EQ(ReportRenderer::lines({property("a", "Name", "Editor", Source::reported, Section::application, "n"),
-                                     property("b", "Kind", "Regular", Source::inferred, Section::application, "m"),
-                                     property("c", "User", std::nullopt, Source::reported, Section::process)}),
-              "Name: Editor\nKind: Regular (inferred)\nUser: Unavailable");
+    EXPECT_EQ(
+        ReportRenderer::lines({property("a", "Name", "Editor", Source::reported, Section::application, "n"),
+                               property("b", "Kind", "Regular", Source::inferred, Section::application, "m"),
+                               property("c", "User", std::nullopt, Source::reported, Section::process)}),
+        "Name: Editor\nKind: Regular (inferred)\nUser: Unavailable");
 }
 
 TEST(DiagnosticReport, Applying) {
@@ -263,8 +272,8 @@ TEST(DiagnosticReport, Applying) {
     r.generator = "Paneprobe for sam";
     r.macOS = "sam OS";
     r.subject = "sam's Editor — window 42";
-    r.properties = {property("window.title", "Title", "Notes of sam", Source::reported, Section::window, "sam",
-                            Sensitivity::title),
+    r.properties = {property("window.title", "Title", "Notes of sam", Source::reported, Section::window,
+                             "sam", Sensitivity::title),
                     property("process.path", "Path", "/home/sam/bin/ed", Source::reported, Section::process)};
     r.insights = {"Owned by Sam Roe"};
     r.windowsAtPoint = {{1, 2, "sam", "X=0, Y=0, sam", 0, 1, "sam"}};
@@ -284,7 +293,8 @@ TEST(DiagnosticReport, Applying) {
     EXPECT_EQ(redacted.properties[0].note, "sam");
     EXPECT_EQ(redacted.properties[1].value, "~/bin/ed");
     EXPECT_EQ(redacted.insights, std::vector<std::string>{"Owned by [user]"});
-    EXPECT_EQ(redacted.windowsAtPoint[0], (DiagnosticReport::Neighbour{1, 2, "[user]", "X=0, Y=0, sam", 0, 1, "sam"}));
+    EXPECT_EQ(redacted.windowsAtPoint[0],
+              (DiagnosticReport::Neighbour{1, 2, "[user]", "X=0, Y=0, sam", 0, 1, "sam"}));
 
     // Any option on marks the report, even when nothing in it changed.
     DiagnosticReport untouched = emptyReport().applying(Redactor({false, false, true}, "/nowhere", "nobody"));
@@ -309,9 +319,9 @@ TEST(DiagnosticReport, Iso8601Dates) {
     }
     EXPECT_EQ(parseIso8601("2026-03-04T06:06:07+01:00"), sys_days{2026y / 3 / 4} + 5h + 6min + 7s);
     EXPECT_EQ(parseIso8601("2026-03-04T04:36:07-00:30"), sys_days{2026y / 3 / 4} + 5h + 6min + 7s);
-    for (const char* bad : {"", "2026-03-04", "2026-03-04T05:06:07", "2026-02-30T05:06:07Z", "2026-03-04T24:00:00Z",
-                            "2026-03-04 05:06:07Z", "2026-03-04T05:06:07.5Z", "2026-03-04T05:06:07+0100",
-                            "9999-12-31T23:59:59Z", "2026-03-04T05:06:07Zx"}) {
+    for (const char* bad : {"", "2026-03-04", "2026-03-04T05:06:07", "2026-02-30T05:06:07Z",
+                            "2026-03-04T24:00:00Z", "2026-03-04 05:06:07Z", "2026-03-04T05:06:07.5Z",
+                            "2026-03-04T05:06:07+0100", "9999-12-31T23:59:59Z", "2026-03-04T05:06:07Zx"}) {
         EXPECT_EQ(parseIso8601(bad), std::nullopt) << bad;
     }
 }

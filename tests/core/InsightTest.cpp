@@ -40,13 +40,15 @@ InsightContext contextFor(const WindowInfo& window, std::vector<WindowInfo> all 
 
 std::vector<Kind> kinds(const std::vector<Insight>& insights) {
     std::vector<Kind> out;
-    for (const Insight& i : insights) out.push_back(i.kind);
+    for (const Insight& i : insights)
+        out.push_back(i.kind);
     return out;
 }
 
 std::optional<Insight> find(const std::vector<Insight>& insights, Kind kind) {
     for (const Insight& i : insights) {
-        if (i.kind == kind) return i;
+        if (i.kind == kind)
+            return i;
     }
     return std::nullopt;
 }
@@ -67,10 +69,11 @@ TEST(InsightEngine, IdenticalBoundsNamesTheTwinCount) {
 
     auto two = originalInsights(contextFor(a, {a, b}));
     ASSERT_FALSE(two.empty());
-    EXPECT_EQ(two.front(), (Insight{Kind::identicalBounds,
-                                    "Two windows from Notes occupy identical screen coordinates (X=100, Y=80.5, "
-                                    "400 \u00D7 300).",
-                                    "square.on.square"}));
+    EXPECT_EQ(two.front(),
+              (Insight{Kind::identicalBounds,
+                       "Two windows from Notes occupy identical screen coordinates (X=100, Y=80.5, "
+                       "400 \u00D7 300).",
+                       "square.on.square"}));
 
     auto three = originalInsights(contextFor(b, {a, b, c}));
     ASSERT_FALSE(three.empty());
@@ -108,9 +111,10 @@ TEST(InsightEngine, OverlapAtPoint) {
         auto overlap = find(originalInsights(context), Kind::overlapAtPoint);
         EXPECT_EQ(overlap.has_value(), c.applies) << c.windowsAtPoint.value_or(-1);
         if (overlap) {
-            EXPECT_EQ(overlap->message, std::to_string(*c.windowsAtPoint) +
-                                            " windows overlap at the inspected point. Bounds overlap does not mean "
-                                            "every window is visible or receives clicks there.");
+            EXPECT_EQ(overlap->message,
+                      std::to_string(*c.windowsAtPoint) +
+                          " windows overlap at the inspected point. Bounds overlap does not mean "
+                          "every window is visible or receives clicks there.");
             EXPECT_EQ(overlap->symbol, "square.3.layers.3d");
         }
     }
@@ -132,8 +136,9 @@ TEST(InsightEngine, NoTitleSentenceDependsOnTitlePermission) {
         context.titlesAvailable = false;
         auto withheld = find(originalInsights(context), Kind::noTitle);
         ASSERT_TRUE(withheld);
-        EXPECT_EQ(withheld->message, "This window has no available title. This may be intentional or related to "
-                                     "macOS privacy permissions (Screen Recording).");
+        EXPECT_EQ(withheld->message,
+                  "This window has no available title. This may be intentional or related to "
+                  "macOS privacy permissions (Screen Recording).");
     }
 }
 
@@ -149,34 +154,47 @@ TEST(InsightEngine, SingleKindMessages) {
         return w;
     };
     const Case cases[] = {
-        {"small", with([](WindowInfo& w) { w.bounds = Rect(300, 300, 20, 15.5); }),
+        {"small",
+         with([](WindowInfo& w) { w.bounds = Rect(300, 300, 20, 15.5); }),
          {Kind::small, "This window is unusually small (20 \u00D7 15.5 points).",
           "arrow.down.right.and.arrow.up.left"}},
-        {"small, negative size", with([](WindowInfo& w) { w.bounds = Rect(320, 315.5, -20, -15.5); }),
+        {"small, negative size",
+         with([](WindowInfo& w) { w.bounds = Rect(320, 315.5, -20, -15.5); }),
          {Kind::small, "This window is unusually small (20 \u00D7 15.5 points).",
           "arrow.down.right.and.arrow.up.left"}},
-        {"beyond displays", with([](WindowInfo& w) { w.bounds = Rect(1800, 500, 200, 300); }),
+        {"beyond displays",
+         with([](WindowInfo& w) { w.bounds = Rect(1800, 500, 200, 300); }),
          {Kind::beyondDisplays, "This window extends beyond the available display area.",
           "arrow.up.left.and.arrow.down.right"}},
-        {"nearly transparent", with([](WindowInfo& w) { w.alpha = 0.05; }),
+        {"nearly transparent",
+         with([](WindowInfo& w) { w.alpha = 0.05; }),
          {Kind::transparent, "This window is nearly transparent (alpha 0.05).", "circle.dotted"}},
-        {"nearly transparent, rounded", with([](WindowInfo& w) { w.alpha = 0.0999; }),
+        {"nearly transparent, rounded",
+         with([](WindowInfo& w) { w.alpha = 0.0999; }),
          {Kind::transparent, "This window is nearly transparent (alpha 0.10).", "circle.dotted"}},
-        {"fully transparent", with([](WindowInfo& w) { w.alpha = 0; }),
-         {Kind::transparent, "This window is fully transparent (alpha 0): it may be invisible even when on screen.",
+        {"fully transparent",
+         with([](WindowInfo& w) { w.alpha = 0; }),
+         {Kind::transparent,
+          "This window is fully transparent (alpha 0): it may be invisible even when on screen.",
           "circle.dotted"}},
-        {"negative alpha", with([](WindowInfo& w) { w.alpha = -1; }),
-         {Kind::transparent, "This window is fully transparent (alpha 0): it may be invisible even when on screen.",
+        {"negative alpha",
+         with([](WindowInfo& w) { w.alpha = -1; }),
+         {Kind::transparent,
+          "This window is fully transparent (alpha 0): it may be invisible even when on screen.",
           "circle.dotted"}},
-        {"unusual level", with([](WindowInfo& w) { w.layer = 5; }),
+        {"unusual level",
+         with([](WindowInfo& w) { w.layer = 5; }),
          {Kind::unusualLevel, "This window uses an unusual window layer (5).", "square.stack.3d.up"}},
-        {"unusual negative level", with([](WindowInfo& w) { w.layer = -7; }),
+        {"unusual negative level",
+         with([](WindowInfo& w) { w.layer = -7; }),
          {Kind::unusualLevel, "This window uses an unusual window layer (-7).", "square.stack.3d.up"}},
-        {"off screen", with([](WindowInfo& w) { w.isOnScreen = false; }),
+        {"off screen",
+         with([](WindowInfo& w) { w.isOnScreen = false; }),
          {Kind::offScreen,
           "macOS reports this window as not on screen (minimised, hidden, in another Space, or not drawn).",
           "rectangle.dashed"}},
-        {"covers display", with([](WindowInfo& w) { w.bounds = Rect(0, 0, 1920, 1080); }),
+        {"covers display",
+         with([](WindowInfo& w) { w.bounds = Rect(0, 0, 1920, 1080); }),
          {Kind::coversDisplay, "This window covers an entire display.", "rectangle.inset.filled"}},
     };
     for (const Case& c : cases) {
@@ -201,7 +219,8 @@ TEST(InsightEngine, BackgroundOwnerOnlyForOnScreenNonDesktopWindows) {
     context.owner.isBackground = true;
     auto background = find(originalInsights(context), Kind::backgroundOwner);
     ASSERT_TRUE(background);
-    EXPECT_EQ(background->message, "This window belongs to a background application (one without a Dock icon).");
+    EXPECT_EQ(background->message,
+              "This window belongs to a background application (one without a Dock icon).");
     EXPECT_EQ(background->symbol, "eye.slash");
 
     WindowInfo desktop = plainWindow();
@@ -246,13 +265,14 @@ TEST(InsightEngine, ListIsInKindOrder) {
     context.displays.clear();
     context.window.isOnScreen = false;
     auto kindsNow = kinds(originalInsights(context));
-    EXPECT_EQ(kindsNow, (std::vector<Kind>{Kind::identicalBounds, Kind::overlapAtPoint, Kind::noTitle, Kind::small,
-                                           Kind::transparent, Kind::unusualLevel, Kind::offScreen}));
+    EXPECT_EQ(kindsNow,
+              (std::vector<Kind>{Kind::identicalBounds, Kind::overlapAtPoint, Kind::noTitle, Kind::small,
+                                 Kind::transparent, Kind::unusualLevel, Kind::offScreen}));
 }
 
 TEST(Insight, KindRawValuesAndCoding) {
-    const char* names[] = {"identicalBounds", "overlapAtPoint", "noTitle",         "small",
-                           "coversDisplay",   "beyondDisplays", "transparent",     "backgroundOwner",
+    const char* names[] = {"identicalBounds", "overlapAtPoint", "noTitle",     "small",
+                           "coversDisplay",   "beyondDisplays", "transparent", "backgroundOwner",
                            "unusualLevel",    "offScreen"};
     ASSERT_EQ(std::size(names), Insight::allKinds.size());
     for (std::size_t i = 0; i < Insight::allKinds.size(); ++i) {
@@ -266,7 +286,8 @@ TEST(Insight, KindRawValuesAndCoding) {
 
     Insight insight{Kind::offScreen, "A sentence.", "rectangle.dashed"};
     nlohmann::json j = insight;
-    EXPECT_EQ(j, nlohmann::json::parse(R"({"kind":"offScreen","message":"A sentence.","symbol":"rectangle.dashed"})"));
+    EXPECT_EQ(j, nlohmann::json::parse(
+                     R"({"kind":"offScreen","message":"A sentence.","symbol":"rectangle.dashed"})"));
     EXPECT_EQ(j.get<Insight>(), insight);
     EXPECT_THROW(nlohmann::json::parse(R"({"kind":"bogus","message":"","symbol":""})").get<Insight>(),
                  nlohmann::json::exception);

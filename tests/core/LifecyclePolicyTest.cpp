@@ -26,12 +26,9 @@ TEST(LifecyclePolicy, Presence) {
         std::vector<std::string> notes;
     };
     const Case cases[] = {
-        {false, false, false, true, false, true, {}},
-        {false, true, false, true, false, true, {note}},
-        {true, true, false, false, true, true, {}},
-        {true, false, false, true, true, true, {}},
-        {false, false, true, true, false, false, {}},
-        {true, true, true, false, true, false, {}},
+        {false, false, false, true, false, true, {}},    {false, true, false, true, false, true, {note}},
+        {true, true, false, false, true, true, {}},      {true, false, false, true, true, true, {}},
+        {false, false, true, true, false, false, {}},    {true, true, true, false, true, false, {}},
         {false, true, true, true, false, false, {note}},
     };
     for (const Case& c : cases) {
@@ -118,9 +115,12 @@ TEST(MenuBarItemName, MigratesTheLegacyPosition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InMemoryUserDefaults defaults;
-        if (c.current) defaults.setObject(currentPosition, *c.current);
-        if (c.legacy) defaults.setObject(legacyPosition, *c.legacy);
-        if (c.legacyVisibility) defaults.setObject(legacyVisible, *c.legacyVisibility);
+        if (c.current)
+            defaults.setObject(currentPosition, *c.current);
+        if (c.legacy)
+            defaults.setObject(legacyPosition, *c.legacy);
+        if (c.legacyVisibility)
+            defaults.setObject(legacyVisible, *c.legacyVisibility);
         defaults.setObject("unrelated", std::string("stays"));
 
         MenuBarItemName::migrateLegacyPosition(defaults);

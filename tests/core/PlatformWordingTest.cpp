@@ -12,7 +12,8 @@ using namespace paneprobe;
 namespace {
 
 // Words that name the original platform or its keyboard.
-const char* const platformWords[] = {"macOS", "Mac ", "Finder", "Dock", "System Settings", "⌘", "⇧", "⌥", "⌃"};
+const char* const platformWords[] = {"macOS", "Mac ", "Finder", "Dock", "System Settings",
+                                     "⌘",     "⇧",    "⌥",      "⌃"};
 // The same glyphs written as escapes in a source.
 const char* const glyphEscapes[] = {"\\u2318", "\\u21E7", "\\u21e7", "\\u2325", "\\u2303"};
 
@@ -50,10 +51,12 @@ std::vector<std::string> stringLiterals(std::string_view source) {
     while (i < source.size()) {
         if (source.compare(i, 2, "//") == 0) {
             i = source.find('\n', i);
-            if (i == std::string_view::npos) break;
+            if (i == std::string_view::npos)
+                break;
         } else if (source.compare(i, 2, "/*") == 0) {
             i = source.find("*/", i + 2);
-            if (i == std::string_view::npos) break;
+            if (i == std::string_view::npos)
+                break;
             i += 2;
         } else if (source[i] == '\'') {
             // A digit separator (1'000) is no character literal.
@@ -62,21 +65,25 @@ std::vector<std::string> stringLiterals(std::string_view source) {
                 continue;
             }
             for (++i; i < source.size() && source[i] != '\''; ++i) {
-                if (source[i] == '\\') ++i;
+                if (source[i] == '\\')
+                    ++i;
             }
             ++i;
         } else if (source[i] == 'R' && i + 1 < source.size() && source[i + 1] == '"') {
             const std::size_t open = source.find('(', i + 2);
-            if (open == std::string_view::npos) break;
+            if (open == std::string_view::npos)
+                break;
             const std::string close = ")" + std::string(source.substr(i + 2, open - i - 2)) + "\"";
             const std::size_t end = source.find(close, open + 1);
-            if (end == std::string_view::npos) break;
+            if (end == std::string_view::npos)
+                break;
             literals.emplace_back(source.substr(open + 1, end - open - 1));
             i = end + close.size();
         } else if (source[i] == '"') {
             std::string literal;
             for (++i; i < source.size() && source[i] != '"'; ++i) {
-                if (source[i] == '\\' && i + 1 < source.size()) literal += source[i++];
+                if (source[i] == '\\' && i + 1 < source.size())
+                    literal += source[i++];
                 literal += source[i];
             }
             literals.push_back(std::move(literal));
@@ -93,7 +100,8 @@ std::vector<std::string> platformWordsIn(std::string_view source) {
     std::vector<std::string> found;
     for (const std::string& literal : stringLiterals(source)) {
         for (const char* word : platformWords) {
-            if (containsWord(literal, word)) found.push_back(word + std::string(" in \"") + literal + "\"");
+            if (containsWord(literal, word))
+                found.push_back(word + std::string(" in \"") + literal + "\"");
         }
         for (const char* escape : glyphEscapes) {
             if (literal.find(escape) != std::string::npos) {
@@ -114,7 +122,8 @@ TEST(PlatformWording, OriginalPlatformTextsAsWritten) {
         {w.hiddenWindowsNote, "Not every hidden window or Space is reported by macOS."},
         {w.hiddenWindowsHelp,
          "macOS reports windows of the current Spaces and many off-screen windows, but not necessarily every "
-         "minimised window, every window in other Spaces, or windows of other users. \u201COn screen\u201D means "
+         "minimised window, every window in other Spaces, or windows of other users. \u201COn screen\u201D "
+         "means "
          "not minimised or hidden \u2013 the window may still be covered or fully transparent."},
         {w.panelLayer, "Dock"},
         {fill(w.sizeWithUnit, {"100 × 132"}), "100 × 132 points"},
@@ -138,13 +147,14 @@ TEST(PlatformWording, OriginalPlatformTextsAsWritten) {
         {fill(w.ownProcess, {w.keys.quit}), "This is Paneprobe itself. Use Quit Paneprobe (⌘Q)."},
         {fill(w.criticalComponent, {"Dock"}),
          "Dock is a critical macOS component. Quitting it could log you out or make your Mac unresponsive."},
-        {fill(w.systemPart, {"cfprefsd"}), "cfprefsd is part of macOS. Paneprobe does not quit system components."},
+        {fill(w.systemPart, {"cfprefsd"}),
+         "cfprefsd is part of macOS. Paneprobe does not quit system components."},
         {w.systemComponentLabel, "macOS component"},
         {w.regularPolicy, "Regular (Dock app)"},
         {w.accessoryPolicy, "Accessory (no Dock icon)"},
         {w.notInBundle, "Not in the bundle's Info.plist"},
-        {w.loginItemUnavailable,
-         "macOS could not register this copy of Paneprobe. Move it to the Applications folder and try again."},
+        {w.loginItemUnavailable, "macOS could not register this copy of Paneprobe. Move it to the "
+                                 "Applications folder and try again."},
         {w.loginItemApproval, "Waiting for approval in System Settings › General › Login Items."},
         {w.openLoginItems, "Open Login Items Settings"},
         {fill(w.systemVersion, {"14.2.1"}), "macOS 14.2.1"},
@@ -152,39 +162,46 @@ TEST(PlatformWording, OriginalPlatformTextsAsWritten) {
         {w.revealInFileViewer, "Reveal in Finder"},
         {w.revealHelp, "Show the application (or its executable) in Finder."},
         {w.revealExecutable, "Reveal Executable in Finder"},
-        {fill(w.presentationFooter, {w.keys.quit}),
-         "By default Paneprobe is a regular app: it appears in the Dock while open and quits when you close its "
-         "window. ⌘Q always quits completely."},
+        {fill(w.presentationFooter, {w.keys.quit}), "By default Paneprobe is a regular app: it appears in "
+                                                    "the Dock while open and quits when you close its "
+                                                    "window. ⌘Q always quits completely."},
         {w.quietStartFooter, "At login Paneprobe starts quietly in the menu bar."},
-        {w.windowStartFooter, "At login Paneprobe opens its window. Turn on the menu bar icon to start quietly instead."},
+        {w.windowStartFooter,
+         "At login Paneprobe opens its window. Turn on the menu bar icon to start quietly instead."},
         {w.showTrayIcon, "Show icon in menu bar"},
         {w.hideTaskbarEntry, "Hide Dock icon while the menu bar icon is shown"},
-        {w.hideTaskbarEntryHelp, "Available only with the menu bar icon, so Paneprobe always stays reachable."},
+        {w.hideTaskbarEntryHelp,
+         "Available only with the menu bar icon, so Paneprobe always stays reachable."},
         {w.taskbarStaysNote, "The Dock icon stays visible while the menu bar icon is off."},
         {fill(w.inspectHelp, {w.keys.inspect}),
          "Hide Paneprobe and inspect the window under the pointer (⇧⌘I). Esc cancels; nothing underneath is "
          "clicked."},
         {fill(w.inspectAgainHelp, {w.keys.inspect}), "Inspect another window (⇧⌘I)"},
-        {w.privacyNote, "No permission is needed to find a window’s owner. Other apps’ window titles need the "
-                        "optional Screen Recording permission."},
+        {w.privacyNote,
+         "No permission is needed to find a window’s owner. Other apps’ window titles need the "
+         "optional Screen Recording permission."},
         {w.localDiagnosticsHelp,
          "Paneprobe reads window and process information on this Mac. Nothing is sent anywhere."},
         {fill(w.refreshHelp, {w.keys.refresh}), "Refresh the window list (⌘R)"},
         {w.systemWindowsToggle, "System windows (menu bar, Dock, Control Center…)"},
         {w.shortcutConflict, "This shortcut is used by another app or by macOS. Choose another one."},
         {fill(w.thicknessValue, {"3"}), "3 pt"},
-        {w.permissionsIntro, "Paneprobe finds window owners, PIDs, window IDs, positions, sizes, layers and opacity "
-                             "with no permission at all. The permissions below are optional."},
-        {w.inputMonitoringNote, "Input Monitoring is never needed: inspection uses an invisible layer that receives "
-                                "the click, and the global shortcut uses the system hot-key service."},
-        {w.screenRecordingDescription,
-         "Lets macOS include other apps' window titles in the window list. Paneprobe never captures screen images."},
-        {w.accessibilityDescription, "Lets Paneprobe close a single window through the app's own close button when "
-                                     "the window can be matched with certainty."},
+        {w.permissionsIntro,
+         "Paneprobe finds window owners, PIDs, window IDs, positions, sizes, layers and opacity "
+         "with no permission at all. The permissions below are optional."},
+        {w.inputMonitoringNote,
+         "Input Monitoring is never needed: inspection uses an invisible layer that receives "
+         "the click, and the global shortcut uses the system hot-key service."},
+        {w.screenRecordingDescription, "Lets macOS include other apps' window titles in the window list. "
+                                       "Paneprobe never captures screen images."},
+        {w.accessibilityDescription,
+         "Lets Paneprobe close a single window through the app's own close button when "
+         "the window can be matched with certainty."},
         {w.openPermissionSettings.value_or(""), "Open System Settings"},
         {fill(w.revokePermission.value_or(""), {"Accessibility"}),
          "To revoke it, turn Paneprobe off in System Settings › Privacy & Security › Accessibility."},
-        {w.modifierGlyphs->control + w.modifierGlyphs->option + w.modifierGlyphs->shift + w.modifierGlyphs->command,
+        {w.modifierGlyphs->control + w.modifierGlyphs->option + w.modifierGlyphs->shift +
+             w.modifierGlyphs->command,
          "⌃⌥⇧⌘"},
     };
     for (const auto& [actual, expected] : cases) {
@@ -263,7 +280,8 @@ auto d = "Macintosh and MacBook";
         "macOS in \"on macOS\"",
     };
     EXPECT_EQ(platformWordsIn(source), expected);
-    EXPECT_EQ(platformWordsIn("auto s = \"⇧⌘I\";"), (std::vector<std::string>{"⌘ in \"⇧⌘I\"", "⇧ in \"⇧⌘I\""}));
+    EXPECT_EQ(platformWordsIn("auto s = \"⇧⌘I\";"),
+              (std::vector<std::string>{"⌘ in \"⇧⌘I\"", "⇧ in \"⇧⌘I\""}));
 }
 
 // Texts that name a platform live in the wording tables alone.

@@ -9,7 +9,8 @@ using namespace paneprobe;
 namespace {
 
 ProcessIdentity full(std::int32_t pid = 42) {
-    return {pid, 1'700'000'000'000'000ULL, "/Applications/Editor.app/Contents/MacOS/Editor", "com.example.editor"};
+    return {pid, 1'700'000'000'000'000ULL, "/Applications/Editor.app/Contents/MacOS/Editor",
+            "com.example.editor"};
 }
 
 } // namespace
@@ -31,7 +32,8 @@ TEST(IdentityValidator, FirstMatchingRuleWins) {
         {"identical", full(), full(), IdentityCheck::same()},
         {"both bundle ids absent", with([](auto& i) { i.bundleIdentifier.reset(); }),
          with([](auto& i) { i.bundleIdentifier.reset(); }), IdentityCheck::same()},
-        {"live bundle id absent", full(), with([](auto& i) { i.bundleIdentifier.reset(); }), IdentityCheck::same()},
+        {"live bundle id absent", full(), with([](auto& i) { i.bundleIdentifier.reset(); }),
+         IdentityCheck::same()},
         {"recorded bundle id absent", with([](auto& i) { i.bundleIdentifier.reset(); }), full(),
          IdentityCheck::same()},
         {"different pid, all else absent", ProcessIdentity{7, {}, {}, {}}, ProcessIdentity{8, {}, {}, {}},
@@ -42,8 +44,7 @@ TEST(IdentityValidator, FirstMatchingRuleWins) {
          IdentityCheck::unverifiable("start time unavailable")},
         {"start time differs", full(), with([](auto& i) { *i.startMicros += 1; }),
          IdentityCheck::replaced("different start time")},
-        {"start time differs before path is looked at", full(),
-         with([](auto& i) {
+        {"start time differs before path is looked at", full(), with([](auto& i) {
              *i.startMicros += 1;
              i.executablePath.reset();
          }),
@@ -58,7 +59,8 @@ TEST(IdentityValidator, FirstMatchingRuleWins) {
         {"path canonically equivalent", with([](auto& i) { i.executablePath = "/Apps/Caf\u00e9"; }),
          with([](auto& i) { i.executablePath = "/Apps/Cafe\u0301"; }), IdentityCheck::same()},
         {"path differs in malformed bytes", with([](auto& i) { i.executablePath = "/x/\xff"; }),
-         with([](auto& i) { i.executablePath = "/x/\xfe"; }), IdentityCheck::replaced("different executable")},
+         with([](auto& i) { i.executablePath = "/x/\xfe"; }),
+         IdentityCheck::replaced("different executable")},
         {"bundle ids differ", full(), with([](auto& i) { i.bundleIdentifier = "com.example.other"; }),
          IdentityCheck::replaced("different bundle identifier")},
     };
@@ -75,7 +77,8 @@ TEST(IdentityCheck, ExplanationsAndIsSame) {
     };
     const Case cases[] = {
         {IdentityCheck::replaced("different PID"),
-         "The process ID now belongs to a different process (different PID). Inspect the window again.", false},
+         "The process ID now belongs to a different process (different PID). Inspect the window again.",
+         false},
         {IdentityCheck::unverifiable("start time unavailable"),
          "Paneprobe could not confirm the process identity (start time unavailable), so the action was not "
          "performed.",
@@ -121,6 +124,8 @@ TEST(ProcessIdentity, JsonLeavesOutAbsentFieldsAndRoundTrips) {
     EXPECT_EQ(j, nlohmann::json::parse(R"({"pid": 9, "executablePath": "/usr/bin/x"})"));
     EXPECT_EQ(j.get<ProcessIdentity>(), sparse);
     EXPECT_EQ(nlohmann::json(full()).get<ProcessIdentity>(), full());
-    EXPECT_THROW(nlohmann::json::parse(R"({"startMicros": 1})").get<ProcessIdentity>(), nlohmann::json::exception);
-    EXPECT_THROW(nlohmann::json::parse(R"({"pid": 4294967296})").get<ProcessIdentity>(), nlohmann::json::exception);
+    EXPECT_THROW(nlohmann::json::parse(R"({"startMicros": 1})").get<ProcessIdentity>(),
+                 nlohmann::json::exception);
+    EXPECT_THROW(nlohmann::json::parse(R"({"pid": 4294967296})").get<ProcessIdentity>(),
+                 nlohmann::json::exception);
 }

@@ -28,16 +28,14 @@ TEST(ProtectionPolicy, FirstMatchingRuleWins) {
     };
     const Case cases[] = {
         {"own application", userApp(), std::nullopt},
-        {"pid 0 named kernel_task is a core process",
-         with([](auto& f) {
+        {"pid 0 named kernel_task is a core process", with([](auto& f) {
              f.pid = 0;
              f.name = "kernel_task";
          }),
          "kernel_task is a core macOS process."},
         {"pid 1", with([](auto& f) { f.pid = 1; }), "Editor is a core macOS process."},
         {"negative pid", with([](auto& f) { f.pid = -5; }), "Editor is a core macOS process."},
-        {"own pid with uid absent",
-         with([](auto& f) {
+        {"own pid with uid absent", with([](auto& f) {
              f.pid = f.ownPID;
              f.uid.reset();
          }),
@@ -50,16 +48,14 @@ TEST(ProtectionPolicy, FirstMatchingRuleWins) {
         {"dock in lower case is not critical", with([](auto& f) { f.name = "dock"; }), std::nullopt},
         {"critical name with a trailing blank is not critical", with([](auto& f) { f.name = "Dock "; }),
          std::nullopt},
-        {"uid absent beats a system path",
-         with([](auto& f) {
+        {"uid absent beats a system path", with([](auto& f) {
              f.uid.reset();
              f.executablePath = "/System/Library/CoreServices/Finder";
          }),
          "The owner of this process could not be determined."},
         {"root", with([](auto& f) { f.uid = 0; }),
          "Editor runs as root. Paneprobe never asks for administrator privileges."},
-        {"root even when this application is root",
-         with([](auto& f) {
+        {"root even when this application is root", with([](auto& f) {
              f.uid = 0;
              f.currentUID = 0;
          }),
@@ -113,7 +109,8 @@ TEST(ProtectionPolicy, SystemPaths) {
 }
 
 TEST(ProtectionPolicy, CriticalNamesAreDistinctAndMatchedExactly) {
-    std::set<std::string_view> distinct(ProtectionPolicy::criticalNames.begin(), ProtectionPolicy::criticalNames.end());
+    std::set<std::string_view> distinct(ProtectionPolicy::criticalNames.begin(),
+                                        ProtectionPolicy::criticalNames.end());
     EXPECT_EQ(distinct.size(), ProtectionPolicy::criticalNames.size());
     const SystemProfile& macOS = SystemProfile::macOS();
     EXPECT_TRUE(ProtectionPolicy::isCriticalName("WindowServer", macOS));
@@ -158,7 +155,8 @@ TEST(ProtectionPolicy, LinuxDesktopProfile) {
     for (const auto& c : cases) {
         const ProcessFacts facts{500, c.name, std::string(c.executable), 501, 501, 400, std::nullopt};
         EXPECT_EQ(ProtectionPolicy::evaluate(facts).reason(), c.reason) << c.name;
-        EXPECT_EQ(ProtectionPolicy::evaluate(facts, SystemProfile::linuxDesktop()).reason(), c.reason) << c.name;
+        EXPECT_EQ(ProtectionPolicy::evaluate(facts, SystemProfile::linuxDesktop()).reason(), c.reason)
+            << c.name;
     }
 
     // The running window manager or compositor, whatever it is called.
@@ -171,7 +169,8 @@ TEST(ProtectionPolicy, LinuxDesktopProfile) {
     const ProcessFacts init{1, "systemd", std::string("/lib/systemd/systemd"), 0, 501, 400, std::nullopt};
     EXPECT_EQ(ProtectionPolicy::evaluate(init, session).reason(), "systemd is a core system process.");
     const ProcessFacts own{400, "Paneprobe", std::string("/usr/bin/paneprobe"), 501, 501, 400, std::nullopt};
-    EXPECT_EQ(ProtectionPolicy::evaluate(own, session).reason(), "This is Paneprobe itself. Use Quit Paneprobe (Ctrl+Q).");
+    EXPECT_EQ(ProtectionPolicy::evaluate(own, session).reason(),
+              "This is Paneprobe itself. Use Quit Paneprobe (Ctrl+Q).");
 }
 
 TEST(ProtectionPolicy, ProcessAndExecutableNamesCountAsMuchAsTheDisplayName) {

@@ -74,7 +74,8 @@ TEST(Redactor, TextRule) {
         {namesOnly, "/h", "jos\xe9", {}, "by jos\xe9", "by [user]"},
         // Names are left alone when userNames is off.
         {homeOnly, "/Users/sam", "sam", "Sam Roe", "Sam Roe sam", "Sam Roe sam"},
-        {RedactionOptions::none(), "/Users/sam", "sam", "Sam Roe", "/Users/sam Sam Roe", "/Users/sam Sam Roe"},
+        {RedactionOptions::none(), "/Users/sam", "sam", "Sam Roe", "/Users/sam Sam Roe",
+         "/Users/sam Sam Roe"},
         {all, "/Users/sam", "sam", "Sam Roe", "", ""},
     };
     for (const auto& c : cases) {
@@ -88,10 +89,10 @@ TEST(Redactor, TextRule) {
 // outside a replaced span stays as it was: "Cafe\u0301.txt" and
 // "Caf\u00e9.txt" are two different files on Linux.
 TEST(Redactor, KeepsTheSpellingOutsideReplacedSpans) {
-    const std::string decomposed = "Cafe\xCC\x81";     // "Cafe" + U+0301
-    const std::string composed = "Caf\xC3\xA9";        // "Caf" + U+00E9
-    const std::string zoeDecomposed = "Zoe\xCC\x88";   // "Zoe" + U+0308
-    const std::string zoeComposed = "Zo\xC3\xAB";      // "Zo" + U+00EB
+    const std::string decomposed = "Cafe\xCC\x81";   // "Cafe" + U+0301
+    const std::string composed = "Caf\xC3\xA9";      // "Caf" + U+00E9
+    const std::string zoeDecomposed = "Zoe\xCC\x88"; // "Zoe" + U+0308
+    const std::string zoeComposed = "Zo\xC3\xAB";    // "Zo" + U+00EB
     struct Case {
         const char* name;
         std::string home;
@@ -127,8 +128,10 @@ TEST(Redactor, HomeDirectoryLosesOneTrailingSlash) {
         const char* given;
         const char* stored;
     };
-    const Case cases[] = {{"/Users/u/", "/Users/u"}, {"/Users/u", "/Users/u"}, {"/", ""}, {"", ""}, {"/a//", "/a/"}};
-    for (const auto& c : cases) EXPECT_EQ(Redactor(all, c.given, "u").homeDirectory, c.stored) << c.given;
+    const Case cases[] = {
+        {"/Users/u/", "/Users/u"}, {"/Users/u", "/Users/u"}, {"/", ""}, {"", ""}, {"/a//", "/a/"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Redactor(all, c.given, "u").homeDirectory, c.stored) << c.given;
 }
 
 TEST(Redactor, PropertyRule) {
@@ -143,9 +146,15 @@ TEST(Redactor, PropertyRule) {
         {"title", all, Sensitivity::title, "Budget — /Users/sam", "[redacted title]"},
         {"empty title", all, Sensitivity::title, "", ""},
         {"absent title", all, Sensitivity::title, std::nullopt, std::nullopt},
-        {"title with titles off", {false, true, true}, Sensitivity::title, "Budget — /Users/sam", "Budget — ~"},
-        {"path with full name, names on", namesOnly, Sensitivity::path, "/Volumes/Sam Roe/x", "/Volumes/[user]/x"},
-        {"path with full name, names off", homeOnly, Sensitivity::path, "/Volumes/Sam Roe/x", "/Volumes/Sam Roe/x"},
+        {"title with titles off",
+         {false, true, true},
+         Sensitivity::title,
+         "Budget — /Users/sam",
+         "Budget — ~"},
+        {"path with full name, names on", namesOnly, Sensitivity::path, "/Volumes/Sam Roe/x",
+         "/Volumes/[user]/x"},
+        {"path with full name, names off", homeOnly, Sensitivity::path, "/Volumes/Sam Roe/x",
+         "/Volumes/Sam Roe/x"},
         {"user", all, Sensitivity::user, "sam", "[user]"},
         {"none", all, Sensitivity::none, "/Users/sam/bin/tool", "~/bin/tool"},
         {"all off", RedactionOptions::none(), Sensitivity::title, "Budget /Users/sam", "Budget /Users/sam"},
@@ -170,6 +179,7 @@ TEST(RedactionOptions, ActivityAndJson) {
     nlohmann::json j = RedactionOptions{true, false, true};
     EXPECT_EQ(j, nlohmann::json::parse(R"({"windowTitles": true, "userNames": false, "homePaths": true})"));
     EXPECT_EQ(j.get<RedactionOptions>(), (RedactionOptions{true, false, true}));
-    EXPECT_THROW(nlohmann::json::parse(R"({"windowTitles": true, "userNames": false})").get<RedactionOptions>(),
-                 nlohmann::json::exception);
+    EXPECT_THROW(
+        nlohmann::json::parse(R"({"windowTitles": true, "userNames": false})").get<RedactionOptions>(),
+        nlohmann::json::exception);
 }

@@ -7,10 +7,12 @@ using nlohmann::json;
 
 namespace {
 
-UserDefaults::Data bytes(std::string_view text) { return UserDefaults::Data(text.begin(), text.end()); }
+UserDefaults::Data bytes(std::string_view text) {
+    return UserDefaults::Data(text.begin(), text.end());
+}
 
 class SettingsStoreTest : public testing::Test {
-protected:
+  protected:
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     SettingsStore store{defaults};
 
@@ -78,7 +80,8 @@ TEST_F(SettingsStoreTest, ResetRemovesTheEntry) {
 }
 
 TEST_F(SettingsStoreTest, UndecodableEntriesLoadAsDefaultsAndStay) {
-    for (std::string_view text : {"not json", "", "[1,2]", "\"text\"", "{\"showMenuBarIcon\":", "\xff\xfe{}"}) {
+    for (std::string_view text :
+         {"not json", "", "[1,2]", "\"text\"", "{\"showMenuBarIcon\":", "\xff\xfe{}"}) {
         defaults->setData(SettingsStore::key, bytes(text));
         EXPECT_EQ(store.load(), AppSettings()) << text;
         EXPECT_EQ(defaults->data(SettingsStore::key), bytes(text)) << text;

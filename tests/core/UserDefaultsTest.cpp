@@ -41,7 +41,8 @@ TEST(InMemoryUserDefaults, ConcurrentWritersLoseNothing) {
             }
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     for (int t = 0; t < 4; ++t) {
         for (int i = 0; i < 500; ++i) {
             EXPECT_EQ(defaults.object(std::to_string(t) + "." + std::to_string(i)),

@@ -26,7 +26,8 @@ std::vector<WindowRow> rowsOf(const std::vector<WindowInfo>& windows,
 
 std::vector<std::int64_t> overlapCounts(const std::vector<WindowRow>& rows) {
     std::vector<std::int64_t> out;
-    for (const WindowRow& r : rows) out.push_back(r.overlapCount);
+    for (const WindowRow& r : rows)
+        out.push_back(r.overlapCount);
     return out;
 }
 
@@ -130,7 +131,8 @@ TEST(WindowRowBuilder, OverlapCounts) {
           window(3, 3, Rect(0, 100, 100, 100))},
          {0, 0, 0}},
         {"zero-size window",
-         {window(1, 1, Rect(0, 0, 100, 100)), window(2, 2, Rect(50, 50, 0, 0)), window(3, 3, Rect(50, 0, 0, 100))},
+         {window(1, 1, Rect(0, 0, 100, 100)), window(2, 2, Rect(50, 50, 0, 0)),
+          window(3, 3, Rect(50, 0, 0, 100))},
          {0, 0, 0}},
         {"stacking plays no part, each pair counts once per side",
          {window(1, 1, Rect(0, 0, 500, 500)), window(2, 2, Rect(100, 100, 100, 100)),

@@ -33,7 +33,8 @@ WindowRow rowWithTexts(std::string appName, std::optional<std::string> ownerName
 
 std::vector<std::uint32_t> ids(const std::vector<WindowRow>& rows) {
     std::vector<std::uint32_t> out;
-    for (const WindowRow& r : rows) out.push_back(r.window.id);
+    for (const WindowRow& r : rows)
+        out.push_back(r.window.id);
     return out;
 }
 
@@ -81,9 +82,7 @@ TEST(WindowSearch, MatchesByFilter) {
     };
     const Case cases[] = {
         {"plain on-screen regular window", [](WindowRow&) {}, {F::onScreen, F::regular}},
-        {"off screen",
-         [](WindowRow& r) { r.window.isOnScreen = false; },
-         {F::notOnScreen, F::regular}},
+        {"off screen", [](WindowRow& r) { r.window.isOnScreen = false; }, {F::notOnScreen, F::regular}},
         {"small window",
          [](WindowRow& r) {
              r.traits = WindowTraits::small;
@@ -102,7 +101,9 @@ TEST(WindowSearch, MatchesByFilter) {
              r.category = WindowCategory::system;
          },
          {F::onScreen, F::system}},
-        {"untitled", [](WindowRow& r) { r.traits = WindowTraits::untitled; }, {F::onScreen, F::regular, F::untitled}},
+        {"untitled",
+         [](WindowRow& r) { r.traits = WindowTraits::untitled; },
+         {F::onScreen, F::regular, F::untitled}},
         {"large overlay",
          [](WindowRow& r) {
              r.traits = {WindowTraits::large, WindowTraits::transparent};
@@ -127,8 +128,8 @@ TEST(WindowSearch, MatchesByFilter) {
         WindowRow r = row();
         c.setUp(r);
         for (F filter : allWindowListFilters) {
-            bool expected = filter == F::all ||
-                            std::find(c.passes.begin(), c.passes.end(), filter) != c.passes.end();
+            bool expected =
+                filter == F::all || std::find(c.passes.begin(), c.passes.end(), filter) != c.passes.end();
             EXPECT_EQ(WindowSearch::matches(r, filter), expected) << c.name << " / " << rawValue(filter);
         }
     }
@@ -145,14 +146,17 @@ TEST(WindowSearch, MatchesByQuery) {
     WindowRow titled42 = rowWithTexts("Editor", std::nullopt, std::nullopt, std::nullopt, "Chapter 42");
     WindowRow negativePid = row(5, -3);
     WindowRow cafe = rowWithTexts("Editor", std::nullopt, std::nullopt, std::nullopt, "Caf\u00E9 menu");
-    WindowRow cafeDecomposed = rowWithTexts("Editor", std::nullopt, std::nullopt, std::nullopt, "Cafe\u0301 menu");
+    WindowRow cafeDecomposed =
+        rowWithTexts("Editor", std::nullopt, std::nullopt, std::nullopt, "Cafe\u0301 menu");
     WindowRow mixedCase = rowWithTexts("TextEdit", std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     WindowRow allTexts =
         rowWithTexts("Alpha", "bravo-owner", "com.example.charlie", "/opt/delta/bin/run", "Echo window");
     WindowRow minusInTitle = rowWithTexts("Editor", std::nullopt, std::nullopt, std::nullopt, "a - b");
     WindowRow lineBreak = rowWithTexts("Editor", std::nullopt, std::nullopt, std::nullopt, "one\ntwo");
     WindowRow german = rowWithTexts("Stra\u00DFe", std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-    WindowRow malformed = rowWithTexts("Editor", std::nullopt, std::nullopt, std::nullopt, "ab\xFF" "cd \xC3");
+    WindowRow malformed = rowWithTexts("Editor", std::nullopt, std::nullopt, std::nullopt,
+                                       "ab\xFF"
+                                       "cd \xC3");
 
     const Case cases[] = {
         // Empty and blank queries match everything.
@@ -161,7 +165,9 @@ TEST(WindowSearch, MatchesByQuery) {
         // Numbers: pid or window id, with blanks and a sign.
         {"  42\t", pid42, true},
         {"42", id42, true},
-        {"\u2003" "42\u00A0", id42, true},
+        {"\u2003"
+         "42\u00A0",
+         id42, true},
         {"+42", pid42, true},
         {"042", pid42, true},
         {"-3", negativePid, true},
@@ -235,7 +241,8 @@ TEST(WindowSearch, FilterAppliesDesktopSwitchFilterAndQueryInOrder) {
     EXPECT_EQ(ids(WindowSearch::filter(rows, F::all, "", false)), (std::vector<std::uint32_t>{2, 3, 4}));
     EXPECT_EQ(ids(WindowSearch::filter(rows, F::all, "", true)), (std::vector<std::uint32_t>{1, 2, 3, 4}));
     EXPECT_EQ(ids(WindowSearch::filter(rows, F::onScreen, "", true)), (std::vector<std::uint32_t>{1, 2, 4}));
-    EXPECT_EQ(ids(WindowSearch::filter(rows, F::all, " finder ", true)), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(ids(WindowSearch::filter(rows, F::all, " finder ", true)),
+              (std::vector<std::uint32_t>{1, 2, 3}));
     EXPECT_EQ(ids(WindowSearch::filter(rows, F::onScreen, "FINDER", false)), (std::vector<std::uint32_t>{2}));
     EXPECT_EQ(ids(WindowSearch::filter(rows, F::all, "2", false)), (std::vector<std::uint32_t>{2, 4}));
     EXPECT_TRUE(WindowSearch::filter(rows, F::system, "", true).empty());

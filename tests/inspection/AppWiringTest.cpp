@@ -2,10 +2,10 @@
 // menu, its key equivalent, the landing page's card, the hot key and the tray
 // menu each start an inspection that outlines the window under the pointer,
 // and a click brings the result to the main window.
+#include "app/detail/OverlayPanel.h"
 #include "app/inspection/InspectionSession.h"
 #include "app/inspection/InspectorView.h"
 #include "app/inspection/LandingView.h"
-#include "app/detail/OverlayPanel.h"
 #include "app/inspection/ResultsView.h"
 #include "app/shell/AppController.h"
 #include "app/shell/AppWindows.h"
@@ -35,7 +35,7 @@ using test::xdotool;
 constexpr const char* kSuite = "inspection-wiring";
 
 class AppWiringTest : public test::SceneTest {
-protected:
+  protected:
     void SetUp() override {
         SceneTest::SetUp();
         if (HasFatalFailure()) {
@@ -68,7 +68,8 @@ protected:
 
     bool mainWindowIsMapped() {
         test::XTestClient client;
-        const auto state = test::windowState(client, static_cast<xcb_window_t>(controller->mainWindow()->winId()));
+        const auto state =
+            test::windowState(client, static_cast<xcb_window_t>(controller->mainWindow()->winId()));
         return state && state->viewable;
     }
 

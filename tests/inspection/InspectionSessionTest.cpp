@@ -1,7 +1,7 @@
 // The point-and-click inspection on a real X server, with the fixture
 // application as the inspected program and real input from xdotool.
-#include "app/detail/HighlightView.h"
 #include "app/inspection/InspectionSession.h"
+#include "app/detail/HighlightView.h"
 #include "app/detail/OverlayPanel.h"
 #include "app/inspection/ShieldPanel.h"
 #include "app/services/DisplayService.h"
@@ -29,7 +29,7 @@ using test::pumpUntil;
 using test::xdotool;
 
 class InspectionSessionTest : public test::SceneTest {
-protected:
+  protected:
     void SetUp() override {
         SceneTest::SetUp();
         if (HasFatalFailure()) {
@@ -48,8 +48,9 @@ protected:
     }
 
     // Starts a session and waits for its first render.
-    std::shared_ptr<InspectionSession> startSession(CompletionProbe& probe, AppSettings settings = {},
-                                                    InspectionEnvironment environment = InspectionEnvironment::system()) {
+    std::shared_ptr<InspectionSession>
+    startSession(CompletionProbe& probe, AppSettings settings = {},
+                 InspectionEnvironment environment = InspectionEnvironment::system()) {
         auto session = InspectionSession::create(settings, probe.completion(), std::move(environment));
         QObject::connect(session.get(), &InspectionSession::rendered, [this] { ++renders_; });
         const int before = renders_;
@@ -69,7 +70,8 @@ protected:
     }
 
     // Runs xdotool and waits for the render that follows.
-    void pressAndWaitForRender(const QStringList& arguments, const std::shared_ptr<InspectionSession>& session) {
+    void pressAndWaitForRender(const QStringList& arguments,
+                               const std::shared_ptr<InspectionSession>& session) {
         const int before = renders_;
         ASSERT_EQ(xdotool(arguments), 0);
         ASSERT_TRUE(pumpUntil([&] { return renders_ > before || session->isFinished(); }))
@@ -82,7 +84,8 @@ protected:
         EXPECT_EQ(InspectionSession::current(), nullptr);
         const auto listed = test::ownListedWindows();
         for (std::uint32_t overlay : overlays_) {
-            EXPECT_EQ(std::count(listed.begin(), listed.end(), overlay), 0) << "overlay " << overlay << " still listed";
+            EXPECT_EQ(std::count(listed.begin(), listed.end(), overlay), 0)
+                << "overlay " << overlay << " still listed";
         }
         EXPECT_TRUE(test::othersCanGrab());
     }
@@ -169,8 +172,8 @@ TEST_F(InspectionSessionTest, CoversEachMonitorAndOutlinesTheSuggestedWindowAbov
     // Stacked shields, then the highlight, then the information panel, on
     // top of every other window.
     XOverlays::sync();
-    XReply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(client.connection(), xcb_query_tree(client.connection(), client.root()), nullptr));
+    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(
+        client.connection(), xcb_query_tree(client.connection(), client.root()), nullptr));
     ASSERT_TRUE(tree);
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const std::vector<xcb_window_t> order(children, children + xcb_query_tree_children_length(tree.get()));
@@ -188,7 +191,8 @@ TEST_F(InspectionSessionTest, CoversEachMonitorAndOutlinesTheSuggestedWindowAbov
     // The raw list reports every overlay as ours; the ranked snapshot has none.
     const auto listed = test::ownListedWindows();
     for (std::uint32_t overlay : overlays_) {
-        EXPECT_EQ(std::count(listed.begin(), listed.end(), overlay), 1) << "overlay " << overlay << " not listed";
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), overlay), 1)
+            << "overlay " << overlay << " not listed";
     }
     EXPECT_TRUE(std::none_of(session->windows().begin(), session->windows().end(),
                              [](const WindowInfo& window) { return window.ownerPID == ::getpid(); }));
@@ -228,7 +232,8 @@ TEST_F(InspectionSessionTest, TwoMonitorsGetOneShieldEach) {
 }
 
 // Each way of confirming delivers the pair's ranking at the override point.
-class InspectionConfirmTest : public InspectionSessionTest, public ::testing::WithParamInterface<const char*> {};
+class InspectionConfirmTest : public InspectionSessionTest,
+                              public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(InspectionConfirmTest, DeliversTheIdenticalPairWithTheSuggestionSelected) {
     CompletionProbe probe;
@@ -257,7 +262,8 @@ TEST_P(InspectionConfirmTest, DeliversTheIdenticalPairWithTheSuggestionSelected)
     expectEverythingTornDown();
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, InspectionConfirmTest, ::testing::Values("click 1", "key Return", "key KP_Enter"));
+INSTANTIATE_TEST_SUITE_P(Inputs, InspectionConfirmTest,
+                         ::testing::Values("click 1", "key Return", "key KP_Enter"));
 
 enum class Ending { rightClick, escape, cancelCommand, idleTimeout, screenChange, newerSession };
 
@@ -277,10 +283,17 @@ TEST_P(InspectionEndingTest, EndsWithoutAResultAndReleasesEverything) {
     CompletionProbe newerProbe;
     bool newerHadPanelsWhenFirstEnded = true;
     switch (GetParam()) {
-    case Ending::rightClick: ASSERT_EQ(xdotool({"click", "3"}), 0); break;
-    case Ending::escape: ASSERT_EQ(xdotool({"key", "Escape"}), 0); break;
-    case Ending::cancelCommand: ASSERT_EQ(xdotool({"key", "ctrl+period"}), 0); break;
-    case Ending::idleTimeout: break;
+    case Ending::rightClick:
+        ASSERT_EQ(xdotool({"click", "3"}), 0);
+        break;
+    case Ending::escape:
+        ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+        break;
+    case Ending::cancelCommand:
+        ASSERT_EQ(xdotool({"key", "ctrl+period"}), 0);
+        break;
+    case Ending::idleTimeout:
+        break;
     case Ending::screenChange:
         ASSERT_TRUE(client.setMonitor("ProbeExtra", Rect(0, 0, 960, 540), false, false));
         break;
@@ -329,8 +342,8 @@ TEST_F(InspectionSessionTest, MiddleClicksAndDragsReachNothingUnderneath) {
     }
 
     test::PointerEventCounter counter;
-    ASSERT_EQ(xdotool({"mousemove", "1500", "900", "click", "2", "mousedown", "2", "mousemove_relative", "40", "30",
-                       "mouseup", "2", "mousedown", "1"}),
+    ASSERT_EQ(xdotool({"mousemove", "1500", "900", "click", "2", "mousedown", "2", "mousemove_relative", "40",
+                       "30", "mouseup", "2", "mousedown", "1"}),
               0);
     // The primary press confirms; everything before it has been handled by then.
     ASSERT_TRUE(pumpUntil([&] { return probe.calls > 0; }));
@@ -357,7 +370,8 @@ struct EndingPress {
     bool delivers;
 };
 
-class InspectionEndingPressTest : public InspectionSessionTest, public ::testing::WithParamInterface<EndingPress> {};
+class InspectionEndingPressTest : public InspectionSessionTest,
+                                  public ::testing::WithParamInterface<EndingPress> {};
 
 TEST_P(InspectionEndingPressTest, ItsReleaseReachesNothingUnderneath) {
     // A window of another client under the pointer, with the keyboard focus.
@@ -423,9 +437,9 @@ TEST_F(InspectionSessionTest, KeysAndTheWheelStepThroughTheCandidatesWithWrapAro
         QStringList input;
         std::int64_t expected;
     } steps[] = {
-        {{"key", "Tab"}, at(s + 1)},   {{"key", "shift+Tab"}, at(s)}, {{"key", "Up"}, at(s - 1)},
-        {{"key", "Down"}, at(s)},      {{"key", "Left"}, at(s - 1)},  {{"key", "Right"}, at(s)},
-        {{"click", "5"}, at(s + 1)},   {{"click", "4"}, at(s)},
+        {{"key", "Tab"}, at(s + 1)}, {{"key", "shift+Tab"}, at(s)}, {{"key", "Up"}, at(s - 1)},
+        {{"key", "Down"}, at(s)},    {{"key", "Left"}, at(s - 1)},  {{"key", "Right"}, at(s)},
+        {{"click", "5"}, at(s + 1)}, {{"click", "4"}, at(s)},
     };
     for (const auto& step : steps) {
         pressAndWaitForRender(step.input, session);
@@ -473,8 +487,9 @@ TEST_F(InspectionSessionTest, TheHighlightAndThePanelFollowTheRealPointerWithOrW
     CompletionProbe probe;
     auto session = startSession(probe);
     const auto& windows = session->windows();
-    const auto panel = std::find_if(windows.begin(), windows.end(),
-                                    [](const WindowInfo& window) { return window.title == "Floating Panel"; });
+    const auto panel = std::find_if(windows.begin(), windows.end(), [](const WindowInfo& window) {
+        return window.title == "Floating Panel";
+    });
     ASSERT_NE(panel, windows.end());
 
     const struct {
@@ -497,7 +512,8 @@ TEST_F(InspectionSessionTest, TheHighlightAndThePanelFollowTheRealPointerWithOrW
             ASSERT_EQ(xdotool({"mousedown", held}), 0);
         }
         for (const auto& move : moves) {
-            ASSERT_EQ(xdotool({"mousemove", QString::number(move.point.x), QString::number(move.point.y)}), 0);
+            ASSERT_EQ(xdotool({"mousemove", QString::number(move.point.x), QString::number(move.point.y)}),
+                      0);
             ASSERT_TRUE(pumpUntil([&] {
                 const auto selected = session->selected();
                 return selected && session->result()->point == move.point &&

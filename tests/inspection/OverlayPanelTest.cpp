@@ -1,8 +1,8 @@
 // The overlay windows on a real X server: translucent over a compositor,
 // shaped without one, and the flasher's timing.
+#include "app/detail/OverlayPanel.h"
 #include "app/detail/HighlightFlasher.h"
 #include "app/detail/HighlightView.h"
-#include "app/detail/OverlayPanel.h"
 #include "platform/XOverlays.h"
 #include "tests/inspection/OverlayProbe.h"
 #include "tests/support/ChildProcess.h"
@@ -20,7 +20,7 @@ namespace {
 using test::pumpUntil;
 
 class OverlayPanelTest : public test::SceneTest {
-protected:
+  protected:
     void TearDown() override {
         HighlightFlasher::shared().hide();
         SceneTest::TearDown();
@@ -29,7 +29,8 @@ protected:
     // A highlight around the fixture's pair, shown.
     static std::unique_ptr<HighlightPanel> highlightAround(const Rect& window) {
         auto panel = std::make_unique<HighlightPanel>();
-        panel->show(window, QStringLiteral("PaneprobeFixture"), QStringLiteral("100 × 132"), QIcon(), Qt::red, 3);
+        panel->show(window, QStringLiteral("PaneprobeFixture"), QStringLiteral("100 × 132"), QIcon(), Qt::red,
+                    3);
         XOverlays::sync();
         return panel;
     }
@@ -37,7 +38,8 @@ protected:
     static void screenshot(const char* name) {
         if (qEnvironmentVariableIsSet("PANEPROBE_SCREENSHOTS")) {
             pumpUntil([] { return false; }, std::chrono::milliseconds(1500));
-            QProcess::execute("import", {"-window", "root", qEnvironmentVariable("PANEPROBE_SCREENSHOTS") + "/" + name});
+            QProcess::execute(
+                "import", {"-window", "root", qEnvironmentVariable("PANEPROBE_SCREENSHOTS") + "/" + name});
         }
     }
 

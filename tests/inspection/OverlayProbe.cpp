@@ -31,13 +31,16 @@ bool pumpUntil(const std::function<bool()>& predicate, std::chrono::milliseconds
     return true;
 }
 
-int xdotool(const QStringList& arguments) { return QProcess::execute(QStringLiteral("xdotool"), arguments); }
+int xdotool(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
 
 std::optional<WindowState> windowState(XTestClient& client, xcb_window_t window) {
     xcb_connection_t* c = client.connection();
     XReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    XReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    XReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     if (!attributes || !geometry) {
         return std::nullopt;
     }
@@ -76,7 +79,8 @@ std::vector<xcb_atom_t> atomsOf(XTestClient& client, xcb_window_t window, const 
     return {atoms, atoms + xcb_get_property_value_length(reply.get()) / 4};
 }
 
-TestWindowSpec overrideRedirectWindow(std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height) {
+TestWindowSpec overrideRedirectWindow(std::int16_t x, std::int16_t y, std::uint16_t width,
+                                      std::uint16_t height) {
     TestWindowSpec spec;
     spec.overrideRedirect = true;
     spec.x = x;
@@ -99,7 +103,8 @@ bool othersCanGrab() {
                          XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
         nullptr));
     XReply<xcb_grab_keyboard_reply_t> keyboard(xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+        c, xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
     xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     other.sync();
@@ -172,11 +177,17 @@ void SceneTest::SetUp() {
     DisplayService::pointerOverride = scene_->twinCentre();
 }
 
-void SceneTest::TearDown() { DisplayService::pointerOverride.reset(); }
+void SceneTest::TearDown() {
+    DisplayService::pointerOverride.reset();
+}
 
-PointerEventCounter::PointerEventCounter() { QCoreApplication::instance()->installNativeEventFilter(this); }
+PointerEventCounter::PointerEventCounter() {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
 
-PointerEventCounter::~PointerEventCounter() { QCoreApplication::instance()->removeNativeEventFilter(this); }
+PointerEventCounter::~PointerEventCounter() {
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+}
 
 int PointerEventCounter::releases(std::uint8_t button) const {
     const auto it = releases_.find(button);
@@ -189,9 +200,14 @@ bool PointerEventCounter::nativeEventFilter(const QByteArray& eventType, void* m
     }
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     switch (event->response_type & 0x7F) {
-    case XCB_BUTTON_RELEASE: ++releases_[reinterpret_cast<const xcb_button_release_event_t*>(event)->detail]; break;
-    case XCB_MOTION_NOTIFY: ++motions_; break;
-    default: break;
+    case XCB_BUTTON_RELEASE:
+        ++releases_[reinterpret_cast<const xcb_button_release_event_t*>(event)->detail];
+        break;
+    case XCB_MOTION_NOTIFY:
+        ++motions_;
+        break;
+    default:
+        break;
     }
     return false;
 }

@@ -6,8 +6,8 @@
 #include "tests/support/XTestClient.h"
 
 #include <QAbstractNativeEventFilter>
-#include <gtest/gtest.h>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -69,7 +69,8 @@ ShapeState shapeState(XTestClient& client, xcb_window_t window);
 std::vector<xcb_atom_t> atomsOf(XTestClient& client, xcb_window_t window, const std::string& property);
 
 // An override-redirect window of a test client.
-TestWindowSpec overrideRedirectWindow(std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height);
+TestWindowSpec overrideRedirectWindow(std::int16_t x, std::int16_t y, std::uint16_t width,
+                                      std::uint16_t height);
 
 // Whether another client can grab the pointer and the keyboard now, that
 // is, no other client holds them. Lets go of what it grabbed.
@@ -102,7 +103,7 @@ struct FixtureScene {
 // A test over the shared fixture scene, with Qt on the xcb platform.
 // The pointer override is the middle of the identical pair.
 class SceneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -112,7 +113,7 @@ protected:
 // Counts the pointer events that reach Qt's connection, so tests can wait
 // until an event xdotool made has been handled.
 class PointerEventCounter : public QAbstractNativeEventFilter {
-public:
+  public:
     PointerEventCounter();
     ~PointerEventCounter() override;
 
@@ -121,7 +122,7 @@ public:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
-private:
+  private:
     std::map<std::uint8_t, int> releases_;
     int motions_ = 0;
 };

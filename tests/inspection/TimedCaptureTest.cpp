@@ -18,7 +18,7 @@ using test::CompletionProbe;
 using test::pumpUntil;
 
 class TimedCaptureTest : public test::SceneTest {
-protected:
+  protected:
     void TearDown() override {
         if (auto running = TimedCaptureSession::current()) {
             running->cancel();
@@ -36,7 +36,6 @@ protected:
         const auto own = test::ownListedWindows();
         return std::find(own.begin(), own.end(), window) != own.end();
     }
-
 };
 
 TEST_F(TimedCaptureTest, CountsDownAndCapturesTheSuggestedWindowAtTheOverride) {
@@ -77,8 +76,10 @@ TEST_F(TimedCaptureTest, ASecondCaptureCancelsTheFirst) {
     CompletionProbe first;
     CompletionProbe second;
     bool secondBadgeExistedWhenFirstEnded = true;
-    auto earlier = TimedCaptureSession::create(AppSettings{}, 5, first.completion(), fast(std::chrono::seconds(10)));
-    auto later = TimedCaptureSession::create(AppSettings{}, 5, second.completion(), fast(std::chrono::seconds(10)));
+    auto earlier =
+        TimedCaptureSession::create(AppSettings{}, 5, first.completion(), fast(std::chrono::seconds(10)));
+    auto later =
+        TimedCaptureSession::create(AppSettings{}, 5, second.completion(), fast(std::chrono::seconds(10)));
     first.onCall = [&] { secondBadgeExistedWhenFirstEnded = later->badge() != nullptr; };
     earlier->start();
     const auto earlierBadge = static_cast<std::uint32_t>(earlier->badge()->winId());

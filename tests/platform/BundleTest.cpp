@@ -22,23 +22,22 @@ namespace fs = std::filesystem;
 // CFBundleVersion 42 (a number), LSUIElement true and CFBundleDocumentTypes
 // [{CFBundleTypeName "Text"}].
 const unsigned char binaryInfo[] = {
-    0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd7, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
-    0x08, 0x0c, 0x0d, 0x0e, 0x0f, 0x10, 0x11, 0x5f, 0x10, 0x15, 0x43, 0x46, 0x42, 0x75, 0x6e, 0x64,
-    0x6c, 0x65, 0x44, 0x6f, 0x63, 0x75, 0x6d, 0x65, 0x6e, 0x74, 0x54, 0x79, 0x70, 0x65, 0x73, 0x5f,
-    0x10, 0x12, 0x43, 0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65, 0x45, 0x78, 0x65, 0x63, 0x75, 0x74,
-    0x61, 0x62, 0x6c, 0x65, 0x5f, 0x10, 0x12, 0x43, 0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65, 0x49,
-    0x64, 0x65, 0x6e, 0x74, 0x69, 0x66, 0x69, 0x65, 0x72, 0x5c, 0x43, 0x46, 0x42, 0x75, 0x6e, 0x64,
-    0x6c, 0x65, 0x4e, 0x61, 0x6d, 0x65, 0x5f, 0x10, 0x1a, 0x43, 0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c,
-    0x65, 0x53, 0x68, 0x6f, 0x72, 0x74, 0x56, 0x65, 0x72, 0x73, 0x69, 0x6f, 0x6e, 0x53, 0x74, 0x72,
-    0x69, 0x6e, 0x67, 0x5f, 0x10, 0x0f, 0x43, 0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65, 0x56, 0x65,
-    0x72, 0x73, 0x69, 0x6f, 0x6e, 0x5b, 0x4c, 0x53, 0x55, 0x49, 0x45, 0x6c, 0x65, 0x6d, 0x65, 0x6e,
-    0x74, 0xa1, 0x09, 0xd1, 0x0a, 0x0b, 0x5f, 0x10, 0x10, 0x43, 0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c,
-    0x65, 0x54, 0x79, 0x70, 0x65, 0x4e, 0x61, 0x6d, 0x65, 0x54, 0x54, 0x65, 0x78, 0x74, 0x54, 0x54,
-    0x6f, 0x6f, 0x6c, 0x5f, 0x10, 0x12, 0x6f, 0x72, 0x67, 0x2e, 0x65, 0x78, 0x61, 0x6d, 0x70, 0x6c,
-    0x65, 0x2e, 0x42, 0x69, 0x6e, 0x61, 0x72, 0x79, 0x56, 0x42, 0x69, 0x6e, 0x61, 0x72, 0x79, 0x53,
-    0x32, 0x2e, 0x35, 0x10, 0x2a, 0x09, 0x08, 0x17, 0x2f, 0x44, 0x59, 0x66, 0x83, 0x95, 0xa1, 0xa3,
-    0xa6, 0xb9, 0xbe, 0xc3, 0xd8, 0xdf, 0xe3, 0xe5, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd7, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
+    0x0c, 0x0d, 0x0e, 0x0f, 0x10, 0x11, 0x5f, 0x10, 0x15, 0x43, 0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65,
+    0x44, 0x6f, 0x63, 0x75, 0x6d, 0x65, 0x6e, 0x74, 0x54, 0x79, 0x70, 0x65, 0x73, 0x5f, 0x10, 0x12, 0x43,
+    0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65, 0x45, 0x78, 0x65, 0x63, 0x75, 0x74, 0x61, 0x62, 0x6c, 0x65,
+    0x5f, 0x10, 0x12, 0x43, 0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65, 0x49, 0x64, 0x65, 0x6e, 0x74, 0x69,
+    0x66, 0x69, 0x65, 0x72, 0x5c, 0x43, 0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65, 0x4e, 0x61, 0x6d, 0x65,
+    0x5f, 0x10, 0x1a, 0x43, 0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65, 0x53, 0x68, 0x6f, 0x72, 0x74, 0x56,
+    0x65, 0x72, 0x73, 0x69, 0x6f, 0x6e, 0x53, 0x74, 0x72, 0x69, 0x6e, 0x67, 0x5f, 0x10, 0x0f, 0x43, 0x46,
+    0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65, 0x56, 0x65, 0x72, 0x73, 0x69, 0x6f, 0x6e, 0x5b, 0x4c, 0x53, 0x55,
+    0x49, 0x45, 0x6c, 0x65, 0x6d, 0x65, 0x6e, 0x74, 0xa1, 0x09, 0xd1, 0x0a, 0x0b, 0x5f, 0x10, 0x10, 0x43,
+    0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65, 0x54, 0x79, 0x70, 0x65, 0x4e, 0x61, 0x6d, 0x65, 0x54, 0x54,
+    0x65, 0x78, 0x74, 0x54, 0x54, 0x6f, 0x6f, 0x6c, 0x5f, 0x10, 0x12, 0x6f, 0x72, 0x67, 0x2e, 0x65, 0x78,
+    0x61, 0x6d, 0x70, 0x6c, 0x65, 0x2e, 0x42, 0x69, 0x6e, 0x61, 0x72, 0x79, 0x56, 0x42, 0x69, 0x6e, 0x61,
+    0x72, 0x79, 0x53, 0x32, 0x2e, 0x35, 0x10, 0x2a, 0x09, 0x08, 0x17, 0x2f, 0x44, 0x59, 0x66, 0x83, 0x95,
+    0xa1, 0xa3, 0xa6, 0xb9, 0xbe, 0xc3, 0xd8, 0xdf, 0xe3, 0xe5, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xe6,
 };
 
@@ -57,21 +56,21 @@ const char* xmlInfo = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 class BundleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    std::string path(const std::string& relative) const { return dir.filePath(QString::fromStdString(relative)).toStdString(); }
+    std::string path(const std::string& relative) const {
+        return dir.filePath(QString::fromStdString(relative)).toStdString();
+    }
 
-    void write(const std::string& relative, std::string_view bytes) const
-    {
+    void write(const std::string& relative, std::string_view bytes) const {
         fs::create_directories(fs::path(path(relative)).parent_path());
         std::ofstream out(path(relative), std::ios::binary);
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
 
     // A real executable, so that its ELF header can be read.
-    void installExecutable(const std::string& relative) const
-    {
+    void installExecutable(const std::string& relative) const {
         fs::create_directories(fs::path(path(relative)).parent_path());
         fs::copy_file("/bin/true", path(relative));
     }
@@ -79,8 +78,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(BundleTest, XmlInfoPlist)
-{
+TEST_F(BundleTest, XmlInfoPlist) {
     write("Demo.app/Contents/Info.plist", xmlInfo);
     installExecutable("Demo.app/Contents/MacOS/DemoMain");
 
@@ -100,8 +98,7 @@ TEST_F(BundleTest, XmlInfoPlist)
     EXPECT_EQ(bundle->executableArchitectures().size(), 1u);
 }
 
-TEST_F(BundleTest, BinaryInfoPlist)
-{
+TEST_F(BundleTest, BinaryInfoPlist) {
     write("Binary.app/Contents/Info.plist",
           std::string_view(reinterpret_cast<const char*>(binaryInfo), sizeof binaryInfo));
     installExecutable("Binary.app/Contents/MacOS/Tool");
@@ -125,8 +122,7 @@ TEST_F(BundleTest, BinaryInfoPlist)
     EXPECT_EQ(bundle->executablePath(), path("Binary.app/Contents/MacOS/Tool"));
 }
 
-TEST_F(BundleTest, FoldersWithoutUsableInfo)
-{
+TEST_F(BundleTest, FoldersWithoutUsableInfo) {
     // No Info.plist: the executable is named after the bundle.
     installExecutable("Bare.app/Contents/MacOS/Bare");
     auto bare = Bundle::open(path("Bare.app"));
@@ -155,8 +151,7 @@ TEST_F(BundleTest, FoldersWithoutUsableInfo)
     EXPECT_FALSE(Bundle::open(""));
 }
 
-TEST_F(BundleTest, PlainFilesAndDesktopEntries)
-{
+TEST_F(BundleTest, PlainFilesAndDesktopEntries) {
     installExecutable("bin/tool");
     auto file = Bundle::open(path("bin/tool"));
     ASSERT_TRUE(file);
@@ -176,8 +171,7 @@ TEST_F(BundleTest, PlainFilesAndDesktopEntries)
     EXPECT_EQ(entry->executableArchitectures(), file->executableArchitectures());
 }
 
-TEST(BundleLocation, EnclosingApplication)
-{
+TEST(BundleLocation, EnclosingApplication) {
     struct Case {
         const char* executable;
         std::optional<std::string> expected;
@@ -199,11 +193,11 @@ TEST(BundleLocation, EnclosingApplication)
         EXPECT_EQ(Bundle::enclosingApplication(c.executable), c.expected) << c.executable;
 }
 
-TEST(PropertyList, RejectsWhatIsNotADictionary)
-{
+TEST(PropertyList, RejectsWhatIsNotADictionary) {
     EXPECT_FALSE(PropertyList::parse(""));
     EXPECT_FALSE(PropertyList::parse("not a property list"));
-    EXPECT_FALSE(PropertyList::parse(R"(<?xml version="1.0"?><plist version="1.0"><array><string>a</string></array></plist>)"));
+    EXPECT_FALSE(PropertyList::parse(
+        R"(<?xml version="1.0"?><plist version="1.0"><array><string>a</string></array></plist>)"));
     auto empty = PropertyList::parse(R"(<?xml version="1.0"?><plist version="1.0"><dict/></plist>)");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
@@ -211,8 +205,8 @@ TEST(PropertyList, RejectsWhatIsNotADictionary)
 
 // A binary property list: a header, the objects, their offset table and the
 // trailer (1-byte offsets are too small here, so 4-byte ones).
-std::string binaryPlist(const std::vector<std::string>& objects, std::size_t top = 0, std::uint8_t referenceSize = 4)
-{
+std::string binaryPlist(const std::vector<std::string>& objects, std::size_t top = 0,
+                        std::uint8_t referenceSize = 4) {
     std::string out = "bplist00";
     std::vector<std::uint32_t> offsets;
     for (const auto& object : objects) {
@@ -236,8 +230,7 @@ std::string binaryPlist(const std::vector<std::string>& objects, std::size_t top
 }
 
 // An array object (0xA_) referring to the given objects by 4-byte index.
-std::string binaryArray(const std::vector<std::uint32_t>& references)
-{
+std::string binaryArray(const std::vector<std::uint32_t>& references) {
     std::string out;
     if (references.size() < 15) {
         out += char(0xA0 | references.size());
@@ -254,13 +247,11 @@ std::string binaryArray(const std::vector<std::uint32_t>& references)
 }
 
 // A dictionary {"k": object 2} whose value is object `value`.
-std::vector<std::string> dictionaryOver(std::uint32_t value)
-{
+std::vector<std::string> dictionaryOver(std::uint32_t value) {
     return {std::string("\xD1\x00\x00\x00\x01", 5) + char(0) + char(0) + char(0) + char(value), "\x51k"};
 }
 
-TEST(PropertyList, HostileDocumentsAreRefusedWithoutCrashing)
-{
+TEST(PropertyList, HostileDocumentsAreRefusedWithoutCrashing) {
     const std::string xmlHead = R"(<?xml version="1.0"?><plist version="1.0"><dict><key>k</key>)";
     auto nestedXml = [&](int depth, bool closed) {
         std::string text = xmlHead;
@@ -313,7 +304,8 @@ TEST(PropertyList, HostileDocumentsAreRefusedWithoutCrashing)
         {"binary truncated trailer", nestedBinary(3).substr(0, 30)},
         {"quoted '>' in a tag", quoted},
         {"'<' inside a comment", xmlHead + "<!-- <array> --><string>a</string></dict></plist>"},
-        {"internal DTD subset", R"(<?xml version="1.0"?><!DOCTYPE plist [<!ENTITY a "b">]><plist><dict/></plist>)"},
+        {"internal DTD subset",
+         R"(<?xml version="1.0"?><!DOCTYPE plist [<!ENTITY a "b">]><plist><dict/></plist>)"},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(PropertyList::parse(c.bytes)) << c.name;
@@ -330,8 +322,7 @@ TEST(PropertyList, HostileDocumentsAreRefusedWithoutCrashing)
     EXPECT_EQ(*find(*commented, "k"), Value("a"));
 }
 
-TEST(PropertyList, TextsAreTakenWholeAndMadeValidUtf8)
-{
+TEST(PropertyList, TextsAreTakenWholeAndMadeValidUtf8) {
     struct Case {
         const char* name;
         std::string element;
@@ -340,23 +331,25 @@ TEST(PropertyList, TextsAreTakenWholeAndMadeValidUtf8)
     const Case cases[] = {
         // Names end at a NUL, as they do in every other source.
         {"NUL inside a string", std::string("<string>a\0b</string>", 20), "a"},
-        {"bytes that are not UTF-8", "<string>Hos\xFFtile\xE2\x82</string>", "Hos\xEF\xBF\xBDtile\xEF\xBF\xBD"},
+        {"bytes that are not UTF-8", "<string>Hos\xFFtile\xE2\x82</string>",
+         "Hos\xEF\xBF\xBDtile\xEF\xBF\xBD"},
         {"UTF-8", "<string>\xC3\xA9t\xC3\xA9</string>", "\xC3\xA9t\xC3\xA9"},
     };
     for (const auto& c : cases) {
-        auto dictionary = PropertyList::parse(R"(<?xml version="1.0"?><plist version="1.0"><dict><key>k</key>)" +
-                                              c.element + "</dict></plist>");
+        auto dictionary =
+            PropertyList::parse(R"(<?xml version="1.0"?><plist version="1.0"><dict><key>k</key>)" +
+                                c.element + "</dict></plist>");
         ASSERT_TRUE(dictionary) << c.name;
         ASSERT_TRUE(find(*dictionary, "k")) << c.name;
         EXPECT_EQ(*find(*dictionary, "k"), Value(c.expected)) << c.name;
     }
-    auto badKey = PropertyList::parse("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>K\xFF</key><true/></dict></plist>");
+    auto badKey = PropertyList::parse(
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>K\xFF</key><true/></dict></plist>");
     ASSERT_TRUE(badKey);
     EXPECT_TRUE(find(*badKey, "K\xEF\xBF\xBD"));
 }
 
-TEST_F(BundleTest, AHostileInfoPlistLeavesTheBundleWithoutInfo)
-{
+TEST_F(BundleTest, AHostileInfoPlistLeavesTheBundleWithoutInfo) {
     std::string deep = R"(<?xml version="1.0"?><plist version="1.0"><dict><key>k</key>)";
     for (int i = 0; i < 500'000; ++i)
         deep += "<array>";
@@ -368,8 +361,7 @@ TEST_F(BundleTest, AHostileInfoPlistLeavesTheBundleWithoutInfo)
     EXPECT_EQ(bundle->executablePath(), path("Evil.app/Contents/MacOS/Evil"));
 }
 
-TEST_F(BundleTest, AChangedInfoPlistIsReadAgain)
-{
+TEST_F(BundleTest, AChangedInfoPlistIsReadAgain) {
     const std::string file = "Cached.app/Contents/Info.plist";
     auto writeVersion = [&](const std::string& version) {
         write(file, R"(<?xml version="1.0"?><plist version="1.0"><dict><key>CFBundleVersion</key><string>)" +
@@ -379,17 +371,20 @@ TEST_F(BundleTest, AChangedInfoPlistIsReadAgain)
         ASSERT_EQ(::utimensat(AT_FDCWD, path(file).c_str(), times, 0), 0);
     };
     writeVersion("1");
-    EXPECT_EQ(PropertyList::read(path(file)).value_or(Dictionary{}), (Dictionary{{"CFBundleVersion", Value("1")}}));
-    EXPECT_EQ(PropertyList::read(path(file)).value_or(Dictionary{}), (Dictionary{{"CFBundleVersion", Value("1")}}));
+    EXPECT_EQ(PropertyList::read(path(file)).value_or(Dictionary{}),
+              (Dictionary{{"CFBundleVersion", Value("1")}}));
+    EXPECT_EQ(PropertyList::read(path(file)).value_or(Dictionary{}),
+              (Dictionary{{"CFBundleVersion", Value("1")}}));
     // Same modification time, same size: only the change time and content differ.
     writeVersion("2");
-    EXPECT_EQ(PropertyList::read(path(file)).value_or(Dictionary{}), (Dictionary{{"CFBundleVersion", Value("2")}}));
+    EXPECT_EQ(PropertyList::read(path(file)).value_or(Dictionary{}),
+              (Dictionary{{"CFBundleVersion", Value("2")}}));
     writeVersion("10");
-    EXPECT_EQ(PropertyList::read(path(file)).value_or(Dictionary{}), (Dictionary{{"CFBundleVersion", Value("10")}}));
+    EXPECT_EQ(PropertyList::read(path(file)).value_or(Dictionary{}),
+              (Dictionary{{"CFBundleVersion", Value("10")}}));
 }
 
-TEST_F(BundleTest, InfoPlistThatIsNotARegularFile)
-{
+TEST_F(BundleTest, InfoPlistThatIsNotARegularFile) {
     fs::create_directories(path("Fifo.app/Contents"));
     ASSERT_EQ(::mkfifo(path("Fifo.app/Contents/Info.plist").c_str(), 0600), 0);
     auto fifo = Bundle::open(path("Fifo.app"));

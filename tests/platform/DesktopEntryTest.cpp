@@ -15,8 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DesktopEntryParse, LocalizedNames)
-{
+TEST(DesktopEntryParse, LocalizedNames) {
     const std::string text = "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\n"
                              "Name[de_DE]=Dateien (DE)\nName[sr@latin]=Datoteke\n"
                              "[Desktop Action New]\nName=New Window\nName[fr]=Nouvelle fenêtre\n";
@@ -42,8 +41,7 @@ TEST(DesktopEntryParse, LocalizedNames)
     }
 }
 
-TEST(DesktopEntryParse, FieldsAndRejections)
-{
+TEST(DesktopEntryParse, FieldsAndRejections) {
     auto entry = DesktopEntry::parse("# comment\n[Desktop Entry]\r\nType = Application\r\nName=A\\sB\r\n"
                                      "Icon=org.example.A\nStartupWMClass=AMain\nNoDisplay=true\n"
                                      "Exec=env LANG=C A_DEBUG=1 a-bin --open %U\n",
@@ -67,8 +65,7 @@ TEST(DesktopEntryParse, FieldsAndRejections)
         EXPECT_FALSE(DesktopEntry::parse(text, "r.desktop", "/x/r.desktop")) << text;
 }
 
-TEST(DesktopEntryParse, TextsThatAreNotUtf8GetReplacementCharacters)
-{
+TEST(DesktopEntryParse, TextsThatAreNotUtf8GetReplacementCharacters) {
     auto entry = DesktopEntry::parse("[Desktop Entry]\nType=Application\nName=Hos\xFFtile\nIcon=i\xC3\n",
                                      "bad\xFE.desktop", "/x/bad\xFE.desktop");
     ASSERT_TRUE(entry);
@@ -78,8 +75,7 @@ TEST(DesktopEntryParse, TextsThatAreNotUtf8GetReplacementCharacters)
     EXPECT_EQ(entry->path, "/x/bad\xEF\xBF\xBD.desktop");
 }
 
-TEST(DesktopEntryParse, ExecQuoting)
-{
+TEST(DesktopEntryParse, ExecQuoting) {
     using Args = std::vector<std::string>;
     struct Case {
         const char* exec;
@@ -110,9 +106,8 @@ TEST(DesktopEntryParse, ExecQuoting)
 
 // Application folders in a temporary XDG_DATA_HOME and XDG_DATA_DIRS.
 class DesktopEntriesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         root = dir.path().toStdString();
         environment.set("XDG_DATA_HOME", root + "/home");
@@ -121,15 +116,13 @@ protected:
     }
     void TearDown() override { environment.restore(); }
 
-    void entry(const std::string& relative, const std::string& body)
-    {
+    void entry(const std::string& relative, const std::string& body) {
         fs::path file = fs::path(root) / relative;
         fs::create_directories(file.parent_path());
         std::ofstream(file) << "[Desktop Entry]\nType=Application\n" << body;
     }
 
-    std::string executable(const std::string& relative)
-    {
+    std::string executable(const std::string& relative) {
         fs::path file = fs::path(root) / relative;
         fs::create_directories(file.parent_path());
         std::ofstream(file) << "#!/bin/sh\n";
@@ -142,8 +135,7 @@ protected:
     test::ScopedEnvironment environment;
 };
 
-TEST_F(DesktopEntriesTest, FoldersAndPrecedence)
-{
+TEST_F(DesktopEntriesTest, FoldersAndPrecedence) {
     EXPECT_EQ(DesktopEntries::applicationFolders(),
               (std::vector<std::string>{root + "/home/applications", root + "/system/applications",
                                         root + "/vendor/applications"}));
@@ -170,8 +162,7 @@ TEST_F(DesktopEntriesTest, FoldersAndPrecedence)
 
 // The index is built once and kept until an application folder changes:
 // folders made later, entries edited or removed are all seen next time.
-TEST_F(DesktopEntriesTest, ChangesToTheFoldersAreSeen)
-{
+TEST_F(DesktopEntriesTest, ChangesToTheFoldersAreSeen) {
     EXPECT_FALSE(DesktopEntries::byId("late.desktop"));
     entry("home/applications/late.desktop", "Name=First\n");
     ASSERT_TRUE(DesktopEntries::byId("late.desktop"));
@@ -187,8 +178,7 @@ TEST_F(DesktopEntriesTest, ChangesToTheFoldersAreSeen)
     EXPECT_FALSE(DesktopEntries::byId("sub-deeper.desktop"));
 }
 
-TEST_F(DesktopEntriesTest, WindowClassMatching)
-{
+TEST_F(DesktopEntriesTest, WindowClassMatching) {
     entry("home/applications/org.example.Editor.desktop", "Name=Editor\nStartupWMClass=EditorMain\n");
     entry("home/applications/viewer.desktop", "Name=Viewer\n");
     // Two entries claim the same class; the one shown in menus wins.
@@ -217,8 +207,7 @@ TEST_F(DesktopEntriesTest, WindowClassMatching)
     }
 }
 
-TEST_F(DesktopEntriesTest, ExecutableMatching)
-{
+TEST_F(DesktopEntriesTest, ExecutableMatching) {
     std::string absolute = executable("opt/tool/tool-bin");
     std::string onPath = executable("bin/pathtool");
     fs::create_symlink(absolute, fs::path(root) / "bin/tool-link");
@@ -243,15 +232,15 @@ TEST_F(DesktopEntriesTest, ExecutableMatching)
 // folder, a file of its name that cannot run, a linked folder (given with a
 // trailing slash) and a linked program. Decoys of the same file names come
 // first, so a match by name alone would pick them.
-TEST_F(DesktopEntriesTest, ExecutableMatchingThroughPath)
-{
+TEST_F(DesktopEntriesTest, ExecutableMatchingThroughPath) {
     const std::string linkedTarget = executable("opt/real/real-bin");
     const std::string inLinkedFolder = executable("opt/folder/plain");
     fs::create_directories(fs::path(root) / "links");
     fs::create_directory_symlink(fs::path(root) / "opt/folder", fs::path(root) / "linked-folder");
     fs::create_symlink(linkedTarget, fs::path(root) / "links/alias");
     std::ofstream(fs::path(root) / "links/plain") << "cannot run\n";
-    environment.set("PATH", root + "/missing:" + root + "/links:" + root + "/linked-folder/:relative:/usr/bin");
+    environment.set("PATH",
+                    root + "/missing:" + root + "/links:" + root + "/linked-folder/:relative:/usr/bin");
     entry("home/applications/a-decoy.desktop", "Name=Decoy\nExec=/nowhere/plain\n");
     entry("home/applications/a-decoy2.desktop", "Name=Decoy 2\nExec=/nowhere/real-bin\n");
     entry("home/applications/alias.desktop", "Name=Alias\nExec=alias --x\n");

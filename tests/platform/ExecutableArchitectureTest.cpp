@@ -9,9 +9,9 @@
 #include <fstream>
 #include <vector>
 
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
 
 extern char** environ;
@@ -20,8 +20,7 @@ namespace paneprobe {
 namespace {
 
 // The code of the machine these tests run on.
-constexpr std::int32_t hostCode()
-{
+constexpr std::int32_t hostCode() {
 #if defined(__x86_64__)
     return ExecutableArchitecture::x86_64;
 #elif defined(__aarch64__)
@@ -33,8 +32,7 @@ constexpr std::int32_t hostCode()
 #endif
 }
 
-std::vector<unsigned char> elfHeader(unsigned char elfClass, unsigned char data, std::uint16_t machine)
-{
+std::vector<unsigned char> elfHeader(unsigned char elfClass, unsigned char data, std::uint16_t machine) {
     std::vector<unsigned char> bytes(elfClass == ELFCLASS64 ? 64 : 52, 0);
     bytes[0] = ELFMAG0;
     bytes[1] = ELFMAG1;
@@ -54,8 +52,7 @@ std::vector<unsigned char> elfHeader(unsigned char elfClass, unsigned char data,
     return bytes;
 }
 
-TEST(ExecutableArchitecture, ElfHeaders)
-{
+TEST(ExecutableArchitecture, ElfHeaders) {
     using E = std::vector<std::int32_t>;
     struct Case {
         const char* label;
@@ -72,11 +69,13 @@ TEST(ExecutableArchitecture, ElfHeaders)
         {"i386", elfHeader(ELFCLASS32, ELFDATA2LSB, EM_386), E{ExecutableArchitecture::i386}},
         {"big-endian ppc", elfHeader(ELFCLASS32, ELFDATA2MSB, EM_PPC), E{ExecutableArchitecture::ppc}},
         // The machine is read in the header's own byte order.
-        {"ppc machine in the wrong order", [] {
+        {"ppc machine in the wrong order",
+         [] {
              auto b = elfHeader(ELFCLASS32, ELFDATA2MSB, EM_PPC);
              std::swap(b[18], b[19]);
              return b;
-         }(), E{}},
+         }(),
+         E{}},
         {"risc-v has no code", elfHeader(ELFCLASS64, ELFDATA2LSB, EM_RISCV), E{}},
         {"ppc64 has no code", elfHeader(ELFCLASS64, ELFDATA2MSB, EM_PPC64), E{}},
         {"unknown class", elfHeader(7, ELFDATA2LSB, EM_X86_64), E{}},
@@ -89,8 +88,7 @@ TEST(ExecutableArchitecture, ElfHeaders)
         EXPECT_EQ(ExecutableArchitecture::ofElfHeader(c.bytes), c.expected) << c.label;
 }
 
-TEST(ExecutableArchitecture, Files)
-{
+TEST(ExecutableArchitecture, Files) {
     ASSERT_NE(hostCode(), 0) << "unsupported build machine";
     EXPECT_EQ(ExecutableArchitecture::ofFile("/bin/true"), std::vector<std::int32_t>{hostCode()});
 
@@ -102,7 +100,8 @@ TEST(ExecutableArchitecture, Files)
         std::ofstream out(generated, std::ios::binary);
         out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
     }
-    EXPECT_EQ(ExecutableArchitecture::ofFile(generated), std::vector<std::int32_t>{ExecutableArchitecture::arm64});
+    EXPECT_EQ(ExecutableArchitecture::ofFile(generated),
+              std::vector<std::int32_t>{ExecutableArchitecture::arm64});
 
     std::string script = dir.filePath("script").toStdString();
     std::ofstream(script) << "#!/bin/sh\nexit 0\n";
@@ -111,8 +110,7 @@ TEST(ExecutableArchitecture, Files)
     EXPECT_TRUE(ExecutableArchitecture::ofFile(dir.filePath("missing").toStdString()).empty());
 }
 
-TEST(ExecutableArchitecture, ImageOfARunningProcess)
-{
+TEST(ExecutableArchitecture, ImageOfARunningProcess) {
     ASSERT_NE(hostCode(), 0) << "unsupported build machine";
     // A script started through its interpreter has the interpreter's image.
     QTemporaryDir dir;

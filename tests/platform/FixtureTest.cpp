@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,8 +39,7 @@ struct Frame {
     bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 
-std::ostream& operator<<(std::ostream& out, const Frame& frame)
-{
+std::ostream& operator<<(std::ostream& out, const Frame& frame) {
     return out << frame.x << ',' << frame.y << ' ' << frame.width << 'x' << frame.height;
 }
 
@@ -57,9 +56,8 @@ struct WindowFacts {
 
 // What the tests read from and send to the X server, with plain xcb.
 class XServer {
-public:
-    XServer()
-    {
+  public:
+    XServer() {
         int screenNumber = 0;
         m_c = xcb_connect(nullptr, &screenNumber);
         if (xcb_connection_has_error(m_c))
@@ -81,8 +79,7 @@ public:
 
     bool connected() const { return !xcb_connection_has_error(m_c); }
 
-    std::vector<WindowFacts> facts(const std::vector<std::uint32_t>& windows)
-    {
+    std::vector<WindowFacts> facts(const std::vector<std::uint32_t>& windows) {
         struct Cookies {
             std::uint32_t window;
             xcb_get_geometry_cookie_t geometry;
@@ -92,8 +89,9 @@ public:
         std::vector<Cookies> requests;
         for (const std::uint32_t w : windows) {
             requests.push_back({w, xcb_get_geometry(m_c, w), xcb_translate_coordinates(m_c, w, m_root, 0, 0),
-                property(w, NetWmName, 1024), property(w, NetWmWindowOpacity, 1), property(w, NetWmState, 32),
-                property(w, WmProtocols, 32), property(w, NetFrameExtents, 4)});
+                                property(w, NetWmName, 1024), property(w, NetWmWindowOpacity, 1),
+                                property(w, NetWmState, 32), property(w, WmProtocols, 32),
+                                property(w, NetFrameExtents, 4)});
         }
         std::vector<WindowFacts> result;
         for (const Cookies& r : requests) {
@@ -112,67 +110,69 @@ public:
             facts.id = r.window;
             if (name)
                 facts.name.assign(static_cast<const char*>(xcb_get_property_value(name.get())),
-                    static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+                                  static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
             const auto extent = cardinals(extents);
             const int left = extent.size() == 4 ? int(extent[0]) : 0;
             const int right = extent.size() == 4 ? int(extent[1]) : 0;
             const int top = extent.size() == 4 ? int(extent[2]) : 0;
             const int bottom = extent.size() == 4 ? int(extent[3]) : 0;
             facts.frame = {position->dst_x - left, position->dst_y - top, geometry->width + left + right,
-                geometry->height + top + bottom};
+                           geometry->height + top + bottom};
             if (const auto values = cardinals(opacity); !values.empty())
                 facts.opacity = values.front();
             const auto states = cardinals(state);
             facts.above = std::ranges::find(states, m_atoms[NetWmStateAbove]) != states.end();
             const auto protocolList = cardinals(protocols);
-            facts.takesDelete = std::ranges::find(protocolList, m_atoms[WmDeleteWindow]) != protocolList.end();
+            facts.takesDelete =
+                std::ranges::find(protocolList, m_atoms[WmDeleteWindow]) != protocolList.end();
             result.push_back(std::move(facts));
         }
         return result;
     }
 
     // The ICCCM polite close that a client takes when it lists WM_DELETE_WINDOW.
-    void sendDeleteWindow(std::uint32_t window)
-    {
+    void sendDeleteWindow(std::uint32_t window) {
         sendClientMessage(window, window, m_atoms[WmProtocols],
-            {m_atoms[WmDeleteWindow], XCB_CURRENT_TIME, 0, 0, 0}, XCB_EVENT_MASK_NO_EVENT);
+                          {m_atoms[WmDeleteWindow], XCB_CURRENT_TIME, 0, 0, 0}, XCB_EVENT_MASK_NO_EVENT);
     }
 
     // A close request through the window manager (source 2: a pager or tool).
-    void sendNetCloseWindow(std::uint32_t window)
-    {
+    void sendNetCloseWindow(std::uint32_t window) {
         sendClientMessage(m_root, window, m_atoms[NetCloseWindow], {XCB_CURRENT_TIME, 2, 0, 0, 0},
-            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+                          XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     }
 
-private:
+  private:
     enum Atom {
-        NetWmName, NetWmWindowOpacity, NetWmState, NetWmStateAbove, WmProtocols, WmDeleteWindow,
-        NetFrameExtents, NetCloseWindow, AtomCount
+        NetWmName,
+        NetWmWindowOpacity,
+        NetWmState,
+        NetWmStateAbove,
+        WmProtocols,
+        WmDeleteWindow,
+        NetFrameExtents,
+        NetCloseWindow,
+        AtomCount
     };
-    static constexpr std::array<const char*, AtomCount> kAtomNames{"_NET_WM_NAME", "_NET_WM_WINDOW_OPACITY",
-        "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_FRAME_EXTENTS",
-        "_NET_CLOSE_WINDOW"};
+    static constexpr std::array<const char*, AtomCount> kAtomNames{
+        "_NET_WM_NAME", "_NET_WM_WINDOW_OPACITY", "_NET_WM_STATE",      "_NET_WM_STATE_ABOVE",
+        "WM_PROTOCOLS", "WM_DELETE_WINDOW",       "_NET_FRAME_EXTENTS", "_NET_CLOSE_WINDOW"};
 
-    xcb_get_property_cookie_t property(std::uint32_t window, Atom atom, std::uint32_t length)
-    {
+    xcb_get_property_cookie_t property(std::uint32_t window, Atom atom, std::uint32_t length) {
         return xcb_get_property(m_c, 0, window, m_atoms[atom], XCB_GET_PROPERTY_TYPE_ANY, 0, length);
     }
-    XReply<xcb_get_property_reply_t> reply(xcb_get_property_cookie_t cookie)
-    {
+    XReply<xcb_get_property_reply_t> reply(xcb_get_property_cookie_t cookie) {
         XReply<xcb_get_property_reply_t> r(xcb_get_property_reply(m_c, cookie, nullptr));
         return r && r->type != XCB_ATOM_NONE ? std::move(r) : nullptr;
     }
-    static std::vector<std::uint32_t> cardinals(const XReply<xcb_get_property_reply_t>& r)
-    {
+    static std::vector<std::uint32_t> cardinals(const XReply<xcb_get_property_reply_t>& r) {
         if (!r || r->format != 32)
             return {};
         const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
         return {values, values + xcb_get_property_value_length(r.get()) / 4};
     }
     void sendClientMessage(std::uint32_t destination, std::uint32_t window, std::uint32_t type,
-        std::array<std::uint32_t, 5> data, std::uint32_t mask)
-    {
+                           std::array<std::uint32_t, 5> data, std::uint32_t mask) {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
@@ -182,10 +182,7 @@ private:
         xcb_send_event(m_c, 0, destination, mask, reinterpret_cast<const char*>(&event));
         xcb_aux_sync();
     }
-    void xcb_aux_sync()
-    {
-        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-    }
+    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
 
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = 0;
@@ -194,23 +191,20 @@ private:
 
 // Launches a fixture and reads its windows once they are all mapped.
 std::vector<WindowFacts> launchAndRead(FixtureProcess& fixture, XServer& x,
-    std::size_t expected = FixtureProcess::kWindowCount)
-{
+                                       std::size_t expected = FixtureProcess::kWindowCount) {
     EXPECT_TRUE(fixture.started()) << fixture.launchError();
     const auto windows = fixture.waitForWindows(expected, 15s);
     EXPECT_GE(windows.size(), expected) << "windows of pid " << fixture.pid() << " within 15 s";
     return x.facts(windows);
 }
 
-const WindowFacts* named(const std::vector<WindowFacts>& windows, const std::string& name)
-{
+const WindowFacts* named(const std::vector<WindowFacts>& windows, const std::string& name) {
     const auto it = std::ranges::find(windows, name, &WindowFacts::name);
     return it == windows.end() ? nullptr : &*it;
 }
 
 // Groups of two or more windows with the same frame.
-std::vector<std::vector<WindowFacts>> identicalGroups(const std::vector<WindowFacts>& windows)
-{
+std::vector<std::vector<WindowFacts>> identicalGroups(const std::vector<WindowFacts>& windows) {
     std::map<Frame, std::vector<WindowFacts>> byFrame;
     for (const auto& w : windows)
         byFrame[w.frame].push_back(w);
@@ -222,13 +216,12 @@ std::vector<std::vector<WindowFacts>> identicalGroups(const std::vector<WindowFa
 }
 
 class FixtureTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(x.connected()) << "no X server at DISPLAY"; }
     XServer x;
 };
 
-TEST_F(FixtureTest, ShowsTheWindowsTheSelfTestLooksFor)
-{
+TEST_F(FixtureTest, ShowsTheWindowsTheSelfTestLooksFor) {
     FixtureProcess fixture({"--origin", "900,500"});
     const auto windows = launchAndRead(fixture, x);
     ASSERT_GE(windows.size(), FixtureProcess::kWindowCount);
@@ -255,8 +248,9 @@ TEST_F(FixtureTest, ShowsTheWindowsTheSelfTestLooksFor)
 
     EXPECT_TRUE(std::ranges::any_of(windows, [](const WindowFacts& w) { return w.opacity == 0u; }))
         << "a window with _NET_WM_WINDOW_OPACITY 0";
-    EXPECT_TRUE(std::ranges::any_of(windows, [](const WindowFacts& w) { return w.alpha() > 0 && w.alpha() < 0.1; }))
-        << "a window with alpha in (0, 0.1)";
+    EXPECT_TRUE(std::ranges::any_of(windows, [](const WindowFacts& w) {
+        return w.alpha() > 0 && w.alpha() < 0.1;
+    })) << "a window with alpha in (0, 0.1)";
     EXPECT_TRUE(std::ranges::any_of(windows, &WindowFacts::above)) << "a window with _NET_WM_STATE_ABOVE";
 
     const auto mainWindow = std::ranges::find_if(windows, [](const WindowFacts& w) {
@@ -266,8 +260,7 @@ TEST_F(FixtureTest, ShowsTheWindowsTheSelfTestLooksFor)
     EXPECT_TRUE(mainWindow->takesDelete) << "its close button: WM_DELETE_WINDOW in WM_PROTOCOLS";
 }
 
-TEST_F(FixtureTest, RunsFromItsBundleAsTheCurrentUser)
-{
+TEST_F(FixtureTest, RunsFromItsBundleAsTheCurrentUser) {
     FixtureProcess fixture;
     ASSERT_TRUE(fixture.started()) << fixture.launchError();
 
@@ -280,18 +273,18 @@ TEST_F(FixtureTest, RunsFromItsBundleAsTheCurrentUser)
     EXPECT_EQ(bundle->infoString("CFBundleVersion"), "1");
     EXPECT_EQ(bundle->infoString("CFBundlePackageType"), "APPL");
 
-    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(fixture.pid()) + "/exe").string();
+    const auto exe =
+        std::filesystem::read_symlink("/proc/" + std::to_string(fixture.pid()) + "/exe").string();
     EXPECT_TRUE(exe.ends_with("PaneprobeFixture.app/Contents/MacOS/PaneprobeFixture")) << exe;
     EXPECT_EQ(Bundle::enclosingApplication(exe),
-        std::filesystem::canonical(FixtureProcess::bundlePath()).string());
+              std::filesystem::canonical(FixtureProcess::bundlePath()).string());
 
     struct stat info {};
     ASSERT_EQ(::stat(("/proc/" + std::to_string(fixture.pid())).c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, ::getuid());
 }
 
-TEST_F(FixtureTest, OriginPlacesEveryFrameExactly)
-{
+TEST_F(FixtureTest, OriginPlacesEveryFrameExactly) {
     // Both origins that the self-test and the tour use, launched side by side.
     FixtureProcess tour({"--origin", "120,140"});
     FixtureProcess selfTest({"--origin=900,500"});
@@ -300,7 +293,7 @@ TEST_F(FixtureTest, OriginPlacesEveryFrameExactly)
     ASSERT_EQ(atTour.size(), atSelfTest.size());
 
     for (const auto& [windows, originX, originY] :
-        {std::tuple{&atTour, 120, 140}, std::tuple{&atSelfTest, 900, 500}}) {
+         {std::tuple{&atTour, 120, 140}, std::tuple{&atSelfTest, 900, 500}}) {
         ASSERT_FALSE(windows->empty());
         const auto left = std::ranges::min(*windows, {}, [](const WindowFacts& w) { return w.frame.x; });
         const auto top = std::ranges::min(*windows, {}, [](const WindowFacts& w) { return w.frame.y; });
@@ -315,19 +308,18 @@ TEST_F(FixtureTest, OriginPlacesEveryFrameExactly)
     }
 }
 
-TEST_F(FixtureTest, ExtraWindowsAddNoIdenticalPair)
-{
+TEST_F(FixtureTest, ExtraWindowsAddNoIdenticalPair) {
     FixtureProcess fixture({"--extra-windows", "25"});
     const auto windows = launchAndRead(fixture, x, FixtureProcess::kWindowCount + 25);
     EXPECT_EQ(windows.size(), FixtureProcess::kWindowCount + 25);
     EXPECT_EQ(identicalGroups(windows).size(), 1u);
 }
 
-TEST_F(FixtureTest, RefusesBadArguments)
-{
+TEST_F(FixtureTest, RefusesBadArguments) {
     const std::vector<std::vector<std::string>> cases{
-        {"--origin", "abc"}, {"--origin", "1"}, {"--origin", "1,2,3"}, {"--origin", "nan,4"}, {"--origin"},
-        {"--extra-windows", "-1"}, {"--extra-windows", "1001"}, {"--bogus"}, {"stray"}};
+        {"--origin", "abc"},         {"--origin", "1"}, {"--origin", "1,2,3"},
+        {"--origin", "nan,4"},       {"--origin"},      {"--extra-windows", "-1"},
+        {"--extra-windows", "1001"}, {"--bogus"},       {"stray"}};
     // All at once: each would otherwise wait for Qt to start.
     std::vector<std::unique_ptr<FixtureProcess>> fixtures;
     for (const auto& arguments : cases)
@@ -352,18 +344,18 @@ struct QuitCase {
     bool refuse;
 };
 
-std::string caseName(const ::testing::TestParamInfo<QuitCase>& info)
-{
-    static const std::map<PoliteRequest, std::string> names{{PoliteRequest::DeleteMainWindow, "DeleteMainWindow"},
+std::string caseName(const ::testing::TestParamInfo<QuitCase>& info) {
+    static const std::map<PoliteRequest, std::string> names{
+        {PoliteRequest::DeleteMainWindow, "DeleteMainWindow"},
         {PoliteRequest::DeleteUndecoratedWindow, "DeleteUndecoratedWindow"},
-        {PoliteRequest::NetCloseWindow, "NetCloseWindow"}, {PoliteRequest::Sigterm, "Sigterm"}};
+        {PoliteRequest::NetCloseWindow, "NetCloseWindow"},
+        {PoliteRequest::Sigterm, "Sigterm"}};
     return names.at(info.param.request) + (info.param.refuse ? "Refused" : "Obeyed");
 }
 
 class FixtureQuitTest : public FixtureTest, public ::testing::WithParamInterface<QuitCase> {};
 
-TEST_P(FixtureQuitTest, PoliteRequest)
-{
+TEST_P(FixtureQuitTest, PoliteRequest) {
     const auto [request, refuse] = GetParam();
     FixtureProcess fixture(refuse ? std::vector<std::string>{"--refuse-quit"} : std::vector<std::string>{});
     const auto windows = launchAndRead(fixture, x);
@@ -372,10 +364,18 @@ TEST_P(FixtureQuitTest, PoliteRequest)
     ASSERT_TRUE(main && twin);
 
     switch (request) {
-    case PoliteRequest::DeleteMainWindow: x.sendDeleteWindow(main->id); break;
-    case PoliteRequest::DeleteUndecoratedWindow: x.sendDeleteWindow(twin->id); break;
-    case PoliteRequest::NetCloseWindow: x.sendNetCloseWindow(main->id); break;
-    case PoliteRequest::Sigterm: fixture.sendSignal(SIGTERM); break;
+    case PoliteRequest::DeleteMainWindow:
+        x.sendDeleteWindow(main->id);
+        break;
+    case PoliteRequest::DeleteUndecoratedWindow:
+        x.sendDeleteWindow(twin->id);
+        break;
+    case PoliteRequest::NetCloseWindow:
+        x.sendNetCloseWindow(main->id);
+        break;
+    case PoliteRequest::Sigterm:
+        fixture.sendSignal(SIGTERM);
+        break;
     }
 
     if (!refuse) {
@@ -395,12 +395,15 @@ TEST_P(FixtureQuitTest, PoliteRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixture, FixtureQuitTest,
-    ::testing::Values(QuitCase{PoliteRequest::DeleteMainWindow, false},
-        QuitCase{PoliteRequest::DeleteUndecoratedWindow, false}, QuitCase{PoliteRequest::NetCloseWindow, false},
-        QuitCase{PoliteRequest::Sigterm, false}, QuitCase{PoliteRequest::DeleteMainWindow, true},
-        QuitCase{PoliteRequest::DeleteUndecoratedWindow, true}, QuitCase{PoliteRequest::NetCloseWindow, true},
-        QuitCase{PoliteRequest::Sigterm, true}),
-    caseName);
+                         ::testing::Values(QuitCase{PoliteRequest::DeleteMainWindow, false},
+                                           QuitCase{PoliteRequest::DeleteUndecoratedWindow, false},
+                                           QuitCase{PoliteRequest::NetCloseWindow, false},
+                                           QuitCase{PoliteRequest::Sigterm, false},
+                                           QuitCase{PoliteRequest::DeleteMainWindow, true},
+                                           QuitCase{PoliteRequest::DeleteUndecoratedWindow, true},
+                                           QuitCase{PoliteRequest::NetCloseWindow, true},
+                                           QuitCase{PoliteRequest::Sigterm, true}),
+                         caseName);
 
 } // namespace
 } // namespace paneprobe::test

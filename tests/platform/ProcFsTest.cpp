@@ -18,17 +18,16 @@
 namespace paneprobe {
 namespace {
 
-std::uint64_t nowMicros()
-{
+std::uint64_t nowMicros() {
     using namespace std::chrono;
     return std::uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
 }
 
-TEST(ProcFsParse, StatFields)
-{
+TEST(ProcFsParse, StatFields) {
     const std::string tail = " 1 1 0 -1 4194560 100 0 0 0 5 3 0 0 20 0 1 0 98765 1000 200";
-    for (std::string malformed : {std::string("42 (bash) S 7"), std::string(), std::string("no parentheses at all"),
-                                  std::string("44 (x) S notanumber") + tail, std::string("45 )x( S 7") + tail})
+    for (std::string malformed :
+         {std::string("42 (bash) S 7"), std::string(), std::string("no parentheses at all"),
+          std::string("44 (x) S notanumber") + tail, std::string("45 )x( S 7") + tail})
         EXPECT_FALSE(ProcFs::parseStat(malformed)) << malformed;
 
     auto plain = ProcFs::parseStat("42 (bash) S 7" + tail);
@@ -45,22 +44,16 @@ TEST(ProcFsParse, StatFields)
     EXPECT_EQ(tricky->startTicks, 98765u);
 }
 
-TEST(ProcFsParse, StateAfterTheName)
-{
+TEST(ProcFsParse, StateAfterTheName) {
     const std::pair<const char*, std::optional<char>> cases[] = {
-        {"42 (sleep) S 1 42 42 0 -1", 'S'},
-        {"42 (odd) name) Z 1 42", 'Z'},
-        {"42 (a b) R 1", 'R'},
-        {"42 (sleep)", std::nullopt},
-        {"42 sleep S 1", std::nullopt},
-        {"", std::nullopt},
+        {"42 (sleep) S 1 42 42 0 -1", 'S'}, {"42 (odd) name) Z 1 42", 'Z'}, {"42 (a b) R 1", 'R'},
+        {"42 (sleep)", std::nullopt},       {"42 sleep S 1", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& [stat, state] : cases)
         EXPECT_EQ(ProcFs::parseState(stat), state) << stat;
 }
 
-TEST(ProcFsParse, StatusBootTimeAndStatm)
-{
+TEST(ProcFsParse, StatusBootTimeAndStatm) {
     EXPECT_EQ(ProcFs::parseRealUid("Name:\tx\nUid:\t1000\t1001\t1002\t1003\nGid:\t5\t5\t5\t5\n"), 1000u);
     EXPECT_EQ(ProcFs::parseRealUid("Name:\tx\n"), std::nullopt);
     EXPECT_EQ(ProcFs::parseRealUid("Uid:\t\n"), std::nullopt);
@@ -72,15 +65,13 @@ TEST(ProcFsParse, StatusBootTimeAndStatm)
     EXPECT_EQ(ProcFs::parseResidentPages("5000"), std::nullopt);
 }
 
-TEST(ProcFsParse, StartMicrosKeepsTheFraction)
-{
+TEST(ProcFsParse, StartMicrosKeepsTheFraction) {
     EXPECT_EQ(ProcFs::startMicros(1'700'000'000, 12'345, 100), 1'700'000'123'450'000u);
     EXPECT_EQ(ProcFs::startMicros(10, 1, 3), 10'333'333u);
     EXPECT_EQ(ProcFs::startMicros(10, 5, 0), 10'000'000u);
 }
 
-TEST(ProcFsLive, ThisProcess)
-{
+TEST(ProcFsLive, ThisProcess) {
     auto record = ProcFs::record(getpid());
     ASSERT_TRUE(record);
     EXPECT_EQ(record->pid, getpid());
@@ -99,8 +90,7 @@ TEST(ProcFsLive, ThisProcess)
     EXPECT_GT(*resident, 0u);
 }
 
-TEST(ProcFsLive, ChildProcessAndItsExit)
-{
+TEST(ProcFsLive, ChildProcessAndItsExit) {
     test::ChildProcess child("/bin/sleep");
     ASSERT_GT(child.pid(), 0);
     auto own = ProcFs::record(getpid());
@@ -125,8 +115,7 @@ TEST(ProcFsLive, ChildProcessAndItsExit)
 }
 
 // A process may give itself any name; the record gets valid UTF-8.
-TEST(ProcFsLive, NamesThatAreNotUtf8)
-{
+TEST(ProcFsLive, NamesThatAreNotUtf8) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -147,8 +136,7 @@ TEST(ProcFsLive, NamesThatAreNotUtf8)
     close(ready[1]);
 }
 
-TEST(ProcFsLive, InvalidPids)
-{
+TEST(ProcFsLive, InvalidPids) {
     for (std::int32_t pid : {0, -1, -12345}) {
         EXPECT_FALSE(ProcFs::record(pid)) << pid;
         EXPECT_FALSE(ProcFs::startMicros(pid)) << pid;
@@ -157,8 +145,7 @@ TEST(ProcFsLive, InvalidPids)
     }
 }
 
-TEST(UserDatabase, Names)
-{
+TEST(UserDatabase, Names) {
     passwd* own = getpwuid(getuid());
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(UserDatabase::userName(getuid()), std::string(own->pw_name));

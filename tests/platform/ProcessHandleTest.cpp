@@ -15,8 +15,7 @@
 namespace paneprobe {
 namespace {
 
-pid_t sleeper()
-{
+pid_t sleeper() {
     const pid_t pid = ::fork();
     if (pid == 0) {
         for (;;)
@@ -25,8 +24,7 @@ pid_t sleeper()
     return pid;
 }
 
-TEST(ProcessHandle, ReachesItsProcessOnlyWhileItRuns)
-{
+TEST(ProcessHandle, ReachesItsProcessOnlyWhileItRuns) {
     const pid_t child = sleeper();
     ASSERT_GT(child, 0);
     auto handle = ProcessHandle::open(child);
@@ -54,8 +52,7 @@ TEST(ProcessHandle, ReachesItsProcessOnlyWhileItRuns)
     }
 }
 
-bool writeFile(const char* path, const char* text)
-{
+bool writeFile(const char* path, const char* text) {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -73,8 +70,7 @@ constexpr int kSetUpFailed = 77;
 // needed), a process takes the pid of one that exited: the handle opened on
 // the first one must not reach it, where kill(pid) would. Only async-signal-
 // safe calls after fork.
-[[noreturn]] void reuseRun()
-{
+[[noreturn]] void reuseRun() {
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
     if (::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
@@ -115,8 +111,7 @@ constexpr int kSetUpFailed = 77;
     ::_exit(WEXITSTATUS(status));
 }
 
-TEST(ProcessHandle, APidTakenByAnotherProcessIsNotSignalled)
-{
+TEST(ProcessHandle, APidTakenByAnotherProcessIsNotSignalled) {
     const pid_t run = ::fork();
     if (run == 0)
         reuseRun();

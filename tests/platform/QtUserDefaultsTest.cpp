@@ -16,7 +16,9 @@ using namespace paneprobe;
 
 namespace {
 
-UserDefaults::Data bytes(std::string_view text) { return UserDefaults::Data(text.begin(), text.end()); }
+UserDefaults::Data bytes(std::string_view text) {
+    return UserDefaults::Data(text.begin(), text.end());
+}
 
 ino_t inode(const QString& path) {
     struct stat st {};
@@ -24,7 +26,7 @@ ino_t inode(const QString& path) {
 }
 
 class QtUserDefaultsTest : public testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     // The folder does not exist yet: the first write makes it.
     QString path = dir.path() + QStringLiteral("/nested/folder/test.conf");
@@ -63,8 +65,10 @@ TEST_F(QtUserDefaultsTest, KeepsDataAndTextApartOnDisk) {
     {
         QtUserDefaults writer(path);
         for (const Case& c : cases) {
-            if (c.data) writer.setData(c.key, *c.data);
-            else writer.setString(c.key, *c.text);
+            if (c.data)
+                writer.setData(c.key, *c.data);
+            else
+                writer.setString(c.key, *c.text);
         }
     }
     auto reader = fromDisk();
@@ -83,7 +87,8 @@ TEST_F(QtUserDefaultsTest, NumbersAndBooleansComeBackAsText) {
     defaults.setObject("flag", true);
     // The same in this process as from the file.
     auto disk = fromDisk();
-    for (UserDefaults* reader : {static_cast<UserDefaults*>(&defaults), static_cast<UserDefaults*>(disk.get())}) {
+    for (UserDefaults* reader :
+         {static_cast<UserDefaults*>(&defaults), static_cast<UserDefaults*>(disk.get())}) {
         EXPECT_EQ(reader->string("double"), "1234.5");
         EXPECT_EQ(reader->string("integer"), "-88");
         EXPECT_EQ(reader->string("flag"), "true");
@@ -228,10 +233,11 @@ TEST(QtUserDefaultsSuites, SuiteNames) {
     for (const char* name : {"com.kelpforge.Paneprobe.tour", "x", "name with spaces", "ünïcode", ".hidden"}) {
         EXPECT_TRUE(QtUserDefaults::isValidSuiteName(name)) << name;
     }
-    for (std::string_view name : {std::string_view(""), std::string_view("."), std::string_view(".."),
-                                  std::string_view("../escape"), std::string_view("a/b"), std::string_view("a\\b"),
-                                  std::string_view("a\nb"), std::string_view("a\0b", 3),
-                                  std::string_view("com.kelpforge.Paneprobe"), std::string_view("NSGlobalDomain")}) {
+    for (std::string_view name :
+         {std::string_view(""), std::string_view("."), std::string_view(".."), std::string_view("../escape"),
+          std::string_view("a/b"), std::string_view("a\\b"), std::string_view("a\nb"),
+          std::string_view("a\0b", 3), std::string_view("com.kelpforge.Paneprobe"),
+          std::string_view("NSGlobalDomain")}) {
         EXPECT_FALSE(QtUserDefaults::isValidSuiteName(name)) << name;
         EXPECT_FALSE(QtUserDefaults::suite(name)) << name;
     }
@@ -240,7 +246,8 @@ TEST(QtUserDefaultsSuites, SuiteNames) {
 
 TEST(QtUserDefaultsSuites, DomainFilesUnderTheConfigFolder) {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty()) GTEST_SKIP() << "needs a private XDG_CONFIG_HOME";
+    if (config.isEmpty())
+        GTEST_SKIP() << "needs a private XDG_CONFIG_HOME";
 
     EXPECT_EQ(QtUserDefaults::standard()->fileName(), config + "/Paneprobe/com.kelpforge.Paneprobe.conf");
     EXPECT_EQ(QtUserDefaults::standard(), QtUserDefaults::standard());
@@ -262,7 +269,8 @@ TEST(QtUserDefaultsSuites, DomainFilesUnderTheConfigFolder) {
 
 TEST(QtUserDefaultsSuites, RemovingARefusedDomainDeletesNothing) {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty()) GTEST_SKIP() << "needs a private XDG_CONFIG_HOME";
+    if (config.isEmpty())
+        GTEST_SKIP() << "needs a private XDG_CONFIG_HOME";
 
     QDir().mkpath(config);
     QString outside = config + "/outside.conf";

@@ -1,6 +1,6 @@
 // The window list read from a live X server with openbox managing windows.
-#include "core/WindowInfoParser.h"
 #include "platform/WindowServer.h"
+#include "core/WindowInfoParser.h"
 #include "tests/support/WindowListProbe.h"
 #include "tests/support/XTestClient.h"
 
@@ -21,15 +21,15 @@ using test::boundsOf;
 using test::findWindow;
 using test::numberAt;
 using test::positionOf;
-using test::textAt;
 using test::TestWindowSpec;
+using test::textAt;
 using namespace WindowServer;
 
 // A pid no process can have (above the kernel's largest pid_max).
 constexpr std::uint32_t kNoSuchPid = 0x3FFFFFFF;
 
 class WindowServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(client.ok());
         ASSERT_TRUE(XConnection::shared().isConnected());
@@ -88,7 +88,8 @@ CountedRead countedRead() {
     CountedRead read;
     read.requests = after - before - 1;
     for (const Value& value : list) {
-        read.ids.push_back(static_cast<std::uint32_t>(numberAt(*value.dictionary(), kCGWindowNumber).value_or(0)));
+        read.ids.push_back(
+            static_cast<std::uint32_t>(numberAt(*value.dictionary(), kCGWindowNumber).value_or(0)));
     }
     return read;
 }
@@ -261,7 +262,8 @@ TEST_F(WindowServerTest, TitlesPidsAndOwnerNamesFallBack) {
     const Case cases[] = {
         {"invalid UTF-8", "Bad \xFF title \xE2\x82", std::nullopt, std::nullopt, std::nullopt,
          "Bad \xEF\xBF\xBD title \xEF\xBF\xBD", self, selfName},
-        {"Latin-1 WM_NAME", std::nullopt, "Caf\xE9", std::nullopt, std::nullopt, "Caf\xC3\xA9", self, selfName},
+        {"Latin-1 WM_NAME", std::nullopt, "Caf\xE9", std::nullopt, std::nullopt, "Caf\xC3\xA9", self,
+         selfName},
         {"_NET_WM_NAME wins", "New", "Old", std::nullopt, std::nullopt, "New", self, selfName},
         {"no title", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, self, selfName},
         // A claimed pid never replaces the one the server knows: neither one
@@ -269,8 +271,8 @@ TEST_F(WindowServerTest, TitlesPidsAndOwnerNamesFallBack) {
         {"_NET_WM_PID of no process", "Here", std::nullopt, kNoSuchPid, std::nullopt, "Here", self, selfName},
         {"_NET_WM_PID of the parent", "Parent", std::nullopt, static_cast<std::uint32_t>(::getppid()),
          std::nullopt, "Parent", self, selfName},
-        {"_NET_WM_PID from elsewhere", "Elsewhere", std::nullopt, kNoSuchPid, "far-away-host", "Elsewhere", self,
-         selfName},
+        {"_NET_WM_PID from elsewhere", "Elsewhere", std::nullopt, kNoSuchPid, "far-away-host", "Elsewhere",
+         self, selfName},
         {"_NET_WM_PID 0", "Zero", std::nullopt, 0u, std::nullopt, "Zero", self, selfName},
     };
     std::vector<xcb_window_t> windows;
@@ -329,8 +331,8 @@ TEST_F(WindowServerTest, LayersFollowTypesStatesAndOverrideRedirect) {
         EXPECT_EQ(numberAt(*entry, kCGWindowLayer), cases[i].layer) << cases[i].name;
     }
     // Desktop elements go with option 16, nothing else does.
-    const Array noDesktop =
-        copyWindowInfo(kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements, kCGNullWindowID);
+    const Array noDesktop = copyWindowInfo(
+        kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements, kCGNullWindowID);
     for (std::size_t i = 0; i < windows.size(); ++i) {
         EXPECT_EQ(positionOf(noDesktop, windows[i]).has_value(), std::string(cases[i].name) != "desktop")
             << cases[i].name;
@@ -440,8 +442,8 @@ TEST_F(WindowServerTest, ReadsWhileAnotherClientCreatesAndDestroysWindows) {
     });
     std::size_t seen = 0;
     for (int round = 0; round < 150; ++round) {
-        const Array list = copyWindowInfo(round % 2 ? kCGWindowListOptionAll : kCGWindowListOptionOnScreenOnly,
-                                          kCGNullWindowID);
+        const Array list = copyWindowInfo(
+            round % 2 ? kCGWindowListOptionAll : kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
         std::vector<Dictionary> entries;
         for (const Value& value : list) {
             ASSERT_NE(value.dictionary(), nullptr);

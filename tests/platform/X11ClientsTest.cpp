@@ -14,12 +14,13 @@ namespace {
 using test::TestWindowSpec;
 
 const ClientWindow* clientOf(const std::vector<ClientWindow>& clients, xcb_window_t window) {
-    const auto it = std::find_if(clients.begin(), clients.end(), [&](const ClientWindow& c) { return c.window == window; });
+    const auto it = std::find_if(clients.begin(), clients.end(),
+                                 [&](const ClientWindow& c) { return c.window == window; });
     return it == clients.end() ? nullptr : &*it;
 }
 
 class X11ClientsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(client.ok());
         ASSERT_TRUE(client.hasWindowManager());
@@ -96,7 +97,8 @@ TEST_F(X11ClientsTest, ReadsTheLargestIconOfEachWindow) {
     ASSERT_NE(withIcon, XCB_WINDOW_NONE);
     std::vector<std::uint32_t> icon = {1, 1, 0xFF00FF00, 2, 2};
     icon.insert(icon.end(), 4, 0xFFFF0000);
-    client.setProperty(withIcon, "_NET_WM_ICON", "CARDINAL", 32, icon.data(), static_cast<std::uint32_t>(icon.size()));
+    client.setProperty(withIcon, "_NET_WM_ICON", "CARDINAL", 32, icon.data(),
+                       static_cast<std::uint32_t>(icon.size()));
     client.sync();
 
     const auto icons = X11Clients::windowIcons({withIcon, without, 0x7FFFFFFF});

@@ -27,7 +27,9 @@ AtomTable madeUpAtoms() {
 
 const AtomTable kAtoms = madeUpAtoms();
 
-XProperty utf8(std::string_view text) { return XProperty::of8(kAtoms[XAtom::UTF8_STRING], text); }
+XProperty utf8(std::string_view text) {
+    return XProperty::of8(kAtoms[XAtom::UTF8_STRING], text);
+}
 XProperty atomList(std::initializer_list<XAtom> atoms) {
     std::vector<std::uint32_t> ids;
     for (XAtom a : atoms) {
@@ -35,7 +37,9 @@ XProperty atomList(std::initializer_list<XAtom> atoms) {
     }
     return XProperty::of32(XCB_ATOM_ATOM, ids);
 }
-XProperty cardinals(std::vector<std::uint32_t> values) { return XProperty::of32(XCB_ATOM_CARDINAL, values); }
+XProperty cardinals(std::vector<std::uint32_t> values) {
+    return XProperty::of32(XCB_ATOM_CARDINAL, values);
+}
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
@@ -48,7 +52,8 @@ struct TextCase {
 TEST(XTextTest, SanitizesUtf8ReplacingEachMaximalIllFormedPart) {
     const TextCase cases[] = {
         {"ascii", "Terminal", "Terminal"},
-        {"multi-byte", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"multi-byte", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
         {"lone continuation", "a\x80z", "a" + kReplacement + "z"},
         {"invalid byte", "a\xFFz", "a" + kReplacement + "z"},
         {"overlong", "\xC0\x80", kReplacement + kReplacement},
@@ -67,9 +72,14 @@ TEST(XTextTest, DecodesLatin1AndCompoundText) {
     const TextCase cases[] = {
         {"ascii", "xterm", "xterm"},
         {"latin-1 right half", "Caf\xE9", "Caf\xC3\xA9"},
-        {"utf-8 segment", "a\x1B%G\xE2\x82\xAC\x1B%@b", "a\xE2\x82\xAC" "b"},
+        {"utf-8 segment", "a\x1B%G\xE2\x82\xAC\x1B%@b",
+         "a\xE2\x82\xAC"
+         "b"},
         {"utf-8 segment to the end", "\x1B%G\xE2\x82\xAC", "\xE2\x82\xAC"},
-        {"C1 control", "a\x85" "b", "a" + kReplacement + "b"},
+        {"C1 control",
+         "a\x85"
+         "b",
+         "a" + kReplacement + "b"},
         // Every set compound text carries, through libX11.
         {"Greek", "\x1B-F\xF4\xE1", "\xCF\x84\xCE\xB1"},
         {"Cyrillic", "\x1B-L\xB6\xD6", "\xD0\x96\xD0\xB6"},
@@ -80,7 +90,8 @@ TEST(XTextTest, DecodesLatin1AndCompoundText) {
         {"mixed segments",
          "xc-\xFCn\xEF \x1B%G\xE2\x9C\x93\x1B%@ \x1B%G\xF0\x9F\x90\xA7\x1B%@ \x1B-F\xF4 \x1B-L\xB6\xD6 "
          "\x1B$(BCfJ8",
-         "xc-\xC3\xBCn\xC3\xAF \xE2\x9C\x93 \xF0\x9F\x90\xA7 \xCF\x84 \xD0\x96\xD0\xB6 \xE4\xB8\xAD\xE6\x96\x87"},
+         "xc-\xC3\xBCn\xC3\xAF \xE2\x9C\x93 \xF0\x9F\x90\xA7 \xCF\x84 \xD0\x96\xD0\xB6 "
+         "\xE4\xB8\xAD\xE6\x96\x87"},
         // What cannot be decoded costs only its own run.
         {"half a character, then Latin-1", "\x1B$)A\xB0\x1B-A\xE9", kReplacement + "\xC3\xA9"},
         {"unknown set", "\x1B$(Z\xFF\xFE\x1B(Bok", kReplacement + kReplacement + "ok"},
@@ -99,14 +110,16 @@ TEST(XTextTest, TextPropertiesNeedTheirTypeAndFormat) {
 
     EXPECT_EQ(XProperties::anyText(XProperty::of8(XCB_ATOM_STRING, "Caf\xE9"), kAtoms), "Caf\xC3\xA9");
     EXPECT_EQ(XProperties::anyText(utf8("Caf\xC3\xA9"), kAtoms), "Caf\xC3\xA9");
-    EXPECT_EQ(XProperties::anyText(XProperty::of8(kAtoms[XAtom::COMPOUND_TEXT], "Caf\xE9"), kAtoms), "Caf\xC3\xA9");
+    EXPECT_EQ(XProperties::anyText(XProperty::of8(kAtoms[XAtom::COMPOUND_TEXT], "Caf\xE9"), kAtoms),
+              "Caf\xC3\xA9");
     EXPECT_EQ(XProperties::anyText(XProperty::of8(XCB_ATOM_INTEGER, "Title"), kAtoms), std::nullopt);
     XProperty wide = XProperty::of32(XCB_ATOM_STRING, {0x41414141});
     EXPECT_EQ(XProperties::anyText(wide, kAtoms), std::nullopt);
 }
 
 TEST(XValuesTest, NumbersNeedFormat32AndTheirType) {
-    EXPECT_EQ(XProperties::values32(cardinals({1, 2, 3}), XCB_ATOM_CARDINAL), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(XProperties::values32(cardinals({1, 2, 3}), XCB_ATOM_CARDINAL),
+              (std::vector<std::uint32_t>{1, 2, 3}));
     EXPECT_TRUE(XProperties::values32(cardinals({1}), XCB_ATOM_WINDOW).empty());
     EXPECT_TRUE(XProperties::values32(XProperty::of8(XCB_ATOM_CARDINAL, "abcd"), XCB_ATOM_CARDINAL).empty());
     EXPECT_EQ(XProperties::first32(cardinals({7, 8}), XCB_ATOM_CARDINAL), 7u);
@@ -140,9 +153,10 @@ TEST(XValuesTest, WmClassAndFrameExtents) {
 }
 
 TEST(XWindowFactsTest, TypesStatesAndOpacity) {
-    const XProperty types = XProperty::of32(
-        XCB_ATOM_ATOM, {4242, kAtoms[XAtom::NET_WM_WINDOW_TYPE_DIALOG], kAtoms[XAtom::NET_WM_WINDOW_TYPE_NORMAL]});
-    EXPECT_EQ(XWindowReader::windowTypes(types, kAtoms), (std::vector<WindowType>{WindowType::Dialog, WindowType::Normal}));
+    const XProperty types = XProperty::of32(XCB_ATOM_ATOM, {4242, kAtoms[XAtom::NET_WM_WINDOW_TYPE_DIALOG],
+                                                            kAtoms[XAtom::NET_WM_WINDOW_TYPE_NORMAL]});
+    EXPECT_EQ(XWindowReader::windowTypes(types, kAtoms),
+              (std::vector<WindowType>{WindowType::Dialog, WindowType::Normal}));
     const auto states = XWindowReader::windowStates(
         atomList({XAtom::NET_WM_STATE_HIDDEN, XAtom::NET_WM_STATE_SKIP_TASKBAR}), kAtoms);
     EXPECT_TRUE(states.hidden);
@@ -241,7 +255,8 @@ TEST(XWindowFactsTest, BoundsTakeInTheBorder) {
         {"top-level window, border 5", false, 5, std::nullopt, Rect(100, 125, 310, 210)},
         {"framed client, frame without border", true, 0, std::vector<std::uint32_t>{2, 6, 30, 4},
          Rect(103, 100, 308, 234)},
-        {"framed client, frame border 2", true, 2, std::vector<std::uint32_t>{2, 6, 30, 4}, Rect(101, 98, 312, 238)},
+        {"framed client, frame border 2", true, 2, std::vector<std::uint32_t>{2, 6, 30, 4},
+         Rect(101, 98, 312, 238)},
         {"framed client without extents", true, 2, std::nullopt, Rect(105, 130, 300, 200)},
         // Left behind by a window manager that died: the client is back on the root.
         {"top-level window with extents", false, 1, std::vector<std::uint32_t>{2, 6, 30, 4},

@@ -16,8 +16,9 @@ namespace {
 namespace AX = AccessibilityWindowService;
 using AX::Match;
 
-const char* const kTwinSentence = "2 windows of this app share the same position and size, so Paneprobe cannot tell "
-                                  "which one Close would affect. Quit or restart the app instead.";
+const char* const kTwinSentence =
+    "2 windows of this app share the same position and size, so Paneprobe cannot tell "
+    "which one Close would affect. Quit or restart the app instead.";
 
 std::vector<WindowInfo> windowsOf(std::int32_t pid) {
     auto all = WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true);
@@ -26,7 +27,8 @@ std::vector<WindowInfo> windowsOf(std::int32_t pid) {
 }
 
 std::optional<WindowInfo> titled(const std::vector<WindowInfo>& windows, const std::string& title) {
-    const auto it = std::find_if(windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.title == title; });
+    const auto it =
+        std::find_if(windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.title == title; });
     return it == windows.end() ? std::nullopt : std::optional<WindowInfo>(*it);
 }
 
@@ -38,7 +40,7 @@ bool listed(std::uint32_t id) {
 // One fixture for the tests that only look; closing ends it, so the close
 // test starts its own.
 class AccessibilityFixtureTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         fixture = new test::FixtureProcess();
         fixture->waitForWindows();
@@ -83,7 +85,8 @@ TEST_F(AccessibilityFixtureTest, IdenticalBoundsMakeClosingUnavailable) {
         std::vector<WindowInfo> shifted = sameProcess;
         for (WindowInfo& w : shifted) {
             if (w.id == twinB.id) {
-                w.bounds = Rect(w.bounds.minX() + c.dx, w.bounds.minY(), w.bounds.width() + c.dwidth, w.bounds.height());
+                w.bounds = Rect(w.bounds.minX() + c.dx, w.bounds.minY(), w.bounds.width() + c.dwidth,
+                                w.bounds.height());
             }
         }
         const Match match = AX::closeAvailability(twinA, shifted);
@@ -105,7 +108,8 @@ TEST_F(AccessibilityFixtureTest, MatchesByGeometryAndTitle) {
     EXPECT_TRUE(AX::closeButton(found.value()));
     EXPECT_EQ(AX::closeAvailability(main, sameProcess), Match::unique());
 
-    const std::string noMatch = "No Accessibility window of this app matches the selected window's position and size.";
+    const std::string noMatch =
+        "No Accessibility window of this app matches the selected window's position and size.";
     struct Case {
         const char* name;
         Rect bounds;
@@ -114,7 +118,8 @@ TEST_F(AccessibilityFixtureTest, MatchesByGeometryAndTitle) {
     };
     const Rect b = main.bounds;
     const Case cases[] = {
-        {"half a point wider", Rect(b.minX(), b.minY(), b.width() + 0.5, b.height()), main.title, std::nullopt},
+        {"half a point wider", Rect(b.minX(), b.minY(), b.width() + 0.5, b.height()), main.title,
+         std::nullopt},
         {"one point wider", Rect(b.minX(), b.minY(), b.width() + 1.0, b.height()), main.title, noMatch},
         {"one point lower", Rect(b.minX(), b.minY() + 1.0, b.width(), b.height()), main.title, noMatch},
         {"untitled: geometry alone", b, std::nullopt, std::nullopt},
@@ -159,10 +164,8 @@ TEST(AccessibilityWindowServiceTest, CloseRemovesTheWindow) {
 // Windows of a client whose connection a helper process opened, so the
 // server names the helper as their owner.
 class AccessibilityWindowsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(client.ok());
-    }
+  protected:
+    void SetUp() override { ASSERT_TRUE(client.ok()); }
 
     test::TestWindowSpec spec(const std::string& title, bool deleteProtocol) const {
         test::TestWindowSpec s;
@@ -250,10 +253,12 @@ TEST_F(AccessibilityWindowsTest, TwoAccessibilityWindowsAtOnePlaceAreAmbiguous) 
     // Had the window list missed the twin, the Accessibility lookup still refuses.
     const auto result = AX::element(*window);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message, "2 Accessibility windows match this position and size; the match is ambiguous.");
+    EXPECT_EQ(result.error().message,
+              "2 Accessibility windows match this position and size; the match is ambiguous.");
     EXPECT_EQ(AX::close(*window, {*window}).error().message, result.error().message);
     // With the twin listed, the twin sentence comes first.
-    EXPECT_EQ(AX::closeAvailability(*window, windowsOf(client.ownerPid())), Match::unavailable(kTwinSentence));
+    EXPECT_EQ(AX::closeAvailability(*window, windowsOf(client.ownerPid())),
+              Match::unavailable(kTwinSentence));
 }
 
 TEST_F(AccessibilityWindowsTest, OwnersWithoutAccessibleWindows) {

@@ -1,10 +1,10 @@
 // The detail property catalogue, the report record and the version, date,
 // number and byte-count texts.
 #include "app/services/DetailBuilder.h"
-#include "platform/SystemComponents.h"
 #include "app/services/DisplayService.h"
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowEnumerationService.h"
+#include "platform/SystemComponents.h"
 #include "tests/support/FixtureProcess.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +80,8 @@ ProcessDetails sampleProcess() {
     p.translated = false;
     p.runningArchitecture = "x86_64";
     p.binaryArchitectures = {"x86_64", "arm64"};
-    p.signing = SigningInfo{"com.example.sample", "TEAM123", "Developer ID Application: Example", false, false,
-                            "Valid"};
+    p.signing = SigningInfo{
+        "com.example.sample", "TEAM123", "Developer ID Application: Example", false, false, "Valid"};
     p.isSystem = false;
     return p;
 }
@@ -106,30 +106,34 @@ TEST(DetailBuilderTest, CatalogueOfAFullyDescribedWindow) {
     const auto list = DetailBuilder::properties(sampleWindow(), sampleProcess(), kDisplays, true);
     const std::string launched = DetailBuilder::dateFormatter().string(utc(2026, 1, 2, 3, 4, 5));
     const Row rows[] = {
-        {"app.name", "Application", "Sample", Source::reported, Section::application, std::nullopt, Sensitivity::none, false},
+        {"app.name", "Application", "Sample", Source::reported, Section::application, std::nullopt,
+         Sensitivity::none, false},
         {"app.bundleID", "Bundle identifier", "com.example.sample", Source::reported, Section::application,
          "Not reported", Sensitivity::none, false},
         {"app.path", "Application path", "/opt/Sample.app", Source::reported, Section::application,
          "Not part of an application bundle", Sensitivity::path, false},
-        {"app.version", "Version", "2.1", Source::reported, Section::application, "Not in the bundle's Info.plist",
-         Sensitivity::none, false},
-        {"app.build", "Build", "210", Source::reported, Section::application, "Not in the bundle's Info.plist",
-         Sensitivity::none, false},
+        {"app.version", "Version", "2.1", Source::reported, Section::application,
+         "Not in the bundle's Info.plist", Sensitivity::none, false},
+        {"app.build", "Build", "210", Source::reported, Section::application,
+         "Not in the bundle's Info.plist", Sensitivity::none, false},
         {"app.policy", "Activation policy", "Regular (taskbar app)", Source::reported, Section::application,
          "No application record (not registered with the window server as an app)", Sensitivity::none, true},
-        {"win.title", "Window title", "Quarterly Plan", Source::reported, Section::window, "The window has no title",
-         Sensitivity::title, false},
-        {"win.id", "Window ID", "4242", Source::reported, Section::window, std::nullopt, Sensitivity::none, false},
-        {"win.pid", "Process ID", "321", Source::reported, Section::window, std::nullopt, Sensitivity::none, false},
+        {"win.title", "Window title", "Quarterly Plan", Source::reported, Section::window,
+         "The window has no title", Sensitivity::title, false},
+        {"win.id", "Window ID", "4242", Source::reported, Section::window, std::nullopt, Sensitivity::none,
+         false},
+        {"win.pid", "Process ID", "321", Source::reported, Section::window, std::nullopt, Sensitivity::none,
+         false},
         {"win.position", "Position", "X=100, Y=50", Source::reported, Section::window,
          "Global coordinates, pixels, origin top-left of the main display", Sensitivity::none, false},
         {"win.size", "Size", "800 \u00D7 600 pixels", Source::reported, Section::window, std::nullopt,
          Sensitivity::none, false},
         {"win.onscreen", "On screen", "Yes", Source::reported, Section::window,
          "As reported by the X server; occluded windows still count as on screen", Sensitivity::none, false},
-        {"win.layer", "Layer", "3 (Floating)", Source::reported, Section::window, std::nullopt, Sensitivity::none,
+        {"win.layer", "Layer", "3 (Floating)", Source::reported, Section::window, std::nullopt,
+         Sensitivity::none, false},
+        {"win.alpha", "Opacity", "0.50", Source::reported, Section::window, std::nullopt, Sensitivity::none,
          false},
-        {"win.alpha", "Opacity", "0.50", Source::reported, Section::window, std::nullopt, Sensitivity::none, false},
         {"win.bounds", "Global bounds", "x 100\u2026900, y 50\u2026650", Source::reported, Section::window,
          std::nullopt, Sensitivity::none, true},
         {"win.memory", "Window memory", std::nullopt, Source::unavailable, Section::window,
@@ -144,30 +148,31 @@ TEST(DetailBuilderTest, CatalogueOfAFullyDescribedWindow) {
          std::nullopt, Sensitivity::none, true},
         {"disp.coverage", "Display coverage", "30.0 %", Source::inferred, Section::display,
          "Window area \u00F7 display area", Sensitivity::none, true},
-        {"proc.exe", "Executable", "/opt/Sample.app/Contents/MacOS/Sample", Source::reported, Section::process,
-         "Not reported (the process may have exited or be protected)", Sensitivity::path, false},
-        {"proc.launch", "Launched", launched, Source::reported, Section::process, "Not reported", Sensitivity::none,
+        {"proc.exe", "Executable", "/opt/Sample.app/Contents/MacOS/Sample", Source::reported,
+         Section::process, "Not reported (the process may have exited or be protected)", Sensitivity::path,
          false},
+        {"proc.launch", "Launched", launched, Source::reported, Section::process, "Not reported",
+         Sensitivity::none, false},
         {"proc.parent", "Parent process", "init (1)", Source::reported, Section::process, "Not reported",
          Sensitivity::none, true},
         {"proc.user", "Owning user", "sam (1000)", Source::reported, Section::process, "Not reported",
          Sensitivity::user, true},
         {"proc.arch", "Running architecture", "x86_64", Source::reported, Section::process, "Not reported",
          Sensitivity::none, true},
-        {"proc.translated", "Binary translation", "No (native)", Source::reported, Section::process, "Not reported",
-         Sensitivity::none, true},
+        {"proc.translated", "Binary translation", "No (native)", Source::reported, Section::process,
+         "Not reported", Sensitivity::none, true},
         {"proc.binaryArch", "Executable contains", "x86_64, arm64", Source::reported, Section::process,
          "Could not read the executable", Sensitivity::none, true},
         {"proc.system", "System component", "No", Source::inferred, Section::process,
          "From the executable location and platform signature", Sensitivity::none, true},
-        {"sign.status", "Signature", "Valid", Source::reported, Section::signing, "Signing information unavailable",
-         Sensitivity::none, true},
-        {"sign.authority", "Signed by", "Developer ID Application: Example", Source::reported, Section::signing,
-         "Unavailable", Sensitivity::none, true},
+        {"sign.status", "Signature", "Valid", Source::reported, Section::signing,
+         "Signing information unavailable", Sensitivity::none, true},
+        {"sign.authority", "Signed by", "Developer ID Application: Example", Source::reported,
+         Section::signing, "Unavailable", Sensitivity::none, true},
         {"sign.team", "Team identifier", "TEAM123", Source::reported, Section::signing, "Not present",
          Sensitivity::none, true},
-        {"sign.id", "Signing identifier", "com.example.sample", Source::reported, Section::signing, "Not present",
-         Sensitivity::none, true},
+        {"sign.id", "Signing identifier", "com.example.sample", Source::reported, Section::signing,
+         "Not present", Sensitivity::none, true},
     };
     ASSERT_EQ(list.size(), std::size(rows));
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -186,7 +191,8 @@ TEST(DetailBuilderTest, WithoutProcessDetailsEveryProcessRowIsAbsentWithItsNote)
     EXPECT_EQ(property(list, "proc.arch")->note, "Not reported");
     EXPECT_EQ(property(list, "sign.team")->note, "Not present");
     for (const DetailProperty& p : list) {
-        if (p.key != "app.name" && (p.key.starts_with("app.") || p.key.starts_with("proc.") || p.key.starts_with("sign."))) {
+        if (p.key != "app.name" &&
+            (p.key.starts_with("app.") || p.key.starts_with("proc.") || p.key.starts_with("sign."))) {
             SCOPED_TRACE(p.key);
             EXPECT_EQ(p.value, std::nullopt);
             EXPECT_EQ(p.source, Source::unavailable);
@@ -195,21 +201,24 @@ TEST(DetailBuilderTest, WithoutProcessDetailsEveryProcessRowIsAbsentWithItsNote)
     }
     WindowInfo ownerless = sampleWindow();
     ownerless.ownerName.reset();
-    EXPECT_EQ(property(DetailBuilder::properties(ownerless, std::nullopt, kDisplays, true), "app.name")->value,
-              std::nullopt);
+    EXPECT_EQ(
+        property(DetailBuilder::properties(ownerless, std::nullopt, kDisplays, true), "app.name")->value,
+        std::nullopt);
 }
 
 TEST(DetailBuilderTest, ConditionalValuesAndNotes) {
     ProcessDetails daemon = sampleProcess();
     daemon.hasAppRecord = false;
     daemon.bundleIdentifier.reset();
-    EXPECT_EQ(property(DetailBuilder::properties(sampleWindow(), daemon, kDisplays, true), "app.bundleID")->note,
-              "Not an application bundle");
+    EXPECT_EQ(
+        property(DetailBuilder::properties(sampleWindow(), daemon, kDisplays, true), "app.bundleID")->note,
+        "Not an application bundle");
 
     WindowInfo untitled = sampleWindow();
     untitled.title = " ";
-    EXPECT_EQ(property(DetailBuilder::properties(untitled, std::nullopt, kDisplays, false), "win.title")->note,
-              "The X server reports no title for this window");
+    EXPECT_EQ(
+        property(DetailBuilder::properties(untitled, std::nullopt, kDisplays, false), "win.title")->note,
+        "The X server reports no title for this window");
     EXPECT_EQ(property(DetailBuilder::properties(untitled, std::nullopt, kDisplays, true), "win.title")->note,
               "The window has no title");
 
@@ -222,8 +231,9 @@ TEST(DetailBuilderTest, ConditionalValuesAndNotes) {
         EXPECT_EQ(property(DetailBuilder::properties(sampleWindow(), described, kDisplays, true), key)->note,
                   "Not in the desktop entry")
             << key;
-        EXPECT_EQ(property(DetailBuilder::properties(sampleWindow(), sampleProcess(), kDisplays, true), key)->note,
-                  "Not in the bundle's Info.plist")
+        EXPECT_EQ(
+            property(DetailBuilder::properties(sampleWindow(), sampleProcess(), kDisplays, true), key)->note,
+            "Not in the bundle's Info.plist")
             << key;
     }
 
@@ -250,10 +260,14 @@ TEST(DetailBuilderTest, ConditionalValuesAndNotes) {
         std::string teamNote;
     };
     const SigningCase signings[] = {
-        {"ad-hoc wins over certificates", {"id", std::nullopt, "Some CA", false, true, "Valid"},
-         "Ad-hoc (no certificate)", "Not present"},
+        {"ad-hoc wins over certificates",
+         {"id", std::nullopt, "Some CA", false, true, "Valid"},
+         "Ad-hoc (no certificate)",
+         "Not present"},
         {"no authority", {"id", std::nullopt, std::nullopt, false, false, "Valid"}, "\u2014", "Not present"},
-        {"platform binary", {"id", std::nullopt, "Software Signing", true, false, "Valid"}, "Software Signing",
+        {"platform binary",
+         {"id", std::nullopt, "Software Signing", true, false, "Valid"},
+         "Software Signing",
          "Apple platform binary (no team)"},
     };
     for (const SigningCase& c : signings) {
@@ -298,9 +312,9 @@ TEST(DetailBuilderTest, WindowServerFactsAndDisplayRows) {
 
     list = DetailBuilder::properties(w, std::nullopt, {}, true);
     ASSERT_EQ(list.size(), 32u);
-    EXPECT_EQ(*property(list, "disp.name"), DetailProperty("disp.name", "Display", std::nullopt, Source::reported,
-                                                           Section::display, "The window is outside every connected display",
-                                                           Sensitivity::none, false));
+    EXPECT_EQ(*property(list, "disp.name"),
+              DetailProperty("disp.name", "Display", std::nullopt, Source::reported, Section::display,
+                             "The window is outside every connected display", Sensitivity::none, false));
     EXPECT_EQ(property(list, "disp.frame"), nullptr);
     EXPECT_EQ(property(list, "disp.coverage"), nullptr);
 }
@@ -331,7 +345,8 @@ TEST(DetailBuilderTest, ByteCountsInTheMemoryStyle) {
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(DetailBuilder::byteCount(bytes, english), text) << bytes;
     }
-    EXPECT_EQ(DetailBuilder::byteCount(3 * 1024 * 1024 / 2, QLocale(QLocale::German, QLocale::Germany)), "1,5 MB");
+    EXPECT_EQ(DetailBuilder::byteCount(3 * 1024 * 1024 / 2, QLocale(QLocale::German, QLocale::Germany)),
+              "1,5 MB");
 }
 
 TEST(DetailBuilderTest, VersionTexts) {
@@ -339,8 +354,8 @@ TEST(DetailBuilderTest, VersionTexts) {
     EXPECT_EQ(DetailBuilder::appVersionString(Dictionary{{"CFBundleShortVersionString", Value("2.1")},
                                                          {"CFBundleVersion", Value(std::int64_t{7})}}),
               "Paneprobe 2.1 (0)");
-    EXPECT_EQ(DetailBuilder::appVersionString(Dictionary{{"CFBundleShortVersionString", Value("2.1")},
-                                                         {"CFBundleVersion", Value("42")}}),
+    EXPECT_EQ(DetailBuilder::appVersionString(
+                  Dictionary{{"CFBundleShortVersionString", Value("2.1")}, {"CFBundleVersion", Value("42")}}),
               "Paneprobe 2.1 (42)");
     // The test runs outside any bundle: the values built in.
     EXPECT_EQ(DetailBuilder::appVersionString(), "Paneprobe 1.0.0 (1)");
@@ -371,14 +386,16 @@ TEST(DetailBuilderTest, MediumDateAndTime) {
         {QLocale(QLocale::French, QLocale::France), "d MMM yyyy, HH:mm:ss"},
     };
     for (const auto& [locale, format] : cases) {
-        EXPECT_EQ(DateFormatter::mediumFormat(locale), QString::fromUtf8(format)) << locale.name().toStdString();
+        EXPECT_EQ(DateFormatter::mediumFormat(locale), QString::fromUtf8(format))
+            << locale.name().toStdString();
     }
     const DateFormatter english(QLocale(QLocale::English, QLocale::UnitedStates));
     const auto date = utc(2026, 1, 2, 3, 4, 5);
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
-    EXPECT_EQ(english.string(date),
-              QLocale(QLocale::English, QLocale::UnitedStates).toString(local, english.format()).toStdString());
+    EXPECT_EQ(
+        english.string(date),
+        QLocale(QLocale::English, QLocale::UnitedStates).toString(local, english.format()).toStdString());
     EXPECT_NE(english.string(date).find("2026"), std::string::npos);
     EXPECT_EQ(&DetailBuilder::dateFormatter(), &DetailBuilder::dateFormatter()) << "one shared formatter";
 }
@@ -413,7 +430,8 @@ TEST(DetailBuilderTest, ReportOfOneWindow) {
     EXPECT_FALSE(report.redacted);
     ASSERT_EQ(report.windowsAtPoint.size(), 2u);
     EXPECT_EQ(report.windowsAtPoint[0],
-              (DiagnosticReport::Neighbour{9, 77, "PID 77", "X=1, Y=2, 30 \u00D7 40.5", 25, 0.25, "Floating window"}));
+              (DiagnosticReport::Neighbour{9, 77, "PID 77", "X=1, Y=2, 30 \u00D7 40.5", 25, 0.25,
+                                           "Floating window"}));
     EXPECT_EQ(report.windowsAtPoint[1].owner, "Dock");
     EXPECT_EQ(report.windowsAtPoint[1].category, "System window");
 
@@ -438,7 +456,8 @@ TEST(DetailBuilderFixtureTest, RowsOfTheFixtureWindow) {
     ASSERT_TRUE(fixture.started()) << fixture.launchError();
     ASSERT_GE(fixture.waitForWindows().size(), test::FixtureProcess::kWindowCount);
     std::optional<WindowInfo> main;
-    for (const WindowInfo& w : WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true)) {
+    for (const WindowInfo& w :
+         WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true)) {
         if (w.ownerPID == fixture.pid() && w.title == "Paneprobe Fixture") {
             main = w;
         }
@@ -480,7 +499,8 @@ TEST(DetailBuilderFixtureTest, RowsOfTheFixtureWindow) {
         ASSERT_NE(property(list, key), nullptr);
         EXPECT_EQ(property(list, key)->value, value);
     }
-    EXPECT_EQ(property(list, "proc.launch")->value, DetailBuilder::dateFormatter().string(*details->launchDate));
+    EXPECT_EQ(property(list, "proc.launch")->value,
+              DetailBuilder::dateFormatter().string(*details->launchDate));
     EXPECT_EQ(property(list, "sign.status")->note, "Signing information unavailable");
 
     const auto bare = DetailBuilder::properties(*main, std::nullopt, displays, true);
@@ -497,8 +517,9 @@ TEST(DetailBuilderNoServerDeathTest, RowsWithoutADisplay) {
             ::unsetenv("DISPLAY");
             WindowInfo window = sampleWindow();
             window.ownerPID = ::getpid();
-            const auto list = DetailBuilder::properties(
-                window, ProcessMetadataService::details(::getpid(), std::nullopt), DisplayService::displays(), true);
+            const auto list =
+                DetailBuilder::properties(window, ProcessMetadataService::details(::getpid(), std::nullopt),
+                                          DisplayService::displays(), true);
             const DetailProperty* display = property(list, "disp.name");
             // No video-memory flag and no display: 34 - 1 - 2 rows.
             const bool asExpected = list.size() == 31 && display && !display->value &&

@@ -1,7 +1,7 @@
 // Saving a window's report: the proposed name, redaction, the written file
 // and the alert of a failed write, with the dialogs answered by the test.
-#include "app/services/DetailBuilder.h"
 #include "app/services/DiagnosticExportService.h"
+#include "app/services/DetailBuilder.h"
 #include "platform/UserAccount.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ using namespace DiagnosticExportService;
 
 // Records what the export asked and answers the save panel with a path.
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     explicit ScriptedDialogs(std::optional<std::string> answer) : answer_(std::move(answer)) {}
 
     void runSavePanel(const SavePanelRequest& request, QWidget* window,
@@ -39,7 +39,7 @@ public:
     std::vector<QWidget*> windows;
     std::vector<WriteError> errors;
 
-private:
+  private:
     std::optional<std::string> answer_;
 };
 
@@ -53,7 +53,8 @@ std::string readFile(const QString& path) {
 
 // A whole-word occurrence, the way the redactor finds user names.
 bool containsWord(const std::string& text, const std::string& word) {
-    const std::regex pattern("(^|[^A-Za-z0-9])" + std::regex_replace(word, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+    const std::regex pattern("(^|[^A-Za-z0-9])" +
+                             std::regex_replace(word, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
                              "([^A-Za-z0-9]|$)");
     return std::regex_search(text, pattern);
 }
@@ -135,7 +136,8 @@ TEST(DiagnosticExportServiceTest, RedactedFileHoldsNoPersonalData) {
 
     for (const ReportFormat format : allReportFormats) {
         SCOPED_TRACE(std::string(rawValue(format)));
-        const QString path = folder.filePath(QStringLiteral("redacted.") + QString::fromLatin1(fileExtension(format)));
+        const QString path =
+            folder.filePath(QStringLiteral("redacted.") + QString::fromLatin1(fileExtension(format)));
         ScriptedDialogs dialogs(path.toStdString());
         exportReport(report, format, true, nullptr, dialogs);
         const std::string text = readFile(path);
@@ -189,9 +191,10 @@ TEST(DiagnosticExportServiceTest, ReadOnlyFolderShowsThePermissionAlert) {
     ScriptedDialogs dialogs((locked + QStringLiteral("/report.json")).toStdString());
     exportReport(personalReport(), ReportFormat::json, true, nullptr, dialogs);
     ASSERT_EQ(dialogs.errors.size(), 1u);
-    EXPECT_EQ(dialogs.errors[0].message,
-              "You don\u2019t have permission to save the file \u201Creport.json\u201D in the folder \u201CLocked\u201D.");
-    EXPECT_TRUE(QDir(locked).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) << "no partial or temporary file";
+    EXPECT_EQ(dialogs.errors[0].message, "You don\u2019t have permission to save the file "
+                                         "\u201Creport.json\u201D in the folder \u201CLocked\u201D.");
+    EXPECT_TRUE(QDir(locked).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << "no partial or temporary file";
     ::chmod(QFile::encodeName(locked).constData(), 0755);
 }
 

@@ -14,7 +14,7 @@ namespace paneprobe {
 namespace {
 
 class DisplayServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(client.ok()); }
     void TearDown() override {
         for (const char* name : {"paneprobe-left", "paneprobe-right"}) {
@@ -101,8 +101,9 @@ TEST(DisplayServiceNoServerDeathTest, NoDisplayAnswersEmpty) {
     EXPECT_EXIT(
         {
             ::unsetenv("DISPLAY");
-            const bool empty = DisplayService::displays().empty() && DisplayService::mouseLocation() == Point{} &&
-                               WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true).empty();
+            const bool empty =
+                DisplayService::displays().empty() && DisplayService::mouseLocation() == Point{} &&
+                WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true).empty();
             std::_Exit(empty ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

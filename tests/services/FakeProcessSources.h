@@ -9,7 +9,7 @@ namespace paneprobe::test {
 
 // Process sources with made-up answers, counting what is asked.
 class FakeProcessSources : public ProcessMetadataService::Sources {
-public:
+  public:
     std::map<std::int32_t, ProcessMetadataService::ApplicationRecord> applications;
     std::map<std::int32_t, ProcessRecord> records;
     std::map<std::int32_t, std::string> paths;
@@ -25,14 +25,12 @@ public:
     mutable int batchCalls = 0;
     mutable int recordCalls = 0;
 
-    std::optional<ProcessMetadataService::ApplicationRecord> application(std::int32_t pid) const override
-    {
+    std::optional<ProcessMetadataService::ApplicationRecord> application(std::int32_t pid) const override {
         ++applicationCalls;
         return lookup(applications, pid);
     }
-    std::map<std::int32_t, ProcessMetadataService::ApplicationRecord> applicationRecords(
-        const std::vector<std::int32_t>& pids) const override
-    {
+    std::map<std::int32_t, ProcessMetadataService::ApplicationRecord>
+    applicationRecords(const std::vector<std::int32_t>& pids) const override {
         ++batchCalls;
         std::map<std::int32_t, ProcessMetadataService::ApplicationRecord> found;
         for (const std::int32_t pid : pids) {
@@ -41,33 +39,29 @@ public:
         }
         return found;
     }
-    std::optional<ProcessRecord> bsdInfo(std::int32_t pid) const override
-    {
+    std::optional<ProcessRecord> bsdInfo(std::int32_t pid) const override {
         ++recordCalls;
         return lookup(records, pid);
     }
-    std::optional<std::uint64_t> startMicros(std::int32_t pid) const override
-    {
+    std::optional<std::uint64_t> startMicros(std::int32_t pid) const override {
         ++recordCalls;
         auto record = lookup(records, pid);
         return record ? std::optional<std::uint64_t>(record->startMicros) : std::nullopt;
     }
     std::optional<std::string> path(std::int32_t pid) const override { return lookup(paths, pid); }
     std::optional<std::string> name(std::int32_t pid) const override { return lookup(names, pid); }
-    std::vector<std::int32_t> processArchitectures(std::int32_t pid) const override
-    {
+    std::vector<std::int32_t> processArchitectures(std::int32_t pid) const override {
         return lookup(imageArchitectures, pid).value_or(std::vector<std::int32_t>{});
     }
-    std::optional<ProcessMetadataService::BundleRecord> bundle(const std::string& location) const override
-    {
+    std::optional<ProcessMetadataService::BundleRecord> bundle(const std::string& location) const override {
         return lookup(bundles, location);
     }
     std::optional<std::string> userName(std::uint32_t uid) const override { return lookup(users, uid); }
     SystemProfile systemProfile() const override { return profile; }
 
-private:
-    template <class Map, class Key> static std::optional<typename Map::mapped_type> lookup(const Map& map, const Key& key)
-    {
+  private:
+    template <class Map, class Key>
+    static std::optional<typename Map::mapped_type> lookup(const Map& map, const Key& key) {
         auto it = map.find(key);
         if (it == map.end())
             return std::nullopt;

@@ -18,8 +18,7 @@
 namespace paneprobe {
 namespace {
 
-TEST(FixtureDetails, DescribesTheFixtureApplication)
-{
+TEST(FixtureDetails, DescribesTheFixtureApplication) {
     test::FixtureProcess fixture;
     ASSERT_TRUE(fixture.started()) << fixture.launchError();
     ASSERT_GE(fixture.waitForWindows().size(), test::FixtureProcess::kWindowCount);
@@ -62,7 +61,8 @@ TEST(FixtureDetails, DescribesTheFixtureApplication)
 
     // The re-check of the self-test finds the same process.
     ProcessIdentity expected{d->pid, d->startMicros, d->executablePath, d->bundleIdentifier};
-    EXPECT_TRUE(IdentityValidator::check(expected, LibProc::identity(fixture.pid(), d->bundleIdentifier)).isSame());
+    EXPECT_TRUE(
+        IdentityValidator::check(expected, LibProc::identity(fixture.pid(), d->bundleIdentifier)).isSame());
     // Root-owned processes are never managed; as a normal user the fixture may be.
     if (getuid() != 0) {
         EXPECT_TRUE(ProtectionPolicy::evaluate(d->facts()).isAllowed());

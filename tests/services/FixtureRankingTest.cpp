@@ -44,7 +44,8 @@ TEST(FixtureRankingTest, TheIdenticalPairRanksAtItsCentreWithOneSuggested) {
 
     // Other windows with alpha 0 and just above it, and one kept above.
     EXPECT_TRUE(std::any_of(own.begin(), own.end(), [](const WindowInfo& w) { return w.alpha == 0; }));
-    EXPECT_TRUE(std::any_of(own.begin(), own.end(), [](const WindowInfo& w) { return w.alpha > 0 && w.alpha < 0.1; }));
+    EXPECT_TRUE(std::any_of(own.begin(), own.end(),
+                            [](const WindowInfo& w) { return w.alpha > 0 && w.alpha < 0.1; }));
     EXPECT_TRUE(std::any_of(own.begin(), own.end(), [](const WindowInfo& w) { return w.layer == 3; }));
 
     std::unordered_map<std::int32_t, OwnerTraits> traits;
@@ -53,8 +54,9 @@ TEST(FixtureRankingTest, TheIdenticalPairRanksAtItsCentreWithOneSuggested) {
     }
     const AppSettings settings;
     const Point centre{front.bounds.midX(), front.bounds.midY()};
-    const CandidateResult result = CandidateRanker::rank(windows, centre, DisplayService::displays(), traits,
-                                                         settings.candidateFilter(), settings.rankingPreference);
+    const CandidateResult result =
+        CandidateRanker::rank(windows, centre, DisplayService::displays(), traits, settings.candidateFilter(),
+                              settings.rankingPreference);
     const auto visible = result.visible();
     for (const WindowInfo& twin : {front, back}) {
         const auto it = std::find_if(visible.begin(), visible.end(),

@@ -25,14 +25,12 @@ namespace {
 
 // A key event in the larger buffer every X event arrives in (the generic
 // event carries a full sequence number after the 32 bytes).
-xcb_generic_event_t asGeneric(const xcb_key_press_event_t& key)
-{
+xcb_generic_event_t asGeneric(const xcb_key_press_event_t& key) {
     xcb_generic_event_t event{};
     static_assert(sizeof key <= sizeof event);
     std::memcpy(&event, &key, sizeof key);
     return event;
 }
-
 
 constexpr std::uint32_t cmd = HotKeySpec::commandMask;
 constexpr std::uint32_t shift = HotKeySpec::shiftMask;
@@ -42,8 +40,7 @@ constexpr std::uint32_t control = HotKeySpec::controlMask;
 // The standard shortcut ⌃⌥⌘W as xdotool names its keys (⌃ Super, ⌥ Alt, ⌘ Ctrl).
 constexpr const char* standardKeys = "super+alt+ctrl+w";
 
-xcb_keycode_t keycodeOf(xcb_connection_t* c, xcb_keysym_t keysym)
-{
+xcb_keycode_t keycodeOf(xcb_connection_t* c, xcb_keysym_t keysym) {
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
     XReply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, keysym));
     xcb_key_symbols_free(symbols);
@@ -58,15 +55,13 @@ xcb_keycode_t keycodeOf(xcb_connection_t* c, xcb_keysym_t keysym)
 // action queued. (Ctrl+Alt with a function key would switch the virtual
 // terminal and never arrive.)
 class SentinelKey final : public QAbstractNativeEventFilter {
-public:
-    static SentinelKey& shared()
-    {
+  public:
+    static SentinelKey& shared() {
         static auto* sentinel = new SentinelKey; // never destroyed, like the filter it is
         return *sentinel;
     }
 
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         auto* event = static_cast<xcb_generic_event_t*>(message);
         if (type != "xcb_generic_event_t" || (event->response_type & 0x7F) != XCB_KEY_PRESS)
             return false;
@@ -79,16 +74,16 @@ public:
 
     int presses = 0;
 
-private:
+  private:
     static constexpr std::uint16_t modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 
-    SentinelKey()
-    {
+    SentinelKey() {
         xcb_connection_t* c = XGrabs::connection();
         keycode_ = keycodeOf(c, XK_slash);
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        XReply<xcb_generic_error_t> error(xcb_request_check(
-            c, xcb_grab_key_checked(c, 1, root, modifiers, keycode_, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+        XReply<xcb_generic_error_t> error(
+            xcb_request_check(c, xcb_grab_key_checked(c, 1, root, modifiers, keycode_, XCB_GRAB_MODE_ASYNC,
+                                                      XCB_GRAB_MODE_ASYNC)));
         EXPECT_FALSE(error) << "the sentinel key cannot be grabbed";
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -97,9 +92,8 @@ private:
 };
 
 class HotKeyCenterTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_NE(XGrabs::connection(), nullptr) << "the tests need Qt on the xcb platform";
         SentinelKey::shared();
         // Keys that no grab takes go to this other client's focused window,
@@ -114,8 +108,7 @@ protected:
         center().action = [this] { ++actions_; };
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         center().unregister();
         center().action = nullptr;
     }
@@ -124,8 +117,7 @@ protected:
 
     // Runs xdotool with the arguments, then presses the sentinel and returns
     // once every action queued before it has run.
-    void xdotool(const QStringList& arguments)
-    {
+    void xdotool(const QStringList& arguments) {
         const int before = SentinelKey::shared().presses;
         ASSERT_EQ(QProcess::execute("xdotool", arguments + QStringList{"key", "ctrl+alt+slash"}), 0);
         QDeadlineTimer deadline(10000);
@@ -139,16 +131,17 @@ protected:
 
     // Whether a separate client can grab the standard shortcut with every
     // lock combination, i.e. we hold none of them. Releases what it grabbed.
-    static bool othersCanGrabStandard()
-    {
+    static bool othersCanGrabStandard() {
         test::XTestClient other;
         xcb_connection_t* c = other.connection();
         const xcb_keycode_t w = keycodeOf(c, XK_w);
         const std::uint16_t mods = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
         bool all = true;
-        for (int lock : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2}) {
+        for (int lock :
+             {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2}) {
             XReply<xcb_generic_error_t> error(xcb_request_check(
-                c, xcb_grab_key_checked(c, 1, other.root(), static_cast<std::uint16_t>(mods | lock), w, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+                c, xcb_grab_key_checked(c, 1, other.root(), static_cast<std::uint16_t>(mods | lock), w,
+                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
             all = all && !error;
         }
         return all;
@@ -161,8 +154,7 @@ protected:
 // The lock keys change the modifier state; the grab must not depend on them.
 class HotKeyLockTest : public HotKeyCenterTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(HotKeyLockTest, PressRunsTheActionOnce)
-{
+TEST_P(HotKeyLockTest, PressRunsTheActionOnce) {
     center().register_(HotKeySpec::standard());
     ASSERT_EQ(center().lastError(), 0);
     ASSERT_TRUE(center().isRegistered());
@@ -176,8 +168,7 @@ TEST_P(HotKeyLockTest, PressRunsTheActionOnce)
 
 INSTANTIATE_TEST_SUITE_P(Locks, HotKeyLockTest, ::testing::Values("", "Caps_Lock", "Num_Lock"));
 
-TEST_F(HotKeyCenterTest, OtherModifiersOrKeysDoNotFire)
-{
+TEST_F(HotKeyCenterTest, OtherModifiersOrKeysDoNotFire) {
     center().register_(HotKeySpec::standard());
     press("alt+ctrl+w");
     press("super+alt+ctrl+shift+w");
@@ -185,8 +176,7 @@ TEST_F(HotKeyCenterTest, OtherModifiersOrKeysDoNotFire)
     EXPECT_EQ(actions_, 0);
 }
 
-TEST_F(HotKeyCenterTest, RegisteringTwiceKeepsOneRegistration)
-{
+TEST_F(HotKeyCenterTest, RegisteringTwiceKeepsOneRegistration) {
     center().register_(HotKeySpec::standard());
     center().register_(HotKeySpec::standard());
     ASSERT_EQ(center().lastError(), 0);
@@ -197,8 +187,7 @@ TEST_F(HotKeyCenterTest, RegisteringTwiceKeepsOneRegistration)
     EXPECT_TRUE(othersCanGrabStandard());
 }
 
-TEST_F(HotKeyCenterTest, RegisteringAnotherSpecReplacesTheFirst)
-{
+TEST_F(HotKeyCenterTest, RegisteringAnotherSpecReplacesTheFirst) {
     center().register_(HotKeySpec::standard());
     center().register_(HotKeySpec{12, control | option | cmd, "⌃⌥⌘Q"});
     press(standardKeys);
@@ -210,8 +199,7 @@ TEST_F(HotKeyCenterTest, RegisteringAnotherSpecReplacesTheFirst)
 
 // Unregistering, and registering without a spec, stop delivery; the latter
 // keeps the status of the last registration.
-TEST_F(HotKeyCenterTest, UnregisterStopsDelivery)
-{
+TEST_F(HotKeyCenterTest, UnregisterStopsDelivery) {
     center().register_(HotKeySpec::standard());
     center().unregister();
     EXPECT_FALSE(center().isRegistered());
@@ -245,8 +233,7 @@ struct DispatchCase {
     int presses;
 };
 
-TEST_F(HotKeyCenterTest, KeyRepeatAndModifierStateInDispatch)
-{
+TEST_F(HotKeyCenterTest, KeyRepeatAndModifierStateInDispatch) {
     constexpr std::uint16_t mods = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
     constexpr std::uint8_t P = XCB_KEY_PRESS;
     constexpr std::uint8_t R = XCB_KEY_RELEASE;
@@ -254,9 +241,13 @@ TEST_F(HotKeyCenterTest, KeyRepeatAndModifierStateInDispatch)
         {"press and release", {{P, mods, 10}, {R, mods, 20}}, 1},
         {"two presses", {{P, mods, 10}, {R, mods, 20}, {P, mods, 30}, {R, 0, 40}}, 2},
         // Detectable repeat: presses without releases while held.
-        {"held with detectable repeat", {{P, mods, 10}, {P, mods, 50}, {P, mods, 60}, {R, mods, 70}, {P, mods, 80}}, 2},
+        {"held with detectable repeat",
+         {{P, mods, 10}, {P, mods, 50}, {P, mods, 60}, {R, mods, 70}, {P, mods, 80}},
+         2},
         // Plain repeat: a release and a press with the same time.
-        {"held with plain repeat", {{P, mods, 10}, {R, mods, 50}, {P, mods, 50}, {R, mods, 60}, {P, mods, 60}}, 1},
+        {"held with plain repeat",
+         {{P, mods, 10}, {R, mods, 50}, {P, mods, 50}, {R, mods, 60}, {P, mods, 60}},
+         1},
         {"Caps Lock and Num Lock on", {{P, mods | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2, 10}}, 1},
         {"Shift too", {{P, mods | XCB_MOD_MASK_SHIFT, 10}}, 0},
         {"without Super", {{P, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, 10}}, 0},
@@ -286,8 +277,7 @@ TEST_F(HotKeyCenterTest, KeyRepeatAndModifierStateInDispatch)
     EXPECT_FALSE(XGrabs::dispatch(asGeneric(other)));
 }
 
-TEST_F(HotKeyCenterTest, KeyCodeWithoutKeyIsInvalid)
-{
+TEST_F(HotKeyCenterTest, KeyCodeWithoutKeyIsInvalid) {
     center().register_(HotKeySpec{0x7F, cmd, "⌘?"});
     EXPECT_EQ(center().lastError(), XGrabs::hotKeyInvalid);
     EXPECT_FALSE(center().isRegistered());
@@ -297,15 +287,14 @@ TEST_F(HotKeyCenterTest, KeyCodeWithoutKeyIsInvalid)
 // registration fail, and none of our grabs stays behind.
 class HotKeyConflictTest : public HotKeyCenterTest, public ::testing::WithParamInterface<std::uint16_t> {};
 
-TEST_P(HotKeyConflictTest, AnotherClientsGrabIsReportedInLastError)
-{
+TEST_P(HotKeyConflictTest, AnotherClientsGrabIsReportedInLastError) {
     {
         test::XTestClient other;
         xcb_connection_t* c = other.connection();
         const std::uint16_t mods = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4 | GetParam();
-        XReply<xcb_generic_error_t> error(xcb_request_check(
-            c, xcb_grab_key_checked(c, 1, other.root(), mods, keycodeOf(c, XK_w), XCB_GRAB_MODE_ASYNC,
-                                    XCB_GRAB_MODE_ASYNC)));
+        XReply<xcb_generic_error_t> error(
+            xcb_request_check(c, xcb_grab_key_checked(c, 1, other.root(), mods, keycodeOf(c, XK_w),
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
         ASSERT_FALSE(error);
 
         center().register_(HotKeySpec::standard());
@@ -321,12 +310,12 @@ TEST_P(HotKeyConflictTest, AnotherClientsGrabIsReportedInLastError)
 }
 
 INSTANTIATE_TEST_SUITE_P(LockCombinations, HotKeyConflictTest,
-                         ::testing::Values(0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2));
+                         ::testing::Values(0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                           XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2));
 
 // ---- Recording: spec(from:), display and key names ------------------------
 
-KeyEvent keyEvent(std::uint32_t code, ModifierFlags flags, std::optional<std::string> characters)
-{
+KeyEvent keyEvent(std::uint32_t code, ModifierFlags flags, std::optional<std::string> characters) {
     return KeyEvent{code, flags, std::move(characters)};
 }
 
@@ -336,8 +325,7 @@ struct SpecCase {
     std::optional<HotKeySpec> expected;
 };
 
-TEST(HotKeySpecFromEvent, Table)
-{
+TEST(HotKeySpecFromEvent, Table) {
     using F = ModifierFlag;
     const std::vector<SpecCase> cases{
         {"Shift-A alone", keyEvent(0, F::shift, "a"), std::nullopt},
@@ -346,7 +334,8 @@ TEST(HotKeySpecFromEvent, Table)
         {"Control-Shift-A", keyEvent(0, F::control | F::shift, "a"), HotKeySpec{0, 0x1200, "⌃⇧A"}},
         {"Option-Command-Space", keyEvent(49, F::option | F::command, " "), HotKeySpec{49, 0x900, "⌥⌘Space"}},
         {"Control-F5", keyEvent(96, F::control, std::nullopt), HotKeySpec{96, 0x1000, "⌃F5"}},
-        {"the standard shortcut", keyEvent(13, F::control | F::option | F::command, "w"), HotKeySpec::standard()},
+        {"the standard shortcut", keyEvent(13, F::control | F::option | F::command, "w"),
+         HotKeySpec::standard()},
         {"Shift-Command-W", keyEvent(13, F::shift | F::command, "w"), HotKeySpec{13, cmd | shift, "⇧⌘W"}},
         {"Option-Shift-W", keyEvent(13, F::option | F::shift, "w"), HotKeySpec{13, option | shift, "⌥⇧W"}},
         {"every modifier", keyEvent(13, F::control | F::option | F::shift | F::command, "w"),
@@ -366,8 +355,7 @@ TEST(HotKeySpecFromEvent, Table)
     }
 }
 
-TEST(HotKeyDisplay, GlyphsInFixedOrderThenKeyName)
-{
+TEST(HotKeyDisplay, GlyphsInFixedOrderThenKeyName) {
     using F = ModifierFlag;
     const KeyEvent w = keyEvent(13, F::command, "w");
     EXPECT_EQ(HotKeyCenter::display(w, F::command | F::shift | F::option | F::control), "⌃⌥⇧⌘W");
@@ -376,12 +364,11 @@ TEST(HotKeyDisplay, GlyphsInFixedOrderThenKeyName)
     EXPECT_EQ(HotKeyCenter::display(keyEvent(36, {}, "\r"), F::shift), "⇧↩");
 }
 
-TEST(HotKeyKeyName, TableAndFallback)
-{
+TEST(HotKeyKeyName, TableAndFallback) {
     const std::vector<std::pair<std::uint32_t, const char*>> names{
-        {49, "Space"}, {36, "↩"}, {48, "⇥"}, {53, "⎋"}, {51, "⌫"}, {123, "←"}, {124, "→"},
-        {126, "↑"}, {125, "↓"}, {122, "F1"}, {120, "F2"}, {99, "F3"}, {118, "F4"}, {96, "F5"},
-        {97, "F6"}, {98, "F7"}, {100, "F8"}, {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"},
+        {49, "Space"}, {36, "↩"},  {48, "⇥"},   {53, "⎋"},   {51, "⌫"},    {123, "←"},   {124, "→"},
+        {126, "↑"},    {125, "↓"}, {122, "F1"}, {120, "F2"}, {99, "F3"},   {118, "F4"},  {96, "F5"},
+        {97, "F6"},    {98, "F7"}, {100, "F8"}, {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"},
     };
     for (const auto& [code, name] : names)
         EXPECT_EQ(HotKeyCenter::keyName(code, "x"), name) << code;
@@ -403,8 +390,7 @@ struct QtKeyCase {
     std::optional<HotKeySpec> expected;
 };
 
-TEST(HotKeySpecFromQtEvent, Table)
-{
+TEST(HotKeySpecFromQtEvent, Table) {
     ASSERT_NE(XGrabs::connection(), nullptr);
     const Qt::KeyboardModifiers standard = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     const std::vector<QtKeyCase> cases{
@@ -437,8 +423,7 @@ TEST(HotKeySpecFromQtEvent, Table)
 }
 
 // Every key code of the table goes to a keysym and back.
-TEST(XKeyboardTable, KeyCodesRoundTripThroughKeysyms)
-{
+TEST(XKeyboardTable, KeyCodesRoundTripThroughKeysyms) {
     for (std::uint32_t code = 0; code < 128; ++code) {
         if (auto keysym = XKeyboard::keysym(code)) {
             EXPECT_EQ(XKeyboard::keyCode(*keysym), code) << code;
@@ -450,14 +435,13 @@ TEST(XKeyboardTable, KeyCodesRoundTripThroughKeysyms)
 }
 
 // The named key codes sit where their keys' symbols are.
-TEST(XKeyboardTable, NamedKeyCodesCarryTheirSymbols)
-{
+TEST(XKeyboardTable, NamedKeyCodesCarryTheirSymbols) {
     namespace Key = XKeyboard::VirtualKey;
     const struct {
         std::uint32_t code;
         std::uint32_t keysym;
     } cases[] = {
-        {Key::returnKey, XK_Return}, {Key::period, XK_period},       {Key::tab, XK_Tab},
+        {Key::returnKey, XK_Return}, {Key::period, XK_period},        {Key::tab, XK_Tab},
         {Key::escape, XK_Escape},    {Key::keypadEnter, XK_KP_Enter}, {Key::leftArrow, XK_Left},
         {Key::rightArrow, XK_Right}, {Key::downArrow, XK_Down},       {Key::upArrow, XK_Up},
     };
@@ -466,8 +450,7 @@ TEST(XKeyboardTable, NamedKeyCodesCarryTheirSymbols)
     }
 }
 
-TEST(XKeyboardTable, ModifierMaskAndLockVariants)
-{
+TEST(XKeyboardTable, ModifierMaskAndLockVariants) {
     EXPECT_EQ(XKeyboard::modifierMask(HotKeySpec::standard().modifiers),
               XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
     EXPECT_EQ(XKeyboard::modifierMask(shift | cmd), XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL);

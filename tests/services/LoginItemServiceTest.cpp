@@ -21,16 +21,14 @@
 namespace paneprobe {
 namespace {
 
-std::string readFile(const QString& path)
-{
+std::string readFile(const QString& path) {
     std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-void writeFile(const QString& path, const std::string& text)
-{
+void writeFile(const QString& path, const std::string& text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
     out << text;
@@ -38,9 +36,8 @@ void writeFile(const QString& path, const std::string& text)
 
 // Each test gets configuration and home folders of its own.
 class LoginItemServiceTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(temp_.isValid());
         savedConfig_ = qgetenv("XDG_CONFIG_HOME");
         savedHome_ = qgetenv("HOME");
@@ -49,16 +46,14 @@ protected:
         executable_ = std::filesystem::read_symlink("/proc/self/exe").string();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         qputenv("XDG_CONFIG_HOME", savedConfig_);
         qputenv("HOME", savedHome_);
     }
 
     QString entry() const { return temp_.filePath("config/autostart/com.kelpforge.Paneprobe.desktop"); }
 
-    static ino_t inode(const QString& path)
-    {
+    static ino_t inode(const QString& path) {
         struct stat info {};
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
     }
@@ -69,8 +64,7 @@ protected:
     std::string executable_;
 };
 
-TEST_F(LoginItemServiceTest, EnablingWritesTheAutostartEntry)
-{
+TEST_F(LoginItemServiceTest, EnablingWritesTheAutostartEntry) {
     EXPECT_EQ(LoginItemService::state(), LoginItemService::State::disabled());
     EXPECT_EQ(Autostart::entryPath(), entry());
 
@@ -78,9 +72,11 @@ TEST_F(LoginItemServiceTest, EnablingWritesTheAutostartEntry)
     EXPECT_EQ(readFile(entry()), "[Desktop Entry]\n"
                                  "Type=Application\n"
                                  "Name=Paneprobe\n"
-                                 "Exec=" + Autostart::quoteExecArgument(executable_) + " --launched-at-login\n"
-                                 "Icon=com.kelpforge.Paneprobe\n"
-                                 "Terminal=false\n");
+                                 "Exec=" +
+                                     Autostart::quoteExecArgument(executable_) +
+                                     " --launched-at-login\n"
+                                     "Icon=com.kelpforge.Paneprobe\n"
+                                     "Terminal=false\n");
     const auto parsed = DesktopEntry::load(QFile::encodeName(entry()).toStdString());
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->exec, (std::vector<std::string>{executable_, "--launched-at-login"}));
@@ -92,8 +88,7 @@ TEST_F(LoginItemServiceTest, EnablingWritesTheAutostartEntry)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-TEST_F(LoginItemServiceTest, EnablingTwiceWritesOnce)
-{
+TEST_F(LoginItemServiceTest, EnablingTwiceWritesOnce) {
     ASSERT_EQ(LoginItemService::set(true), std::nullopt);
     const ino_t first = inode(entry());
     ASSERT_NE(first, 0u);
@@ -102,8 +97,7 @@ TEST_F(LoginItemServiceTest, EnablingTwiceWritesOnce)
     EXPECT_EQ(inode(entry()), first);
 }
 
-TEST_F(LoginItemServiceTest, DisablingRemovesTheEntry)
-{
+TEST_F(LoginItemServiceTest, DisablingRemovesTheEntry) {
     ASSERT_EQ(LoginItemService::set(true), std::nullopt);
     EXPECT_EQ(LoginItemService::set(false), std::nullopt);
     EXPECT_FALSE(QFile::exists(entry()));
@@ -114,8 +108,7 @@ TEST_F(LoginItemServiceTest, DisablingRemovesTheEntry)
 
 // Entries that do not start this copy are not its registration; enabling
 // replaces them with ours.
-TEST_F(LoginItemServiceTest, ForeignOrHiddenEntriesCountAsDisabled)
-{
+TEST_F(LoginItemServiceTest, ForeignOrHiddenEntriesCountAsDisabled) {
     const std::vector<std::string> entries{
         "[Desktop Entry]\nType=Application\nName=Paneprobe\nExec=/opt/other/paneprobe --launched-at-login\n",
         "[Desktop Entry]\nType=Application\nName=Paneprobe\nExec=" + executable_ + "\n",
@@ -133,8 +126,7 @@ TEST_F(LoginItemServiceTest, ForeignOrHiddenEntriesCountAsDisabled)
 
 // What is at the entry's place may be anything: only a regular file of
 // sensible size is read, without blocking on a FIFO or reading /dev/zero.
-TEST_F(LoginItemServiceTest, AnEntryThatIsNotARegularFileIsNotRead)
-{
+TEST_F(LoginItemServiceTest, AnEntryThatIsNotARegularFileIsNotRead) {
     QDir().mkpath(QFileInfo(entry()).absolutePath());
     const std::string path = QFile::encodeName(entry()).toStdString();
     struct Case {
@@ -144,7 +136,8 @@ TEST_F(LoginItemServiceTest, AnEntryThatIsNotARegularFileIsNotRead)
     const Case cases[] = {
         {"symbolic link to /dev/zero", [&] { return ::symlink("/dev/zero", path.c_str()) == 0; }},
         {"FIFO", [&] { return ::mkfifo(path.c_str(), 0600) == 0; }},
-        {"file of 2 MiB", [&] {
+        {"file of 2 MiB",
+         [&] {
              writeFile(entry(), Autostart::entryText(executable_) + std::string(2 << 20, '#'));
              return true;
          }},
@@ -157,8 +150,7 @@ TEST_F(LoginItemServiceTest, AnEntryThatIsNotARegularFileIsNotRead)
     ::unlink(path.c_str());
 }
 
-TEST_F(LoginItemServiceTest, WriteFailureIsAnsweredAndNothingChanges)
-{
+TEST_F(LoginItemServiceTest, WriteFailureIsAnsweredAndNothingChanges) {
     // A file where the autostart folder should be.
     writeFile(temp_.filePath("config/autostart"), "");
     const auto error = LoginItemService::set(true);
@@ -167,8 +159,7 @@ TEST_F(LoginItemServiceTest, WriteFailureIsAnsweredAndNothingChanges)
     EXPECT_EQ(LoginItemService::state(), LoginItemService::State::disabled());
 }
 
-TEST_F(LoginItemServiceTest, UnsetOrRelativeConfigHomeFallsBackToHome)
-{
+TEST_F(LoginItemServiceTest, UnsetOrRelativeConfigHomeFallsBackToHome) {
     const QString fallback = temp_.filePath("home/.config/autostart/com.kelpforge.Paneprobe.desktop");
     for (const char* value : {"", "relative/config"}) {
         qputenv("XDG_CONFIG_HOME", value);
@@ -182,8 +173,7 @@ TEST_F(LoginItemServiceTest, UnsetOrRelativeConfigHomeFallsBackToHome)
 
 // A program replaced on disk while it runs (an update) is still at its
 // path; one that was removed is not.
-TEST(AutostartExecutable, ReplacedProgramsAreFoundAtTheirPath)
-{
+TEST(AutostartExecutable, ReplacedProgramsAreFoundAtTheirPath) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const std::string root = folder.path().toStdString();
@@ -211,8 +201,7 @@ TEST(AutostartExecutable, ReplacedProgramsAreFoundAtTheirPath)
         EXPECT_EQ(Autostart::executableAt(link), expected) << link;
 }
 
-TEST(LoginItemLaunch, MarkerArgumentTellsALoginLaunch)
-{
+TEST(LoginItemLaunch, MarkerArgumentTellsALoginLaunch) {
     const std::vector<std::pair<QStringList, bool>> cases{
         {{"/usr/bin/paneprobe"}, false},
         {{"/usr/bin/paneprobe", "--launched-at-login"}, true},
@@ -228,8 +217,7 @@ TEST(LoginItemLaunch, MarkerArgumentTellsALoginLaunch)
     EXPECT_FALSE(LoginItemService::launchedAtLogin());
 }
 
-TEST(AutostartExec, QuotingFollowsTheDesktopEntryRules)
-{
+TEST(AutostartExec, QuotingFollowsTheDesktopEntryRules) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"/usr/bin/paneprobe", "/usr/bin/paneprobe"},
         {"/opt/My Apps/paneprobe", "\"/opt/My Apps/paneprobe\""},
@@ -244,10 +232,10 @@ TEST(AutostartExec, QuotingFollowsTheDesktopEntryRules)
 }
 
 // What we write reads back as the same arguments.
-TEST(AutostartExec, EntryTextRoundTripsThroughTheEntryReader)
-{
-    for (const std::string path : {"/usr/bin/paneprobe", "/opt/My Apps/pane probe", "/opt/a\"b`c$d\\e/p",
-                                   "/opt/tab\there/p", "/opt/new\nline/p", "/home/u/~x/;|&<>*?#/p", "/opt/été/p"}) {
+TEST(AutostartExec, EntryTextRoundTripsThroughTheEntryReader) {
+    for (const std::string path :
+         {"/usr/bin/paneprobe", "/opt/My Apps/pane probe", "/opt/a\"b`c$d\\e/p", "/opt/tab\there/p",
+          "/opt/new\nline/p", "/home/u/~x/;|&<>*?#/p", "/opt/été/p"}) {
         const auto entry = DesktopEntry::parse(Autostart::entryText(path), "id", "path");
         ASSERT_TRUE(entry) << path;
         EXPECT_EQ(entry->exec, (std::vector<std::string>{path, "--launched-at-login"})) << path;

@@ -1,7 +1,7 @@
 #include "app/services/OwnerDirectory.h"
 
-#include "tests/support/ChildProcess.h"
 #include "FakeProcessSources.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +13,15 @@ namespace {
 using ProcessMetadataService::ApplicationRecord;
 using test::FakeProcessSources;
 
-WindowInfo window(std::int32_t pid, std::optional<std::string> ownerName)
-{
+WindowInfo window(std::int32_t pid, std::optional<std::string> ownerName) {
     WindowInfo w;
     w.ownerPID = pid;
     w.ownerName = std::move(ownerName);
     return w;
 }
 
-ApplicationRecord app(std::string name, std::int64_t policy, std::string executable = "/Applications/A.app/Contents/MacOS/A")
-{
+ApplicationRecord app(std::string name, std::int64_t policy,
+                      std::string executable = "/Applications/A.app/Contents/MacOS/A") {
     ApplicationRecord record;
     record.localizedName = std::move(name);
     record.bundleIdentifier = "org.example." + *record.localizedName;
@@ -31,8 +30,7 @@ ApplicationRecord app(std::string name, std::int64_t policy, std::string executa
     return record;
 }
 
-TEST(OwnerDirectory, GathersOncePerLiveProcess)
-{
+TEST(OwnerDirectory, GathersOncePerLiveProcess) {
     FakeProcessSources sources;
     sources.records[10] = ProcessRecord{10, 1, 501, 1000};
     sources.applications[10] = app("Mail", 0);
@@ -51,8 +49,7 @@ TEST(OwnerDirectory, GathersOncePerLiveProcess)
     EXPECT_EQ(first.traits, (OwnerTraits{false, false}));
 }
 
-TEST(OwnerDirectory, ReusedPidGetsFreshInformation)
-{
+TEST(OwnerDirectory, ReusedPidGetsFreshInformation) {
     FakeProcessSources sources;
     sources.records[10] = ProcessRecord{10, 1, 501, 1000};
     sources.applications[10] = app("Mail", 0);
@@ -68,8 +65,7 @@ TEST(OwnerDirectory, ReusedPidGetsFreshInformation)
     EXPECT_EQ(sources.applicationCalls, 2);
 }
 
-TEST(OwnerDirectory, UnreadableStartReusesAnEntryWithoutOne)
-{
+TEST(OwnerDirectory, UnreadableStartReusesAnEntryWithoutOne) {
     FakeProcessSources sources;
     sources.names[10] = "first";
     OwnerDirectory directory(sources);
@@ -84,8 +80,7 @@ TEST(OwnerDirectory, UnreadableStartReusesAnEntryWithoutOne)
     EXPECT_EQ(sources.applicationCalls, 2);
 }
 
-TEST(OwnerDirectory, NamesAndBackgroundOfProcessesWithoutRecords)
-{
+TEST(OwnerDirectory, NamesAndBackgroundOfProcessesWithoutRecords) {
     FakeProcessSources sources;
     sources.names[20] = "daemond";
     sources.paths[20] = "/opt/daemon/daemond";
@@ -102,8 +97,7 @@ TEST(OwnerDirectory, NamesAndBackgroundOfProcessesWithoutRecords)
     EXPECT_EQ(directory.info(22, std::nullopt).name, "helper");
 }
 
-TEST(OwnerDirectory, Traits)
-{
+TEST(OwnerDirectory, Traits) {
     struct Case {
         const char* label;
         std::optional<ApplicationRecord> application;
@@ -116,12 +110,21 @@ TEST(OwnerDirectory, Traits)
         {"accessory application", app("Extra", 1), std::nullopt, "Extra", {false, true}},
         {"prohibited application", app("Agent", 2), std::nullopt, "Agent", {false, true}},
         {"system folder", std::nullopt, "/System/Library/CoreServices/x", "x", {true, true}},
-        {"system application", app("Notes", 0, "/System/Applications/Notes.app/Contents/MacOS/Notes"), std::nullopt,
-         "Notes", {false, false}},
-        {"critical owner name", app("Status", 0, "/System/Applications/S.app/Contents/MacOS/S"), std::nullopt,
-         "WindowServer", {true, false}},
-        {"critical application name", app("Dock", 0, "/Applications/Dock.app/Contents/MacOS/Dock"), std::nullopt,
-         std::nullopt, {true, false}},
+        {"system application",
+         app("Notes", 0, "/System/Applications/Notes.app/Contents/MacOS/Notes"),
+         std::nullopt,
+         "Notes",
+         {false, false}},
+        {"critical owner name",
+         app("Status", 0, "/System/Applications/S.app/Contents/MacOS/S"),
+         std::nullopt,
+         "WindowServer",
+         {true, false}},
+        {"critical application name",
+         app("Dock", 0, "/Applications/Dock.app/Contents/MacOS/Dock"),
+         std::nullopt,
+         std::nullopt,
+         {true, false}},
         {"lower-case name is not critical", app("dock", 0), std::nullopt, "dock", {false, false}},
     };
     std::int32_t pid = 100;
@@ -138,8 +141,7 @@ TEST(OwnerDirectory, Traits)
 
 // The program's profile: packaged applications are not system components;
 // the session's plumbing and its running window manager or compositor are.
-TEST(OwnerDirectory, TraitsOnTheLinuxDesktop)
-{
+TEST(OwnerDirectory, TraitsOnTheLinuxDesktop) {
     struct Case {
         const char* label;
         std::string path;
@@ -169,8 +171,7 @@ TEST(OwnerDirectory, TraitsOnTheLinuxDesktop)
     }
 }
 
-TEST(OwnerDirectory, ProcessNameOfAPanelWithAnApplicationRecord)
-{
+TEST(OwnerDirectory, ProcessNameOfAPanelWithAnApplicationRecord) {
     // A panel whose desktop entry names it "Panel" and whose window class is
     // "Xfce4-panel" is still the desktop's panel.
     struct Case {
@@ -197,12 +198,11 @@ TEST(OwnerDirectory, ProcessNameOfAPanelWithAnApplicationRecord)
     }
 }
 
-TEST(OwnerDirectory, OwnersOfWindows)
-{
+TEST(OwnerDirectory, OwnersOfWindows) {
     FakeProcessSources sources;
     OwnerDirectory directory(sources);
-    auto owners = directory.owners({window(10, "Mail"), window(10, "Notes"), window(10, std::nullopt),
-                                    window(20, "Other")});
+    auto owners = directory.owners(
+        {window(10, "Mail"), window(10, "Notes"), window(10, std::nullopt), window(20, "Other")});
     ASSERT_EQ(owners.size(), 2u);
     EXPECT_EQ(owners.at(10).name, "Mail");
     EXPECT_EQ(owners.at(20).name, "Other");
@@ -216,8 +216,7 @@ TEST(OwnerDirectory, OwnersOfWindows)
     EXPECT_EQ(sources.batchCalls, 2);
 }
 
-TEST(OwnerDirectory, LiveChildProcess)
-{
+TEST(OwnerDirectory, LiveChildProcess) {
     test::ChildProcess child("/bin/sleep");
     ASSERT_GT(child.pid(), 0);
     OwnerDirectory directory;

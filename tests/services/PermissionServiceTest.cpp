@@ -7,8 +7,7 @@ namespace {
 
 using Kind = PermissionService::Kind;
 
-TEST(PermissionService, KindsInCaseOrderWithTheirRawValues)
-{
+TEST(PermissionService, KindsInCaseOrderWithTheirRawValues) {
     ASSERT_EQ(PermissionService::allCases, (std::array<Kind, 2>{Kind::screenRecording, Kind::accessibility}));
     EXPECT_EQ(PermissionService::rawValue(Kind::screenRecording), "screenRecording");
     EXPECT_EQ(PermissionService::rawValue(Kind::accessibility), "accessibility");
@@ -17,8 +16,7 @@ TEST(PermissionService, KindsInCaseOrderWithTheirRawValues)
     EXPECT_EQ(PermissionService::kind("ScreenRecording"), std::nullopt);
 }
 
-TEST(PermissionService, SettingsLinks)
-{
+TEST(PermissionService, SettingsLinks) {
     EXPECT_EQ(PermissionService::settingsURL(Kind::accessibility),
               "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
     EXPECT_EQ(PermissionService::settingsURL(Kind::screenRecording),
@@ -26,8 +24,7 @@ TEST(PermissionService, SettingsLinks)
 }
 
 // X11 needs neither permission.
-TEST(PermissionService, BothAreGranted)
-{
+TEST(PermissionService, BothAreGranted) {
     for (Kind kind : PermissionService::allCases)
         EXPECT_TRUE(PermissionService::isGranted(kind)) << PermissionService::rawValue(kind);
 }

@@ -20,8 +20,7 @@ namespace paneprobe::test {
 
 // Runs the event loop until the predicate holds or the timeout passes;
 // answers the predicate.
-inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
+inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     if (done())
         return true;
     QEventLoop loop;
@@ -40,15 +39,13 @@ inline bool runUntil(const std::function<bool()>& done, std::chrono::millisecond
 }
 
 // Runs the event loop for a while, so that anything pending gets its chance.
-inline void runFor(std::chrono::milliseconds duration)
-{
+inline void runFor(std::chrono::milliseconds duration) {
     runUntil([] { return false; }, duration);
 }
 
 // The details recorded for a process once it has an application record, as
 // the window detail pane records them.
-inline std::optional<ProcessDetails> inspectedDetails(pid_t pid)
-{
+inline std::optional<ProcessDetails> inspectedDetails(pid_t pid) {
     if (!runUntil([pid] { return RunningApplications::withProcessIdentifier(pid).has_value(); },
                   std::chrono::seconds(10)))
         return std::nullopt;
@@ -57,29 +54,26 @@ inline std::optional<ProcessDetails> inspectedDetails(pid_t pid)
 
 // The protection policy never lets the program touch root's processes, so
 // the quit tests need an unprivileged user (scripts/test runs them as one).
-inline bool runsAsRoot()
-{
+inline bool runsAsRoot() {
     return getuid() == 0;
 }
 
 // A process that a relaunch opened: not our child, so it is killed by pid and
 // waited for until its windows are gone.
 class LaunchedProcess {
-public:
+  public:
     explicit LaunchedProcess(std::int32_t pid = 0) { reset(pid); }
     ~LaunchedProcess() { stop(); }
     LaunchedProcess(const LaunchedProcess&) = delete;
     LaunchedProcess& operator=(const LaunchedProcess&) = delete;
 
-    void reset(std::int32_t pid)
-    {
+    void reset(std::int32_t pid) {
         stop();
         pid_ = pid;
         auto record = ProcFs::record(pid);
         start_ = record ? std::optional(record->startMicros) : std::nullopt;
     }
-    void stop()
-    {
+    void stop() {
         if (pid_ <= 0)
             return;
         // Only the process we were given, not one that took its pid since.
@@ -92,7 +86,7 @@ public:
         pid_ = 0;
     }
 
-private:
+  private:
     std::int32_t pid_ = 0;
     std::optional<std::uint64_t> start_;
 };

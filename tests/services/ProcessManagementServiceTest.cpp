@@ -4,8 +4,8 @@
 #include "platform/ProcFs.h"
 #include "platform/RunningApplication.h"
 
-#include "tests/support/FixtureProcess.h"
 #include "ProcessControlSupport.h"
+#include "tests/support/FixtureProcess.h"
 #include "tests/support/XTestClient.h"
 
 #include <gtest/gtest.h>
@@ -48,23 +48,23 @@ using test::runUntil;
 constexpr const char* kFixtureIdentifier = "com.kelpforge.Paneprobe.fixture";
 constexpr const char* kExited = "The process has already exited.";
 
-#define SKIP_AS_ROOT()                                                                                         \
-    if (runsAsRoot())                                                                                          \
-    GTEST_SKIP() << "The protection policy refuses root's processes; scripts/test runs this as a normal user"
+#define SKIP_AS_ROOT()                                                                                       \
+    if (runsAsRoot())                                                                                        \
+    GTEST_SKIP() << "The protection policy refuses root's processes; scripts/test runs this as a normal "    \
+                    "user"
 
 // The answer of an asynchronous wait, run on the event loop.
 std::optional<bool> waitAndSee(const ProcessDetails& details, std::chrono::milliseconds timeout,
-                               CancellationToken cancellation = {})
-{
+                               CancellationToken cancellation = {}) {
     QObject context;
     std::optional<bool> answer;
-    waitForExit(details, timeout, &context, [&](bool exited) { answer = exited; }, cancellation);
+    waitForExit(
+        details, timeout, &context, [&](bool exited) { answer = exited; }, cancellation);
     runUntil([&] { return answer.has_value(); }, timeout + 5s);
     return answer;
 }
 
-std::optional<RelaunchResult> relaunchAndSee(const ProcessDetails& details)
-{
+std::optional<RelaunchResult> relaunchAndSee(const ProcessDetails& details) {
     QObject context;
     std::optional<RelaunchResult> answer;
     relaunch(details, &context, [&](RelaunchResult result) { answer = std::move(result); });
@@ -72,17 +72,15 @@ std::optional<RelaunchResult> relaunchAndSee(const ProcessDetails& details)
     return answer;
 }
 
-std::string messageOf(const ActionResult& result)
-{
+std::string messageOf(const ActionResult& result) {
     return result ? std::string("(success)") : result.error().message;
 }
 
 // A copy of sleep outside the system folders, so that the protection policy
 // lets the tests signal it; run as our child and collected by the test.
 class SleepingChild {
-public:
-    explicit SleepingChild(const std::string& folder)
-    {
+  public:
+    explicit SleepingChild(const std::string& folder) {
         // A file of its own: a running program's file cannot be replaced.
         static int count = 0;
         program_ = folder + "/napper-" + std::to_string(++count);
@@ -96,8 +94,7 @@ public:
         if (posix_spawn(&pid_, program_.c_str(), nullptr, nullptr, argv, environ) != 0)
             pid_ = -1;
     }
-    ~SleepingChild()
-    {
+    ~SleepingChild() {
         if (pid_ > 0 && !status_) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -106,28 +103,26 @@ public:
 
     pid_t pid() const { return pid_; }
     // Once it runs the copy (and no longer the test's image).
-    bool waitUntilRunning()
-    {
-        return runUntil([this] { return ProcFs::executablePath(pid_) == fs::canonical(program_).string(); }, 5s);
+    bool waitUntilRunning() {
+        return runUntil([this] { return ProcFs::executablePath(pid_) == fs::canonical(program_).string(); },
+                        5s);
     }
     // Collects the child; its wait status.
-    std::optional<int> reap()
-    {
+    std::optional<int> reap() {
         int status = 0;
         if (waitpid(pid_, &status, 0) == pid_)
             status_ = status;
         return status_;
     }
 
-private:
+  private:
     std::string program_;
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
 
 // A process of another user; absent when there is none to see.
-std::optional<ProcessDetails> otherUsersProcess()
-{
+std::optional<ProcessDetails> otherUsersProcess() {
     std::optional<ProcessDetails> pidOne;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -147,8 +142,7 @@ std::optional<ProcessDetails> otherUsersProcess()
     return pidOne;
 }
 
-TEST(ProcessManagement, PoliteQuitEndsTheApplication)
-{
+TEST(ProcessManagement, PoliteQuitEndsTheApplication) {
     SKIP_AS_ROOT();
     FixtureProcess fixture;
     ASSERT_TRUE(fixture.started()) << fixture.launchError();
@@ -168,8 +162,7 @@ TEST(ProcessManagement, PoliteQuitEndsTheApplication)
 
 // Makes pidfd_open fail with ENOSYS on the calling thread only, as on a
 // kernel without it; false when the filter could not be installed.
-bool withoutProcessHandles()
-{
+bool withoutProcessHandles() {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
@@ -181,8 +174,7 @@ bool withoutProcessHandles()
            syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
-TEST(ProcessManagement, PoliteQuitNeedsNoProcessHandle)
-{
+TEST(ProcessManagement, PoliteQuitNeedsNoProcessHandle) {
     SKIP_AS_ROOT();
     FixtureProcess fixture;
     ASSERT_TRUE(fixture.started()) << fixture.launchError();
@@ -222,8 +214,7 @@ TEST(ProcessManagement, PoliteQuitNeedsNoProcessHandle)
     EXPECT_EQ(kill(child.pid(), 0), 0);
 }
 
-TEST(ProcessManagement, RefusedQuitWaitsInVainThenForceQuitEndsIt)
-{
+TEST(ProcessManagement, RefusedQuitWaitsInVainThenForceQuitEndsIt) {
     SKIP_AS_ROOT();
     FixtureProcess fixture({"--refuse-quit"});
     ASSERT_TRUE(fixture.started()) << fixture.launchError();
@@ -247,8 +238,7 @@ TEST(ProcessManagement, RefusedQuitWaitsInVainThenForceQuitEndsIt)
     EXPECT_EQ(messageOf(forceQuit(*details)), kExited);
 }
 
-TEST(ProcessManagement, ApplicationWithoutCloseableWindowsDoesNotAcceptTheQuit)
-{
+TEST(ProcessManagement, ApplicationWithoutCloseableWindowsDoesNotAcceptTheQuit) {
     SKIP_AS_ROOT();
     // Its windows do not list WM_DELETE_WINDOW.
     test::ForeignWindows foreign(2, "Stubborn");
@@ -267,8 +257,7 @@ TEST(ProcessManagement, ApplicationWithoutCloseableWindowsDoesNotAcceptTheQuit)
 
 // Every way the live process can differ from the recorded one is refused
 // before anything reaches it: the fixture would quit on any request.
-TEST(ProcessManagement, ChangedIdentityIsRefusedAndNothingIsSent)
-{
+TEST(ProcessManagement, ChangedIdentityIsRefusedAndNothingIsSent) {
     SKIP_AS_ROOT();
     FixtureProcess fixture;
     ASSERT_TRUE(fixture.started()) << fixture.launchError();
@@ -283,17 +272,20 @@ TEST(ProcessManagement, ChangedIdentityIsRefusedAndNothingIsSent)
     };
     const Case cases[] = {
         {"start time", [](ProcessDetails& d) { d.startMicros = *d.startMicros + 1; },
-         "The process ID now belongs to a different process (different start time). Inspect the window again.",
+         "The process ID now belongs to a different process (different start time). Inspect the window "
+         "again.",
          true},
         {"no start time", [](ProcessDetails& d) { d.startMicros.reset(); },
          "Paneprobe could not confirm the process identity (start time unavailable), so the action was not "
          "performed.",
          true},
         {"executable", [](ProcessDetails& d) { d.executablePath = "/opt/elsewhere/PaneprobeFixture"; },
-         "The process ID now belongs to a different process (different executable). Inspect the window again.",
+         "The process ID now belongs to a different process (different executable). Inspect the window "
+         "again.",
          false},
         {"bundle identifier", [](ProcessDetails& d) { d.bundleIdentifier = "com.example.Other"; },
-         "The process ID now belongs to a different process (different bundle identifier). Inspect the window "
+         "The process ID now belongs to a different process (different bundle identifier). Inspect the "
+         "window "
          "again.",
          false},
     };
@@ -313,8 +305,7 @@ TEST(ProcessManagement, ChangedIdentityIsRefusedAndNothingIsSent)
     EXPECT_TRUE(validate(*recorded).ok());
 }
 
-TEST(ProcessManagement, AnotherUsersProcessIsRefused)
-{
+TEST(ProcessManagement, AnotherUsersProcessIsRefused) {
     auto details = otherUsersProcess();
     if (!details)
         GTEST_SKIP() << "no process of another user is visible";
@@ -323,8 +314,9 @@ TEST(ProcessManagement, AnotherUsersProcessIsRefused)
     if (details->pid <= 1)
         expected = details->name + " is a core system process.";
     else if (ProtectionPolicy::isCriticalName(details->name))
-        expected = details->name + " is a critical system component. Quitting it could log you out or make your "
-                                   "computer unresponsive.";
+        expected = details->name +
+                   " is a critical system component. Quitting it could log you out or make your "
+                   "computer unresponsive.";
     else if (*details->uid == 0)
         expected = details->name + " runs as root. Paneprobe never asks for administrator privileges.";
     else
@@ -340,8 +332,7 @@ TEST(ProcessManagement, AnotherUsersProcessIsRefused)
 
 // A desktop's panel runs under its own process name, while its window class
 // (and any desktop entry) gives it another display name.
-TEST(ProcessManagement, ProcessNamedLikeAPanelIsRefused)
-{
+TEST(ProcessManagement, ProcessNamedLikeAPanelIsRefused) {
     SKIP_AS_ROOT();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -358,8 +349,9 @@ TEST(ProcessManagement, ProcessNamedLikeAPanelIsRefused)
     EXPECT_NE(details->name, "xfce4-panel");
     EXPECT_EQ(details->processName, "xfce4-panel");
     EXPECT_TRUE(details->isSystem);
-    const std::string refusal = details->name + " is a critical macOS component. Quitting it could log you out or "
-                                                "make your Mac unresponsive.";
+    const std::string refusal = details->name +
+                                " is a critical macOS component. Quitting it could log you out or "
+                                "make your Mac unresponsive.";
     EXPECT_EQ(messageOf(requestQuit(*details)), refusal);
     EXPECT_EQ(messageOf(forceQuit(*details)), refusal);
     runFor(300ms);
@@ -368,8 +360,7 @@ TEST(ProcessManagement, ProcessNamedLikeAPanelIsRefused)
     waitpid(pid, nullptr, 0);
 }
 
-TEST(ProcessManagement, ProcessWithoutApplicationRecordIsSignalled)
-{
+TEST(ProcessManagement, ProcessWithoutApplicationRecordIsSignalled) {
     SKIP_AS_ROOT();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -394,8 +385,7 @@ TEST(ProcessManagement, ProcessWithoutApplicationRecordIsSignalled)
     }
 }
 
-TEST(ProcessManagement, WaitForExitAnswers)
-{
+TEST(ProcessManagement, WaitForExitAnswers) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     SleepingChild live(folder.path().toStdString());
@@ -425,8 +415,7 @@ TEST(ProcessManagement, WaitForExitAnswers)
 
 // A child that has exited but was not collected still holds its pid and
 // answers kill(pid, 0); it has gone all the same.
-TEST(ProcessManagement, ZombieHasExited)
-{
+TEST(ProcessManagement, ZombieHasExited) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     SleepingChild child(folder.path().toStdString());
@@ -442,8 +431,7 @@ TEST(ProcessManagement, ZombieHasExited)
     EXPECT_TRUE(child.reap());
 }
 
-TEST(ProcessManagement, WaitForExitAnswersOnceOnTheEventLoop)
-{
+TEST(ProcessManagement, WaitForExitAnswersOnceOnTheEventLoop) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     SleepingChild live(folder.path().toStdString());
@@ -461,7 +449,8 @@ TEST(ProcessManagement, WaitForExitAnswersOnceOnTheEventLoop)
     // Cancelling a long wait ends it at the next poll.
     CancellationToken token;
     std::optional<bool> answer;
-    waitForExit(*details, 30s, &context, [&](bool exited) { answer = exited; }, token);
+    waitForExit(
+        *details, 30s, &context, [&](bool exited) { answer = exited; }, token);
     runFor(200ms);
     EXPECT_FALSE(answer);
     token.cancel();
@@ -478,8 +467,7 @@ TEST(ProcessManagement, WaitForExitAnswersOnceOnTheEventLoop)
     EXPECT_FALSE(called);
 }
 
-TEST(ProcessManagement, RelaunchOpensTheBundleAgain)
-{
+TEST(ProcessManagement, RelaunchOpensTheBundleAgain) {
     FixtureProcess fixture;
     ASSERT_TRUE(fixture.started()) << fixture.launchError();
     auto details = inspectedDetails(fixture.pid());
@@ -509,8 +497,7 @@ TEST(ProcessManagement, RelaunchOpensTheBundleAgain)
     EXPECT_EQ(app->bundleIdentifier(), kFixtureIdentifier);
 }
 
-TEST(ProcessManagement, RelaunchRefusals)
-{
+TEST(ProcessManagement, RelaunchRefusals) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const fs::path root = folder.path().toStdString();
@@ -550,7 +537,8 @@ TEST(ProcessManagement, RelaunchRefusals)
         {recorded(renamed.string()),
          "The application at " + renamed.string() + " is no longer the one that was running."},
         {recorded(missing), "The application at " + missing + " is no longer the one that was running."},
-        {recorded(hollow.string()), "Could not relaunch PaneprobeFixture: The application has no executable."},
+        {recorded(hollow.string()),
+         "Could not relaunch PaneprobeFixture: The application has no executable."},
     };
     for (const auto& [details, message] : cases) {
         SCOPED_TRACE(details.bundlePath.value_or("(none)"));

@@ -1,8 +1,8 @@
-#include "app/services/LibProc.h"
 #include "app/services/ProcessMetadataService.h"
+#include "app/services/LibProc.h"
 
-#include "tests/support/ChildProcess.h"
 #include "FakeProcessSources.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -24,31 +24,26 @@ using test::ChildProcess;
 using test::FakeProcessSources;
 using Names = std::vector<std::string>;
 
-TEST(ProcessMetadataTables, PolicyTexts)
-{
+TEST(ProcessMetadataTables, PolicyTexts) {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "Regular (taskbar app)"},
-        {1, "Accessory (no taskbar entry)"},
-        {2, "Background only"},
-        {7, "Unknown (7)"},
+        {0, "Regular (taskbar app)"}, {1, "Accessory (no taskbar entry)"},
+        {2, "Background only"},       {7, "Unknown (7)"},
         {-1, "Unknown (-1)"},
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(policyText(value), text) << value;
 }
 
-TEST(ProcessMetadataTables, ArchitectureNames)
-{
+TEST(ProcessMetadataTables, ArchitectureNames) {
     const std::pair<std::int64_t, std::optional<std::string>> cases[] = {
-        {7, "i386"},          {18, "ppc"},          {0x01000012, "ppc"}, {0x01000007, "x86_64"},
+        {7, "i386"},           {18, "ppc"},        {0x01000012, "ppc"}, {0x01000007, "x86_64"},
         {0x0100000C, "arm64"}, {12, std::nullopt}, {0, std::nullopt},   {0x0200000C, std::nullopt},
     };
     for (const auto& [code, name] : cases)
         EXPECT_EQ(architectureName(code), name) << code;
 }
 
-TEST(ProcessMetadataTables, BundleLocations)
-{
+TEST(ProcessMetadataTables, BundleLocations) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"/Applications/X.app/Contents/MacOS/X", "/Applications/X.app"},
         {"/opt/tool/bin/tool", std::nullopt},
@@ -69,8 +64,7 @@ TEST(ProcessMetadataTables, BundleLocations)
 }
 
 // Mach-O header images.
-void put32(std::vector<unsigned char>& bytes, std::size_t offset, std::uint32_t value, bool bigEndian)
-{
+void put32(std::vector<unsigned char>& bytes, std::size_t offset, std::uint32_t value, bool bigEndian) {
     if (bytes.size() < offset + 4)
         bytes.resize(offset + 4, 0);
     for (int i = 0; i < 4; ++i)
@@ -78,8 +72,7 @@ void put32(std::vector<unsigned char>& bytes, std::size_t offset, std::uint32_t 
 }
 
 std::vector<unsigned char> fatImage(const std::vector<std::uint32_t>& cpuTypes, bool table64 = false,
-                                    std::optional<std::uint32_t> announced = std::nullopt)
-{
+                                    std::optional<std::uint32_t> announced = std::nullopt) {
     std::vector<unsigned char> bytes{0xCA, 0xFE, 0xBA, std::uint8_t(table64 ? 0xBF : 0xBE)};
     put32(bytes, 4, announced.value_or(std::uint32_t(cpuTypes.size())), true);
     std::size_t entrySize = table64 ? 32 : 20;
@@ -90,8 +83,7 @@ std::vector<unsigned char> fatImage(const std::vector<std::uint32_t>& cpuTypes, 
     return bytes;
 }
 
-std::vector<unsigned char> thinImage(std::uint32_t magic, std::uint32_t cpuType)
-{
+std::vector<unsigned char> thinImage(std::uint32_t magic, std::uint32_t cpuType) {
     std::vector<unsigned char> bytes;
     put32(bytes, 0, magic, false);
     put32(bytes, 4, cpuType, false);
@@ -100,9 +92,8 @@ std::vector<unsigned char> thinImage(std::uint32_t magic, std::uint32_t cpuType)
 }
 
 class MachOTest : public ::testing::Test {
-protected:
-    std::string write(const std::string& name, const std::vector<unsigned char>& bytes)
-    {
+  protected:
+    std::string write(const std::string& name, const std::vector<unsigned char>& bytes) {
         std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -111,8 +102,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(MachOTest, Headers)
-{
+TEST_F(MachOTest, Headers) {
     std::vector<std::uint32_t> twenty(20, 0x01000007);
     twenty[7] = 0x0100000C;
     twenty[8] = 7;
@@ -151,12 +141,11 @@ TEST_F(MachOTest, Headers)
 
 // details() over made-up sources.
 class DetailsTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr std::int32_t pid = 500;
     static constexpr std::uint64_t start = 1'700'000'000'250'000;
 
-    void daemonRecord()
-    {
+    void daemonRecord() {
         sources.records[pid] = ProcessRecord{pid, 1, 501, start};
         sources.names[1] = "init";
         sources.users[501] = "alice";
@@ -165,8 +154,7 @@ protected:
     FakeProcessSources sources;
 };
 
-TEST_F(DetailsTest, DaemonWithoutApplicationRecord)
-{
+TEST_F(DetailsTest, DaemonWithoutApplicationRecord) {
     daemonRecord();
     sources.paths[pid] = "/opt/daemon/bin/daemond";
     sources.names[pid] = "daemond";
@@ -182,8 +170,9 @@ TEST_F(DetailsTest, DaemonWithoutApplicationRecord)
     EXPECT_EQ(d->bundlePath, std::nullopt);
     EXPECT_EQ(d->startMicros, start);
     ASSERT_TRUE(d->launchDate);
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(d->launchDate->time_since_epoch()).count(),
-              std::int64_t(start));
+    EXPECT_EQ(
+        std::chrono::duration_cast<std::chrono::microseconds>(d->launchDate->time_since_epoch()).count(),
+        std::int64_t(start));
     EXPECT_EQ(d->ppid, 1);
     EXPECT_EQ(d->parentName, "init");
     EXPECT_EQ(d->uid, 501u);
@@ -195,8 +184,7 @@ TEST_F(DetailsTest, DaemonWithoutApplicationRecord)
     EXPECT_FALSE(d->isSystem);
 }
 
-TEST_F(DetailsTest, RecordDeniedButPathReadable)
-{
+TEST_F(DetailsTest, RecordDeniedButPathReadable) {
     sources.paths[pid] = "/opt/other/bin/tool";
     auto d = details(pid, std::nullopt, sources);
     ASSERT_TRUE(d);
@@ -211,13 +199,11 @@ TEST_F(DetailsTest, RecordDeniedButPathReadable)
     EXPECT_FALSE(d->architectureInferred);
 }
 
-TEST_F(DetailsTest, GoneProcessHasNoDetails)
-{
+TEST_F(DetailsTest, GoneProcessHasNoDetails) {
     EXPECT_FALSE(details(pid, "Name", sources));
 }
 
-TEST_F(DetailsTest, NameFallbacks)
-{
+TEST_F(DetailsTest, NameFallbacks) {
     sources.applications[pid] = ApplicationRecord{};
     EXPECT_EQ(details(pid, std::nullopt, sources)->name, "PID 500");
     EXPECT_EQ(details(pid, "Fallback", sources)->name, "Fallback");
@@ -227,11 +213,11 @@ TEST_F(DetailsTest, NameFallbacks)
     EXPECT_EQ(details(pid, "Fallback", sources)->name, "Localized");
 }
 
-TEST_F(DetailsTest, BundleFoundFromTheExecutable)
-{
+TEST_F(DetailsTest, BundleFoundFromTheExecutable) {
     daemonRecord();
     sources.paths[pid] = "/Applications/X.app/Contents/MacOS/X";
-    Dictionary info{{"CFBundleShortVersionString", Value("4.1")}, {"CFBundleVersion", Value(Number::integer(41))}};
+    Dictionary info{{"CFBundleShortVersionString", Value("4.1")},
+                    {"CFBundleVersion", Value(Number::integer(41))}};
     sources.bundles["/Applications/X.app"] = BundleRecord{"org.example.X", info, {0x01000007, 0x0100000C}};
 
     auto d = details(pid, std::nullopt, sources);
@@ -245,14 +231,19 @@ TEST_F(DetailsTest, BundleFoundFromTheExecutable)
     EXPECT_FALSE(d->hasAppRecord);
 }
 
-TEST_F(DetailsTest, ApplicationRecord)
-{
+TEST_F(DetailsTest, ApplicationRecord) {
     daemonRecord();
     sources.paths[pid] = "/ignored/when/the/app/has/one";
     auto launched = std::chrono::system_clock::time_point(std::chrono::seconds(1'600'000'000));
-    sources.applications[pid] = ApplicationRecord{"Editor", "org.example.Editor", "/Apps/Editor.app",
-                                                  "/Apps/Editor.app/Contents/MacOS/Editor", 0, 0x0100000C, launched};
-    Dictionary info{{"CFBundleIdentifier", Value("org.example.FromBundle")}, {"CFBundleVersion", Value("77")}};
+    sources.applications[pid] = ApplicationRecord{"Editor",
+                                                  "org.example.Editor",
+                                                  "/Apps/Editor.app",
+                                                  "/Apps/Editor.app/Contents/MacOS/Editor",
+                                                  0,
+                                                  0x0100000C,
+                                                  launched};
+    Dictionary info{{"CFBundleIdentifier", Value("org.example.FromBundle")},
+                    {"CFBundleVersion", Value("77")}};
     sources.bundles["/Apps/Editor.app"] = BundleRecord{"org.example.FromBundle", info, {0x01000007}};
 
     auto d = details(pid, std::nullopt, sources);
@@ -287,8 +278,7 @@ TEST_F(DetailsTest, ApplicationRecord)
     EXPECT_EQ(d->launchDate, launched);
 }
 
-TEST_F(DetailsTest, BinaryArchitectureSources)
-{
+TEST_F(DetailsTest, BinaryArchitectureSources) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // A universal image at the executable path for the header reader.
@@ -325,8 +315,7 @@ TEST_F(DetailsTest, BinaryArchitectureSources)
     EXPECT_EQ(d->binaryArchitectures, Names{"x86_64"});
 }
 
-TEST_F(DetailsTest, ArchitecturesOfTheRunningImage)
-{
+TEST_F(DetailsTest, ArchitecturesOfTheRunningImage) {
     // A desktop entry whose program is a wrapper script (no header at all) or
     // a launcher such as env (the launcher's header): the image the process
     // runs tells.
@@ -353,8 +342,7 @@ TEST_F(DetailsTest, ArchitecturesOfTheRunningImage)
     }
 }
 
-TEST_F(DetailsTest, SystemProcesses)
-{
+TEST_F(DetailsTest, SystemProcesses) {
     daemonRecord();
     const std::tuple<const char*, const char*, bool> cases[] = {
         {"/System/Library/CoreServices/Finder.app/Contents/MacOS/Finder", "Finder", true},
@@ -371,8 +359,7 @@ TEST_F(DetailsTest, SystemProcesses)
     }
 }
 
-TEST_F(DetailsTest, PanelNamedByItsDesktopEntry)
-{
+TEST_F(DetailsTest, PanelNamedByItsDesktopEntry) {
     daemonRecord();
     sources.profile = SystemProfile::linuxDesktop();
     ApplicationRecord record;
@@ -386,12 +373,12 @@ TEST_F(DetailsTest, PanelNamedByItsDesktopEntry)
     EXPECT_EQ(d->name, "Panel");
     EXPECT_EQ(d->processName, "xfce4-panel");
     EXPECT_TRUE(d->isSystem);
-    EXPECT_EQ(ProtectionPolicy::evaluate(d->facts()).reason(),
-              "Panel is a critical macOS component. Quitting it could log you out or make your Mac unresponsive.");
+    EXPECT_EQ(
+        ProtectionPolicy::evaluate(d->facts()).reason(),
+        "Panel is a critical macOS component. Quitting it could log you out or make your Mac unresponsive.");
 }
 
-TEST(ProcessDetailsFacts, CarriesThisProgramsIdentity)
-{
+TEST(ProcessDetailsFacts, CarriesThisProgramsIdentity) {
     ProcessDetails d;
     d.pid = 42;
     d.name = "Tool";
@@ -406,8 +393,7 @@ TEST(ProcessDetailsFacts, CarriesThisProgramsIdentity)
     EXPECT_EQ(facts.ownPID, getpid());
 }
 
-TEST(ProcessDetailsLive, RunningChild)
-{
+TEST(ProcessDetailsLive, RunningChild) {
     ChildProcess child("/bin/sleep");
     ASSERT_GT(child.pid(), 0);
     auto d = details(child.pid(), "Fallback");
@@ -444,8 +430,7 @@ TEST(ProcessDetailsLive, RunningChild)
     EXPECT_FALSE(LibProc::identity(gone, std::nullopt));
 }
 
-TEST(LibProcIdentity, PidsThatNoProcessHas)
-{
+TEST(LibProcIdentity, PidsThatNoProcessHas) {
     for (std::int32_t pid : {0, -1})
         EXPECT_FALSE(LibProc::identity(pid, "x")) << pid;
 }

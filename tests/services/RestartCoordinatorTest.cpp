@@ -17,18 +17,33 @@
 
 namespace paneprobe {
 
-void PrintTo(const RestartCoordinator::Phase& phase, std::ostream* out)
-{
+void PrintTo(const RestartCoordinator::Phase& phase, std::ostream* out) {
     using Kind = RestartCoordinator::Phase::Kind;
     switch (phase.kind()) {
-    case Kind::waiting: *out << "waiting " << phase.secondsLeft(); break;
-    case Kind::finished: *out << "finished " << phase.newPID(); break;
-    case Kind::failed: *out << "failed \"" << phase.message() << "\""; break;
-    case Kind::idle: *out << "idle"; break;
-    case Kind::quitting: *out << "quitting"; break;
-    case Kind::quitTimedOut: *out << "quitTimedOut"; break;
-    case Kind::forceQuitting: *out << "forceQuitting"; break;
-    case Kind::relaunching: *out << "relaunching"; break;
+    case Kind::waiting:
+        *out << "waiting " << phase.secondsLeft();
+        break;
+    case Kind::finished:
+        *out << "finished " << phase.newPID();
+        break;
+    case Kind::failed:
+        *out << "failed \"" << phase.message() << "\"";
+        break;
+    case Kind::idle:
+        *out << "idle";
+        break;
+    case Kind::quitting:
+        *out << "quitting";
+        break;
+    case Kind::quitTimedOut:
+        *out << "quitTimedOut";
+        break;
+    case Kind::forceQuitting:
+        *out << "forceQuitting";
+        break;
+    case Kind::relaunching:
+        *out << "relaunching";
+        break;
     }
 }
 
@@ -47,8 +62,7 @@ using test::kNewPID;
 using test::ScriptedProcess;
 const RestartCoordinator::Timing kQuick{5ms, 20ms, 10ms};
 
-ProcessDetails fixtureLikeDetails()
-{
+ProcessDetails fixtureLikeDetails() {
     ProcessDetails details;
     details.pid = 31337;
     details.name = "Fixture";
@@ -57,38 +71,33 @@ ProcessDetails fixtureLikeDetails()
 
 // Every phase the coordinator publishes, in order.
 struct PhaseLog {
-    explicit PhaseLog(RestartCoordinator& coordinator)
-    {
+    explicit PhaseLog(RestartCoordinator& coordinator) {
         QObject::connect(&coordinator, &RestartCoordinator::phaseChanged, &coordinator,
                          [this, &coordinator] { phases.push_back(coordinator.phase()); });
     }
     Phases phases;
 };
 
-Phases countdown(int from, int to)
-{
+Phases countdown(int from, int to) {
     Phases phases;
     for (int n = from; n >= to; --n)
         phases.push_back(Phase::waiting(n));
     return phases;
 }
 
-Phases concat(std::initializer_list<Phases> parts)
-{
+Phases concat(std::initializer_list<Phases> parts) {
     Phases all;
     for (const auto& part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
-bool settled(const RestartCoordinator& coordinator)
-{
+bool settled(const RestartCoordinator& coordinator) {
     auto kind = coordinator.phase().kind();
     return kind == Phase::Kind::finished || kind == Phase::Kind::failed || kind == Phase::Kind::quitTimedOut;
 }
 
-TEST(RestartCoordinator, StartsIdle)
-{
+TEST(RestartCoordinator, StartsIdle) {
     ScriptedProcess process;
     RestartCoordinator coordinator(fixtureLikeDetails(), process.operations(), kQuick);
     EXPECT_EQ(coordinator.phase(), Phase::idle());
@@ -96,8 +105,7 @@ TEST(RestartCoordinator, StartsIdle)
     EXPECT_FALSE(coordinator.onFinished);
 }
 
-TEST(RestartCoordinator, QuickExitRelaunches)
-{
+TEST(RestartCoordinator, QuickExitRelaunches) {
     ScriptedProcess process;
     process.exitsOnWait = 1;
     RestartCoordinator coordinator(fixtureLikeDetails(), process.operations(), kQuick);
@@ -110,13 +118,13 @@ TEST(RestartCoordinator, QuickExitRelaunches)
     coordinator.start();
     ASSERT_TRUE(runUntil([&] { return settled(coordinator); }, 5s));
     runFor(50ms);
-    EXPECT_EQ(log.phases, (Phases{Phase::quitting(), Phase::waiting(15), Phase::relaunching(), Phase::finished(kNewPID)}));
+    EXPECT_EQ(log.phases, (Phases{Phase::quitting(), Phase::waiting(15), Phase::relaunching(),
+                                  Phase::finished(kNewPID)}));
     EXPECT_EQ(finishedCalls, 1);
     EXPECT_EQ(process.waitTimeouts, std::vector<std::chrono::milliseconds>{kQuick.waitStep});
 }
 
-TEST(RestartCoordinator, FailuresEndTheFlow)
-{
+TEST(RestartCoordinator, FailuresEndTheFlow) {
     struct Case {
         const char* what;
         std::function<void(ScriptedProcess&)> script;
@@ -125,16 +133,21 @@ TEST(RestartCoordinator, FailuresEndTheFlow)
     };
     const ActionError refused{"Fixture did not accept the quit request."};
     const ActionError forceFailed{"Could not force quit (Operation not permitted)."};
-    const ActionError relaunchFailed{"The application at /x/Fixture.app is no longer the one that was running."};
+    const ActionError relaunchFailed{
+        "The application at /x/Fixture.app is no longer the one that was running."};
     const Case cases[] = {
-        {"quit refused", [&](ScriptedProcess& p) { p.quitAnswer = ActionResult::failure(refused); },
-         {Phase::quitting(), Phase::failed(refused.message)}, 0},
+        {"quit refused",
+         [&](ScriptedProcess& p) { p.quitAnswer = ActionResult::failure(refused); },
+         {Phase::quitting(), Phase::failed(refused.message)},
+         0},
         {"relaunch fails",
          [&](ScriptedProcess& p) {
              p.exitsOnWait = 3;
              p.relaunchAnswer = RelaunchResult::failure(relaunchFailed);
          },
-         concat({{Phase::quitting()}, countdown(15, 13), {Phase::relaunching(), Phase::failed(relaunchFailed.message)}}),
+         concat({{Phase::quitting()},
+                 countdown(15, 13),
+                 {Phase::relaunching(), Phase::failed(relaunchFailed.message)}}),
          3},
     };
     for (const auto& c : cases) {
@@ -175,8 +188,7 @@ TEST(RestartCoordinator, FailuresEndTheFlow)
     }
 }
 
-TEST(RestartCoordinator, CountdownRunsOutThenForceQuitContinues)
-{
+TEST(RestartCoordinator, CountdownRunsOutThenForceQuitContinues) {
     ScriptedProcess process;
     RestartCoordinator coordinator(fixtureLikeDetails(), process.operations(), kQuick);
     PhaseLog log(coordinator);
@@ -199,8 +211,7 @@ TEST(RestartCoordinator, CountdownRunsOutThenForceQuitContinues)
     EXPECT_EQ(process.quitCalls, 1);
 }
 
-TEST(RestartCoordinator, StartAndForceQuitAreIgnoredWhileWaiting)
-{
+TEST(RestartCoordinator, StartAndForceQuitAreIgnoredWhileWaiting) {
     ScriptedProcess process;
     process.exitsOnWait = 10;
     RestartCoordinator coordinator(fixtureLikeDetails(), process.operations(), kQuick);
@@ -216,16 +227,16 @@ TEST(RestartCoordinator, StartAndForceQuitAreIgnoredWhileWaiting)
     coordinator.start();
     ASSERT_TRUE(runUntil([&] { return settled(coordinator); }, 5s));
     EXPECT_EQ(afterCalls, Phase::waiting(7));
-    EXPECT_EQ(log.phases,
-              concat({{Phase::quitting()}, countdown(15, 6), {Phase::relaunching(), Phase::finished(kNewPID)}}));
+    EXPECT_EQ(
+        log.phases,
+        concat({{Phase::quitting()}, countdown(15, 6), {Phase::relaunching(), Phase::finished(kNewPID)}}));
     EXPECT_EQ(process.quitCalls, 1);
     EXPECT_EQ(process.forceCalls, 0);
 }
 
 // cancel() in each phase of the flows: the phase becomes idle and the flow
 // changes nothing more, except a relaunch under way, which still finishes.
-TEST(RestartCoordinator, CancelFromEveryPhase)
-{
+TEST(RestartCoordinator, CancelFromEveryPhase) {
     struct Case {
         Phase at;
         Phases tail; // the phases from `at` on
@@ -273,8 +284,7 @@ TEST(RestartCoordinator, CancelFromEveryPhase)
     }
 }
 
-TEST(RestartCoordinator, CancelKeepsFailedAndStartBeginsAgain)
-{
+TEST(RestartCoordinator, CancelKeepsFailedAndStartBeginsAgain) {
     ScriptedProcess process;
     process.quitAnswer = ActionResult::failure(ActionError{"Fixture did not accept the quit request."});
     RestartCoordinator coordinator(fixtureLikeDetails(), process.operations(), kQuick);
@@ -291,8 +301,7 @@ TEST(RestartCoordinator, CancelKeepsFailedAndStartBeginsAgain)
     EXPECT_EQ(coordinator.phase(), Phase::finished(kNewPID));
 }
 
-TEST(RestartCoordinator, FlowsEndQuietlyWhenTheCoordinatorIsGone)
-{
+TEST(RestartCoordinator, FlowsEndQuietlyWhenTheCoordinatorIsGone) {
     const Phase stops[] = {Phase::quitting(), Phase::waiting(3), Phase::relaunching()};
     for (const auto& at : stops) {
         SCOPED_TRACE(::testing::PrintToString(at));
@@ -314,10 +323,10 @@ TEST(RestartCoordinator, FlowsEndQuietlyWhenTheCoordinatorIsGone)
 }
 
 // The real thing: the fixture quits, and a new one is opened from its bundle.
-TEST(RestartCoordinator, RestartsTheFixture)
-{
+TEST(RestartCoordinator, RestartsTheFixture) {
     if (test::runsAsRoot())
-        GTEST_SKIP() << "The protection policy refuses root's processes; scripts/test runs this as a normal user";
+        GTEST_SKIP()
+            << "The protection policy refuses root's processes; scripts/test runs this as a normal user";
     test::FixtureProcess fixture;
     ASSERT_TRUE(fixture.started()) << fixture.launchError();
     auto details = test::inspectedDetails(fixture.pid());
@@ -327,7 +336,8 @@ TEST(RestartCoordinator, RestartsTheFixture)
     PhaseLog log(coordinator);
     coordinator.start();
     ASSERT_TRUE(runUntil([&] { return settled(coordinator); }, 30s));
-    ASSERT_EQ(coordinator.phase().kind(), Phase::Kind::finished) << ::testing::PrintToString(coordinator.phase());
+    ASSERT_EQ(coordinator.phase().kind(), Phase::Kind::finished)
+        << ::testing::PrintToString(coordinator.phase());
     test::LaunchedProcess launched(coordinator.phase().newPID());
     EXPECT_EQ(log.phases, (Phases{Phase::quitting(), Phase::waiting(15), Phase::relaunching(),
                                   Phase::finished(coordinator.phase().newPID())}));
@@ -338,10 +348,10 @@ TEST(RestartCoordinator, RestartsTheFixture)
     EXPECT_EQ(app->bundleIdentifier(), details->bundleIdentifier);
 }
 
-TEST(RestartCoordinator, ForceQuitsAFixtureThatRefusesToQuit)
-{
+TEST(RestartCoordinator, ForceQuitsAFixtureThatRefusesToQuit) {
     if (test::runsAsRoot())
-        GTEST_SKIP() << "The protection policy refuses root's processes; scripts/test runs this as a normal user";
+        GTEST_SKIP()
+            << "The protection policy refuses root's processes; scripts/test runs this as a normal user";
     test::FixtureProcess fixture({"--refuse-quit"});
     ASSERT_TRUE(fixture.started()) << fixture.launchError();
     auto details = test::inspectedDetails(fixture.pid());
@@ -359,7 +369,8 @@ TEST(RestartCoordinator, ForceQuitsAFixtureThatRefusesToQuit)
     log.phases.clear();
     coordinator.forceQuitAndContinue();
     ASSERT_TRUE(runUntil([&] { return settled(coordinator); }, 30s));
-    ASSERT_EQ(coordinator.phase().kind(), Phase::Kind::finished) << ::testing::PrintToString(coordinator.phase());
+    ASSERT_EQ(coordinator.phase().kind(), Phase::Kind::finished)
+        << ::testing::PrintToString(coordinator.phase());
     test::LaunchedProcess launched(coordinator.phase().newPID());
     EXPECT_EQ(log.phases, (Phases{Phase::forceQuitting(), Phase::relaunching(), coordinator.phase()}));
     EXPECT_TRUE(fixture.waitForExit(1s));

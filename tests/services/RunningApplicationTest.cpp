@@ -1,12 +1,12 @@
+#include "platform/RunningApplication.h"
 #include "app/services/LibProc.h"
 #include "app/services/OwnerDirectory.h"
 #include "app/services/ProcessMetadataService.h"
 #include "platform/ExecutableArchitecture.h"
-#include "platform/RunningApplication.h"
 
 #include "tests/support/ChildProcess.h"
-#include "tests/support/XTestClient.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/XTestClient.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,7 @@ using test::ChildProcess;
 using test::TestWindowSpec;
 using test::XTestClient;
 
-std::int32_t hostCode()
-{
+std::int32_t hostCode() {
 #if defined(__aarch64__)
     return ExecutableArchitecture::arm64;
 #else
@@ -39,9 +38,8 @@ std::int32_t hostCode()
 // Windows claimed for child processes, and desktop entries in private
 // application folders.
 class RunningApplicationTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(client.ok());
         root = dir.path().toStdString();
@@ -52,8 +50,8 @@ protected:
 
     // A window of the owner's client: the server names the owner's pid.
     static xcb_window_t showWindow(XTestClient& owner, const std::string& windowClass,
-                                   std::vector<std::string> types = {}, std::vector<std::string> states = {})
-    {
+                                   std::vector<std::string> types = {},
+                                   std::vector<std::string> states = {}) {
         TestWindowSpec spec;
         spec.className = windowClass;
         spec.instanceName = "instance-of-" + windowClass;
@@ -63,15 +61,13 @@ protected:
         return owner.create(spec);
     }
 
-    void writeEntry(const std::string& id, const std::string& body)
-    {
+    void writeEntry(const std::string& id, const std::string& body) {
         fs::path file = fs::path(root) / "home/applications" / id;
         fs::create_directories(file.parent_path());
         std::ofstream(file) << "[Desktop Entry]\nType=Application\n" << body;
     }
 
-    std::string writeIcon(const std::string& relative)
-    {
+    std::string writeIcon(const std::string& relative) {
         fs::path file = fs::path(root) / relative;
         fs::create_directories(file.parent_path());
         QImage image(16, 16, QImage::Format_ARGB32);
@@ -86,8 +82,7 @@ protected:
     test::ScopedEnvironment environment;
 };
 
-TEST_F(RunningApplicationTest, FromADesktopEntry)
-{
+TEST_F(RunningApplicationTest, FromADesktopEntry) {
     std::string icon = writeIcon("icons/viewer.png");
     writeEntry("pp-viewer.desktop", "Name=Pp Viewer\nStartupWMClass=PpViewer\nIcon=" + icon + "\n");
     XTestClient child(XTestClient::OwnedByChild{"/bin/sleep"});
@@ -111,8 +106,9 @@ TEST_F(RunningApplicationTest, FromADesktopEntry)
     EXPECT_FALSE(app->isTerminated());
 
     auto all = RunningApplications::all();
-    EXPECT_TRUE(std::any_of(all.begin(), all.end(),
-                            [&](const RunningApplication& a) { return a.processIdentifier() == child.ownerPid(); }));
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const RunningApplication& a) {
+        return a.processIdentifier() == child.ownerPid();
+    }));
 
     // Exited but not yet collected: a zombie has ended too.
     kill(child.ownerPid(), SIGKILL);
@@ -123,8 +119,7 @@ TEST_F(RunningApplicationTest, FromADesktopEntry)
     EXPECT_TRUE(app->isTerminated());
 }
 
-TEST_F(RunningApplicationTest, ActivationPolicyFollowsTheWindows)
-{
+TEST_F(RunningApplicationTest, ActivationPolicyFollowsTheWindows) {
     XTestClient child(XTestClient::OwnedByChild{"/bin/sleep"});
     ASSERT_TRUE(child.ok());
     struct Case {
@@ -137,7 +132,10 @@ TEST_F(RunningApplicationTest, ActivationPolicyFollowsTheWindows)
         {"normal window", {}, {}, ActivationPolicy::regular},
         {"dialog", {"_NET_WM_WINDOW_TYPE_DIALOG"}, {}, ActivationPolicy::regular},
         {"utility window", {"_NET_WM_WINDOW_TYPE_UTILITY"}, {}, ActivationPolicy::accessory},
-        {"normal window kept off the taskbar", {}, {"_NET_WM_STATE_SKIP_TASKBAR"}, ActivationPolicy::accessory},
+        {"normal window kept off the taskbar",
+         {},
+         {"_NET_WM_STATE_SKIP_TASKBAR"},
+         ActivationPolicy::accessory},
     };
     for (const auto& c : cases) {
         xcb_window_t window = showWindow(child, "PolicyCase", c.types, c.states);
@@ -151,8 +149,7 @@ TEST_F(RunningApplicationTest, ActivationPolicyFollowsTheWindows)
     EXPECT_FALSE(RunningApplications::withProcessIdentifier(child.ownerPid()));
 }
 
-TEST_F(RunningApplicationTest, FromTheWindowAlone)
-{
+TEST_F(RunningApplicationTest, FromTheWindowAlone) {
     XTestClient child(XTestClient::OwnedByChild{"/bin/sleep"});
     ASSERT_TRUE(child.ok());
     xcb_window_t window = showWindow(child, "NoEntryClass");
@@ -175,7 +172,8 @@ TEST_F(RunningApplicationTest, FromTheWindowAlone)
     EXPECT_EQ(shown.pixel(1, 1), 0xFFFFFFFFu);
 
     // An entry that runs the same executable names it next time.
-    writeEntry("sleeper.desktop", "Name=Sleeper Entry\nExec=" + fs::canonical("/bin/sleep").string() + " 60\n");
+    writeEntry("sleeper.desktop",
+               "Name=Sleeper Entry\nExec=" + fs::canonical("/bin/sleep").string() + " 60\n");
     app = RunningApplications::withProcessIdentifier(child.ownerPid());
     ASSERT_TRUE(app);
     EXPECT_EQ(app->localizedName(), "Sleeper Entry");
@@ -184,8 +182,7 @@ TEST_F(RunningApplicationTest, FromTheWindowAlone)
 
 // The icon comes from one window (icons can be megabytes each) and keeps
 // every size, so that the one drawn is the nearest.
-TEST_F(RunningApplicationTest, IconComesFromOneWindowWithEverySize)
-{
+TEST_F(RunningApplicationTest, IconComesFromOneWindowWithEverySize) {
     XTestClient child(XTestClient::OwnedByChild{"/bin/sleep"});
     ASSERT_TRUE(child.ok());
     std::vector<std::uint32_t> icon = {2, 2};
@@ -219,8 +216,7 @@ TEST_F(RunningApplicationTest, IconComesFromOneWindowWithEverySize)
     EXPECT_EQ(shown.pixmap(2, 2).toImage().convertToFormat(QImage::Format_ARGB32).pixel(1, 1), 0xFFFF0000u);
 }
 
-TEST_F(RunningApplicationTest, FromABundleThroughTheServices)
-{
+TEST_F(RunningApplicationTest, FromABundleThroughTheServices) {
     fs::path bundle = fs::path(root) / "Apps/Sleeper.app";
     fs::create_directories(bundle / "Contents/MacOS");
     fs::copy_file("/bin/sleep", bundle / "Contents/MacOS/Sleeper");
@@ -272,10 +268,12 @@ TEST_F(RunningApplicationTest, FromABundleThroughTheServices)
     };
     check(ProcessMetadataService::details(child.ownerPid(), std::nullopt));
     // The detail pane loads on a worker thread, with a connection of its own.
-    check(std::async(std::launch::async, [&] { return ProcessMetadataService::details(child.ownerPid(), std::nullopt); })
-              .get());
+    check(std::async(std::launch::async, [&] {
+              return ProcessMetadataService::details(child.ownerPid(), std::nullopt);
+          }).get());
 
-    EXPECT_EQ(LibProc::identity(child.ownerPid(), "org.example.given")->bundleIdentifier, "org.example.Sleeper");
+    EXPECT_EQ(LibProc::identity(child.ownerPid(), "org.example.given")->bundleIdentifier,
+              "org.example.Sleeper");
     OwnerDirectory directory;
     auto owner = directory.info(child.ownerPid(), "ignored");
     EXPECT_EQ(owner.name, "Sleeper Display");

@@ -1,13 +1,13 @@
 // What counts as part of the system in a live session: the window manager
 // and compositor that run it are critical whatever their names, while a
 // packaged program of the user is an ordinary application.
+#include "platform/SystemComponents.h"
 #include "app/services/DisplayService.h"
 #include "app/services/OwnerDirectory.h"
 #include "app/services/ProcessManagementService.h"
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowEnumerationService.h"
 #include "core/WindowClassifier.h"
-#include "platform/SystemComponents.h"
 #include "tests/support/ChildProcess.h"
 
 #include "ProcessControlSupport.h"
@@ -25,8 +25,7 @@ const std::string kCritical =
     " is a critical system component. Quitting it could log you out or make your computer unresponsive.";
 
 // Polls (the selection owner and the window list send us no events).
-template <class Predicate> bool eventually(Predicate predicate)
-{
+template <class Predicate> bool eventually(Predicate predicate) {
     for (int i = 0; i < 200; ++i) {
         if (predicate())
             return true;
@@ -35,8 +34,7 @@ template <class Predicate> bool eventually(Predicate predicate)
     return predicate();
 }
 
-std::string refusal(std::int32_t pid)
-{
+std::string refusal(std::int32_t pid) {
     const auto details = ProcessMetadataService::details(pid, std::nullopt);
     if (!details)
         return "no details";
@@ -44,10 +42,10 @@ std::string refusal(std::int32_t pid)
     return result ? std::string() : result.error().message;
 }
 
-TEST(SystemComponents, TheSessionsWindowManagerAndCompositorAreCritical)
-{
+TEST(SystemComponents, TheSessionsWindowManagerAndCompositorAreCritical) {
     if (test::runsAsRoot())
-        GTEST_SKIP() << "The protection policy refuses root's processes; scripts/test runs this as a normal user";
+        GTEST_SKIP()
+            << "The protection policy refuses root's processes; scripts/test runs this as a normal user";
     // openbox runs this session (scripts/xsession).
     const auto managers = SystemComponents::sessionPids();
     ASSERT_EQ(managers.size(), 1u);
@@ -65,10 +63,10 @@ TEST(SystemComponents, TheSessionsWindowManagerAndCompositorAreCritical)
     picom.stop();
 }
 
-TEST(SystemComponents, APackagedProgramOfTheUserIsAnOrdinaryApplication)
-{
+TEST(SystemComponents, APackagedProgramOfTheUserIsAnOrdinaryApplication) {
     if (test::runsAsRoot())
-        GTEST_SKIP() << "The protection policy refuses root's processes; scripts/test runs this as a normal user";
+        GTEST_SKIP()
+            << "The protection policy refuses root's processes; scripts/test runs this as a normal user";
     test::ChildProcess xmessage("/usr/bin/xmessage", {"-geometry", "+300+300", "Packaged"});
     ASSERT_GT(xmessage.pid(), 0);
     std::vector<WindowInfo> windows;
@@ -93,8 +91,7 @@ TEST(SystemComponents, APackagedProgramOfTheUserIsAnOrdinaryApplication)
 }
 
 // The distribution's name as os-release gives it, with the kernel's version.
-TEST(SystemComponents, SystemVersion)
-{
+TEST(SystemComponents, SystemVersion) {
     struct Case {
         const char* name;
         std::string_view osRelease;
@@ -104,11 +101,13 @@ TEST(SystemComponents, SystemVersion)
     const Case cases[] = {
         {"quoted", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n",
          "6.1.0-18-amd64", "Debian GNU/Linux 12 (bookworm), kernel 6.1.0"},
-        {"single-quoted, no final line feed", "PRETTY_NAME='Arch Linux'", "6.7.4-arch1-1", "Arch Linux, kernel 6.7.4"},
+        {"single-quoted, no final line feed", "PRETTY_NAME='Arch Linux'", "6.7.4-arch1-1",
+         "Arch Linux, kernel 6.7.4"},
         {"unquoted", "PRETTY_NAME=Gentoo\n", "6.6.13-gentoo", "Gentoo, kernel 6.6.13"},
         {"escapes", "PRETTY_NAME=\"My \\\"Dev\\\" \\$OS\"\n", "6.1", "My \"Dev\" $OS, kernel 6.1"},
         {"a key that only ends alike", "XPRETTY_NAME=\"Wrong\"\n", "6.1.0", "Linux, kernel 6.1.0"},
-        {"no file: the os-release default", "", "5.15.133.1-microsoft-standard-WSL2", "Linux, kernel 5.15.133.1"},
+        {"no file: the os-release default", "", "5.15.133.1-microsoft-standard-WSL2",
+         "Linux, kernel 5.15.133.1"},
         {"empty name", "PRETTY_NAME=\"\"\n", "6.1.0", "Linux, kernel 6.1.0"},
         {"no kernel", "PRETTY_NAME=\"Fedora Linux 39\"\n", "", "Fedora Linux 39"},
     };

@@ -18,12 +18,13 @@ using WindowEnumerationService::Scope;
 using WindowEnumerationService::windows;
 
 const WindowInfo* recordOf(const std::vector<WindowInfo>& records, std::uint32_t id) {
-    const auto it = std::find_if(records.begin(), records.end(), [id](const WindowInfo& w) { return w.id == id; });
+    const auto it =
+        std::find_if(records.begin(), records.end(), [id](const WindowInfo& w) { return w.id == id; });
     return it == records.end() ? nullptr : &*it;
 }
 
 class WindowEnumerationServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(client.ok());
         ASSERT_TRUE(foreign.ready()) << "the helper process did not show its windows";

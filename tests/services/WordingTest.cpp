@@ -6,8 +6,7 @@ namespace paneprobe {
 namespace {
 
 // The keys that core texts name are the menu's own shortcuts as Qt writes them.
-TEST(Wording, KeysOfTheTableAreTheShortcutsText)
-{
+TEST(Wording, KeysOfTheTableAreTheShortcutsText) {
     const PlatformWording::Keys& keys = Wording::table().keys;
     EXPECT_EQ(Wording::keyText(Wording::inspectShortcut()).toStdString(), keys.inspect);
     EXPECT_EQ(Wording::keyText(Wording::refreshShortcut()).toStdString(), keys.refresh);
@@ -15,8 +14,7 @@ TEST(Wording, KeysOfTheTableAreTheShortcutsText)
 }
 
 // A stored shortcut is shown as Qt writes its key sequence, not by its glyphs.
-TEST(Wording, GlobalShortcutText)
-{
+TEST(Wording, GlobalShortcutText) {
     constexpr auto command = HotKeySpec::commandMask;
     constexpr auto shift = HotKeySpec::shiftMask;
     constexpr auto option = HotKeySpec::optionMask;
@@ -33,8 +31,7 @@ TEST(Wording, GlobalShortcutText)
         EXPECT_EQ(Wording::keyText(spec), QString::fromUtf8(expected)) << spec.display;
 }
 
-TEST(Wording, FillsPatternsOnce)
-{
+TEST(Wording, FillsPatternsOnce) {
     EXPECT_EQ(Wording::text("%1 of %2 windows", {QStringLiteral("%2"), QStringLiteral("7")}),
               QStringLiteral("%2 of 7 windows"));
     EXPECT_EQ(Wording::text("%1 of %2", {QStringLiteral("3")}), QStringLiteral("3 of %2"));

@@ -37,18 +37,18 @@ namespace paneprobe::test {
 class FakeFileManager : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
+  public:
     std::vector<std::pair<QStringList, QString>> calls;
-public slots:
+  public slots:
     void ShowItems(const QStringList& uris, const QString& startupId) { calls.emplace_back(uris, startupId); }
 };
 
 // Catches what QDesktopServices would hand to the desktop.
 class UrlCatcher : public QObject {
     Q_OBJECT
-public:
+  public:
     std::vector<QUrl> urls;
-public slots:
+  public slots:
     void open(const QUrl& url) { urls.push_back(url); }
 };
 
@@ -66,27 +66,25 @@ using test::runUntil;
 
 using OpenResult = Result<RunningApplication, WorkspaceError>;
 
-DesktopEntry entryWithExec(const std::string& exec)
-{
-    const std::string text = "[Desktop Entry]\nType=Application\nName=Demo\nIcon=demo-icon\nExec=" + exec + "\n";
+DesktopEntry entryWithExec(const std::string& exec) {
+    const std::string text =
+        "[Desktop Entry]\nType=Application\nName=Demo\nIcon=demo-icon\nExec=" + exec + "\n";
     auto entry = DesktopEntry::parse(text, "demo.desktop", "/apps/demo.desktop");
     EXPECT_TRUE(entry) << exec;
     return entry.value_or(DesktopEntry{});
 }
 
 std::optional<OpenResult> openAndSee(const std::string& path, OpenConfiguration configuration,
-                                     std::chrono::milliseconds timeout = Workspace::kLaunchTimeout)
-{
+                                     std::chrono::milliseconds timeout = Workspace::kLaunchTimeout) {
     QObject context;
     std::optional<OpenResult> answer;
-    Workspace::openApplication(path, configuration, &context, [&](OpenResult result) { answer = std::move(result); },
-                               timeout);
+    Workspace::openApplication(
+        path, configuration, &context, [&](OpenResult result) { answer = std::move(result); }, timeout);
     runUntil([&] { return answer.has_value(); }, timeout + 5s);
     return answer;
 }
 
-std::string describe(const std::optional<OpenResult>& result)
-{
+std::string describe(const std::optional<OpenResult>& result) {
     if (!result)
         return "no answer";
     return *result ? "pid " + std::to_string(result->value().processIdentifier())
@@ -94,8 +92,7 @@ std::string describe(const std::optional<OpenResult>& result)
 }
 
 // The arguments a process was started with.
-Args commandLine(std::int32_t pid)
-{
+Args commandLine(std::int32_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Args args;
@@ -111,16 +108,14 @@ Args commandLine(std::int32_t pid)
     return args;
 }
 
-void writeFile(const fs::path& path, const std::string& text)
-{
+void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 // Exec lines as they stand in an entry file: the file's escapes, then the
 // quoting rules, then the field codes. Whatever a shell would make of them,
 // every piece arrives as it is written.
-TEST(Workspace, ExpandsExecLines)
-{
+TEST(Workspace, ExpandsExecLines) {
     struct Case {
         std::string exec;
         Args arguments;
@@ -139,11 +134,16 @@ TEST(Workspace, ExpandsExecLines)
         {"prog --flag", {"extra"}, {"prog", "--flag", "extra"}},
         {R"("/opt/My App/bin/app" "two words" plain)", {}, {"/opt/My App/bin/app", "two words", "plain"}},
         {R"(prog "" end)", {}, {"prog", "", "end"}},
-        {R"(prog "say \"hi\"" "back\\\\slash" "\$HOME" "\`id\`")", {},
+        {R"(prog "say \"hi\"" "back\\\\slash" "\$HOME" "\`id\`")",
+         {},
          {"prog", "say \"hi\"", "back\\slash", "$HOME", "`id`"}},
-        {R"x(prog "; rm -rf ~" "$(reboot)" "a | b > c")x", {}, {"prog", "; rm -rf ~", "$(reboot)", "a | b > c"}},
+        {R"x(prog "; rm -rf ~" "$(reboot)" "a | b > c")x",
+         {},
+         {"prog", "; rm -rf ~", "$(reboot)", "a | b > c"}},
         {"prog ; rm -rf ~ && $(reboot) `id`", {}, {"prog", ";", "rm", "-rf", "~", "&&", "$(reboot)", "`id`"}},
-        {"prog %F", {"; rm -rf ~", "$(reboot)", "`id`", "%f"}, {"prog", "; rm -rf ~", "$(reboot)", "`id`", "%f"}},
+        {"prog %F",
+         {"; rm -rf ~", "$(reboot)", "`id`", "%f"},
+         {"prog", "; rm -rf ~", "$(reboot)", "`id`", "%f"}},
         {"env LANG=C prog %u", {"x"}, {"env", "LANG=C", "prog", "x"}},
         {"%f", {}, {}},
         // "%%" is a literal "%", also in the program; any other code is not.
@@ -161,8 +161,7 @@ TEST(Workspace, ExpandsExecLines)
     }
 }
 
-TEST(Workspace, DesktopEntryRunsWithoutAShell)
-{
+TEST(Workspace, DesktopEntryRunsWithoutAShell) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const std::string root = folder.path().toStdString();
@@ -175,7 +174,8 @@ TEST(Workspace, DesktopEntryRunsWithoutAShell)
     ASSERT_EQ(bundle->kind(), Bundle::Kind::DesktopEntry);
     auto command = Workspace::launchCommand(*bundle, {root + "/arg $(id)", root + "/arg; reboot"});
     ASSERT_TRUE(command) << command.error().localizedDescription;
-    const std::set<std::string> expected{"quoted; rm -rf ~", "$(id)", "`id`", "a;b", "arg $(id)", "arg; reboot"};
+    const std::set<std::string> expected{"quoted; rm -rf ~", "$(id)",      "`id`", "a;b",
+                                         "arg $(id)",        "arg; reboot"};
     ASSERT_EQ(command.value().size(), 1 + expected.size());
 
     auto launched = Workspace::launchDetached(command.value());
@@ -192,8 +192,7 @@ TEST(Workspace, DesktopEntryRunsWithoutAShell)
     EXPECT_EQ(created(), expected);
 }
 
-TEST(Workspace, OpensADesktopEntryAndWaitsForItsWindows)
-{
+TEST(Workspace, OpensADesktopEntryAndWaitsForItsWindows) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const fs::path entryPath = fs::path(folder.path().toStdString()) / "fixture.desktop";
@@ -209,8 +208,7 @@ TEST(Workspace, OpensADesktopEntryAndWaitsForItsWindows)
               (Args{FixtureProcess::executablePath(), "--refuse-quit"}));
 }
 
-TEST(Workspace, NewInstanceOrTheRunningOne)
-{
+TEST(Workspace, NewInstanceOrTheRunningOne) {
     FixtureProcess fixture;
     ASSERT_TRUE(fixture.started()) << fixture.launchError();
     ASSERT_TRUE(test::inspectedDetails(fixture.pid()));
@@ -231,8 +229,7 @@ TEST(Workspace, NewInstanceOrTheRunningOne)
               (Args{FixtureProcess::executablePath(), "--refuse-quit"}));
 }
 
-TEST(Workspace, OpeningFailures)
-{
+TEST(Workspace, OpeningFailures) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const fs::path root = folder.path().toStdString();
@@ -274,12 +271,12 @@ TEST(Workspace, OpeningFailures)
 
     auto missing = openAndSee(entry("missing", "/nonexistent/tool --flag"), OpenConfiguration{}, 1s);
     ASSERT_TRUE(missing && !*missing) << describe(missing);
-    EXPECT_TRUE(missing->error().localizedDescription.starts_with("The program “/nonexistent/tool” could not be started"))
+    EXPECT_TRUE(missing->error().localizedDescription.starts_with(
+        "The program “/nonexistent/tool” could not be started"))
         << missing->error().localizedDescription;
 }
 
-TEST(Workspace, ActivateBringsTheFrontWindowForward)
-{
+TEST(Workspace, ActivateBringsTheFrontWindowForward) {
     FixtureProcess fixture;
     ASSERT_TRUE(fixture.started()) << fixture.launchError();
     ASSERT_TRUE(test::inspectedDetails(fixture.pid()));
@@ -310,12 +307,10 @@ TEST(Workspace, ActivateBringsTheFrontWindowForward)
     EXPECT_FALSE(app->forceTerminate());
 }
 
-
 // A message bus of the test's own, so that nothing reaches the desktop.
 class PrivateBus {
-public:
-    PrivateBus()
-    {
+  public:
+    PrivateBus() {
         if (!folder_.isValid())
             return;
         address_ = "unix:path=" + folder_.path().toStdString() + "/bus";
@@ -324,20 +319,19 @@ public:
         std::string noFork = "--nofork";
         std::string noPidFile = "--nopidfile";
         std::string address = "--address=" + address_;
-        char* argv[] = {program.data(), session.data(), noFork.data(), noPidFile.data(), address.data(), nullptr};
+        char* argv[] = {program.data(),   session.data(), noFork.data(),
+                        noPidFile.data(), address.data(), nullptr};
         if (posix_spawnp(&pid_, program.c_str(), nullptr, nullptr, argv, environ) != 0)
             pid_ = -1;
     }
-    ~PrivateBus()
-    {
+    ~PrivateBus() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
     }
     // A new connection with its own name; disconnected when it cannot be made.
-    QDBusConnection connect(const QString& name)
-    {
+    QDBusConnection connect(const QString& name) {
         const QString address = QString::fromStdString(address_);
         runUntil(
             [&] {
@@ -349,18 +343,16 @@ public:
     }
     bool started() const { return pid_ > 0; }
 
-private:
+  private:
     QTemporaryDir folder_;
     std::string address_;
     pid_t pid_ = -1;
 };
 
-
 using test::FakeFileManager;
 using test::UrlCatcher;
 
-TEST(Workspace, RevealsFilesInTheFileManagerElseOpensTheFolder)
-{
+TEST(Workspace, RevealsFilesInTheFileManagerElseOpensTheFolder) {
     PrivateBus bus;
     if (!bus.started())
         GTEST_SKIP() << "dbus-daemon is not installed";
@@ -394,21 +386,22 @@ TEST(Workspace, RevealsFilesInTheFileManagerElseOpensTheFolder)
     Workspace::activateFileViewerSelecting({file}, client);
     ASSERT_TRUE(runUntil([&] { return !manager.calls.empty(); }, 10s));
     ASSERT_EQ(manager.calls.size(), 1u);
-    EXPECT_EQ(manager.calls[0].first, QStringList{QStringLiteral("file://") + folder.path() + "/Report%20%231.txt"});
+    EXPECT_EQ(manager.calls[0].first,
+              QStringList{QStringLiteral("file://") + folder.path() + "/Report%20%231.txt"});
     EXPECT_EQ(manager.calls[0].second, QString());
     test::runFor(200ms);
     EXPECT_TRUE(catcher.urls.empty());
 }
 
-TEST(Workspace, OpensOnlyValidUrls)
-{
+TEST(Workspace, OpensOnlyValidUrls) {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     EXPECT_TRUE(Workspace::openURL("https://kelpforge.example/paneprobe?from=app"));
     EXPECT_FALSE(Workspace::openURL("no scheme here"));
     EXPECT_FALSE(Workspace::openURL(""));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    EXPECT_EQ(catcher.urls, std::vector<QUrl>{QUrl(QStringLiteral("https://kelpforge.example/paneprobe?from=app"))});
+    EXPECT_EQ(catcher.urls,
+              std::vector<QUrl>{QUrl(QStringLiteral("https://kelpforge.example/paneprobe?from=app"))});
 }
 
 } // namespace

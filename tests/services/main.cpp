@@ -7,8 +7,7 @@
 // The services tests run in a private X session: a QGuiApplication on it
 // gives them Qt's event loop and Qt's own X connection. Without a display a
 // core application still runs the event loop.
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QCoreApplication> app;
     if (qEnvironmentVariableIsSet("DISPLAY"))

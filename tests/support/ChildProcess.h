@@ -15,9 +15,8 @@ namespace paneprobe::test {
 // A program run as a child of the test (no shell), killed and reaped when
 // the object goes or stop() is called.
 class ChildProcess {
-public:
-    explicit ChildProcess(const std::string& program, std::vector<std::string> arguments = {"60"})
-    {
+  public:
+    explicit ChildProcess(const std::string& program, std::vector<std::string> arguments = {"60"}) {
         std::vector<char*> argv;
         std::string path = program;
         argv.push_back(path.data());
@@ -32,8 +31,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     pid_t pid() const { return pid_; }
-    void stop()
-    {
+    void stop() {
         if (pid_ <= 0)
             return;
         kill(pid_, SIGKILL);
@@ -41,7 +39,7 @@ public:
         pid_ = -1;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 

@@ -29,18 +29,15 @@ constexpr std::chrono::milliseconds kBurstSettle{10};
 
 } // namespace
 
-std::string FixtureProcess::bundlePath()
-{
+std::string FixtureProcess::bundlePath() {
     return PANEPROBE_FIXTURE_APP;
 }
 
-std::string FixtureProcess::executablePath()
-{
+std::string FixtureProcess::executablePath() {
     return bundlePath() + "/Contents/MacOS/PaneprobeFixture";
 }
 
-FixtureProcess::FixtureProcess(std::vector<std::string> arguments)
-{
+FixtureProcess::FixtureProcess(std::vector<std::string> arguments) {
     const std::string executable = executablePath();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(executable.c_str()));
@@ -74,8 +71,7 @@ FixtureProcess::FixtureProcess(std::vector<std::string> arguments)
     m_reaper = std::thread([this] { reap(); });
 }
 
-FixtureProcess::~FixtureProcess()
-{
+FixtureProcess::~FixtureProcess() {
     if (started())
         stop();
     if (m_reaper.joinable())
@@ -84,8 +80,7 @@ FixtureProcess::~FixtureProcess()
         xcb_disconnect(m_connection);
 }
 
-void FixtureProcess::reap()
-{
+void FixtureProcess::reap() {
     // Wait without reaping first, then reap under the lock: the pid cannot be
     // reused by another process while sendSignal might still signal it.
     siginfo_t info{};
@@ -107,36 +102,31 @@ void FixtureProcess::reap()
     m_exitedCondition.notify_all();
 }
 
-bool FixtureProcess::isRunning() const
-{
+bool FixtureProcess::isRunning() const {
     std::lock_guard lock(m_mutex);
     return started() && !m_exited;
 }
 
-bool FixtureProcess::waitForExit(std::chrono::milliseconds timeout)
-{
+bool FixtureProcess::waitForExit(std::chrono::milliseconds timeout) {
     if (!started())
         return true;
     std::unique_lock lock(m_mutex);
     return m_exitedCondition.wait_for(lock, timeout, [this] { return m_exited; });
 }
 
-std::optional<int> FixtureProcess::waitStatus() const
-{
+std::optional<int> FixtureProcess::waitStatus() const {
     std::lock_guard lock(m_mutex);
     return m_waitStatus;
 }
 
-void FixtureProcess::sendSignal(int signalNumber)
-{
+void FixtureProcess::sendSignal(int signalNumber) {
     // Holding the lock keeps the reaper from freeing the pid for reuse meanwhile.
     std::lock_guard lock(m_mutex);
     if (started() && !m_exited)
         ::kill(m_pid, signalNumber);
 }
 
-void FixtureProcess::stop(std::chrono::milliseconds grace)
-{
+void FixtureProcess::stop(std::chrono::milliseconds grace) {
     if (!started())
         return;
     sendSignal(SIGTERM);
@@ -146,8 +136,7 @@ void FixtureProcess::stop(std::chrono::milliseconds grace)
     waitForExit(std::chrono::seconds(10));
 }
 
-xcb_connection_t* FixtureProcess::connection()
-{
+xcb_connection_t* FixtureProcess::connection() {
     if (m_connection)
         return m_connection;
     int screenNumber = 0;
@@ -183,8 +172,7 @@ xcb_connection_t* FixtureProcess::connection()
     return m_connection;
 }
 
-std::vector<std::uint32_t> FixtureProcess::windows()
-{
+std::vector<std::uint32_t> FixtureProcess::windows() {
     std::vector<std::uint32_t> found;
     xcb_connection_t* c = connection();
     if (!c || !started())
@@ -204,8 +192,8 @@ std::vector<std::uint32_t> FixtureProcess::windows()
         probes.reserve(level.size());
         for (const xcb_window_t window : level) {
             probes.push_back({window, xcb_query_tree(c, window),
-                xcb_get_property(c, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1),
-                xcb_get_window_attributes(c, window)});
+                              xcb_get_property(c, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+                              xcb_get_window_attributes(c, window)});
         }
         std::vector<xcb_window_t> next;
         for (const Probe& probe : probes) {
@@ -214,11 +202,11 @@ std::vector<std::uint32_t> FixtureProcess::windows()
             const XReply<xcb_get_property_reply_t> pid(xcb_get_property_reply(c, probe.pid, nullptr));
             const XReply<xcb_get_window_attributes_reply_t> attributes(
                 xcb_get_window_attributes_reply(c, probe.attributes, nullptr));
-            const bool ownsIt = pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4
-                && *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get()))
-                    == static_cast<std::uint32_t>(m_pid);
-            if (ownsIt && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE
-                && probe.window != m_root) {
+            const bool ownsIt = pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4 &&
+                                *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())) ==
+                                    static_cast<std::uint32_t>(m_pid);
+            if (ownsIt && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                probe.window != m_root) {
                 found.push_back(probe.window);
                 continue;
             }
@@ -232,8 +220,8 @@ std::vector<std::uint32_t> FixtureProcess::windows()
     return found;
 }
 
-std::vector<std::uint32_t> FixtureProcess::waitForWindows(std::size_t count, std::chrono::milliseconds timeout)
-{
+std::vector<std::uint32_t> FixtureProcess::waitForWindows(std::size_t count,
+                                                          std::chrono::milliseconds timeout) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeout;
     xcb_connection_t* c = connection();

@@ -22,7 +22,7 @@ namespace paneprobe::test {
 // A reaper thread collects the child as soon as it exits, so a finished
 // fixture never lingers as a zombie that would still answer kill(pid, 0).
 class FixtureProcess {
-public:
+  public:
     // The windows of the fixture's default layout.
     static constexpr std::size_t kWindowCount = 7;
 
@@ -48,7 +48,7 @@ public:
     // X server's map and property events. Gives the windows found last, which
     // are fewer than `count` on a timeout.
     std::vector<std::uint32_t> waitForWindows(std::size_t count = kWindowCount,
-        std::chrono::milliseconds timeout = std::chrono::seconds(4));
+                                              std::chrono::milliseconds timeout = std::chrono::seconds(4));
 
     bool isRunning() const;
     // True once the process has exited (and been reaped) within the timeout.
@@ -60,7 +60,7 @@ public:
     // SIGTERM, then SIGKILL after `grace`; waits until the process is gone.
     void stop(std::chrono::milliseconds grace = std::chrono::seconds(2));
 
-private:
+  private:
     xcb_connection_t* connection();
     void reap();
 

@@ -11,20 +11,18 @@ namespace paneprobe::test {
 // Sets environment variables for a test and puts back what they were, set or
 // unset, when it goes.
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment() = default;
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
     ~ScopedEnvironment() { restore(); }
 
-    void set(const std::string& name, const std::string& value)
-    {
+    void set(const std::string& name, const std::string& value) {
         save(name);
         ::setenv(name.c_str(), value.c_str(), 1);
     }
 
-    void restore()
-    {
+    void restore() {
         // Newest first, so a name set twice ends as it was before the first.
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second)
@@ -35,9 +33,8 @@ public:
         saved_.clear();
     }
 
-private:
-    void save(const std::string& name)
-    {
+  private:
+    void save(const std::string& name) {
         const char* value = std::getenv(name.c_str());
         saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }

@@ -46,7 +46,7 @@ struct TestWindowSpec {
 // manager, and waits by synchronising with the server, never by sleeping.
 // Its windows go when it is destroyed.
 class XTestClient {
-public:
+  public:
     explicit XTestClient(const char* display = nullptr);
     // A client whose connection a child process opened, so the X server
     // reports that child's pid as the owner of every window made here. Once
@@ -74,8 +74,8 @@ public:
     // XCB_WINDOW_NONE on failure (including a window that never showed up).
     xcb_window_t create(const TestWindowSpec& spec);
     void destroy(xcb_window_t window);
-    void setProperty(xcb_window_t window, const std::string& property, const std::string& type, std::uint8_t format,
-                     const void* data, std::uint32_t count);
+    void setProperty(xcb_window_t window, const std::string& property, const std::string& type,
+                     std::uint8_t format, const void* data, std::uint32_t count);
     // A round trip: every request sent so far has been handled.
     void sync();
 
@@ -110,7 +110,7 @@ public:
     bool waitUntil(const std::function<bool()>& predicate,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-private:
+  private:
     // The next connection may be handed the same window ids: the window
     // manager must have let go of ours first, or it takes a new window for
     // an old one and puts it in the old frame.
@@ -128,8 +128,9 @@ private:
 // are not this process's windows. Its windows are tiled over the screen,
 // shown and managed before the constructor returns; it ends with the object.
 class ForeignWindows {
-public:
-    explicit ForeignWindows(int count, const std::string& title = "Foreign window", const std::string& type = {});
+  public:
+    explicit ForeignWindows(int count, const std::string& title = "Foreign window",
+                            const std::string& type = {});
     ~ForeignWindows();
     ForeignWindows(const ForeignWindows&) = delete;
     ForeignWindows& operator=(const ForeignWindows&) = delete;
@@ -144,7 +145,7 @@ public:
     // Its window ids, in creation order.
     const std::vector<xcb_window_t>& windows() const { return windows_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int input_ = -1; // the child's stdin: closing it ends the child
     bool ready_ = false;

@@ -7,9 +7,9 @@
 #include "app/browsers/WindowBrowserModel.h"
 #include "app/browsers/WindowBrowserView.h"
 #include "app/browsers/WindowLine.h"
-#include "app/detail/WindowDetailView.h"
 #include "app/browsers/WindowOutline.h"
 #include "app/detail/HighlightFlasher.h"
+#include "app/detail/WindowDetailView.h"
 #include "platform/QtUserDefaults.h"
 #include "tests/browsers/unit/ViewSupport.h"
 #include "tests/support/XTestClient.h"
@@ -186,9 +186,9 @@ TEST_F(BrowsersFixtureTest, TheProcessesSectionRevealsTheFocusedFixture) {
     EXPECT_EQ(line->row().name, "PaneprobeFixture");
     EXPECT_EQ(line->row().bundleIdentifier, "com.kelpforge.Paneprobe.fixture");
     EXPECT_EQ(line->row().version, "1.0");
-    EXPECT_EQ(
-        ProcessLine::summaryText(line->row()),
-        QStringLiteral("%1 windows · Regular (taskbar app) · Running").arg(test::FixtureProcess::kWindowCount));
+    EXPECT_EQ(ProcessLine::summaryText(line->row()),
+              QStringLiteral("%1 windows · Regular (taskbar app) · Running")
+                  .arg(test::FixtureProcess::kWindowCount));
     EXPECT_TRUE(view.list()->viewport()->rect().intersects(view.list()->visualItemRect(item)));
     ASSERT_EQ(item->childCount(), static_cast<int>(test::FixtureProcess::kWindowCount));
     ASSERT_TRUE(view.windowLine(main.id));

@@ -1,6 +1,6 @@
 // The standard confirmation alerts as they are shown, answered while open.
-#include "app/detail/DetailActions.h"
 #include "app/detail/DetailDialogs.h"
+#include "app/detail/DetailActions.h"
 
 #include "ViewSupport.h"
 

@@ -57,8 +57,8 @@ TEST(DetailHeaderCardTest, WhileLoadingOnlyTheWindowIsKnown) {
         EXPECT_EQ(card.identifierLabel()->text(), second);
         EXPECT_EQ(card.subtitle(), "PID 999999 · Window 7");
         EXPECT_FALSE(card.revealButton()->isEnabled());
-        for (const char* entry : {"Activate Application", "Open Application", "Show Executable in File Manager",
-                                  "Inspect Parent Process"})
+        for (const char* entry : {"Activate Application", "Open Application",
+                                  "Show Executable in File Manager", "Inspect Parent Process"})
             EXPECT_FALSE(menuAction(card.moreMenu(), entry)->isEnabled()) << entry;
         EXPECT_TRUE(menuAction(card.moreMenu(), "Highlight Window on Screen")->isEnabled());
     }
@@ -75,7 +75,8 @@ TEST(DetailHeaderCardTest, LoadedFactsFillTheCardIn) {
     EXPECT_EQ(card.subtitle(), "PID 999999 · Version 2.1 · Window 7");
     EXPECT_EQ(card.subtitleLabel()->text(), card.subtitle());
     EXPECT_TRUE(card.revealButton()->isEnabled());
-    EXPECT_EQ(card.revealButton()->toolTip(), "Show the application (or its executable) in the file manager.");
+    EXPECT_EQ(card.revealButton()->toolTip(),
+              "Show the application (or its executable) in the file manager.");
     EXPECT_EQ(card.moreButton()->toolTip(), "More actions");
     for (const char* entry : {"Activate Application", "Open Application", "Show Executable in File Manager",
                               "Highlight Window on Screen", "Inspect Parent Process"})
@@ -137,8 +138,9 @@ TEST(DetailHeaderCardTest, EntriesFollowWhatTheFactsHold) {
             EXPECT_EQ(card.subtitle(), c.subtitle);
         }
         for (const auto& [entry, enabled] : c.enabled) {
-            const bool actual = entry == "Show in File Manager" ? card.revealButton()->isEnabled()
-                                                            : menuAction(card.moreMenu(), entry)->isEnabled();
+            const bool actual = entry == "Show in File Manager"
+                                    ? card.revealButton()->isEnabled()
+                                    : menuAction(card.moreMenu(), entry)->isEnabled();
             EXPECT_EQ(actual, enabled) << entry.toStdString();
         }
     }
@@ -319,8 +321,8 @@ TEST(DetailPropertiesListTest, CopiesFollowTheModelsOrder) {
     // every visible property.
     list.resize(600, 4000);
     list.clearSelection();
-    for (const QPoint& at : {QPoint(5, list.viewport()->height() - 5),
-                             list.visualItemRect(list.item(0)).center()}) {
+    for (const QPoint& at :
+         {QPoint(5, list.viewport()->height() - 5), list.visualItemRect(list.item(0)).center()}) {
         ASSERT_FALSE(list.item(0)->flags() & Qt::ItemIsSelectable);
         menu.reset(list.contextMenu(at));
         ASSERT_TRUE(menu);

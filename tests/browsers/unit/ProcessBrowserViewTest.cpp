@@ -1,5 +1,4 @@
 // The Applications & Processes section over made-up processes.
-#include "app/ui/ElidedLabel.h"
 #include "app/browsers/ProcessBrowserView.h"
 #include "app/browsers/ProcessLine.h"
 #include "app/browsers/WindowLine.h"
@@ -8,6 +7,7 @@
 #include "app/shell/MainMenu.h"
 #include "app/ui/Badge.h"
 #include "app/ui/BrowserChrome.h"
+#include "app/ui/ElidedLabel.h"
 
 #include "BrowserSupport.h"
 

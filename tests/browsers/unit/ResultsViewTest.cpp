@@ -251,7 +251,8 @@ TEST(ResultsViewTest, SelectionLivesInTheAppModelAndKeepsOneModelPerWindow) {
 
 TEST(ResultsViewTest, AClickOnEmptySpaceInTheListClearsTheSelection) {
     auto app = makeAppModel();
-    app->accept(resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox), candidate(3, 12, kBox, true)}, 0));
+    app->accept(
+        resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox), candidate(3, 12, kBox, true)}, 0));
     ResultsView view(app.get(), *app->result());
     view.resize(1000, 700);
     view.show();

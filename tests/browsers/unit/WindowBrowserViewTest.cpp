@@ -1,12 +1,12 @@
 // The All Windows section over made-up window lists: the table, its header,
 // the controls, the footer, the detail pane, copies and export.
 #include "app/browsers/WindowBrowserView.h"
-#include "app/detail/DetailActions.h"
 #include "app/browsers/WindowBrowserModel.h"
+#include "app/browsers/WindowOutline.h"
+#include "app/detail/DetailActions.h"
+#include "app/detail/HighlightFlasher.h"
 #include "app/detail/WindowDetailModel.h"
 #include "app/detail/WindowDetailView.h"
-#include "app/browsers/WindowOutline.h"
-#include "app/detail/HighlightFlasher.h"
 #include "app/ui/BrowserChrome.h"
 
 #include "BrowserSupport.h"
@@ -344,8 +344,7 @@ TEST_F(WindowBrowserViewTest, HidingTheSelectedRowKeepsTheSelectionAndThePane) {
         std::function<void(WindowBrowserView&)> undo;
     };
     const std::vector<Case> cases{
-        {"Show filter", 1,
-         [](WindowBrowserView& v) { v.model()->setFilter(WindowListFilter::notOnScreen); },
+        {"Show filter", 1, [](WindowBrowserView& v) { v.model()->setFilter(WindowListFilter::notOnScreen); },
          [](WindowBrowserView& v) { v.model()->setFilter(WindowListFilter::onScreen); }},
         {"search", 1, [](WindowBrowserView& v) { v.searchField()->setText("Beta"); },
          [](WindowBrowserView& v) { v.searchField()->clear(); }},

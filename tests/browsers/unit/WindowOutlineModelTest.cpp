@@ -355,7 +355,8 @@ TEST(WindowOutlineModelTest, HeaderTitlesAndTips) {
         {WindowOutlineModel::size, "Width × height in pixels"},
     };
     for (const auto& [column, tip] : tips)
-        EXPECT_EQ(model.headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(), QString::fromUtf8(tip));
+        EXPECT_EQ(model.headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                  QString::fromUtf8(tip));
 }
 
 } // namespace

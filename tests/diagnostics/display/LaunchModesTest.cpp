@@ -123,9 +123,9 @@ const QString dash = QStringLiteral(" \u2013 ");
 void expectSelfTestPasses(const ProgramRun& run) {
     ASSERT_TRUE(run.finished) << "the self-test did not end";
     ASSERT_GE(run.lines.size(), 3);
-    EXPECT_TRUE(
-        run.lines[0].startsWith(QStringLiteral("Paneprobe self-test") + dash + "Paneprobe 1.0.0 (1), " +
-                                QString::fromStdString(SystemComponents::systemVersion()) + ", "))
+    EXPECT_TRUE(run.lines[0].startsWith(QStringLiteral("Paneprobe self-test") + dash +
+                                        "Paneprobe 1.0.0 (1), " +
+                                        QString::fromStdString(SystemComponents::systemVersion()) + ", "))
         << run.lines[0].toStdString();
     EXPECT_TRUE(run.lines[1].startsWith("Displays: ") && run.lines[1].endsWith(" @1.0x"))
         << run.lines[1].toStdString();
@@ -191,8 +191,7 @@ TEST(SelfTestRun, WithCompositor) {
 
 // A fixture that cannot be opened ends the self-test at once with one
 // failure; the tour says so and ends without an image.
-TEST(LaunchModesWithoutFixture, SelfTestFailsAndTourStops)
-{
+TEST(LaunchModesWithoutFixture, SelfTestFailsAndTourStops) {
     const QString missing = QStringLiteral("/nonexistent/PaneprobeFixture.app");
     const ProgramRun selfTest = runProgram({"--selftest", missing}, QProcessEnvironment::systemEnvironment());
     ASSERT_TRUE(selfTest.finished);
@@ -338,9 +337,8 @@ std::map<QString, QSize> expectTourImages(const ProgramRun& run, const QDir& fol
                              "all-windows-selected.png", "processes.png", "settings.png", "about.png"})
         EXPECT_TRUE(images.contains(name)) << "not saved: " << name;
     // The main window's frame, title bar included, is where the tour put it.
-    for (const char* name :
-         {"landing.png", "inspect-result.png", "all-windows.png", "all-windows-selected.png", "processes.png",
-          "about.png"})
+    for (const char* name : {"landing.png", "inspect-result.png", "all-windows.png",
+                             "all-windows-selected.png", "processes.png", "about.png"})
         EXPECT_EQ(images[name], QSize(1080, 700)) << name;
     const QRegularExpression overlay("^inspect-overlay-\\d+\\.png$");
     for (const auto& [name, size] : images) {

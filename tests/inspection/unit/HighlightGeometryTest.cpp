@@ -18,8 +18,10 @@ TEST(HighlightGeometryTest, ThePanelIsTheWindowWithItsMarginClippedToTheScreens)
     } cases[] = {
         {"inside", QRectF(100, 100, 200, 100), kOneScreen, QRectF(54, 54, 292, 192)},
         {"touching the top", QRectF(500, 0, 200, 100), kOneScreen, QRectF(454, 0, 292, 146)},
-        {"over two screens", QRectF(1900, 500, 100, 100),
-         {QRectF(0, 0, 1920, 1080), QRectF(1920, 0, 1280, 1024)}, QRectF(1854, 454, 192, 192)},
+        {"over two screens",
+         QRectF(1900, 500, 100, 100),
+         {QRectF(0, 0, 1920, 1080), QRectF(1920, 0, 1280, 1024)},
+         QRectF(1854, 454, 192, 192)},
         {"no screens: unclipped", QRectF(-500, -500, 10, 10), {}, QRectF(-546, -546, 102, 102)},
         {"outside every screen", QRectF(-5000, -5000, 100, 100), kOneScreen, std::nullopt},
         {"margin only touches the screen", QRectF(-146, 100, 100, 100), kOneScreen, std::nullopt},
@@ -89,8 +91,8 @@ TEST(HighlightGeometryTest, ThePillSitsAboveTheOutlineAndStaysInsideTheView) {
         QRectF pill;
     } cases[] = {
         {"above the outline", outline, 100, view, QRectF(44.5, 16.5, 116, 24)},
-        {"window at the screen's top: inside the top edge", QRectF(44.5, -1.5, 203, 103), 100, QSizeF(292, 146),
-         QRectF(44.5, 2.5, 116, 24)},
+        {"window at the screen's top: inside the top edge", QRectF(44.5, -1.5, 203, 103), 100,
+         QSizeF(292, 146), QRectF(44.5, 2.5, 116, 24)},
         {"near the right edge: pulled left, 2 inside", outline, 250, view, QRectF(24, 16.5, 266, 24)},
         {"wider than the panel: panel minus 4", outline, 1000, view, QRectF(2, 16.5, 288, 24)},
         {"view too low for either: 2 above its bottom", QRectF(10, -1.5, 50, 20), 40, QSizeF(80, 25),

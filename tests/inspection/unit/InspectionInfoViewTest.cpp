@@ -5,8 +5,8 @@
 namespace paneprobe {
 namespace {
 
-Candidate candidate(std::uint32_t id, std::optional<std::string> owner = "Fixture", std::int64_t duplicates = 1,
-                    WindowCategory category = WindowCategory::regular) {
+Candidate candidate(std::uint32_t id, std::optional<std::string> owner = "Fixture",
+                    std::int64_t duplicates = 1, WindowCategory category = WindowCategory::regular) {
     Candidate c;
     c.window.id = id;
     c.window.ownerPID = 4321;
@@ -37,7 +37,8 @@ TEST(InspectionInfoViewTest, CountsListsUpToSixAndTellsWhatIsLeftOut) {
         {9, 0, "9 windows under the pointer", 6, QStringLiteral("+ 3 more"), std::nullopt},
         {6, 0, "6 windows under the pointer", 6, std::nullopt, std::nullopt},
         {2, 0, "2 windows under the pointer", 2, std::nullopt, std::nullopt},
-        {1, 1, "1 window under the pointer", 1, std::nullopt, QStringLiteral("1 hidden by filters (shown in results)")},
+        {1, 1, "1 window under the pointer", 1, std::nullopt,
+         QStringLiteral("1 hidden by filters (shown in results)")},
         {0, 2, "No windows here", 0, std::nullopt, QStringLiteral("2 hidden by filters (shown in results)")},
     };
     for (const auto& c : cases) {
@@ -49,7 +50,8 @@ TEST(InspectionInfoViewTest, CountsListsUpToSixAndTellsWhatIsLeftOut) {
         EXPECT_EQ(content.rows.size(), c.rows);
         EXPECT_EQ(content.more, c.more);
         EXPECT_EQ(content.hidden, c.hiddenLine);
-        EXPECT_EQ(content.hint, QStringLiteral("Click or ↩ to inspect · ↑↓ or scroll to choose · Esc to cancel"));
+        EXPECT_EQ(content.hint,
+                  QStringLiteral("Click or ↩ to inspect · ↑↓ or scroll to choose · Esc to cancel"));
     }
 }
 
@@ -71,7 +73,8 @@ TEST(InspectionInfoViewTest, CoordinatesAreTruncatedTowardsZero) {
 
 TEST(InspectionInfoViewTest, RowsNameTheOwnerTheSizeTheCategoryAndIdenticalWindows) {
     InspectionHUDModel model;
-    model.setCandidates({candidate(1, "Fixture", 2), candidate(2, std::nullopt, 1, WindowCategory::floatingPanel)});
+    model.setCandidates(
+        {candidate(1, "Fixture", 2), candidate(2, std::nullopt, 1, WindowCategory::floatingPanel)});
     const auto rows = InspectionInfoView::content(model).rows;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].title, QStringLiteral("Fixture"));
@@ -132,7 +135,10 @@ TEST(InfoPanelPlacementTest, NextToThePointerFlippedNearTheEdgesAndKeptInside) {
         {"bottom-right corner: both flips", {1900, 1070}, size, area, {1548, 848}},
         {"left of the area: 4 inside", {-100, 500}, size, area, {4, 522}},
         {"top of the area: 4 inside", {500, -100}, size, area, {522, 29}},
-        {"larger than the area: the right and top bounds win", {50, 50}, size, QRect(0, 0, 300, 150),
+        {"larger than the area: the right and top bounds win",
+         {50, 50},
+         size,
+         QRect(0, 0, 300, 150),
          {-34, 4}},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
 // The inspection's rules over a made-up desktop with a hand-moved clock.
 #include "app/detail/HighlightView.h"
-#include "app/inspection/InspectionSession.h"
 #include "app/detail/OverlayPanel.h"
+#include "app/inspection/InspectionSession.h"
 #include "app/inspection/ShieldPanel.h"
 #include "app/services/DisplayService.h"
 #include "tests/inspection/unit/FakeDesktop.h"
@@ -15,7 +15,15 @@ using namespace std::chrono_literals;
 using test::Delivered;
 using test::FakeDesktop;
 
-enum : std::uint32_t { kReturn = 36, kTab = 48, kEscape = 53, kLeft = 123, kRight = 124, kDown = 125, kUp = 126 };
+enum : std::uint32_t {
+    kReturn = 36,
+    kTab = 48,
+    kEscape = 53,
+    kLeft = 123,
+    kRight = 124,
+    kDown = 125,
+    kUp = 126
+};
 
 KeyEvent key(std::uint32_t code, ModifierFlags flags = {}) {
     KeyEvent event;
@@ -25,7 +33,7 @@ KeyEvent key(std::uint32_t code, ModifierFlags flags = {}) {
 }
 
 class InspectionSessionLogicTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         if (auto running = InspectionSession::current()) {
             running->cancel();
@@ -96,8 +104,8 @@ TEST_F(InspectionSessionLogicTest, KeysStepThroughTheCandidatesWithWrapAround) {
         KeyEvent key;
         std::int64_t expected;
     } steps[] = {
-        {key(kUp), 2},  {key(kDown), 0}, {key(kLeft), 2},  {key(kRight), 0},
-        {key(kTab), 1}, {key(kTab), 2},  {key(kTab), 0},   {key(kTab, ModifierFlag::shift), 2},
+        {key(kUp), 2},  {key(kDown), 0}, {key(kLeft), 2}, {key(kRight), 0},
+        {key(kTab), 1}, {key(kTab), 2},  {key(kTab), 0},  {key(kTab, ModifierFlag::shift), 2},
     };
     for (const auto& step : steps) {
         EXPECT_TRUE(session->handleKey(step.key));

@@ -1,8 +1,8 @@
-#include "app/inspection/InspectorView.h"
 #include "app/inspection/LandingView.h"
+#include "app/inspection/InspectorView.h"
 #include "app/inspection/ResultsView.h"
-#include "app/ui/Brand.h"
 #include "app/model/AppModel.h"
+#include "app/ui/Brand.h"
 #include "core/UserDefaults.h"
 #include "tests/inspection/unit/FakeDesktop.h"
 
@@ -18,7 +18,7 @@ namespace paneprobe {
 namespace {
 
 class LandingViewTest : public ::testing::Test {
-protected:
+  protected:
     LandingViewTest() {
         model.startInspection = [this](std::optional<InspectionMode> mode) { inspections.push_back(mode); };
         model.startTimed = [this](std::optional<int> delay) { timed.push_back(delay); };
@@ -40,7 +40,8 @@ protected:
 };
 
 TEST_F(LandingViewTest, ReturnAndTheCardStartAnInteractiveInspectionWhateverTheDefaultMode) {
-    model.updateSettings([](AppSettings& settings) { settings.defaultInspectionMode = InspectionMode::timed; });
+    model.updateSettings(
+        [](AppSettings& settings) { settings.defaultInspectionMode = InspectionMode::timed; });
     auto view = shownView();
     QTest::keyClick(view.get(), Qt::Key_Return);
     QTest::keyClick(view.get(), Qt::Key_Enter);
@@ -80,14 +81,18 @@ TEST_F(LandingViewTest, ControlsExplainThemselvesUnderTheAboutPagesTagline) {
     const auto labels = view->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                             [](const QLabel* label) { return label->text() == Brand::productTagline(); }));
-    EXPECT_EQ(view->inspectCard()->toolTip(),
-              QStringLiteral("Hide Paneprobe and inspect the window under the pointer (Ctrl+Shift+I). Esc cancels; nothing "
-                             "underneath is clicked."));
-    EXPECT_EQ(view->browseButton()->toolTip(),
-              QStringLiteral("List every window of every application, including hidden and off-screen ones."));
-    EXPECT_EQ(view->timedMenuButton()->toolTip(),
-              QStringLiteral("Capture the window under the pointer after 3, 5 or 10 seconds – useful for menus and "
-                             "windows that disappear when you click."));
+    EXPECT_EQ(
+        view->inspectCard()->toolTip(),
+        QStringLiteral(
+            "Hide Paneprobe and inspect the window under the pointer (Ctrl+Shift+I). Esc cancels; nothing "
+            "underneath is clicked."));
+    EXPECT_EQ(
+        view->browseButton()->toolTip(),
+        QStringLiteral("List every window of every application, including hidden and off-screen ones."));
+    EXPECT_EQ(
+        view->timedMenuButton()->toolTip(),
+        QStringLiteral("Capture the window under the pointer after 3, 5 or 10 seconds – useful for menus and "
+                       "windows that disappear when you click."));
 }
 
 TEST(LandingVersionTest, TheFooterShowsTheBundlesShortVersionElseOnePointZero) {
@@ -153,7 +158,6 @@ TEST(InspectorViewTest, TheLandingPageUntilAResultThenAFreshViewPerResult) {
     EXPECT_NE(dynamic_cast<LandingView*>(view.content()), nullptr);
     test::drainEvents();
 }
-
 
 } // namespace
 } // namespace paneprobe

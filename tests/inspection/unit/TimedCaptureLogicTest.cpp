@@ -13,7 +13,7 @@ using test::Delivered;
 using test::FakeDesktop;
 
 class TimedCaptureLogicTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         if (auto running = TimedCaptureSession::current()) {
             running->cancel();
@@ -28,7 +28,8 @@ protected:
 
 TEST_F(TimedCaptureLogicTest, TheBadgeCountsDownAndTheCaptureFollowsTheLastStep) {
     DisplayService::pointerOverride = Point{470, 370};
-    auto capture = TimedCaptureSession::create(AppSettings{}, 3, delivered.completion(), desktop.environment());
+    auto capture =
+        TimedCaptureSession::create(AppSettings{}, 3, delivered.completion(), desktop.environment());
     capture->start();
     ASSERT_NE(capture->badge(), nullptr);
     EXPECT_TRUE(capture->badge()->isVisible());
@@ -57,7 +58,8 @@ TEST_F(TimedCaptureLogicTest, TheBadgeCountsDownAndTheCaptureFollowsTheLastStep)
 TEST_F(TimedCaptureLogicTest, ADelayOfZeroOrLessShowsZeroAndCapturesAtTheFirstStep) {
     for (int delay : {0, -4}) {
         Delivered result;
-        auto capture = TimedCaptureSession::create(AppSettings{}, delay, result.completion(), desktop.environment());
+        auto capture =
+            TimedCaptureSession::create(AppSettings{}, delay, result.completion(), desktop.environment());
         capture->start();
         EXPECT_EQ(CountdownView::title(capture->model().remaining()), QStringLiteral("Capturing in 0 s"));
         EXPECT_EQ(result.calls, 0);
@@ -69,7 +71,8 @@ TEST_F(TimedCaptureLogicTest, ADelayOfZeroOrLessShowsZeroAndCapturesAtTheFirstSt
 
 TEST_F(TimedCaptureLogicTest, AnEmptyDesktopGivesAResultWithoutASelection) {
     desktop.windows.clear();
-    auto capture = TimedCaptureSession::create(AppSettings{}, 1, delivered.completion(), desktop.environment());
+    auto capture =
+        TimedCaptureSession::create(AppSettings{}, 1, delivered.completion(), desktop.environment());
     capture->start();
     capture->tick();
     ASSERT_TRUE(delivered.result);
@@ -80,7 +83,8 @@ TEST_F(TimedCaptureLogicTest, AnEmptyDesktopGivesAResultWithoutASelection) {
 TEST_F(TimedCaptureLogicTest, ARunningCaptureNeedsNoOutsideReference) {
     std::weak_ptr<TimedCaptureSession> weak;
     {
-        auto capture = TimedCaptureSession::create(AppSettings{}, 1, delivered.completion(), desktop.environment());
+        auto capture =
+            TimedCaptureSession::create(AppSettings{}, 1, delivered.completion(), desktop.environment());
         capture->start();
         weak = capture;
     }

@@ -26,7 +26,7 @@ struct Free {
 
 // A bare client whose events the test reads itself.
 class RawClient {
-public:
+  public:
     RawClient() : c_(xcb_connect(nullptr, nullptr)) {
         if (xcb_connection_has_error(c_) == 0) {
             root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
@@ -46,12 +46,13 @@ public:
 
     xcb_window_t show(const std::string& title, bool deleteProtocol) {
         const xcb_window_t window = xcb_generate_id(c_);
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, 20, 30, 200, 120, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, 20, 30, 200, 120, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
                             static_cast<std::uint32_t>(title.size()), title.data());
         const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                            &pid);
         if (deleteProtocol) {
             const xcb_atom_t protocol = atom("WM_DELETE_WINDOW");
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1,
@@ -64,7 +65,8 @@ public:
     }
 
     // The first client message that arrives within the time-out.
-    std::unique_ptr<xcb_client_message_event_t, Free> waitForClientMessage(std::chrono::milliseconds timeout) {
+    std::unique_ptr<xcb_client_message_event_t, Free>
+    waitForClientMessage(std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (true) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
@@ -74,8 +76,8 @@ public:
                 }
                 std::free(event);
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                     std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 return nullptr;
             }
@@ -84,14 +86,15 @@ public:
         }
     }
 
-private:
+  private:
     xcb_connection_t* c_;
     xcb_window_t root_ = XCB_WINDOW_NONE;
 };
 
 // This process's window element with the given title.
 std::optional<AXUIElement> ownWindow(const std::string& title) {
-    const AXAttributeRead read = AXUIElement::createApplication(::getpid()).copyAttributeValue(kAXWindowsAttribute);
+    const AXAttributeRead read =
+        AXUIElement::createApplication(::getpid()).copyAttributeValue(kAXWindowsAttribute);
     if (read.error != AXError::success) {
         return std::nullopt;
     }
@@ -138,7 +141,8 @@ TEST(AccessibilityNoWindowManagerTest, WindowWithoutTheProtocolHasNoCloseButton)
     const auto element = ownWindow("Not closable");
     ASSERT_TRUE(element);
     EXPECT_EQ(element->copyAttributeValue(kAXCloseButtonAttribute).error, AXError::noValue);
-    EXPECT_EQ(element->performAction(kAXPressAction), AXError::actionUnsupported) << "only buttons are pressed";
+    EXPECT_EQ(element->performAction(kAXPressAction), AXError::actionUnsupported)
+        << "only buttons are pressed";
     const AXAttributeRead role = element->copyAttributeValue(kAXRoleAttribute);
     ASSERT_EQ(role.error, AXError::success);
     EXPECT_EQ(std::get<std::string>(*role.value), kAXWindowRole);

@@ -18,12 +18,12 @@ using test::boundsOf;
 using test::findWindow;
 using test::numberAt;
 using test::positionOf;
-using test::textAt;
 using test::TestWindowSpec;
+using test::textAt;
 using namespace WindowServer;
 
 class NoWindowManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(client.ok());
         ASSERT_FALSE(client.hasWindowManager()) << "run with PANEPROBE_NO_WM=1";
@@ -107,11 +107,13 @@ TEST_F(NoWindowManagerTest, EveryMappedWindowThatIsNotOverrideRedirectIsAClient)
     ASSERT_NE(window, XCB_WINDOW_NONE);
 
     const auto clients = X11Clients::managedClientWindows();
-    const auto it = std::find_if(clients.begin(), clients.end(), [&](const ClientWindow& c) { return c.window == window; });
+    const auto it = std::find_if(clients.begin(), clients.end(),
+                                 [&](const ClientWindow& c) { return c.window == window; });
     ASSERT_NE(it, clients.end());
     EXPECT_TRUE(it->acceptsDelete);
     EXPECT_EQ(it->frame, Rect(100, 100, 320, 200));
-    EXPECT_TRUE(std::none_of(clients.begin(), clients.end(), [&](const ClientWindow& c) { return c.window == popup; }));
+    EXPECT_TRUE(std::none_of(clients.begin(), clients.end(),
+                             [&](const ClientWindow& c) { return c.window == popup; }));
 }
 
 } // namespace

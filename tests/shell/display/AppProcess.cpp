@@ -11,8 +11,7 @@ extern char** environ;
 
 namespace paneprobe::test {
 
-AppProcess::AppProcess(const std::string& program, std::vector<std::string> arguments)
-{
+AppProcess::AppProcess(const std::string& program, std::vector<std::string> arguments) {
     std::string path = program;
     std::vector<char*> argv{path.data()};
     for (auto& argument : arguments)
@@ -26,8 +25,7 @@ AppProcess::AppProcess(const std::string& program, std::vector<std::string> argu
     pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
 }
 
-AppProcess::~AppProcess()
-{
+AppProcess::~AppProcess() {
     if (pid_ > 0 && !status_) {
         ::kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -36,8 +34,7 @@ AppProcess::~AppProcess()
         close(pidfd_);
 }
 
-std::optional<int> AppProcess::waitForExit(std::chrono::milliseconds timeout)
-{
+std::optional<int> AppProcess::waitForExit(std::chrono::milliseconds timeout) {
     if (status_ || pid_ <= 0)
         return status_;
     pollfd fd{pidfd_, POLLIN, 0};
@@ -50,8 +47,7 @@ std::optional<int> AppProcess::waitForExit(std::chrono::milliseconds timeout)
     return status_;
 }
 
-void AppProcess::sendSignal(int signal)
-{
+void AppProcess::sendSignal(int signal) {
     if (pid_ > 0 && !status_)
         ::kill(pid_, signal);
 }

@@ -12,7 +12,7 @@ namespace paneprobe::test {
 // A program run by a test as a child process (no shell), with the test's
 // environment. Ended with SIGKILL when the object goes, unless it already has.
 class AppProcess {
-public:
+  public:
     AppProcess(const std::string& program, std::vector<std::string> arguments);
     ~AppProcess();
     AppProcess(const AppProcess&) = delete;
@@ -26,7 +26,7 @@ public:
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
     void sendSignal(int signal);
 
-private:
+  private:
     pid_t pid_ = -1;
     int pidfd_ = -1;
     std::optional<int> status_;

@@ -2,8 +2,8 @@
 // taskbar presence, tray icon (with trayer as the tray host), hot key,
 // hand-over to a running instance, and the saved window frame.
 #include "core/SettingsStore.h"
-#include "platform/QtUserDefaults.h"
 #include "core/WindowInfoParser.h"
+#include "platform/QtUserDefaults.h"
 #include "platform/WindowServer.h"
 #include "platform/X11Clients.h"
 #include "platform/XKeyboard.h"
@@ -33,9 +33,8 @@ const std::string paneprobe = PANEPROBE_APP_EXECUTABLE;
 template <class T> using Reply = XReply<T>;
 
 class ShellDisplayTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(x.ok());
         char pattern[] = "/tmp/paneprobe-shell-XXXXXX";
         ASSERT_TRUE(mkdtemp(pattern));
@@ -48,55 +47,52 @@ protected:
         environment.set("QT_QPA_PLATFORM", "xcb");
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         processes.clear();
         std::error_code ignored;
         std::filesystem::remove_all(base, ignored);
     }
 
-    void store(const AppSettings& settings)
-    {
-        auto defaults = std::make_shared<QtUserDefaults>(QtUserDefaults::filePath(QtUserDefaults::standardDomain));
+    void store(const AppSettings& settings) {
+        auto defaults =
+            std::make_shared<QtUserDefaults>(QtUserDefaults::filePath(QtUserDefaults::standardDomain));
         SettingsStore(defaults).save(settings);
     }
 
-    AppProcess& launch(std::vector<std::string> arguments = {})
-    {
+    AppProcess& launch(std::vector<std::string> arguments = {}) {
         processes.push_back(std::make_unique<AppProcess>(paneprobe, std::move(arguments)));
         EXPECT_TRUE(processes.back()->started());
         return *processes.back();
     }
 
-    AppProcess& startTrayer()
-    {
+    AppProcess& startTrayer() {
         processes.push_back(std::make_unique<AppProcess>(
-            "/usr/bin/trayer", std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "request",
-                                                        "--height", "24", "--SetDockType", "true"}));
+            "/usr/bin/trayer",
+            std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "request",
+                                     "--height", "24", "--SetDockType", "true"}));
         const xcb_atom_t selection = x.atom("_NET_SYSTEM_TRAY_S0");
         EXPECT_TRUE(x.waitUntil([&] {
-            Reply<xcb_get_selection_owner_reply_t> owner(
-                xcb_get_selection_owner_reply(x.connection(), xcb_get_selection_owner(x.connection(), selection), nullptr));
+            Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+                x.connection(), xcb_get_selection_owner(x.connection(), selection), nullptr));
             return owner && owner->owner != XCB_WINDOW_NONE;
         }));
         return *processes.back();
     }
 
     // The main window of a process: its managed window titled after a section.
-    std::optional<ClientWindow> mainWindow(pid_t pid)
-    {
+    std::optional<ClientWindow> mainWindow(pid_t pid) {
         for (const ClientWindow& window : X11Clients::managedClientWindows()) {
             if (window.pid != pid || !window.title)
                 continue;
-            for (const char* section : {"Inspect Window", "All Windows", "Applications & Processes", "Settings", "About"})
+            for (const char* section :
+                 {"Inspect Window", "All Windows", "Applications & Processes", "Settings", "About"})
                 if (*window.title == section)
                     return window;
         }
         return std::nullopt;
     }
 
-    bool waitForMainWindow(pid_t pid, const std::function<bool(const ClientWindow&)>& also = {})
-    {
+    bool waitForMainWindow(pid_t pid, const std::function<bool(const ClientWindow&)>& also = {}) {
         return x.waitUntil([&] {
             auto window = mainWindow(pid);
             return window && window->isOnScreen && (!also || also(*window));
@@ -104,8 +100,7 @@ protected:
     }
 
     // Launches on these settings and waits for the main window.
-    AppProcess& launchShowingMainWindow(const AppSettings& settings)
-    {
+    AppProcess& launchShowingMainWindow(const AppSettings& settings) {
         store(settings);
         AppProcess& app = launch();
         EXPECT_TRUE(waitForMainWindow(app.pid()));
@@ -113,35 +108,31 @@ protected:
     }
 
     // Closes the main window as its close button does.
-    void closeMainWindow(pid_t pid)
-    {
+    void closeMainWindow(pid_t pid) {
         const auto window = mainWindow(pid);
         ASSERT_TRUE(window);
         ASSERT_TRUE(XRequests::requestClose(window->window));
     }
 
-    QSize clientSize(xcb_window_t window)
-    {
+    QSize clientSize(xcb_window_t window) {
         Reply<xcb_get_geometry_reply_t> geometry(
             xcb_get_geometry_reply(x.connection(), xcb_get_geometry(x.connection(), window), nullptr));
         return geometry ? QSize(geometry->width, geometry->height) : QSize();
     }
 
-    std::optional<std::uint32_t> cardinal(xcb_window_t window, const std::string& property)
-    {
+    std::optional<std::uint32_t> cardinal(xcb_window_t window, const std::string& property) {
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            x.connection(), xcb_get_property(x.connection(), 0, window, x.atom(property), XCB_ATOM_CARDINAL, 0, 1),
-            nullptr));
+            x.connection(),
+            xcb_get_property(x.connection(), 0, window, x.atom(property), XCB_ATOM_CARDINAL, 0, 1), nullptr));
         if (!reply || xcb_get_property_value_length(reply.get()) < 4)
             return std::nullopt;
         return *static_cast<std::uint32_t*>(xcb_get_property_value(reply.get()));
     }
 
-    bool isTrayer(xcb_window_t window)
-    {
+    bool isTrayer(xcb_window_t window) {
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            x.connection(), xcb_get_property(x.connection(), 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64),
-            nullptr));
+            x.connection(),
+            xcb_get_property(x.connection(), 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr));
         if (!reply)
             return false;
         const std::string value(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -153,8 +144,7 @@ protected:
     // was embedded.
     bool trayIconEmbedded(pid_t pid) { return embeddedUnder(x.root(), false, pid).has_value(); }
 
-    std::optional<xcb_window_t> embeddedUnder(xcb_window_t window, bool insideTrayer, pid_t pid)
-    {
+    std::optional<xcb_window_t> embeddedUnder(xcb_window_t window, bool insideTrayer, pid_t pid) {
         insideTrayer = insideTrayer || isTrayer(window);
         if (insideTrayer && cardinal(window, "_NET_WM_PID") == static_cast<std::uint32_t>(pid))
             return window;
@@ -171,17 +161,17 @@ protected:
     }
 
     // Whether the embedded icon shows a pixel of this colour (24-bit screen).
-    bool trayIconShows(pid_t pid, QColor colour)
-    {
+    bool trayIconShows(pid_t pid, QColor colour) {
         const auto window = embeddedUnder(x.root(), false, pid);
         if (!window)
             return false;
         const QSize size = clientSize(*window);
-        Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            x.connection(),
-            xcb_get_image(x.connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, *window, 0, 0, static_cast<std::uint16_t>(size.width()),
-                          static_cast<std::uint16_t>(size.height()), ~0u),
-            nullptr));
+        Reply<xcb_get_image_reply_t> image(
+            xcb_get_image_reply(x.connection(),
+                                xcb_get_image(x.connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, *window, 0, 0,
+                                              static_cast<std::uint16_t>(size.width()),
+                                              static_cast<std::uint16_t>(size.height()), ~0u),
+                                nullptr));
         if (!image)
             return false;
         const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
@@ -195,8 +185,7 @@ protected:
 
     // Publishes the host's colours on the owner of the tray selection, as a
     // tray host that follows the desktop's theme does.
-    void setTrayForeground(QColor colour)
-    {
+    void setTrayForeground(QColor colour) {
         Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
             x.connection(), xcb_get_selection_owner(x.connection(), x.atom("_NET_SYSTEM_TRAY_S0")), nullptr));
         ASSERT_TRUE(owner && owner->owner != XCB_WINDOW_NONE);
@@ -204,16 +193,15 @@ protected:
         values[0] = static_cast<std::uint32_t>(colour.red() * 257);
         values[1] = static_cast<std::uint32_t>(colour.green() * 257);
         values[2] = static_cast<std::uint32_t>(colour.blue() * 257);
-        xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, owner->owner, x.atom("_NET_SYSTEM_TRAY_COLORS"),
-                            XCB_ATOM_CARDINAL, 32, 12, values);
+        xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, owner->owner,
+                            x.atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 32, 12, values);
         x.sync();
     }
 
-    std::string wmClass(xcb_window_t window)
-    {
+    std::string wmClass(xcb_window_t window) {
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            x.connection(), xcb_get_property(x.connection(), 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64),
-            nullptr));
+            x.connection(),
+            xcb_get_property(x.connection(), 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr));
         if (!reply)
             return {};
         return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -221,12 +209,12 @@ protected:
     }
 
     // The sizes of the images in a window's _NET_WM_ICON.
-    std::vector<QSize> iconSizes(xcb_window_t window)
-    {
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            x.connection(),
-            xcb_get_property(x.connection(), 0, window, x.atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, 1 << 20),
-            nullptr));
+    std::vector<QSize> iconSizes(xcb_window_t window) {
+        Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(x.connection(),
+                                   xcb_get_property(x.connection(), 0, window, x.atom("_NET_WM_ICON"),
+                                                    XCB_ATOM_CARDINAL, 0, 1 << 20),
+                                   nullptr));
         std::vector<QSize> sizes;
         if (!reply || reply->format != 32)
             return sizes;
@@ -245,8 +233,7 @@ protected:
     // Whether another client could still grab the shortcut.
     // Presses the standard shortcut until the program's inspection shields
     // (on-screen windows of its pid) appear; false when they never do.
-    bool hotKeyStartsInspection(pid_t pid)
-    {
+    bool hotKeyStartsInspection(pid_t pid) {
         for (int attempt = 0; attempt < 10; ++attempt) {
             if (std::system("xdotool key --clearmodifiers ctrl+alt+super+w") != 0)
                 return false;
@@ -266,8 +253,7 @@ protected:
         return false;
     }
 
-    bool shortcutIsFree(const HotKeySpec& spec)
-    {
+    bool shortcutIsFree(const HotKeySpec& spec) {
         xcb_connection_t* c = x.connection();
         const auto keysym = XKeyboard::keysym(spec.keyCode);
         if (!keysym)
@@ -278,8 +264,9 @@ protected:
         if (!codes)
             return false;
         const std::uint16_t mask = XKeyboard::modifierMask(spec.modifiers);
-        Reply<xcb_generic_error_t> error(xcb_request_check(
-            c, xcb_grab_key_checked(c, 1, x.root(), mask, codes.get()[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+        Reply<xcb_generic_error_t> error(
+            xcb_request_check(c, xcb_grab_key_checked(c, 1, x.root(), mask, codes.get()[0],
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
         if (error)
             return false;
         xcb_ungrab_key(c, codes.get()[0], x.root(), mask);
@@ -293,8 +280,7 @@ protected:
     std::vector<std::unique_ptr<AppProcess>> processes;
 };
 
-TEST_F(ShellDisplayTest, FirstLaunchShowsTheCentredMainWindowInTheTaskbarAndNothingElse)
-{
+TEST_F(ShellDisplayTest, FirstLaunchShowsTheCentredMainWindowInTheTaskbarAndNothingElse) {
     startTrayer();
     AppProcess& app = launch();
     ASSERT_TRUE(waitForMainWindow(app.pid()));
@@ -312,7 +298,8 @@ TEST_F(ShellDisplayTest, FirstLaunchShowsTheCentredMainWindowInTheTaskbarAndNoth
 
     // Real keys reach the menu: Ctrl+5 shows About, Ctrl+4 does nothing.
     ASSERT_EQ(std::system(("xdotool windowactivate --sync " + std::to_string(window.window) +
-                           " key --clearmodifiers ctrl+5 ctrl+4").c_str()),
+                           " key --clearmodifiers ctrl+5 ctrl+4")
+                              .c_str()),
               0);
     EXPECT_TRUE(x.waitUntil([&] {
         auto shown = mainWindow(app.pid());
@@ -320,8 +307,7 @@ TEST_F(ShellDisplayTest, FirstLaunchShowsTheCentredMainWindowInTheTaskbarAndNoth
     }));
 }
 
-TEST_F(ShellDisplayTest, ALoginLaunchInTrayModeOpensNoWindowAndAnOrdinaryLaunchDoes)
-{
+TEST_F(ShellDisplayTest, ALoginLaunchInTrayModeOpensNoWindowAndAnOrdinaryLaunchDoes) {
     AppSettings settings;
     settings.showMenuBarIcon = true;
     settings.hideDockIconInMenuBarMode = true;
@@ -349,8 +335,7 @@ TEST_F(ShellDisplayTest, ALoginLaunchInTrayModeOpensNoWindowAndAnOrdinaryLaunchD
 
 // The taskbar, the window switcher and the desktop entry's StartupWMClass
 // find the program by its icon and class.
-TEST_F(ShellDisplayTest, TheMainWindowCarriesTheProgramsIconAndTheEntrysClass)
-{
+TEST_F(ShellDisplayTest, TheMainWindowCarriesTheProgramsIconAndTheEntrysClass) {
     AppProcess& app = launchShowingMainWindow({});
     const xcb_window_t window = mainWindow(app.pid())->window;
     const std::vector<QSize> sizes = iconSizes(window);
@@ -365,8 +350,7 @@ TEST_F(ShellDisplayTest, TheMainWindowCarriesTheProgramsIconAndTheEntrysClass)
 
 // With no tray host the tray icon would reach nobody: a login launch in tray
 // mode opens the window, which keeps its taskbar entry.
-TEST_F(ShellDisplayTest, WithoutATrayHostALoginLaunchOpensTheWindowInTheTaskbar)
-{
+TEST_F(ShellDisplayTest, WithoutATrayHostALoginLaunchOpensTheWindowInTheTaskbar) {
     AppSettings settings;
     settings.showMenuBarIcon = true;
     settings.hideDockIconInMenuBarMode = true;
@@ -378,8 +362,7 @@ TEST_F(ShellDisplayTest, WithoutATrayHostALoginLaunchOpensTheWindowInTheTaskbar)
 
 // A tray host that publishes its colours has the icon drawn in its
 // foreground colour, also when it changes them later.
-TEST_F(ShellDisplayTest, TheTrayIconTakesTheHostsColours)
-{
+TEST_F(ShellDisplayTest, TheTrayIconTakesTheHostsColours) {
     startTrayer();
     setTrayForeground(QColor(0, 255, 0));
     AppSettings settings;
@@ -389,12 +372,12 @@ TEST_F(ShellDisplayTest, TheTrayIconTakesTheHostsColours)
     EXPECT_TRUE(x.waitUntil([&] { return trayIconShows(app.pid(), QColor(0, 255, 0)); }));
 
     setTrayForeground(QColor(255, 0, 255));
-    EXPECT_TRUE(x.waitUntil(
-        [&] { return trayIconShows(app.pid(), QColor(255, 0, 255)) && !trayIconShows(app.pid(), QColor(0, 255, 0)); }));
+    EXPECT_TRUE(x.waitUntil([&] {
+        return trayIconShows(app.pid(), QColor(255, 0, 255)) && !trayIconShows(app.pid(), QColor(0, 255, 0));
+    }));
 }
 
-TEST_F(ShellDisplayTest, TheTrayIconAppearsWhenATrayHostStartsLater)
-{
+TEST_F(ShellDisplayTest, TheTrayIconAppearsWhenATrayHostStartsLater) {
     AppSettings settings;
     settings.showMenuBarIcon = true;
     AppProcess& app = launchShowingMainWindow(settings);
@@ -403,8 +386,7 @@ TEST_F(ShellDisplayTest, TheTrayIconAppearsWhenATrayHostStartsLater)
     EXPECT_TRUE(x.waitUntil([&] { return trayIconEmbedded(app.pid()); }));
 }
 
-TEST_F(ShellDisplayTest, ClosingTheMainWindowQuitsUnlessTheSettingsKeepItRunning)
-{
+TEST_F(ShellDisplayTest, ClosingTheMainWindowQuitsUnlessTheSettingsKeepItRunning) {
     for (bool keepRunning : {false, true}) {
         AppSettings settings;
         settings.keepRunningAfterLastWindowClosed = keepRunning;
@@ -421,8 +403,7 @@ TEST_F(ShellDisplayTest, ClosingTheMainWindowQuitsUnlessTheSettingsKeepItRunning
     }
 }
 
-TEST_F(ShellDisplayTest, ASecondLaunchHandsOverEvenAfterTheFirstWasKilled)
-{
+TEST_F(ShellDisplayTest, ASecondLaunchHandsOverEvenAfterTheFirstWasKilled) {
     AppSettings settings;
     settings.keepRunningAfterLastWindowClosed = true;
     AppProcess& first = launchShowingMainWindow(settings);
@@ -445,15 +426,15 @@ TEST_F(ShellDisplayTest, ASecondLaunchHandsOverEvenAfterTheFirstWasKilled)
     EXPECT_FALSE(third.waitForExit(0ms));
 }
 
-TEST_F(ShellDisplayTest, TheMainWindowFrameSurvivesARestart)
-{
+TEST_F(ShellDisplayTest, TheMainWindowFrameSurvivesARestart) {
     AppProcess& first = launchShowingMainWindow({});
     const xcb_window_t window = mainWindow(first.pid())->window;
-    ASSERT_EQ(std::system(("xdotool windowsize --sync " + std::to_string(window) + " 940 620 windowmove --sync " +
-                           std::to_string(window) + " 200 150")
+    ASSERT_EQ(std::system(("xdotool windowsize --sync " + std::to_string(window) +
+                           " 940 620 windowmove --sync " + std::to_string(window) + " 200 150")
                               .c_str()),
               0);
-    ASSERT_TRUE(waitForMainWindow(first.pid(), [&](const ClientWindow& w) { return clientSize(w.window) == QSize(940, 620); }));
+    ASSERT_TRUE(waitForMainWindow(
+        first.pid(), [&](const ClientWindow& w) { return clientSize(w.window) == QSize(940, 620); }));
     const Rect moved = mainWindow(first.pid())->frame;
     // Closing the only window quits, saving the frame on the way.
     closeMainWindow(first.pid());

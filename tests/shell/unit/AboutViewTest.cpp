@@ -25,26 +25,24 @@ struct VersionCase {
 
 class VersionTextTest : public ::testing::TestWithParam<VersionCase> {};
 
-TEST_P(VersionTextTest, MissingOrForeignValuesShowAsAnEnDash)
-{
+TEST_P(VersionTextTest, MissingOrForeignValuesShowAsAnEnDash) {
     EXPECT_EQ(AboutView::versionText(GetParam().info), QString::fromUtf8(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bundles, VersionTextTest,
-    ::testing::Values(VersionCase{"Complete",
-                                  {{"CFBundleShortVersionString", Value("1.2")}, {"CFBundleVersion", Value("7")}},
-                                  "Version 1.2 (7)"},
-                      VersionCase{"NoBuild", {{"CFBundleShortVersionString", Value("1.2")}}, "Version 1.2 (\u2013)"},
-                      VersionCase{"NoInfo", {}, "Version \u2013 (\u2013)"},
-                      VersionCase{
-                          "NotText",
-                          {{"CFBundleShortVersionString", Value(std::int64_t{3})}, {"CFBundleVersion", Value("9")}},
-                          "Version \u2013 (9)"}),
+    ::testing::Values(
+        VersionCase{"Complete",
+                    {{"CFBundleShortVersionString", Value("1.2")}, {"CFBundleVersion", Value("7")}},
+                    "Version 1.2 (7)"},
+        VersionCase{"NoBuild", {{"CFBundleShortVersionString", Value("1.2")}}, "Version 1.2 (\u2013)"},
+        VersionCase{"NoInfo", {}, "Version \u2013 (\u2013)"},
+        VersionCase{"NotText",
+                    {{"CFBundleShortVersionString", Value(std::int64_t{3})}, {"CFBundleVersion", Value("9")}},
+                    "Version \u2013 (9)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AboutView, ShowsThisProgramsVersionAndLetsItBeCopied)
-{
+TEST(AboutView, ShowsThisProgramsVersionAndLetsItBeCopied) {
     AboutView about;
     about.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
@@ -60,8 +58,7 @@ TEST(AboutView, ShowsThisProgramsVersionAndLetsItBeCopied)
     EXPECT_EQ(QApplication::clipboard()->text(), version->text());
 }
 
-TEST(AboutView, EveryLinkOpensItsAddressThroughTheDesktop)
-{
+TEST(AboutView, EveryLinkOpensItsAddressThroughTheDesktop) {
     AboutView about;
     about.show();
     test::UrlCatcher catcher(QStringLiteral("https"));
@@ -90,8 +87,7 @@ TEST(AboutView, EveryLinkOpensItsAddressThroughTheDesktop)
     EXPECT_EQ(catcher.urls, std::vector<QUrl>{Links::kelpforge()});
 }
 
-TEST(AboutView, ANarrowViewScrollsVerticallyAndCutsNothingAtTheSides)
-{
+TEST(AboutView, ANarrowViewScrollsVerticallyAndCutsNothingAtTheSides) {
     // A window made as narrow as it goes.
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -108,8 +104,7 @@ TEST(AboutView, ANarrowViewScrollsVerticallyAndCutsNothingAtTheSides)
     EXPECT_FALSE(about->horizontalScrollBar()->isVisible());
 }
 
-TEST(GeneralSettings, CheckForUpdatesOpensTheDownloadSectionAndFetchesNothing)
-{
+TEST(GeneralSettings, CheckForUpdatesOpensTheDownloadSectionAndFetchesNothing) {
     AppModel model(SettingsStore(std::make_shared<InMemoryUserDefaults>()));
     LoginItems items;
     items.state = [] { return LoginItemService::State::disabled(); };

@@ -1,5 +1,5 @@
-#include "app/services/HotKeyCenter.h"
 #include "app/shell/AppController.h"
+#include "app/services/HotKeyCenter.h"
 #include "app/shell/Application.h"
 #include "app/shell/MenuBarController.h"
 #include "app/shell/RootView.h"
@@ -42,8 +42,7 @@ struct SessionLog {
     int flashHides = 0;
 
     // Ends a session as a click or the countdown would.
-    void finish(std::size_t index, std::optional<InspectionResult> result)
-    {
+    void finish(std::size_t index, std::optional<InspectionResult> result) {
         Session& session = sessions.at(index);
         if (session.finished)
             return;
@@ -57,56 +56,53 @@ struct SessionLog {
 };
 
 class FakeSessions final : public InspectionSessions {
-public:
+  public:
     explicit FakeSessions(std::shared_ptr<SessionLog> log) : log_(std::move(log)) {}
 
-    void startInteractive(const AppSettings& settings, Completion completion) override
-    {
+    void startInteractive(const AppSettings& settings, Completion completion) override {
         cancelInteractive();
         log_->sessions.push_back({false, 0, settings, std::move(completion)});
         log_->currentInteractive = log_->sessions.size() - 1;
     }
-    void startTimed(const AppSettings& settings, int delay, Completion completion) override
-    {
+    void startTimed(const AppSettings& settings, int delay, Completion completion) override {
         cancelTimed();
         log_->sessions.push_back({true, delay, settings, std::move(completion)});
         log_->currentTimed = log_->sessions.size() - 1;
     }
-    void cancelInteractive() override
-    {
+    void cancelInteractive() override {
         if (log_->currentInteractive)
             log_->finish(*log_->currentInteractive, std::nullopt);
     }
-    void cancelTimed() override
-    {
+    void cancelTimed() override {
         if (log_->currentTimed)
             log_->finish(*log_->currentTimed, std::nullopt);
     }
     void hideHighlightFlash() override { ++log_->flashHides; }
 
-private:
+  private:
     std::shared_ptr<SessionLog> log_;
 };
 
 // Centred on the primary screen, or at its top-left where it does not fit
 // (the offscreen screen is smaller than the main window). The frame's
 // margins are unknown until the window shows, so they may shift it.
-void expectCentred(const QWidget* window)
-{
+void expectCentred(const QWidget* window) {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect frame = window->frameGeometry();
     QRect expected(QPoint(), frame.size());
     expected.moveCenter(available.center());
-    expected.moveTopLeft({std::max(expected.left(), available.left()), std::max(expected.top(), available.top())});
+    expected.moveTopLeft(
+        {std::max(expected.left(), available.left()), std::max(expected.top(), available.top())});
     const QSize margins = frame.size() - window->size();
-    EXPECT_LE(std::abs(frame.left() - expected.left()), margins.width()) << frame.left() << " " << expected.left();
-    EXPECT_LE(std::abs(frame.top() - expected.top()), margins.height()) << frame.top() << " " << expected.top();
+    EXPECT_LE(std::abs(frame.left() - expected.left()), margins.width())
+        << frame.left() << " " << expected.left();
+    EXPECT_LE(std::abs(frame.top() - expected.top()), margins.height())
+        << frame.top() << " " << expected.top();
 }
 
 class AppControllerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         test::useTemporaryConfiguration();
         static int suite = 0;
         environment.set("PANEPROBE_DEFAULTS_SUITE", "controller-test-" + std::to_string(++suite));
@@ -115,8 +111,7 @@ protected:
         TrayAvailability::setProbe([this] { return trayAvailable; });
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         controller.reset();
         Autostart::unregisterEntry();
         HotKeyCenter::shared().unregister();
@@ -124,8 +119,7 @@ protected:
     }
 
     // Stores the settings, then launches a controller on them.
-    void launch(const AppSettings& stored = {})
-    {
+    void launch(const AppSettings& stored = {}) {
         auto suite = QtUserDefaults::suite(qgetenv("PANEPROBE_DEFAULTS_SUITE").toStdString());
         SettingsStore(suite).save(stored);
         controller = std::make_unique<AppController>(std::make_unique<FakeSessions>(log));
@@ -140,8 +134,7 @@ protected:
     // Runs the event loop until the interactive start that a request posted has happened.
     void settle() { QCoreApplication::processEvents(); }
 
-    QAction* menuItem(const QString& menu, const QString& title)
-    {
+    QAction* menuItem(const QString& menu, const QString& title) {
         for (QMenu* submenu : controller->mainMenu()->findChildren<QMenu*>()) {
             if (submenu->title() != menu)
                 continue;
@@ -154,8 +147,7 @@ protected:
         return nullptr;
     }
 
-    void press(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
-    {
+    void press(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key(key), modifiers);
         settle();
@@ -168,8 +160,7 @@ protected:
     std::unique_ptr<AppController> controller;
 };
 
-TEST_F(AppControllerTest, FirstLaunchOpensTheCentredMainWindowAndNothingElse)
-{
+TEST_F(AppControllerTest, FirstLaunchOpensTheCentredMainWindowAndNothingElse) {
     controller = std::make_unique<AppController>(std::make_unique<FakeSessions>(log));
     controller->applicationWillFinishLaunching();
     controller->applicationDidFinishLaunching();
@@ -188,8 +179,7 @@ TEST_F(AppControllerTest, FirstLaunchOpensTheCentredMainWindowAndNothingElse)
     EXPECT_EQ(mainWindow()->menuBar(), controller->mainMenu());
 }
 
-TEST_F(AppControllerTest, TheTrayAndTheTaskbarFollowTheSettings)
-{
+TEST_F(AppControllerTest, TheTrayAndTheTaskbarFollowTheSettings) {
     AppSettings settings;
     settings.showMenuBarIcon = true;
     settings.hideDockIconInMenuBarMode = true;
@@ -212,8 +202,7 @@ TEST_F(AppControllerTest, TheTrayAndTheTaskbarFollowTheSettings)
 
 // Without a tray host the icon is kept for a host that starts later, but
 // the taskbar entry is what reaches the program.
-TEST_F(AppControllerTest, WithoutATrayHostTheTaskbarEntryStays)
-{
+TEST_F(AppControllerTest, WithoutATrayHostTheTaskbarEntryStays) {
     trayAvailable = false;
     AppSettings settings;
     settings.showMenuBarIcon = true;
@@ -229,8 +218,7 @@ TEST_F(AppControllerTest, WithoutATrayHostTheTaskbarEntryStays)
 }
 
 // The icon is drawn in the text colour; a theme switch redraws it.
-TEST_F(AppControllerTest, TheTrayIconFollowsThePalette)
-{
+TEST_F(AppControllerTest, TheTrayIconFollowsThePalette) {
     AppSettings settings;
     settings.showMenuBarIcon = true;
     launch(settings);
@@ -261,8 +249,7 @@ struct LoginCase {
 
 class LoginReconciliation : public AppControllerTest, public ::testing::WithParamInterface<LoginCase> {};
 
-TEST_P(LoginReconciliation, TheSettingFollowsTheSystem)
-{
+TEST_P(LoginReconciliation, TheSettingFollowsTheSystem) {
     const LoginCase& c = GetParam();
     if (c.entryPresent) {
         ASSERT_FALSE(Autostart::registerEntry());
@@ -289,8 +276,7 @@ INSTANTIATE_TEST_SUITE_P(States, LoginReconciliation,
                                            LoginCase{"Agreeing", true, true, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AppControllerTest, TheHotKeyStartsAnInspectionAndThenCancelsIt)
-{
+TEST_F(AppControllerTest, TheHotKeyStartsAnInspectionAndThenCancelsIt) {
     launch();
     ASSERT_TRUE(HotKeyCenter::shared().action);
     HotKeyCenter::shared().action();
@@ -312,8 +298,7 @@ TEST_F(AppControllerTest, TheHotKeyStartsAnInspectionAndThenCancelsIt)
 
 // The interactive start waits for a later turn of the event loop; a cancel
 // that comes first wins over it, whichever way it comes.
-TEST_F(AppControllerTest, ACancelBeforeTheStartHasBegunWins)
-{
+TEST_F(AppControllerTest, ACancelBeforeTheStartHasBegunWins) {
     const struct {
         const char* name;
         std::function<void(AppController&)> cancel;
@@ -344,8 +329,7 @@ TEST_F(AppControllerTest, ACancelBeforeTheStartHasBegunWins)
     }
 }
 
-TEST_F(AppControllerTest, AnInspectionWithAHiddenMainWindowLeavesItHiddenWithoutAResult)
-{
+TEST_F(AppControllerTest, AnInspectionWithAHiddenMainWindowLeavesItHiddenWithoutAResult) {
     launch();
     mainWindow()->close();
     controller->startInspection();
@@ -355,8 +339,7 @@ TEST_F(AppControllerTest, AnInspectionWithAHiddenMainWindowLeavesItHiddenWithout
     EXPECT_FALSE(controller->isInspecting());
 }
 
-TEST_F(AppControllerTest, AResultIsAcceptedAndShownOnTheInspectSection)
-{
+TEST_F(AppControllerTest, AResultIsAcceptedAndShownOnTheInspectSection) {
     launch();
     model().setSection(SidebarSection::about);
     mainWindow()->close();
@@ -371,8 +354,7 @@ TEST_F(AppControllerTest, AResultIsAcceptedAndShownOnTheInspectSection)
     EXPECT_TRUE(mainWindowVisible());
 }
 
-TEST_F(AppControllerTest, TheSettingsWindowHiddenByAnInspectionStaysHiddenUntilAskedFor)
-{
+TEST_F(AppControllerTest, TheSettingsWindowHiddenByAnInspectionStaysHiddenUntilAskedFor) {
     launch();
     controller->showSettings();
     QWidget* settingsWindow = controller->settingsWindow();
@@ -388,8 +370,7 @@ TEST_F(AppControllerTest, TheSettingsWindowHiddenByAnInspectionStaysHiddenUntilA
     EXPECT_TRUE(settingsWindow->isVisible());
 }
 
-TEST_F(AppControllerTest, ACancelStartedFromTheSettingsWindowAloneShowsItAgain)
-{
+TEST_F(AppControllerTest, ACancelStartedFromTheSettingsWindowAloneShowsItAgain) {
     // The tray icon is off by default: the settings window is all there is.
     launch();
     ASSERT_FALSE(controller->menuBar());
@@ -413,8 +394,7 @@ TEST_F(AppControllerTest, ACancelStartedFromTheSettingsWindowAloneShowsItAgain)
     }
 }
 
-TEST_F(AppControllerTest, ClosingTheSettingsWindowMakesTheNextOneNewAndCentred)
-{
+TEST_F(AppControllerTest, ClosingTheSettingsWindowMakesTheNextOneNewAndCentred) {
     launch();
     controller->showSettings();
     QPointer<QWidget> first = controller->settingsWindow();
@@ -431,8 +411,7 @@ TEST_F(AppControllerTest, ClosingTheSettingsWindowMakesTheNextOneNewAndCentred)
     expectCentred(second);
 }
 
-TEST_F(AppControllerTest, WhileBusyEveryStartRequestIsIgnored)
-{
+TEST_F(AppControllerTest, WhileBusyEveryStartRequestIsIgnored) {
     AppSettings settings;
     settings.showMenuBarIcon = true;
     launch(settings);
@@ -456,8 +435,7 @@ TEST_F(AppControllerTest, WhileBusyEveryStartRequestIsIgnored)
     }
 }
 
-TEST_F(AppControllerTest, TimedEntriesUseTheirOwnDelayAndStartAtOnce)
-{
+TEST_F(AppControllerTest, TimedEntriesUseTheirOwnDelayAndStartAtOnce) {
     AppSettings settings;
     settings.timedDelaySeconds = 3;
     launch(settings);
@@ -468,8 +446,7 @@ TEST_F(AppControllerTest, TimedEntriesUseTheirOwnDelayAndStartAtOnce)
     EXPECT_FALSE(mainWindowVisible());
 }
 
-TEST_F(AppControllerTest, FileInspectWindowIsInteractiveWhateverTheDefaultMode)
-{
+TEST_F(AppControllerTest, FileInspectWindowIsInteractiveWhateverTheDefaultMode) {
     AppSettings settings;
     settings.defaultInspectionMode = InspectionMode::timed;
     launch(settings);
@@ -479,8 +456,7 @@ TEST_F(AppControllerTest, FileInspectWindowIsInteractiveWhateverTheDefaultMode)
     EXPECT_FALSE(log->sessions[0].timed);
 }
 
-TEST_F(AppControllerTest, TheTrayInspectUsesTheDefaultModeAndDelay)
-{
+TEST_F(AppControllerTest, TheTrayInspectUsesTheDefaultModeAndDelay) {
     AppSettings settings;
     settings.showMenuBarIcon = true;
     settings.defaultInspectionMode = InspectionMode::timed;
@@ -495,8 +471,7 @@ TEST_F(AppControllerTest, TheTrayInspectUsesTheDefaultModeAndDelay)
     EXPECT_EQ(log->sessions[0].delay, 3);
 }
 
-TEST_F(AppControllerTest, ViewShortcutsSwitchSectionsAndCtrl4DoesNothing)
-{
+TEST_F(AppControllerTest, ViewShortcutsSwitchSectionsAndCtrl4DoesNothing) {
     launch();
     const struct {
         int key;
@@ -510,8 +485,7 @@ TEST_F(AppControllerTest, ViewShortcutsSwitchSectionsAndCtrl4DoesNothing)
     }
 }
 
-TEST_F(AppControllerTest, ShortcutsWorkWhileOnlyTheSettingsWindowIsOpen)
-{
+TEST_F(AppControllerTest, ShortcutsWorkWhileOnlyTheSettingsWindowIsOpen) {
     launch();
     mainWindow()->close();
     controller->showSettings();
@@ -526,8 +500,7 @@ TEST_F(AppControllerTest, ShortcutsWorkWhileOnlyTheSettingsWindowIsOpen)
     EXPECT_TRUE(mainWindowVisible());
 }
 
-TEST_F(AppControllerTest, WindowMenuReopensAClosedMainWindowOnItsSection)
-{
+TEST_F(AppControllerTest, WindowMenuReopensAClosedMainWindowOnItsSection) {
     launch();
     model().setSection(SidebarSection::processes);
     MainWindow* window = mainWindow();
@@ -547,8 +520,7 @@ struct LastWindowCase {
 
 class LastWindowRule : public AppControllerTest, public ::testing::WithParamInterface<LastWindowCase> {};
 
-TEST_P(LastWindowRule, QuitsOnlyWhenAllowedAndIdle)
-{
+TEST_P(LastWindowRule, QuitsOnlyWhenAllowedAndIdle) {
     const LastWindowCase& c = GetParam();
     AppSettings settings;
     settings.keepRunningAfterLastWindowClosed = c.keepRunning;
@@ -564,8 +536,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LastWindowRule,
                                            LastWindowCase{"KeepRunning", true, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AppControllerTest, ReopenCancelsARunningInspectionAndShowsTheMainWindow)
-{
+TEST_F(AppControllerTest, ReopenCancelsARunningInspectionAndShowsTheMainWindow) {
     launch();
     mainWindow()->close();
     controller->startTimed();
@@ -576,8 +547,7 @@ TEST_F(AppControllerTest, ReopenCancelsARunningInspectionAndShowsTheMainWindow)
     EXPECT_TRUE(mainWindowVisible());
 }
 
-TEST_F(AppControllerTest, QuittingDuringATimedCaptureTidiesUp)
-{
+TEST_F(AppControllerTest, QuittingDuringATimedCaptureTidiesUp) {
     AppSettings settings;
     settings.showMenuBarIcon = true;
     settings.globalShortcutEnabled = true;
@@ -593,8 +563,7 @@ TEST_F(AppControllerTest, QuittingDuringATimedCaptureTidiesUp)
     EXPECT_FALSE(controller->menuBar()->item());
 }
 
-TEST_F(AppControllerTest, TheMainWindowFrameSurvivesARestart)
-{
+TEST_F(AppControllerTest, TheMainWindowFrameSurvivesARestart) {
     launch();
     const QRect frame(130, 90, 900, 610);
     mainWindow()->setGeometry(frame);

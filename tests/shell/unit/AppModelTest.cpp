@@ -13,12 +13,11 @@ namespace {
 using test::CountingDefaults;
 
 class AppModelTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<CountingDefaults> defaults = std::make_shared<CountingDefaults>();
 };
 
-TEST_F(AppModelTest, StartsFromTheStoredSettingsWithoutSavingOrBroadcasting)
-{
+TEST_F(AppModelTest, StartsFromTheStoredSettingsWithoutSavingOrBroadcasting) {
     AppSettings stored;
     stored.timedDelaySeconds = 10;
     stored.showMenuBarIcon = true;
@@ -36,8 +35,7 @@ TEST_F(AppModelTest, StartsFromTheStoredSettingsWithoutSavingOrBroadcasting)
     EXPECT_FALSE(model.processFocusPID());
 }
 
-TEST_F(AppModelTest, AnEqualValueIsNeitherSavedNorBroadcastButStillNotified)
-{
+TEST_F(AppModelTest, AnEqualValueIsNeitherSavedNorBroadcastButStillNotified) {
     AppModel model{SettingsStore(defaults)};
     QSignalSpy broadcasts(&model, &AppModel::settingsChanged);
     QSignalSpy assigned(&model, &AppModel::settingsAssigned);
@@ -47,8 +45,7 @@ TEST_F(AppModelTest, AnEqualValueIsNeitherSavedNorBroadcastButStillNotified)
     EXPECT_EQ(assigned.count(), 1);
 }
 
-TEST_F(AppModelTest, ToggleAndBackSavesAndBroadcastsTwiceWithTheWholeValue)
-{
+TEST_F(AppModelTest, ToggleAndBackSavesAndBroadcastsTwiceWithTheWholeValue) {
     AppModel model{SettingsStore(defaults)};
     QSignalSpy broadcasts(&model, &AppModel::settingsChanged);
     AppSettings expectedOn = model.settings();
@@ -64,8 +61,7 @@ TEST_F(AppModelTest, ToggleAndBackSavesAndBroadcastsTwiceWithTheWholeValue)
     EXPECT_EQ(SettingsStore(defaults).load(), AppSettings{});
 }
 
-TEST_F(AppModelTest, TheStoreNormalisesWhatIsSavedButNotTheValueInMemory)
-{
+TEST_F(AppModelTest, TheStoreNormalisesWhatIsSavedButNotTheValueInMemory) {
     AppModel model{SettingsStore(defaults)};
     model.updateSettings([](AppSettings& s) { s.timedDelaySeconds = 4; });
     EXPECT_EQ(model.settings().timedDelaySeconds, 4);
@@ -73,8 +69,7 @@ TEST_F(AppModelTest, TheStoreNormalisesWhatIsSavedButNotTheValueInMemory)
     EXPECT_NE(model.settings().normalized(), model.settings());
 }
 
-TEST_F(AppModelTest, ResetWithDefaultSettingsLeavesTheStoreEmpty)
-{
+TEST_F(AppModelTest, ResetWithDefaultSettingsLeavesTheStoreEmpty) {
     AppModel model{SettingsStore(defaults)};
     QSignalSpy broadcasts(&model, &AppModel::settingsChanged);
     model.resetSettings();
@@ -83,8 +78,7 @@ TEST_F(AppModelTest, ResetWithDefaultSettingsLeavesTheStoreEmpty)
     EXPECT_EQ(SettingsStore(defaults).load(), AppSettings{});
 }
 
-TEST_F(AppModelTest, ResetWithChangedSettingsWritesTheDefaultsAndBroadcastsOnce)
-{
+TEST_F(AppModelTest, ResetWithChangedSettingsWritesTheDefaultsAndBroadcastsOnce) {
     AppModel model{SettingsStore(defaults)};
     model.updateSettings([](AppSettings& s) { s.redactSensitiveData = false; });
     QSignalSpy broadcasts(&model, &AppModel::settingsChanged);
@@ -95,15 +89,14 @@ TEST_F(AppModelTest, ResetWithChangedSettingsWritesTheDefaultsAndBroadcastsOnce)
     EXPECT_EQ(SettingsStore(defaults).load(), AppSettings{});
 }
 
-TEST_F(AppModelTest, AcceptTakesTheResultAndShowsTheInspectSection)
-{
+TEST_F(AppModelTest, AcceptTakesTheResultAndShowsTheInspectSection) {
     AppModel model{SettingsStore(defaults)};
     InspectionResult first;
     first.selectedID = 42;
     InspectionResult second; // neither chosen nor suggested
 
-    for (const auto& [result, selection] :
-         {std::pair{first, std::optional<std::uint32_t>(42)}, std::pair{second, std::optional<std::uint32_t>()}}) {
+    for (const auto& [result, selection] : {std::pair{first, std::optional<std::uint32_t>(42)},
+                                            std::pair{second, std::optional<std::uint32_t>()}}) {
         model.setSection(SidebarSection::processes);
         model.setShowHiddenCandidates(true);
         model.setSelectedCandidateID(7);
@@ -117,8 +110,7 @@ TEST_F(AppModelTest, AcceptTakesTheResultAndShowsTheInspectSection)
     }
 }
 
-TEST_F(AppModelTest, EveryAssignmentNotifiesEvenWhenEqual)
-{
+TEST_F(AppModelTest, EveryAssignmentNotifiesEvenWhenEqual) {
     AppModel model{SettingsStore(defaults)};
     QSignalSpy sections(&model, &AppModel::sectionChanged);
     QSignalSpy tokens(&model, &AppModel::refreshTokenChanged);
@@ -131,8 +123,7 @@ TEST_F(AppModelTest, EveryAssignmentNotifiesEvenWhenEqual)
     EXPECT_EQ(focus.count(), 1);
 }
 
-TEST_F(AppModelTest, FreshActionsCanBeCalledAndDoNothing)
-{
+TEST_F(AppModelTest, FreshActionsCanBeCalledAndDoNothing) {
     AppModel model{SettingsStore(defaults)};
     model.startInspection(std::nullopt);
     model.startInspection(InspectionMode::timed);
@@ -143,8 +134,7 @@ TEST_F(AppModelTest, FreshActionsCanBeCalledAndDoNothing)
     EXPECT_EQ(defaults->saves, 0);
 }
 
-TEST(SidebarSectionTest, RawValuesAreExactCaseNames)
-{
+TEST(SidebarSectionTest, RawValuesAreExactCaseNames) {
     for (SidebarSection section : allSidebarSections)
         EXPECT_EQ(sidebarSectionFromRawValue(rawValue(section)), section);
     EXPECT_EQ(sidebarSectionFromRawValue("settings"), SidebarSection::settings);

@@ -34,7 +34,8 @@ TEST(Symbols, KnownNamesDrawInTheirColourAndUnknownOnesAreNull) {
     bool sawRed = false;
     for (int y = 0; y < image.height() && !sawRed; ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (QColor(image.pixel(x, y)) == QColor(Qt::red) && qAlpha(image.pixel(x, y)) == 255) sawRed = true;
+            if (QColor(image.pixel(x, y)) == QColor(Qt::red) && qAlpha(image.pixel(x, y)) == 255)
+                sawRed = true;
     EXPECT_TRUE(sawRed);
     EXPECT_FALSE(Symbols::has("no.such.symbol"));
     EXPECT_TRUE(Symbols::pixmap("no.such.symbol", 24, Qt::red).isNull());

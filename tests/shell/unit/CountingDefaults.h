@@ -7,10 +7,9 @@ namespace paneprobe::test {
 
 // In-memory defaults that count the writes of the settings key.
 class CountingDefaults final : public UserDefaults {
-public:
+  public:
     std::optional<Object> object(std::string_view key) const override { return inner_.object(key); }
-    void setObject(std::string_view key, Object value) override
-    {
+    void setObject(std::string_view key, Object value) override {
         if (key == SettingsStore::key)
             ++saves;
         inner_.setObject(key, std::move(value));
@@ -19,7 +18,7 @@ public:
 
     int saves = 0;
 
-private:
+  private:
     InMemoryUserDefaults inner_;
 };
 

@@ -1,8 +1,8 @@
+#include "app/shell/LaunchMode.h"
 #include "app/diagnostics/LaunchDelegate.h"
 #include "app/diagnostics/ScreenshotTour.h"
 #include "app/diagnostics/SelfTest.h"
 #include "app/shell/AppController.h"
-#include "app/shell/LaunchMode.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryConfiguration.h"
 
@@ -25,12 +25,13 @@ struct Case {
     LaunchMode::Choice expected;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LaunchModeChoice : public ::testing::TestWithParam<Case> {};
 
-TEST_P(LaunchModeChoice, PicksTheDelegate)
-{
+TEST_P(LaunchModeChoice, PicksTheDelegate) {
     const Case& c = GetParam();
     const LaunchMode::Choice choice = LaunchMode::choose(c.arguments);
     EXPECT_EQ(choice.index(), c.expected.index());
@@ -39,13 +40,13 @@ TEST_P(LaunchModeChoice, PicksTheDelegate)
 
 // The entry point makes the delegate of the choice; its paths are taken from
 // the working folder.
-TEST_P(LaunchModeChoice, MakesTheChosenDelegate)
-{
+TEST_P(LaunchModeChoice, MakesTheChosenDelegate) {
     test::useTemporaryConfiguration();
     test::ScopedEnvironment environment;
     environment.set("PANEPROBE_DEFAULTS_SUITE", "launch-mode-test");
     const Case& c = GetParam();
-    const std::unique_ptr<ApplicationDelegate> delegate = LaunchMode::makeDelegate(LaunchMode::choose(c.arguments));
+    const std::unique_ptr<ApplicationDelegate> delegate =
+        LaunchMode::makeDelegate(LaunchMode::choose(c.arguments));
     if (const auto* expected = std::get_if<SelfTest>(&c.expected)) {
         const auto* selfTest = dynamic_cast<const paneprobe::SelfTest*>(delegate.get());
         ASSERT_NE(selfTest, nullptr);
@@ -65,21 +66,29 @@ const QString program = QStringLiteral("/opt/Paneprobe.app/Contents/MacOS/Panepr
 INSTANTIATE_TEST_SUITE_P(
     Arguments, LaunchModeChoice,
     ::testing::Values(
-        Case{"NothingButTheProgram", {program}, Normal{}},
-        Case{"NoArgumentsAtAll", {}, Normal{}},
+        Case{"NothingButTheProgram", {program}, Normal{}}, Case{"NoArgumentsAtAll", {}, Normal{}},
         Case{"UnknownArguments", {program, "--launched-at-login", "x"}, Normal{}},
         Case{"SelfTestWithFixture", {program, "--selftest", "/tmp/F.app"}, SelfTest{"/tmp/F.app"}},
         Case{"SelfTestAnywhere", {program, "a", "b", "--selftest", "/f"}, SelfTest{"/f"}},
-        Case{"SelfTestWinsOverAnEarlierTour", {program, "--tour", "/f", "/out", "--selftest", "/g"}, SelfTest{"/g"}},
-        Case{"SelfTestWinsOverALaterTour", {program, "--selftest", "/g", "--tour", "/f", "/out"}, SelfTest{"/g"}},
-        Case{"SelfTestLastFallsBackToTheTour", {program, "--tour", "/f", "/out", "--selftest"}, Tour{"/f", "/out"}},
+        Case{"SelfTestWinsOverAnEarlierTour",
+             {program, "--tour", "/f", "/out", "--selftest", "/g"},
+             SelfTest{"/g"}},
+        Case{"SelfTestWinsOverALaterTour",
+             {program, "--selftest", "/g", "--tour", "/f", "/out"},
+             SelfTest{"/g"}},
+        Case{"SelfTestLastFallsBackToTheTour",
+             {program, "--tour", "/f", "/out", "--selftest"},
+             Tour{"/f", "/out"}},
         Case{"SelfTestLastWithoutTourIsNormal", {program, "--selftest"}, Normal{}},
         Case{"TourWithoutOutputIsNormal", {program, "--tour", "/f"}, Normal{}},
         Case{"TourWithBoth", {program, "--tour", "/f", "/out"}, Tour{"/f", "/out"}},
-        Case{"SelfTestTakesTheTourSwitchAsItsPath", {program, "--selftest", "--tour", "/f", "/out"},
+        Case{"SelfTestTakesTheTourSwitchAsItsPath",
+             {program, "--selftest", "--tour", "/f", "/out"},
              SelfTest{"--tour"}},
         Case{"OnlyTheFirstSelfTestCounts", {program, "--selftest", "/a", "--selftest", "/b"}, SelfTest{"/a"}},
-        Case{"OnlyTheFirstTourCounts", {program, "--tour", "/a", "/b", "--tour", "/c", "/d"}, Tour{"/a", "/b"}},
+        Case{"OnlyTheFirstTourCounts",
+             {program, "--tour", "/a", "/b", "--tour", "/c", "/d"},
+             Tour{"/a", "/b"}},
         Case{"TourTakesASwitchAsItsPath", {program, "--tour", "--tour", "/a", "/b"}, Tour{"--tour", "/a"}},
         Case{"CapitalsAreNotRecognised", {program, "--SELFTEST", "/f", "--Tour", "/f", "/o"}, Normal{}},
         Case{"SingleDashIsNotRecognised", {program, "-selftest", "/f", "-tour", "/f", "/o"}, Normal{}},

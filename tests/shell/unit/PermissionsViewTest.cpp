@@ -18,9 +18,8 @@ using test::withText;
 // The view over permissions a test grants and revokes, on the original
 // platform, which has them.
 class PermissionsViewTest : public ::testing::Test {
-protected:
-    PermissionsViewTest()
-    {
+  protected:
+    PermissionsViewTest() {
         view.isGranted = [this](Kind kind) {
             ++reads;
             return system[kind];
@@ -31,14 +30,12 @@ protected:
         };
     }
 
-    void show()
-    {
+    void show() {
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
-    bool showsGranted(Kind kind) const
-    {
+    bool showsGranted(Kind kind) const {
         const bool granted = view.grantedStatus(kind)->isVisibleTo(&view);
         // Exactly one of the two statuses shows, and the request button goes with "Not granted".
         EXPECT_NE(granted, view.notGrantedStatus(kind)->isVisibleTo(&view));
@@ -52,42 +49,41 @@ protected:
     PermissionsView view{nullptr, PlatformWording::macOS()};
 };
 
-TEST_F(PermissionsViewTest, BeforeTheFirstReadBothShowNotGrantedWithTheirRequestButtons)
-{
+TEST_F(PermissionsViewTest, BeforeTheFirstReadBothShowNotGrantedWithTheirRequestButtons) {
     EXPECT_FALSE(showsGranted(Kind::screenRecording));
     EXPECT_FALSE(showsGranted(Kind::accessibility));
-    EXPECT_EQ(view.requestButton(Kind::screenRecording)->text(), QStringLiteral("Request Screen Recording\u2026"));
+    EXPECT_EQ(view.requestButton(Kind::screenRecording)->text(),
+              QStringLiteral("Request Screen Recording\u2026"));
     EXPECT_EQ(view.requestButton(Kind::accessibility)->text(), QStringLiteral("Request Accessibility\u2026"));
     EXPECT_EQ(reads, 0);
 }
 
-TEST_F(PermissionsViewTest, AGrantMadeElsewhereShowsAtTheNextPoll)
-{
+TEST_F(PermissionsViewTest, AGrantMadeElsewhereShowsAtTheNextPoll) {
     show();
     EXPECT_TRUE(showsGranted(Kind::screenRecording));
     EXPECT_FALSE(showsGranted(Kind::accessibility));
 
     system[Kind::accessibility] = true;
-    EXPECT_TRUE(QTest::qWaitFor([this] { return view.grantedStatus(Kind::accessibility)->isVisible(); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return view.grantedStatus(Kind::accessibility)->isVisible(); }, 5000));
     EXPECT_TRUE(showsGranted(Kind::accessibility));
 
     system[Kind::screenRecording] = false;
-    EXPECT_TRUE(QTest::qWaitFor([this] { return view.notGrantedStatus(Kind::screenRecording)->isVisible(); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return view.notGrantedStatus(Kind::screenRecording)->isVisible(); }, 5000));
     EXPECT_FALSE(showsGranted(Kind::screenRecording));
     // Polling only reads: the user is never asked.
     EXPECT_TRUE(requests.empty());
 }
 
-TEST_F(PermissionsViewTest, RequestingAsksThenReadsAtOnce)
-{
+TEST_F(PermissionsViewTest, RequestingAsksThenReadsAtOnce) {
     show();
     view.requestButton(Kind::accessibility)->click();
     EXPECT_EQ(requests, std::vector<Kind>{Kind::accessibility});
     EXPECT_TRUE(showsGranted(Kind::accessibility));
 }
 
-TEST_F(PermissionsViewTest, OpenSystemSettingsOpensEachKindsAddress)
-{
+TEST_F(PermissionsViewTest, OpenSystemSettingsOpensEachKindsAddress) {
     show();
     test::UrlCatcher catcher(QStringLiteral("x-apple.systempreferences"));
     const QList<QPushButton*> buttons = view.findChildren<QPushButton*>();
@@ -102,24 +98,24 @@ TEST_F(PermissionsViewTest, OpenSystemSettingsOpensEachKindsAddress)
     ASSERT_EQ(open.size(), 2u);
     for (QPushButton* button : open)
         button->click();
-    EXPECT_EQ(
-        catcher.urls,
-        (std::vector<QUrl>{
-            QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture")),
-            QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"))}));
+    EXPECT_EQ(catcher.urls,
+              (std::vector<QUrl>{
+                  QUrl(QStringLiteral(
+                      "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture")),
+                  QUrl(QStringLiteral(
+                      "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"))}));
 }
 
-TEST_F(PermissionsViewTest, TellsHowToRevoke)
-{
+TEST_F(PermissionsViewTest, TellsHowToRevoke) {
     show();
-    EXPECT_TRUE(withText<TextLabel>(&view, "To revoke it, turn Paneprobe off in System Settings \u203a Privacy & "
-                                           "Security \u203a Screen Recording."));
+    EXPECT_TRUE(withText<TextLabel>(&view,
+                                    "To revoke it, turn Paneprobe off in System Settings \u203a Privacy & "
+                                    "Security \u203a Screen Recording."));
 }
 
 // X11 has neither permission: both rows say so, with the reason, whatever a
 // read answers, and offer no button.
-TEST(PermissionsView, OnX11NeitherPermissionIsNeededAndNoButtonShows)
-{
+TEST(PermissionsView, OnX11NeitherPermissionIsNeededAndNoButtonShows) {
     PermissionsView view;
     view.isGranted = [](Kind) { return false; };
     view.show();
@@ -137,16 +133,17 @@ TEST(PermissionsView, OnX11NeitherPermissionIsNeededAndNoButtonShows)
         EXPECT_FALSE(label->text().contains(QStringLiteral("optional"))) << label->text().toStdString();
     }
     EXPECT_EQ(notNeeded, 2);
-    EXPECT_TRUE(withText<TextLabel>(&view, "X11 gives every client the titles of every window, so titles always "
-                                           "show. Paneprobe never captures screen images."));
-    EXPECT_TRUE(withText<TextLabel>(&view, "X11 lets every client close windows through the window manager, so "
-                                           "Close Window works when the window can be matched with certainty."));
+    EXPECT_TRUE(withText<TextLabel>(&view,
+                                    "X11 gives every client the titles of every window, so titles always "
+                                    "show. Paneprobe never captures screen images."));
+    EXPECT_TRUE(withText<TextLabel>(&view,
+                                    "X11 lets every client close windows through the window manager, so "
+                                    "Close Window works when the window can be matched with certainty."));
     for (QPushButton* button : view.findChildren<QPushButton*>())
         EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
 }
 
-TEST(PermissionsView, PollsOnlyWhileItsTabIsShown)
-{
+TEST(PermissionsView, PollsOnlyWhileItsTabIsShown) {
     AppModel model(SettingsStore(std::make_shared<InMemoryUserDefaults>()));
     SettingsTabs tabs(model);
     tabs.show();

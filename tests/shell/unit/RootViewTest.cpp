@@ -1,9 +1,9 @@
+#include "app/shell/RootView.h"
 #include "app/browsers/ProcessBrowserView.h"
 #include "app/browsers/WindowBrowserView.h"
 #include "app/inspection/InspectorView.h"
-#include "app/shell/AboutView.h"
 #include "app/model/AppModel.h"
-#include "app/shell/RootView.h"
+#include "app/shell/AboutView.h"
 #include "app/shell/SettingsTabs.h"
 
 #include <QListWidget>
@@ -16,28 +16,26 @@ namespace paneprobe {
 namespace {
 
 class RootViewTest : public ::testing::Test {
-protected:
-    RootViewTest() : model(SettingsStore(std::make_shared<InMemoryUserDefaults>())), root(model)
-    {
+  protected:
+    RootViewTest() : model(SettingsStore(std::make_shared<InMemoryUserDefaults>())), root(model) {
         root.resize(1080, 700);
         root.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&root));
     }
 
-    std::optional<SidebarSection> selectedRow() const
-    {
+    std::optional<SidebarSection> selectedRow() const {
         const auto rows = root.sidebarList()->selectedItems();
         if (rows.size() != 1)
             return std::nullopt;
         for (SidebarSection section : allSidebarSections) {
-            if (rows.front()->text() == QString::fromUtf8(title(section).data(), qsizetype(title(section).size())))
+            if (rows.front()->text() ==
+                QString::fromUtf8(title(section).data(), qsizetype(title(section).size())))
                 return section;
         }
         return std::nullopt;
     }
 
-    SidebarSection shownSection() const
-    {
+    SidebarSection shownSection() const {
         if (qobject_cast<InspectorView*>(root.sectionView()))
             return SidebarSection::inspect;
         if (qobject_cast<SettingsTabs*>(root.sectionView()))
@@ -54,8 +52,7 @@ protected:
     RootView root;
 };
 
-TEST_F(RootViewTest, AssigningTheSectionSelectsTheRowAndRebuildsTheView)
-{
+TEST_F(RootViewTest, AssigningTheSectionSelectsTheRowAndRebuildsTheView) {
     EXPECT_EQ(selectedRow(), SidebarSection::inspect);
     EXPECT_EQ(shownSection(), SidebarSection::inspect);
     for (SidebarSection section : {SidebarSection::processes, SidebarSection::about, SidebarSection::windows,
@@ -69,26 +66,24 @@ TEST_F(RootViewTest, AssigningTheSectionSelectsTheRowAndRebuildsTheView)
     }
 }
 
-TEST_F(RootViewTest, TheTitleFollowsTheSection)
-{
+TEST_F(RootViewTest, TheTitleFollowsTheSection) {
     QStringList titles;
-    QObject::connect(&root, &RootView::navigationTitleChanged, [&](const QString& title) { titles.append(title); });
+    QObject::connect(&root, &RootView::navigationTitleChanged,
+                     [&](const QString& title) { titles.append(title); });
     model.setSection(SidebarSection::processes);
     EXPECT_EQ(root.navigationTitle(), QStringLiteral("Applications & Processes"));
     model.setSection(SidebarSection::about);
     EXPECT_EQ(titles, (QStringList{"Applications & Processes", "About"}));
 }
 
-TEST_F(RootViewTest, ReassigningTheShownSectionKeepsItsView)
-{
+TEST_F(RootViewTest, ReassigningTheShownSectionKeepsItsView) {
     model.setSection(SidebarSection::windows);
     QWidget* view = root.sectionView();
     model.setSection(SidebarSection::windows);
     EXPECT_EQ(root.sectionView(), view);
 }
 
-TEST_F(RootViewTest, ClickingARowSwitchesAndClickingBelowTheRowsKeepsTheSection)
-{
+TEST_F(RootViewTest, ClickingARowSwitchesAndClickingBelowTheRowsKeepsTheSection) {
     QListWidget* list = root.sidebarList();
     QListWidgetItem* about = list->findItems(QStringLiteral("About"), Qt::MatchExactly).value(0);
     ASSERT_TRUE(about);
@@ -106,8 +101,7 @@ TEST_F(RootViewTest, ClickingARowSwitchesAndClickingBelowTheRowsKeepsTheSection)
     EXPECT_EQ(model.section(), SidebarSection::about);
 }
 
-TEST_F(RootViewTest, TheSidebarStaysBetween200And280Wide)
-{
+TEST_F(RootViewTest, TheSidebarStaysBetween200And280Wide) {
     QSplitter* splitter = root.splitter();
     EXPECT_EQ(root.sidebar()->width(), RootView::sidebarIdealWidth);
     splitter->setSizes({50, 1030});
@@ -116,8 +110,7 @@ TEST_F(RootViewTest, TheSidebarStaysBetween200And280Wide)
     EXPECT_EQ(root.sidebar()->width(), RootView::sidebarMaximumWidth);
 }
 
-TEST_F(RootViewTest, ToggleSidebarHidesAndShowsIt)
-{
+TEST_F(RootViewTest, ToggleSidebarHidesAndShowsIt) {
     root.toggleSidebar();
     EXPECT_FALSE(root.sidebar()->isVisible());
     root.toggleSidebar();

@@ -27,9 +27,8 @@ using test::picker;
 using test::withText;
 
 class SettingsTabsTest : public test::SettingsViewTest {
-protected:
-    SettingsTabs& makeTabs(const AppSettings& stored = {})
-    {
+  protected:
+    SettingsTabs& makeTabs(const AppSettings& stored = {}) {
         makeModel(stored);
         tabs = std::make_unique<SettingsTabs>(*model);
         tabs->resize(620, 560);
@@ -38,8 +37,7 @@ protected:
         return *tabs;
     }
 
-    QWidget* tab(const QString& label) const
-    {
+    QWidget* tab(const QString& label) const {
         QTabWidget* widget = tabs->tabs();
         for (int i = 0; i < widget->count(); ++i) {
             if (widget->tabText(i) == label) {
@@ -54,8 +52,7 @@ protected:
     std::unique_ptr<SettingsTabs> tabs;
 };
 
-TEST_F(SettingsTabsTest, FiveTabsInOrder)
-{
+TEST_F(SettingsTabsTest, FiveTabsInOrder) {
     makeTabs();
     QStringList labels;
     for (int i = 0; i < tabs->tabs()->count(); ++i) {
@@ -74,25 +71,25 @@ struct ControlCase {
     std::function<void(AppSettings&)> before = [](AppSettings&) {};
 };
 
-void click(QWidget* tab, const char* text)
-{
+void click(QWidget* tab, const char* text) {
     withText<QAbstractButton>(tab, QString::fromUtf8(text))->click();
 }
 
-std::function<void(QWidget*)> clicking(const char* text)
-{
+std::function<void(QWidget*)> clicking(const char* text) {
     return [text](QWidget* tab) { click(tab, text); };
 }
 
-std::function<void(QWidget*)> picking(const char* label, const char* entry)
-{
-    return [label, entry](QWidget* tab) { pick(picker(tab, QString::fromUtf8(label)), QString::fromUtf8(entry)); };
+std::function<void(QWidget*)> picking(const char* label, const char* entry) {
+    return [label, entry](QWidget* tab) {
+        pick(picker(tab, QString::fromUtf8(label)), QString::fromUtf8(entry));
+    };
 }
 
 const ControlCase controlCases[] = {
     {"MenuBarIcon", "General", clicking("Show tray icon"), [](AppSettings& s) { s.showMenuBarIcon = true; }},
     {"HideDockIcon", "General", clicking("Hide taskbar entry while the tray icon is shown"),
-     [](AppSettings& s) { s.hideDockIconInMenuBarMode = true; }, [](AppSettings& s) { s.showMenuBarIcon = true; }},
+     [](AppSettings& s) { s.hideDockIconInMenuBarMode = true; },
+     [](AppSettings& s) { s.showMenuBarIcon = true; }},
     {"KeepRunning", "General", clicking("Keep running after closing the main window"),
      [](AppSettings& s) { s.keepRunningAfterLastWindowClosed = true; }},
     {"DefaultMode", "Inspection", picking("Default mode", "Timed capture"),
@@ -106,7 +103,9 @@ const ControlCase controlCases[] = {
     {"Colour", "Inspection", picking("Colour", "Green"),
      [](AppSettings& s) { s.highlightColor = HighlightColor::green; }},
     {"Thickness", "Inspection",
-     [](QWidget* tab) { QTest::keyClick(static_cast<InspectionSettings*>(tab)->thicknessSlider(), Qt::Key_End); },
+     [](QWidget* tab) {
+         QTest::keyClick(static_cast<InspectionSettings*>(tab)->thicknessSlider(), Qt::Key_End);
+     },
      [](AppSettings& s) { s.highlightThickness = 8; }},
     {"SystemWindows", "Inspection", clicking("System windows (panels, taskbar, desktop\u2026)"),
      [](AppSettings& s) { s.includeSystemWindows = false; }},
@@ -134,8 +133,7 @@ const ControlCase controlCases[] = {
 
 class ControlTest : public SettingsTabsTest, public ::testing::WithParamInterface<ControlCase> {};
 
-TEST_P(ControlTest, ChangesExactlyItsFieldAndSavesOnce)
-{
+TEST_P(ControlTest, ChangesExactlyItsFieldAndSavesOnce) {
     const ControlCase& c = GetParam();
     AppSettings initial;
     c.before(initial);
@@ -153,8 +151,7 @@ TEST_P(ControlTest, ChangesExactlyItsFieldAndSavesOnce)
 INSTANTIATE_TEST_SUITE_P(Controls, ControlTest, ::testing::ValuesIn(controlCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingsTabsTest, PickerEntriesReadAsTheirValues)
-{
+TEST_F(SettingsTabsTest, PickerEntriesReadAsTheirValues) {
     makeTabs();
     auto entries = [](QComboBox* box) {
         QStringList texts;
@@ -170,7 +167,8 @@ TEST_F(SettingsTabsTest, PickerEntriesReadAsTheirValues)
               (QStringList{"Balanced (recommended)", "Front-most window", "Smallest window"}));
     EXPECT_EQ(
         picker(inspection, "Suggest")->toolTip(),
-        QStringLiteral("How Paneprobe picks the suggested window. Every window under the pointer is always listed."));
+        QStringLiteral(
+            "How Paneprobe picks the suggested window. Every window under the pointer is always listed."));
     QComboBox* colours = picker(inspection, "Colour");
     EXPECT_EQ(entries(colours),
               (QStringList{"Kelpforge violet", "System accent colour", "Red", "Orange", "Green", "Blue"}));
@@ -178,12 +176,13 @@ TEST_F(SettingsTabsTest, PickerEntriesReadAsTheirValues)
     for (int i = 0; colours && i < colours->count(); ++i)
         EXPECT_FALSE(colours->itemIcon(i).isNull()) << i;
     QWidget* advanced = tab("Advanced");
-    EXPECT_EQ(entries(picker(advanced, "Automatic refresh interval")), (QStringList{"1 s", "2 s", "5 s", "10 s"}));
-    EXPECT_EQ(entries(picker(advanced, "Default export format")), (QStringList{"Plain text", "Markdown", "JSON"}));
+    EXPECT_EQ(entries(picker(advanced, "Automatic refresh interval")),
+              (QStringList{"1 s", "2 s", "5 s", "10 s"}));
+    EXPECT_EQ(entries(picker(advanced, "Default export format")),
+              (QStringList{"Plain text", "Markdown", "JSON"}));
 }
 
-TEST_F(SettingsTabsTest, TheThicknessSliderGivesWholePointsFromOneToEight)
-{
+TEST_F(SettingsTabsTest, TheThicknessSliderGivesWholePointsFromOneToEight) {
     AppSettings initial;
     initial.highlightThickness = 2.5;
     makeTabs(initial);
@@ -208,8 +207,7 @@ TEST_F(SettingsTabsTest, TheThicknessSliderGivesWholePointsFromOneToEight)
     EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("8 px"));
 }
 
-TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther)
-{
+TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther) {
     makeTabs();
     SettingsTabs second(*model);
     second.show();
@@ -236,20 +234,21 @@ TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther)
 
 // ---- General: presentation --------------------------------------------------
 
-TEST_F(SettingsTabsTest, TheDockToggleWaitsForTheMenuBarIconAndKeepsItsValue)
-{
+TEST_F(SettingsTabsTest, TheDockToggleWaitsForTheMenuBarIconAndKeepsItsValue) {
     AppSettings initial;
     initial.hideDockIconInMenuBarMode = true;
     makeTabs(initial);
     QWidget* general = tab("General");
     QCheckBox* hideDock = withText<QCheckBox>(general, "Hide taskbar entry while the tray icon is shown");
-    TextLabel* startupFooter = withText<TextLabel>(general, "At login Paneprobe opens its window. Turn on the tray "
-                                                            "icon to start quietly instead.");
+    TextLabel* startupFooter =
+        withText<TextLabel>(general, "At login Paneprobe opens its window. Turn on the tray "
+                                     "icon to start quietly instead.");
     EXPECT_FALSE(hideDock->isEnabled());
     EXPECT_TRUE(hideDock->isChecked());
     EXPECT_EQ(hideDock->toolTip(),
               QStringLiteral("Available only with the tray icon, so Paneprobe always stays reachable."));
-    TextLabel* note = withText<TextLabel>(general, "The taskbar entry stays visible while the tray icon is off.");
+    TextLabel* note =
+        withText<TextLabel>(general, "The taskbar entry stays visible while the tray icon is off.");
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->isVisible());
 
@@ -263,16 +262,16 @@ TEST_F(SettingsTabsTest, TheDockToggleWaitsForTheMenuBarIconAndKeepsItsValue)
 
     click(general, "Show tray icon");
     EXPECT_FALSE(hideDock->isEnabled());
-    EXPECT_EQ(startupFooter->text(), QStringLiteral("At login Paneprobe opens its window. Turn on the tray icon to "
-                                                    "start quietly instead."));
+    EXPECT_EQ(startupFooter->text(),
+              QStringLiteral("At login Paneprobe opens its window. Turn on the tray icon to "
+                             "start quietly instead."));
 }
 
 // Without a tray host the tray icon cannot be seen: the tab says so, and the
 // taskbar entry cannot be hidden whatever the settings.
-TEST_F(SettingsTabsTest, WithoutATrayHostTheTabSaysSoAndTheTaskbarEntryStays)
-{
-    const QString notice =
-        QStringLiteral("No system tray is running: the tray icon cannot be shown, so the taskbar entry stays.");
+TEST_F(SettingsTabsTest, WithoutATrayHostTheTabSaysSoAndTheTaskbarEntryStays) {
+    const QString notice = QStringLiteral(
+        "No system tray is running: the tray icon cannot be shown, so the taskbar entry stays.");
     bool available = false;
     TrayAvailability::setProbe([&available] { return available; });
     AppSettings initial;
@@ -296,8 +295,7 @@ TEST_F(SettingsTabsTest, WithoutATrayHostTheTabSaysSoAndTheTaskbarEntryStays)
 
 // ---- General: launch at login -----------------------------------------------
 
-TEST_F(SettingsTabsTest, LaunchAtLoginWritesTheAutostartEntryAndShowsWhatTheSystemDid)
-{
+TEST_F(SettingsTabsTest, LaunchAtLoginWritesTheAutostartEntryAndShowsWhatTheSystemDid) {
     makeTabs();
     QWidget* general = tab("General");
     auto* view = static_cast<GeneralSettings*>(general);
@@ -322,8 +320,7 @@ TEST_F(SettingsTabsTest, LaunchAtLoginWritesTheAutostartEntryAndShowsWhatTheSyst
     EXPECT_EQ(status->text(), QStringLiteral("Paneprobe does not open at login."));
 }
 
-TEST_F(SettingsTabsTest, ARefusedLoginItemLeavesTheToggleOffWithTheErrorInRed)
-{
+TEST_F(SettingsTabsTest, ARefusedLoginItemLeavesTheToggleOffWithTheErrorInRed) {
     // A file where the autostart folder should be: nothing can be written
     // there, not even by root.
     QFile blocker(config.path() + QStringLiteral("/autostart"));
@@ -346,8 +343,7 @@ TEST_F(SettingsTabsTest, ARefusedLoginItemLeavesTheToggleOffWithTheErrorInRed)
     EXPECT_EQ(defaults->saves, 0);
 }
 
-TEST_F(SettingsTabsTest, WaitingForApprovalKeepsTheToggleOnAndOffersTheSettings)
-{
+TEST_F(SettingsTabsTest, WaitingForApprovalKeepsTheToggleOnAndOffersTheSettings) {
     makeModel();
     auto approval = std::make_shared<LoginItemService::State>(LoginItemService::State::disabled());
     int opened = 0;
@@ -367,15 +363,13 @@ TEST_F(SettingsTabsTest, WaitingForApprovalKeepsTheToggleOnAndOffersTheSettings)
     toggle->click();
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(model->settings().launchAtLogin);
-    EXPECT_TRUE(
-        withText<TextLabel>(&view, "Waiting for approval to start at login."));
+    EXPECT_TRUE(withText<TextLabel>(&view, "Waiting for approval to start at login."));
     EXPECT_TRUE(open->isVisible());
     open->click();
     EXPECT_EQ(opened, 1);
 }
 
-TEST_F(SettingsTabsTest, AnUnavailableLoginItemShowsItsReason)
-{
+TEST_F(SettingsTabsTest, AnUnavailableLoginItemShowsItsReason) {
     makeModel();
     LoginItems items;
     items.state = [] {
@@ -388,8 +382,7 @@ TEST_F(SettingsTabsTest, AnUnavailableLoginItemShowsItsReason)
         withText<TextLabel>(&view, "Paneprobe cannot find its own executable, so it cannot start at login."));
 }
 
-TEST_F(SettingsTabsTest, RestoreDefaultsLeavesTheLoginItemRegistered)
-{
+TEST_F(SettingsTabsTest, RestoreDefaultsLeavesTheLoginItemRegistered) {
     AppSettings initial;
     initial.showMenuBarIcon = true;
     initial.timedDelaySeconds = 10;
@@ -411,12 +404,12 @@ TEST_F(SettingsTabsTest, RestoreDefaultsLeavesTheLoginItemRegistered)
 // ---- Advanced: confirmed reset -----------------------------------------------
 
 class AdvancedResetTest : public SettingsTabsTest {
-protected:
-    AdvancedSettings& advanced(bool answer)
-    {
+  protected:
+    AdvancedSettings& advanced(bool answer) {
         auto* view = static_cast<AdvancedSettings*>(tab("Advanced"));
         view->confirm = [this, view, answer](QWidget*, const Confirmation& confirmation) {
-            asked.push_back(confirmation.title + " | " + confirmation.message + " | " + confirmation.actionTitle);
+            asked.push_back(confirmation.title + " | " + confirmation.message + " | " +
+                            confirmation.actionTitle);
             shownWhileAsking = view->confirmReset();
             return answer;
         };
@@ -424,8 +417,7 @@ protected:
     }
 
     // Turns launch at login on through the General tab, as a user would.
-    void launchAtLogin()
-    {
+    void launchAtLogin() {
         withText<QCheckBox>(tab("General"), "Launch at login")->click();
         ASSERT_EQ(Autostart::status(), Autostart::Status::enabled);
         defaults->saves = 0;
@@ -435,8 +427,7 @@ protected:
     bool shownWhileAsking = false;
 };
 
-TEST_F(AdvancedResetTest, ConfirmedResetTurnsLaunchAtLoginOffAndRestoresEverything)
-{
+TEST_F(AdvancedResetTest, ConfirmedResetTurnsLaunchAtLoginOffAndRestoresEverything) {
     AppSettings initial;
     initial.redactSensitiveData = false;
     makeTabs(initial);
@@ -444,8 +435,9 @@ TEST_F(AdvancedResetTest, ConfirmedResetTurnsLaunchAtLoginOffAndRestoresEverythi
     AdvancedSettings& view = advanced(true);
 
     click(&view, "Reset All Settings\u2026");
-    EXPECT_EQ(asked, (QStringList{"Reset all Paneprobe settings? | Every setting returns to its default. Launch at "
-                                  "login is turned off. | Reset"}));
+    EXPECT_EQ(asked,
+              (QStringList{"Reset all Paneprobe settings? | Every setting returns to its default. Launch at "
+                           "login is turned off. | Reset"}));
     EXPECT_TRUE(shownWhileAsking);
     EXPECT_FALSE(view.confirmReset());
     EXPECT_EQ(Autostart::status(), Autostart::Status::notRegistered);
@@ -453,8 +445,7 @@ TEST_F(AdvancedResetTest, ConfirmedResetTurnsLaunchAtLoginOffAndRestoresEverythi
     EXPECT_EQ(stored(), AppSettings{});
 }
 
-TEST_F(AdvancedResetTest, CancellingChangesNothing)
-{
+TEST_F(AdvancedResetTest, CancellingChangesNothing) {
     AppSettings initial;
     initial.redactSensitiveData = false;
     makeTabs(initial);
@@ -470,8 +461,7 @@ TEST_F(AdvancedResetTest, CancellingChangesNothing)
     EXPECT_EQ(defaults->saves, 0);
 }
 
-TEST_F(AdvancedResetTest, ResetWithLaunchAtLoginOffLeavesARegisteredItemAlone)
-{
+TEST_F(AdvancedResetTest, ResetWithLaunchAtLoginOffLeavesARegisteredItemAlone) {
     makeTabs();
     ASSERT_FALSE(Autostart::registerEntry());
     click(&advanced(true), "Reset All Settings\u2026");

@@ -22,18 +22,16 @@ namespace paneprobe::test {
 // A model over counted in-memory settings, with XDG_CONFIG_HOME (where the
 // autostart entry lives) in a temporary folder.
 class SettingsViewTest : public ::testing::Test {
-protected:
+  protected:
     // A tray host runs unless a test says otherwise.
-    SettingsViewTest()
-    {
+    SettingsViewTest() {
         environment.set("XDG_CONFIG_HOME", config.path().toStdString());
         TrayAvailability::setProbe([] { return true; });
     }
     ~SettingsViewTest() override { TrayAvailability::setProbe({}); }
 
     // A model on these stored settings; the store's write count starts at 0.
-    AppModel& makeModel(const AppSettings& stored = {})
-    {
+    AppModel& makeModel(const AppSettings& stored = {}) {
         defaults = std::make_shared<CountingDefaults>();
         SettingsStore(defaults).save(stored);
         defaults->saves = 0;
@@ -51,8 +49,7 @@ protected:
 
 // The one widget of a type under `root` whose text is `text`; a test
 // failure when there is none or more than one.
-template <class T> T* withText(const QWidget* root, const QString& text)
-{
+template <class T> T* withText(const QWidget* root, const QString& text) {
     T* found = nullptr;
     for (T* widget : root->findChildren<T*>()) {
         if (widget->text() != text)
@@ -65,15 +62,13 @@ template <class T> T* withText(const QWidget* root, const QString& text)
 }
 
 // The picker whose label reads `label`.
-inline QComboBox* picker(const QWidget* root, const QString& label)
-{
+inline QComboBox* picker(const QWidget* root, const QString& label) {
     QLabel* text = withText<QLabel>(root, label);
     return text ? qobject_cast<QComboBox*>(text->buddy()) : nullptr;
 }
 
 // Chooses an entry from the open list, as a user does with the mouse.
-inline void pick(QComboBox* box, const QString& entry)
-{
+inline void pick(QComboBox* box, const QString& entry) {
     ASSERT_TRUE(box);
     const int target = box->findText(entry);
     ASSERT_GE(target, 0) << entry.toStdString();

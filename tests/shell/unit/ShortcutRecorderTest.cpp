@@ -25,9 +25,8 @@ const HotKeySpec previous{0x28, cmd | option, "\u2325\u2318K"};
 // The settings tabs on the Inspection tab with the shortcut on, a Ctrl+Q
 // item on their window, and a text field in another window.
 class ShortcutRecorderTest : public test::SettingsViewTest {
-protected:
-    ShortcutRecorderTest()
-    {
+  protected:
+    ShortcutRecorderTest() {
         AppSettings settings;
         settings.globalShortcutEnabled = true;
         settings.globalShortcut = previous;
@@ -46,16 +45,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&field));
     }
 
-    void startRecording()
-    {
+    void startRecording() {
         inspection->recordButton()->click();
         ASSERT_TRUE(inspection->isRecording());
         ASSERT_TRUE(inspection->isMonitoring());
         ASSERT_EQ(inspection->recordButton()->text(), QStringLiteral("Press keys\u2026"));
     }
 
-    void expectStopped(const HotKeySpec& shortcut)
-    {
+    void expectStopped(const HotKeySpec& shortcut) {
         EXPECT_FALSE(inspection->isRecording());
         EXPECT_FALSE(inspection->isMonitoring());
         EXPECT_EQ(model->settings().globalShortcut, shortcut);
@@ -75,8 +72,7 @@ protected:
     QLineEdit field;
 };
 
-TEST_F(ShortcutRecorderTest, WithoutRecordingCtrlQReachesItsMenuItem)
-{
+TEST_F(ShortcutRecorderTest, WithoutRecordingCtrlQReachesItsMenuItem) {
     // The check below that the recorder takes Ctrl+Q means something only
     // if the same press triggers the item otherwise.
     QTest::keyClick(&field, Qt::Key_Q, Qt::ControlModifier);
@@ -93,8 +89,7 @@ struct KeyCase {
 
 class RecordedKeyTest : public ShortcutRecorderTest, public ::testing::WithParamInterface<KeyCase> {};
 
-TEST_P(RecordedKeyTest, OnlyPressesWithCtrlAltOrSuperRecord)
-{
+TEST_P(RecordedKeyTest, OnlyPressesWithCtrlAltOrSuperRecord) {
     const KeyCase& c = GetParam();
     startRecording();
     // Pressed in another window: the recorder sees every press of the application.
@@ -114,16 +109,17 @@ TEST_P(RecordedKeyTest, OnlyPressesWithCtrlAltOrSuperRecord)
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RecordedKeyTest,
-    ::testing::Values(KeyCase{"PlainLetter", Qt::Key_A, {}, std::nullopt},
-                      KeyCase{"ShiftLetter", Qt::Key_A, Qt::ShiftModifier, std::nullopt},
-                      KeyCase{"ModifierAlone", Qt::Key_Control, Qt::ControlModifier, std::nullopt},
-                      KeyCase{"CtrlAltLetter", Qt::Key_J, Qt::ControlModifier | Qt::AltModifier,
-                              HotKeySpec{0x26, cmd | option, "\u2325\u2318J"}},
-                      KeyCase{"SuperAltCtrlLetter", Qt::Key_J, Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier,
-                              HotKeySpec{0x26, control | option | cmd, "\u2303\u2325\u2318J"}},
-                      KeyCase{"CtrlQRecordsInsteadOfQuitting", Qt::Key_Q, Qt::ControlModifier,
-                              HotKeySpec{0x0C, cmd, "\u2318Q"}},
-                      KeyCase{"SuperFunctionKey", Qt::Key_F5, Qt::MetaModifier, HotKeySpec{96, control, "\u2303F5"}}),
+    ::testing::Values(
+        KeyCase{"PlainLetter", Qt::Key_A, {}, std::nullopt},
+        KeyCase{"ShiftLetter", Qt::Key_A, Qt::ShiftModifier, std::nullopt},
+        KeyCase{"ModifierAlone", Qt::Key_Control, Qt::ControlModifier, std::nullopt},
+        KeyCase{"CtrlAltLetter", Qt::Key_J, Qt::ControlModifier | Qt::AltModifier,
+                HotKeySpec{0x26, cmd | option, "\u2325\u2318J"}},
+        KeyCase{"SuperAltCtrlLetter", Qt::Key_J, Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier,
+                HotKeySpec{0x26, control | option | cmd, "\u2303\u2325\u2318J"}},
+        KeyCase{"CtrlQRecordsInsteadOfQuitting", Qt::Key_Q, Qt::ControlModifier,
+                HotKeySpec{0x0C, cmd, "\u2318Q"}},
+        KeyCase{"SuperFunctionKey", Qt::Key_F5, Qt::MetaModifier, HotKeySpec{96, control, "\u2303F5"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StopCase {
@@ -133,8 +129,7 @@ struct StopCase {
 
 class StopTest : public ShortcutRecorderTest, public ::testing::WithParamInterface<StopCase> {};
 
-TEST_P(StopTest, StopsAndKeepsTheShortcut)
-{
+TEST_P(StopTest, StopsAndKeepsTheShortcut) {
     startRecording();
     GetParam().stop(*tabs, *inspection, field);
     expectStopped(previous);
@@ -153,16 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
                                [](SettingsTabs& tabs, InspectionSettings&, QLineEdit&) { tabs.close(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ShortcutRecorderTest, TheFilterGoesWithTheView)
-{
+TEST_F(ShortcutRecorderTest, TheFilterGoesWithTheView) {
     startRecording();
     tabs.reset();
     QTest::keyClick(&field, Qt::Key_X);
     EXPECT_EQ(field.text(), QStringLiteral("x"));
 }
 
-TEST_F(ShortcutRecorderTest, TurningTheShortcutOffDisablesItsButtonsAndEndsRecording)
-{
+TEST_F(ShortcutRecorderTest, TurningTheShortcutOffDisablesItsButtonsAndEndsRecording) {
     startRecording();
     test::withText<QAbstractButton>(inspection, "Global inspection shortcut")->click();
     EXPECT_FALSE(inspection->recordButton()->isEnabled());
@@ -170,8 +163,7 @@ TEST_F(ShortcutRecorderTest, TurningTheShortcutOffDisablesItsButtonsAndEndsRecor
     expectStopped(previous);
 }
 
-TEST_F(ShortcutRecorderTest, TheConflictTextFollowsTheLastRegistration)
-{
+TEST_F(ShortcutRecorderTest, TheConflictTextFollowsTheLastRegistration) {
     TextLabel* conflict = inspection->conflictLabel();
     EXPECT_EQ(conflict->text(),
               QStringLiteral("This shortcut is used by another app or by the desktop. Choose another one."));

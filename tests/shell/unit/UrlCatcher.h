@@ -14,19 +14,18 @@ namespace paneprobe::test {
 class UrlCatcher : public QObject {
     Q_OBJECT
 
-public:
-    explicit UrlCatcher(QString scheme) : scheme_(std::move(scheme))
-    {
+  public:
+    explicit UrlCatcher(QString scheme) : scheme_(std::move(scheme)) {
         QDesktopServices::setUrlHandler(scheme_, this, "open");
     }
     ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(scheme_); }
 
     std::vector<QUrl> urls;
 
-public slots:
+  public slots:
     void open(const QUrl& url) { urls.push_back(url); }
 
-private:
+  private:
     QString scheme_;
 };
 

@@ -1,7 +1,7 @@
+#include "app/shell/MenuBarController.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/Badge.h"
 #include "app/ui/KelpforgeWordmark.h"
-#include "app/shell/MenuBarController.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +15,7 @@
 namespace paneprobe {
 namespace {
 
-TEST(Badge, TakesItsContentSizeAndOnlyASymbolAddsALeadingGap)
-{
+TEST(Badge, TakesItsContentSizeAndOnlyASymbolAddsALeadingGap) {
     const QColor tint(255, 149, 0);
     Badge plain(QStringLiteral("Filtered"), std::nullopt, tint);
     Badge withSymbol(QStringLiteral("Filtered"), QStringLiteral("star.fill"), tint);
@@ -32,8 +31,7 @@ TEST(Badge, TakesItsContentSizeAndOnlyASymbolAddsALeadingGap)
     EXPECT_EQ(longer.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 }
 
-TEST(Badge, DrawsItsCapsuleInTheTint)
-{
+TEST(Badge, DrawsItsCapsuleInTheTint) {
     Badge badge(QStringLiteral("Suggested"), QStringLiteral("star.fill"), QColor(0, 0, 255));
     badge.resize(badge.sizeHint());
     const QImage image = badge.grab().toImage();
@@ -43,8 +41,7 @@ TEST(Badge, DrawsItsCapsuleInTheTint)
     EXPECT_GT(fill.alpha(), 0);
 }
 
-TEST(KelpforgeWordmark, TracksLettersByItsSize)
-{
+TEST(KelpforgeWordmark, TracksLettersByItsSize) {
     EXPECT_DOUBLE_EQ(KelpforgeWordmark(24).tracking(), -0.84);
     EXPECT_DOUBLE_EQ(KelpforgeWordmark(17).tracking(), 17 * -0.035);
     // Tighter tracking makes the mark narrower than the same text untracked.
@@ -52,20 +49,19 @@ TEST(KelpforgeWordmark, TracksLettersByItsSize)
     QFont untracked = mark.font();
     untracked.setPixelSize(24);
     untracked.setWeight(QFont::ExtraBold);
-    EXPECT_LT(mark.sizeHint().width(), QFontMetrics(untracked).horizontalAdvance(QStringLiteral("kelpforge.")) + 1);
+    EXPECT_LT(mark.sizeHint().width(),
+              QFontMetrics(untracked).horizontalAdvance(QStringLiteral("kelpforge.")) + 1);
     EXPECT_EQ(mark.accessibleName(), QStringLiteral("Kelpforge"));
 }
 
-TEST(AppIcon, WithoutApplicationOrPathIsTheDashedSymbol)
-{
+TEST(AppIcon, WithoutApplicationOrPathIsTheDashedSymbol) {
     // No X server here, so no process has an application record.
     const QIcon icon = appIcon(getpid());
     EXPECT_EQ(icon.name(), QStringLiteral("app.dashed"));
     EXPECT_EQ(appIcon(0).name(), QStringLiteral("app.dashed"));
 }
 
-TEST(AppIcon, APathGivesTheFileIconEvenWhenNothingIsThere)
-{
+TEST(AppIcon, APathGivesTheFileIconEvenWhenNothingIsThere) {
     QTemporaryDir folder;
     for (const std::string& path : {folder.filePath("missing").toStdString(), std::string()}) {
         const QIcon icon = appIcon(-1, path);
@@ -74,8 +70,7 @@ TEST(AppIcon, APathGivesTheFileIconEvenWhenNothingIsThere)
     }
 }
 
-TEST(AppIcon, ABundlePathGivesTheBundlesOwnIcon)
-{
+TEST(AppIcon, ABundlePathGivesTheBundlesOwnIcon) {
     QTemporaryDir folder;
     const QString bundle = folder.filePath("Thing.app");
     ASSERT_TRUE(QDir().mkpath(bundle + "/Contents/Resources"));
@@ -92,8 +87,7 @@ TEST(AppIcon, ABundlePathGivesTheBundlesOwnIcon)
     EXPECT_EQ(drawn.pixelColor(16, 16), QColor(Qt::red));
 }
 
-TEST(MenuBarIcon, TheLensStandsClearOfTheWindowLines)
-{
+TEST(MenuBarIcon, TheLensStandsClearOfTheWindowLines) {
     // Eight pixels per point; positions below are in points.
     const QImage image = MenuBarIcon::image(Qt::black, 8);
     ASSERT_EQ(image.size(), QSize(144, 144));

@@ -27,28 +27,25 @@ namespace paneprobe {
 namespace {
 
 // ⌃⌥⌘K: Super, Alt and Ctrl with K.
-const HotKeySpec heldShortcut{0x28, HotKeySpec::controlMask | HotKeySpec::optionMask | HotKeySpec::commandMask,
-                              "\u2303\u2325\u2318K"};
+const HotKeySpec heldShortcut{
+    0x28, HotKeySpec::controlMask | HotKeySpec::optionMask | HotKeySpec::commandMask, "\u2303\u2325\u2318K"};
 
 class SettingsOnXTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(other.ok());
         environment.set("XDG_CONFIG_HOME", config.path().toStdString());
         environment.set("PANEPROBE_DEFAULTS_SUITE", "settings-on-x");
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         controller.reset();
         HotKeyCenter::shared().unregister();
     }
 
     // Launches the controller on these settings and opens the settings window
     // on its Inspection tab.
-    void launchWithSettingsWindow(const AppSettings& settings)
-    {
+    void launchWithSettingsWindow(const AppSettings& settings) {
         SettingsStore(QtUserDefaults::suite("settings-on-x")).save(settings);
         controller = std::make_unique<AppController>();
         controller->applicationWillFinishLaunching();
@@ -66,8 +63,7 @@ protected:
 
     // Another client takes the key with these modifiers, as a desktop's own
     // shortcut would.
-    void holdInOtherClient(const HotKeySpec& spec)
-    {
+    void holdInOtherClient(const HotKeySpec& spec) {
         xcb_connection_t* c = other.connection();
         xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
         xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, *XKeyboard::keysym(spec.keyCode));
@@ -75,9 +71,9 @@ protected:
         ASSERT_TRUE(codes);
         const xcb_keycode_t keycode = codes[0];
         free(codes);
-        xcb_generic_error_t* error =
-            xcb_request_check(c, xcb_grab_key_checked(c, 1, other.root(), XKeyboard::modifierMask(spec.modifiers),
-                                                      keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t* error = xcb_request_check(
+            c, xcb_grab_key_checked(c, 1, other.root(), XKeyboard::modifierMask(spec.modifiers), keycode,
+                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         ASSERT_FALSE(error);
     }
 
@@ -88,8 +84,7 @@ protected:
     InspectionSettings* inspection = nullptr;
 };
 
-TEST_F(SettingsOnXTest, AShortcutAnotherClientHoldsShowsTheConflictUntilResetRegistersTheStandardOne)
-{
+TEST_F(SettingsOnXTest, AShortcutAnotherClientHoldsShowsTheConflictUntilResetRegistersTheStandardOne) {
     holdInOtherClient(heldShortcut);
     AppSettings settings;
     settings.globalShortcutEnabled = true;
@@ -111,8 +106,7 @@ TEST_F(SettingsOnXTest, AShortcutAnotherClientHoldsShowsTheConflictUntilResetReg
     EXPECT_EQ(inspection->recordButton()->text(), QStringLiteral("Meta+Ctrl+Alt+W"));
 }
 
-TEST_F(SettingsOnXTest, KeysTypedOnTheKeyboardRecordAndCtrlQDoesNotQuit)
-{
+TEST_F(SettingsOnXTest, KeysTypedOnTheKeyboardRecordAndCtrlQDoesNotQuit) {
     AppSettings settings;
     settings.globalShortcutEnabled = true;
     launchWithSettingsWindow(settings);
@@ -135,7 +129,8 @@ TEST_F(SettingsOnXTest, KeysTypedOnTheKeyboardRecordAndCtrlQDoesNotQuit)
     inspection->recordButton()->click();
     ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+q"}), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !inspection->isRecording(); }, 5000));
-    EXPECT_EQ(controller->model().settings().globalShortcut, (HotKeySpec{0x0C, HotKeySpec::commandMask, "\u2318Q"}));
+    EXPECT_EQ(controller->model().settings().globalShortcut,
+              (HotKeySpec{0x0C, HotKeySpec::commandMask, "\u2318Q"}));
     EXPECT_EQ(quits.count(), 0);
     // The controller registered what was recorded.
     EXPECT_TRUE(HotKeyCenter::shared().isRegistered());

@@ -78,12 +78,13 @@ int main() {
         for (const WindowType type : client.types) {
             types += std::to_string(static_cast<int>(type)) + ",";
         }
-        std::printf("client %u pid=%d instance=%s class=%s title=%s frame=%s types=%s type=%d skip=%d delete=%d "
-                    "onscreen=%d order=%lld\n",
-                    client.window, client.pid.value_or(-1), client.instanceName.value_or("-").c_str(),
-                    client.className.value_or("-").c_str(), client.title.value_or("-").c_str(),
-                    frameText(client.frame).c_str(), types.c_str(), static_cast<int>(client.type), client.skipTaskbar,
-                    client.acceptsDelete, client.isOnScreen, static_cast<long long>(client.stackOrder));
+        std::printf(
+            "client %u pid=%d instance=%s class=%s title=%s frame=%s types=%s type=%d skip=%d delete=%d "
+            "onscreen=%d order=%lld\n",
+            client.window, client.pid.value_or(-1), client.instanceName.value_or("-").c_str(),
+            client.className.value_or("-").c_str(), client.title.value_or("-").c_str(),
+            frameText(client.frame).c_str(), types.c_str(), static_cast<int>(client.type), client.skipTaskbar,
+            client.acceptsDelete, client.isOnScreen, static_cast<long long>(client.stackOrder));
     }
     return 0;
 }
