@@ -1,7 +1,6 @@
 #include "app/detail/OverlayPanel.h"
 
 #include "app/detail/HighlightView.h"
-#include "app/inspection/InspectionSession.h"
 #include "platform/XOverlays.h"
 
 #include <QGuiApplication>

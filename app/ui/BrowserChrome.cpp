@@ -2,7 +2,6 @@
 
 #include "app/model/AppModel.h"
 #include "app/services/Wording.h"
-#include "app/shell/MainMenu.h"
 #include "app/ui/Brand.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
