@@ -177,7 +177,7 @@ TEST(ProtectionPolicy, ProcessAndExecutableNamesCountAsMuchAsTheDisplayName) {
     // Panels and shells are named by their desktop entry or window class; the
     // kernel's process name and the executable still say what they are.
     const std::string critical =
-        " is a critical macOS component. Quitting it could log you out or make your Mac unresponsive.";
+        " is a critical system component. Quitting it could log you out or make your computer unresponsive.";
     struct Case {
         const char* name;
         std::optional<std::string> processName;

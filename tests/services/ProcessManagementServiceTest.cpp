@@ -350,8 +350,8 @@ TEST(ProcessManagement, ProcessNamedLikeAPanelIsRefused) {
     EXPECT_EQ(details->processName, "xfce4-panel");
     EXPECT_TRUE(details->isSystem);
     const std::string refusal = details->name +
-                                " is a critical macOS component. Quitting it could log you out or "
-                                "make your Mac unresponsive.";
+                                " is a critical system component. Quitting it could log you out or "
+                                "make your computer unresponsive.";
     EXPECT_EQ(messageOf(requestQuit(*details)), refusal);
     EXPECT_EQ(messageOf(forceQuit(*details)), refusal);
     runFor(300ms);

@@ -373,9 +373,9 @@ TEST_F(DetailsTest, PanelNamedByItsDesktopEntry) {
     EXPECT_EQ(d->name, "Panel");
     EXPECT_EQ(d->processName, "xfce4-panel");
     EXPECT_TRUE(d->isSystem);
-    EXPECT_EQ(
-        ProtectionPolicy::evaluate(d->facts()).reason(),
-        "Panel is a critical macOS component. Quitting it could log you out or make your Mac unresponsive.");
+    EXPECT_EQ(ProtectionPolicy::evaluate(d->facts()).reason(),
+              "Panel is a critical system component. Quitting it could log you out or make your computer "
+              "unresponsive.");
 }
 
 TEST(ProcessDetailsFacts, CarriesThisProgramsIdentity) {

@@ -279,7 +279,8 @@ TEST_F(SettingsTabsTest, WithoutATrayHostTheTabSaysSoAndTheTaskbarEntryStays) {
     initial.hideDockIconInMenuBarMode = true;
     makeTabs(initial);
     QWidget* general = tab("General");
-    QCheckBox* hideDock = withText<QCheckBox>(general, "Hide Dock icon while the menu bar icon is shown");
+    QCheckBox* hideDock = withText<QCheckBox>(general, "Hide taskbar entry while the tray icon is shown");
+    ASSERT_TRUE(hideDock);
     TextLabel* shown = withText<TextLabel>(general, notice);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->isVisible());
