@@ -150,10 +150,10 @@ void RestartSheet::render() {
 void RestartSheet::cancel() {
     if (coordinator_)
         coordinator_->cancel();
-    done();
+    finish();
 }
 
-void RestartSheet::done() {
+void RestartSheet::finish() {
     if (ended_)
         return;
     ended_ = true;
@@ -168,7 +168,7 @@ void RestartSheet::reject() {
     if (cancelButton_->isVisible())
         cancel();
     else
-        done();
+        finish();
 }
 
 } // namespace paneprobe

@@ -36,7 +36,7 @@ class RestartSheet : public QDialog {
   private:
     void render();
     void cancel();
-    void done();
+    void finish();
 
     QPointer<RestartCoordinator> coordinator_;
     std::function<void()> onDone_;
