@@ -379,7 +379,9 @@ void ProcessBrowserView::reveal(std::optional<std::int32_t> pid) {
 }
 
 bool ProcessBrowserView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    // The type first: the list calls here while it is being destroyed, when
+    // it is no longer a scroll area to ask for its viewport.
+    if (event->type() == QEvent::MouseButtonPress && watched == list_->viewport()) {
         const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
         QTreeWidgetItem* item = list_->itemAt(position);
         // The disclosure arrow lies left of the item's rectangle and still works.

@@ -65,7 +65,7 @@ RestartSheet::RestartSheet(RestartCoordinator* coordinator, std::function<void()
     layout->addLayout(buttons);
 
     connect(cancelButton_, &QPushButton::clicked, this, &RestartSheet::cancel);
-    connect(doneButton_, &QPushButton::clicked, this, &RestartSheet::done);
+    connect(doneButton_, &QPushButton::clicked, this, &RestartSheet::finish);
     connect(forceButton_, &QPushButton::clicked, this, [this] {
         if (coordinator_)
             coordinator_->forceQuitAndContinue();

@@ -209,7 +209,9 @@ void ResultsView::buildCandidatePane() {
 }
 
 bool ResultsView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress && model_ &&
+    // The type first: the list calls here while it is being destroyed, when
+    // it is no longer a scroll area to ask for its viewport.
+    if (event->type() == QEvent::MouseButtonPress && watched == list_->viewport() && model_ &&
         !list_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
         model_->setSelectedCandidateID(std::nullopt);
         return true;

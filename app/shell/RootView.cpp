@@ -121,7 +121,8 @@ void RootView::showSection() {
     shown_ = section;
     QWidget* previous = sectionView_;
     sectionView_ = makeSectionView(section, model_, detailLayout_->parentWidget());
-    detailLayout_->replaceWidget(previous, sectionView_);
+    // The layout hands back the item that held the previous view.
+    delete detailLayout_->replaceWidget(previous, sectionView_);
     delete previous;
     emit navigationTitleChanged(navigationTitle());
 }
