@@ -3,6 +3,7 @@
 #include "app/ui/Badge.h"
 #include "app/ui/Brand.h"
 #include "app/ui/ElidedLabel.h"
+#include "app/ui/QtText.h"
 #include "app/ui/TextLabel.h"
 #include "app/ui/TextStyle.h"
 
@@ -12,17 +13,9 @@
 
 namespace paneprobe {
 
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
-
 ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidget* parent)
     : QWidget(parent), row_(std::move(row)), focused_(focused) {
-    setToolTip(qs(row_.executablePath.value_or("")));
+    setToolTip(qtText(row_.executablePath.value_or("")));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 3, 4, 3);
     layout->setSpacing(10);
@@ -36,13 +29,13 @@ ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidge
     names->setSpacing(2);
     auto* title = new QHBoxLayout();
     title->setSpacing(6);
-    auto* name = new TextLabel(qs(row_.name), TextStyle::body, TextTone::primary, this);
+    auto* name = new TextLabel(qtText(row_.name), TextStyle::body, TextTone::primary, this);
     name->setObjectName(QStringLiteral("name"));
     name->setFont(TextStyles::font(TextStyle::body, QFont::Medium));
     name->setTextFormat(Qt::PlainText);
     title->addWidget(name);
     if (row_.version) {
-        auto* version = new TextLabel(qs(*row_.version), TextStyle::caption, TextTone::secondary, this);
+        auto* version = new TextLabel(qtText(*row_.version), TextStyle::caption, TextTone::secondary, this);
         version->setObjectName(QStringLiteral("version"));
         version->setTextFormat(Qt::PlainText);
         title->addWidget(version);
@@ -76,14 +69,14 @@ ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidge
 QString ProcessLine::summaryText(const ProcessRow& row) {
     const std::size_t count = row.windows.size();
     return QStringLiteral("%1 window%2 · %3 · %4")
-        .arg(QString::number(count), count == 1 ? QString() : QStringLiteral("s"), qs(row.kind),
-             qs(row.state));
+        .arg(QString::number(count), count == 1 ? QString() : QStringLiteral("s"), qtText(row.kind),
+             qtText(row.state));
 }
 
 QString ProcessLine::identifierText(const ProcessRow& row) {
     if (row.bundleIdentifier)
-        return qs(*row.bundleIdentifier);
-    return qs(row.executablePath.value_or(""));
+        return qtText(*row.bundleIdentifier);
+    return qtText(row.executablePath.value_or(""));
 }
 
 } // namespace paneprobe

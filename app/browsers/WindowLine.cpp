@@ -3,6 +3,7 @@
 #include "app/ui/Badge.h"
 #include "app/ui/Brand.h"
 #include "app/ui/ElidedLabel.h"
+#include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 
@@ -10,14 +11,6 @@
 #include <QLabel>
 
 namespace paneprobe {
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 WindowLine::WindowLine(WindowRow row, QWidget* parent) : QWidget(parent), row_(std::move(row)) {
     auto* layout = new QHBoxLayout(this);
@@ -29,8 +22,7 @@ WindowLine::WindowLine(WindowRow row, QWidget* parent) : QWidget(parent), row_(s
     symbol->setObjectName(QStringLiteral("symbol"));
     symbol->setFixedWidth(18);
     symbol->setAlignment(Qt::AlignCenter);
-    const QString name = QString::fromLatin1(categorySymbol(row_.category).data(),
-                                             static_cast<qsizetype>(categorySymbol(row_.category).size()));
+    const QString name = qtText(categorySymbol(row_.category));
     symbol->setPixmap(Symbols::pixmap(name, 14, secondary, devicePixelRatioF()));
     symbol->setProperty("symbolName", name);
     layout->addWidget(symbol);
@@ -55,13 +47,13 @@ WindowLine::WindowLine(WindowRow row, QWidget* parent) : QWidget(parent), row_(s
 
 QString WindowLine::titleText(const WindowRow& row) {
     if (auto title = row.window.displayTitle())
-        return qs(*title);
+        return qtText(*title);
     return QStringLiteral("Window %1").arg(row.id());
 }
 
 QString WindowLine::captionText(const WindowRow& row) {
     QString text =
-        QStringLiteral("#%1 · %2").arg(QString::number(row.id()), qs(row.window.bounds.sizeText()));
+        QStringLiteral("#%1 · %2").arg(QString::number(row.id()), qtText(row.window.bounds.sizeText()));
     if (!row.window.isOnScreen)
         text += QStringLiteral(" · off screen");
     return text;
