@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -143,31 +142,6 @@ Result<std::vector<std::string>, WorkspaceError> launchCommand(const Bundle& bun
     std::vector<std::string> command{*executable};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
-}
-
-Result<std::int64_t, WorkspaceError> launchDetached(const std::vector<std::string>& command) {
-    using LaunchResult = Result<std::int64_t, WorkspaceError>;
-    if (command.empty() || command.front().empty())
-        return LaunchResult::failure(error("There is no program to run."));
-    const std::string& program = command.front();
-    // A relative path would depend on our working folder.
-    if (program.front() != '/' && program.find('/') != std::string::npos)
-        return LaunchResult::failure(
-            error("The program “" + program + "” is not given by an absolute path."));
-    QStringList arguments;
-    for (std::size_t i = 1; i < command.size(); ++i)
-        arguments << QString::fromStdString(command[i]);
-    QProcess process;
-    process.setProgram(QString::fromStdString(program));
-    process.setArguments(arguments);
-    process.setWorkingDirectory(QDir::homePath());
-    qint64 pid = 0;
-    if (!process.startDetached(&pid) || pid <= 0) {
-        std::string reason = process.errorString().toStdString();
-        return LaunchResult::failure(error("The program “" + program + "” could not be started" +
-                                           (reason.empty() ? "" : " (" + reason + ")") + "."));
-    }
-    return std::int64_t(pid);
 }
 
 namespace {

@@ -67,11 +67,6 @@ Result<std::vector<std::string>, WorkspaceError> launchCommand(const Bundle& bun
 // of its own (none, or a field code in its place).
 std::vector<std::string> expandExec(const DesktopEntry& entry, const std::vector<std::string>& arguments);
 
-// Starts a program detached from this process (it outlives us and is not our
-// child), with the home folder as its working folder; no shell is involved.
-// The program is an absolute path or a name looked up in PATH.
-Result<std::int64_t, WorkspaceError> launchDetached(const std::vector<std::string>& command);
-
 // Starts a program as our child in a session of its own, with the home
 // folder as its working folder; no shell is involved. The program is an
 // absolute path or a name looked up in PATH. The caller collects the child.

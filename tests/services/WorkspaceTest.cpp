@@ -15,6 +15,7 @@
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QObject>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -178,8 +179,11 @@ TEST(Workspace, DesktopEntryRunsWithoutAShell) {
                                          "arg $(id)",        "arg; reboot"};
     ASSERT_EQ(command.value().size(), 1 + expected.size());
 
-    auto launched = Workspace::launchDetached(command.value());
+    auto launched = Workspace::launchChild(command.value());
     ASSERT_TRUE(launched) << launched.error().localizedDescription;
+    // The child is ours to collect.
+    const auto child = static_cast<pid_t>(launched.value());
+    const auto collect = qScopeGuard([child] { ::waitpid(child, nullptr, 0); });
     auto created = [&] {
         std::set<std::string> names;
         for (const auto& file : fs::directory_iterator(root)) {
