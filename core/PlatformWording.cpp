@@ -294,14 +294,14 @@ std::vector<std::pair<std::string_view, std::optional<std::string_view>>> Platfo
     };
 }
 
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
+std::string fill(std::string_view pattern, std::span<const std::string_view> values) {
     std::string out;
     out.reserve(pattern.size());
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
             const std::size_t index = static_cast<std::size_t>(pattern[i + 1] - '1');
             if (index < values.size()) {
-                out += *(values.begin() + index);
+                out += values[index];
                 ++i;
                 continue;
             }

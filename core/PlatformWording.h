@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -120,7 +121,11 @@ struct PlatformWording {
     std::vector<std::pair<std::string_view, std::optional<std::string_view>>> texts() const;
 };
 
-// `pattern` with "%1", "%2" … replaced by `values` in order.
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);
+// `pattern` with "%1", "%2" … replaced by `values` in order, in one pass: a
+// value that holds a marker stays as it is.
+std::string fill(std::string_view pattern, std::span<const std::string_view> values);
+inline std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    return fill(pattern, std::span<const std::string_view>(values.begin(), values.size()));
+}
 
 } // namespace paneprobe

@@ -3,6 +3,9 @@
 #include "platform/SystemComponents.h"
 #include "platform/XKeyboard.h"
 
+#include <string_view>
+#include <vector>
+
 namespace paneprobe::Wording {
 
 const PlatformWording& table() {
@@ -14,21 +17,12 @@ QString text(const std::string& text) {
 }
 
 QString text(const std::string& pattern, const QStringList& values) {
-    // One pass, so that a value holding "%2" stays as it is.
-    const QString source = QString::fromStdString(pattern);
-    QString out;
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        if (source[i] == u'%' && i + 1 < source.size() && source[i + 1] >= u'1' && source[i + 1] <= u'9') {
-            const qsizetype index = source[i + 1].unicode() - u'1';
-            if (index < values.size()) {
-                out += values[index];
-                ++i;
-                continue;
-            }
-        }
-        out += source[i];
-    }
-    return out;
+    std::vector<std::string> utf8;
+    utf8.reserve(static_cast<std::size_t>(values.size()));
+    for (const QString& value : values)
+        utf8.push_back(value.toStdString());
+    const std::vector<std::string_view> views(utf8.begin(), utf8.end());
+    return QString::fromStdString(fill(pattern, views));
 }
 
 QKeySequence inspectShortcut() {
