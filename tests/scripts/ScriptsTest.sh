@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks scripts/run and scripts/xsession against stand-ins for cmake, Xvfb and
-# openbox on the PATH, so nothing is built and no server starts.
+# Checks scripts/run and scripts/xsession against stand-ins for cmake, Xvfb,
+# openbox and the X tools on the PATH, so nothing is built and no server starts.
 #   ScriptsTest.sh SCRIPTS_FOLDER
 set -uo pipefail
 SCRIPTS="$1"
@@ -33,32 +33,73 @@ run_uses_jobs() {
     [[ "$output" == *"started --flag"* ]] || fail "scripts/run did not start the program: $output"
 }
 
-# scripts/xsession with stand-in servers must stop with their log and never
-# run the command. Arguments: case name, Xvfb body, openbox body, expected
-# words of the message.
+# Stand-ins for a session that becomes ready: Xvfb reports display 97,
+# openbox owns the selection and frames the probe (client 5 in frame 0x2),
+# and the frame goes once the probe is stopped.
+ready_session() {
+    local dir="$1" bin="$1/bin"
+    stub "$bin" Xvfb 'echo 97 >&3; exec sleep 60'
+    stub "$bin" openbox 'exec sleep 60'
+    stub "$bin" xmessage "trap 'touch \"$dir/probe-gone\"; exit 0' TERM; sleep 60 & wait"
+    stub "$bin" xdotool 'echo 5'
+    stub "$bin" xprop 'if [[ "$1" == -root ]]; then
+    echo "_NET_SUPPORTING_WM_CHECK(WINDOW): window id # 0x1"
+else
+    printf "WM_STATE(WM_STATE):\n\t\twindow state: Normal\n_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 1\n"
+fi'
+    stub "$bin" xwininfo "case \"\$*\" in
+-root) echo 'xwininfo: Window id: 0x1 (the root window) (has no name)' ;;
+'-id 5 -children') echo '  Parent window id: 0x2 (has no name)' ;;
+'-id 0x2') [[ ! -e \"$dir/probe-gone\" ]] ;;
+*) exit 1 ;;
+esac"
+}
+
+# The command runs, with its status, only after the probe was framed and its
+# frame is gone.
+xsession_runs_after_probe() {
+    local dir="$WORK/ready"
+    ready_session "$dir"
+    local status=0
+    PATH="$dir/bin:$PATH" TMPDIR="$WORK" bash "$SCRIPTS/xsession" \
+        bash -c "[[ -e '$dir/probe-gone' && \$DISPLAY == :97 ]] && exit 7" >"$dir/output" 2>&1 || status=$?
+    ((status == 7)) || fail "ready session: status $status, not the command's 7: $(cat "$dir/output")"
+}
+
+# scripts/xsession must stop with the log of what failed and never run the
+# command. Arguments: case name, expected words of the message, then stand-ins
+# that replace the ready ones, as NAME=BODY.
 xsession_fails() {
-    local name="$1" xvfb="$2" openbox="$3" expected="$4"
-    local bin="$WORK/$name/bin" ran="$WORK/$name/ran"
-    stub "$bin" Xvfb "$xvfb"
-    stub "$bin" openbox "$openbox"
-    stub "$bin" xprop "exit 1"
+    local name="$1" expected="$2" dir="$WORK/$1"
+    shift 2
+    ready_session "$dir"
+    local override
+    for override in "$@"; do stub "$dir/bin" "${override%%=*}" "${override#*=}"; done
     local output status
-    output="$(PATH="$bin:$PATH" TMPDIR="$WORK" bash "$SCRIPTS/xsession" touch "$ran" 2>&1)"
+    output="$(PATH="$dir/bin:$PATH" TMPDIR="$WORK" bash "$SCRIPTS/xsession" touch "$dir/ran" 2>&1)"
     status=$?
     ((status != 0)) || fail "$name: xsession went on (status 0)"
-    [[ ! -e "$ran" ]] || fail "$name: xsession ran the command"
+    [[ ! -e "$dir/ran" ]] || fail "$name: xsession ran the command"
     [[ "$output" == *"$expected"* ]] || fail "$name: no '$expected' in: $output"
 }
 
 run_uses_jobs
-xsession_fails silent-xvfb 'echo "xvfb: stuck"; exec sleep 60' : \
-    $'did not report a display within 20 s:\nxvfb: stuck' &
-xsession_fails dead-xvfb 'echo "xvfb: cannot open"; exit 1' : \
-    $'Xvfb exited before it was ready:\nxvfb: cannot open' &
-xsession_fails silent-wm 'echo 97 >&3; exec sleep 60' 'echo "openbox: waiting"; exec sleep 60' \
-    $'openbox did not become ready within 20 s:\nopenbox: waiting' &
-xsession_fails dead-wm 'echo 97 >&3; exec sleep 60' 'echo "openbox: another window manager"; exit 1' \
-    $'openbox exited before it was ready:\nopenbox: another window manager' &
+xsession_runs_after_probe &
+xsession_fails silent-xvfb $'did not report a display within 20 s:\nxvfb: stuck' \
+    'Xvfb=echo "xvfb: stuck"; exec sleep 60' &
+xsession_fails dead-xvfb $'Xvfb exited before it was ready:\nxvfb: cannot open' \
+    'Xvfb=echo "xvfb: cannot open"; exit 1' &
+xsession_fails silent-wm $'openbox did not become ready within 20 s:\nopenbox: waiting' \
+    'openbox=echo "openbox: waiting"; exec sleep 60' 'xprop=exit 1' &
+xsession_fails dead-wm $'openbox exited before it was ready:\nopenbox: another window manager' \
+    'openbox=echo "openbox: another window manager"; exit 1' 'xprop=exit 1' &
+xsession_fails unframed-probe $'openbox did not frame a window within 20 s:\nopenbox: busy' \
+    'openbox=echo "openbox: busy"; exec sleep 60' \
+    'xprop=[[ "$1" == -root ]] && echo "window id # 0x1" || printf "\t\twindow state: Withdrawn\n"' &
+xsession_fails dead-probe $'the probe window exited before openbox framed it:\nxmessage: no font' \
+    'xmessage=echo "xmessage: no font"; exit 1' 'xdotool=exit 1' &
+xsession_fails kept-frame $'openbox kept the probe\'s frame for 20 s:\nopenbox: stuck' \
+    'openbox=echo "openbox: stuck"; exec sleep 60' 'xwininfo=[[ "$*" == -root ]] && echo "Window id: 0x1"; [[ "$*" == "-id 5 -children" ]] && echo "Parent window id: 0x2"; exit 0' &
 wait
 if compgen -G "$WORK/failed.*" >/dev/null; then
     exit 1
