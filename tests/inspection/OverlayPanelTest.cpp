@@ -4,8 +4,8 @@
 #include "app/detail/HighlightFlasher.h"
 #include "app/detail/HighlightView.h"
 #include "platform/XOverlays.h"
-#include "tests/inspection/OverlayProbe.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/gui/OverlayProbe.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "app/inspection/TimedCaptureSession.h"
 #include "app/services/DisplayService.h"
 #include "platform/XOverlays.h"
-#include "tests/inspection/OverlayProbe.h"
+#include "tests/support/gui/OverlayProbe.h"
 
 #include <gtest/gtest.h>
 

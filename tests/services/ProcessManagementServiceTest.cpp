@@ -4,8 +4,8 @@
 #include "platform/ProcFs.h"
 #include "platform/RunningApplication.h"
 
-#include "ProcessControlSupport.h"
 #include "tests/support/FixtureProcess.h"
+#include "tests/support/ProcessControlSupport.h"
 #include "tests/support/XTestClient.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "platform/RunningApplication.h"
 
-#include "ProcessControlSupport.h"
-#include "ScriptedProcess.h"
 #include "tests/support/FixtureProcess.h"
+#include "tests/support/ProcessControlSupport.h"
+#include "tests/support/ScriptedProcess.h"
 
 #include <gtest/gtest.h>
 

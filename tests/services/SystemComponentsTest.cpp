@@ -10,7 +10,7 @@
 #include "core/WindowClassifier.h"
 #include "tests/support/ChildProcess.h"
 
-#include "ProcessControlSupport.h"
+#include "tests/support/ProcessControlSupport.h"
 
 #include <gtest/gtest.h>
 

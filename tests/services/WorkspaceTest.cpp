@@ -5,8 +5,8 @@
 #include "platform/XProperties.h"
 #include "platform/XRequests.h"
 
-#include "ProcessControlSupport.h"
 #include "tests/support/FixtureProcess.h"
+#include "tests/support/ProcessControlSupport.h"
 #include "tests/support/XTestClient.h"
 
 #include <gtest/gtest.h>

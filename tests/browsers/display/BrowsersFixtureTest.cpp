@@ -1,6 +1,6 @@
 // Both browsers over the live window list, with the fixture application and
 // another client's windows open.
-#include "DetailSupport.h"
+#include "tests/support/gui/DetailSupport.h"
 
 #include "app/browsers/ProcessBrowserView.h"
 #include "app/browsers/ProcessLine.h"
@@ -11,8 +11,8 @@
 #include "app/detail/HighlightFlasher.h"
 #include "app/detail/WindowDetailView.h"
 #include "platform/QtUserDefaults.h"
-#include "tests/browsers/unit/ViewSupport.h"
 #include "tests/support/XTestClient.h"
+#include "tests/support/gui/ViewSupport.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 #include "app/browsers/ProcessBrowserModel.h"
 #include "app/detail/WindowDetailModel.h"
 
-#include "BrowserSupport.h"
+#include "tests/support/gui/BrowserSupport.h"
 
 #include <gtest/gtest.h>
 

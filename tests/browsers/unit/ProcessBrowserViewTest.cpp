@@ -4,12 +4,11 @@
 #include "app/browsers/WindowLine.h"
 #include "app/detail/WindowDetailModel.h"
 #include "app/detail/WindowDetailView.h"
-#include "app/shell/MainMenu.h"
 #include "app/ui/Badge.h"
 #include "app/ui/BrowserChrome.h"
 #include "app/ui/ElidedLabel.h"
 
-#include "BrowserSupport.h"
+#include "tests/support/gui/BrowserSupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "app/services/DiagnosticExportService.h"
 #include "platform/UserAccount.h"
 
-#include "BrowserSupport.h"
+#include "tests/support/gui/BrowserSupport.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -9,7 +9,7 @@
 #include "app/detail/WindowDetailView.h"
 #include "app/ui/BrowserChrome.h"
 
-#include "BrowserSupport.h"
+#include "tests/support/gui/BrowserSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>

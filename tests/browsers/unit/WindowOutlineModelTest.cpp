@@ -3,7 +3,7 @@
 #include "app/browsers/WindowOutlineModel.h"
 #include "app/ui/TextStyle.h"
 
-#include "BrowserSupport.h"
+#include "tests/support/gui/BrowserSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>

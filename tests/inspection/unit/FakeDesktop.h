@@ -2,6 +2,7 @@
 
 #include "app/inspection/InspectionEnvironment.h"
 #include "app/model/InspectionResult.h"
+#include "tests/support/gui/DrainEvents.h"
 
 #include <QCoreApplication>
 
@@ -75,11 +76,5 @@ struct Delivered {
         };
     }
 };
-
-// Runs the deferred deletions and other posted events.
-inline void drainEvents() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 } // namespace paneprobe::test

@@ -3,7 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/shell/TrayAvailability.h"
 #include "core/SettingsStore.h"
-#include "tests/shell/unit/CountingDefaults.h"
+#include "tests/support/CountingDefaults.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 // The detail pane and the results screen driven as a user would, against the
 // fixture application; the confirmations are answered through the seam.
-#include "DetailSupport.h"
+#include "tests/support/gui/DetailSupport.h"
 
 #include "app/detail/DetailActionBar.h"
 #include "app/detail/DetailHeaderCard.h"
@@ -15,7 +15,7 @@
 #include "app/services/DisplayService.h"
 #include "app/services/OwnerDirectory.h"
 #include "platform/RunningApplication.h"
-#include "tests/browsers/unit/ViewSupport.h"
+#include "tests/support/gui/ViewSupport.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -8,7 +8,7 @@
 #include "app/shell/Application.h"
 #include "platform/Displays.h"
 #include "platform/XOverlays.h"
-#include "tests/inspection/OverlayProbe.h"
+#include "tests/support/gui/OverlayProbe.h"
 
 #include <QGuiApplication>
 #include <QProcess>

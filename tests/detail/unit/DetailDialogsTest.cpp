@@ -2,7 +2,7 @@
 #include "app/detail/DetailDialogs.h"
 #include "app/detail/DetailActions.h"
 
-#include "ViewSupport.h"
+#include "tests/support/gui/ViewSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>

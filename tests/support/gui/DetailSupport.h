@@ -3,8 +3,8 @@
 #include "app/detail/WindowDetailModel.h"
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowEnumerationService.h"
-#include "tests/services/ProcessControlSupport.h"
 #include "tests/support/FixtureProcess.h"
+#include "tests/support/ProcessControlSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "app/ui/ActivitySpinner.h"
 #include "app/ui/BrowserChrome.h"
 #include "platform/UserAccount.h"
-#include "tests/services/ScriptedProcess.h"
+#include "tests/support/ScriptedProcess.h"
 
-#include "ViewSupport.h"
+#include "tests/support/gui/ViewSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "app/browsers/BrowserSnapshot.h"
 #include "core/WindowClassifier.h"
 
-#include "ViewSupport.h"
+#include "tests/support/gui/ViewSupport.h"
 
 #include <map>
 #include <memory>

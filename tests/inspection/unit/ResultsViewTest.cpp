@@ -5,7 +5,7 @@
 #include "app/inspection/LandingView.h"
 #include "app/inspection/SelectedResultView.h"
 
-#include "ViewSupport.h"
+#include "tests/support/gui/ViewSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "app/inspection/LandingView.h"
 #include "app/model/AppModel.h"
 
-#include "ViewSupport.h"
+#include "tests/support/gui/ViewSupport.h"
 
 #include <QAccessible>
 #include <QTest>

@@ -2,8 +2,8 @@
 // scripted, so every phase can be reached without a real process.
 #include "app/detail/RestartSheet.h"
 
-#include "tests/services/ProcessControlSupport.h"
-#include "tests/services/ScriptedProcess.h"
+#include "tests/support/ProcessControlSupport.h"
+#include "tests/support/ScriptedProcess.h"
 
 #include <gtest/gtest.h>
 

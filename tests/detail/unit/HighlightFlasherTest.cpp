@@ -1,7 +1,7 @@
 #include "app/detail/HighlightFlasher.h"
 #include "app/detail/HighlightView.h"
 #include "app/detail/OverlayPanel.h"
-#include "tests/inspection/unit/FakeDesktop.h"
+#include "tests/support/gui/DrainEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "app/model/AppModel.h"
 #include "core/SettingsStore.h"
 #include "core/UserDefaults.h"
-#include "tests/services/ProcessControlSupport.h"
+#include "tests/support/ProcessControlSupport.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -15,8 +15,8 @@
 #include "core/SettingsStore.h"
 #include "platform/QtUserDefaults.h"
 #include "platform/X11Clients.h"
-#include "tests/inspection/OverlayProbe.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/gui/OverlayProbe.h"
 
 #include <QMenu>
 #include <QMenuBar>

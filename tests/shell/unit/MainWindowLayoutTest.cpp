@@ -9,7 +9,7 @@
 #include "app/shell/RootView.h"
 #include "app/shell/SectionViews.h"
 
-#include "BrowserSupport.h"
+#include "tests/support/gui/BrowserSupport.h"
 
 #include <QSplitter>
 #include <QTest>

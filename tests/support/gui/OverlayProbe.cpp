@@ -1,4 +1,4 @@
-#include "tests/inspection/OverlayProbe.h"
+#include "tests/support/gui/OverlayProbe.h"
 
 #include "app/services/DisplayService.h"
 #include "app/services/WindowEnumerationService.h"

@@ -1,5 +1,5 @@
 // The window detail model against the fixture application, as a normal user.
-#include "DetailSupport.h"
+#include "tests/support/gui/DetailSupport.h"
 
 #include "app/services/ProcessManagementService.h"
 #include "tests/support/ChildProcess.h"

@@ -1,5 +1,5 @@
 #include "app/model/AppModel.h"
-#include "tests/shell/unit/CountingDefaults.h"
+#include "tests/support/CountingDefaults.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
