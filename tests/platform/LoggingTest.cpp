@@ -82,7 +82,9 @@ TEST(Logging, FailuresAreLoggedWithTheirCauseOnlyWhenSwitchedOn) {
         EXPECT_TRUE(logOf(QStringLiteral("paneprobe.*=false"), failure.provoke).empty());
 
         const auto lines = logOf(QStringLiteral("paneprobe.*=true"), failure.provoke);
-        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines.size(), 1u);
+        if (lines.empty())
+            continue;
         EXPECT_EQ(lines[0].category, failure.category);
         for (const auto& cause : failure.causes)
             EXPECT_NE(lines[0].message.find(cause), std::string::npos)
