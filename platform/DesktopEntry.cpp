@@ -1,7 +1,9 @@
 #include "platform/DesktopEntry.h"
 
 #include "core/Text.h"
+#include "platform/Logging.h"
 #include "platform/RegularFile.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -411,9 +413,11 @@ bool isRacy(const Fingerprint& fingerprint, fs::file_time_type scanTime) {
 class FolderWatch {
   public:
     explicit FolderWatch(const std::vector<std::string>& roots) {
-        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ < 0)
+        fd_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (!fd_.valid()) {
+            logFailure("inotify", errno);
             return;
+        }
         constexpr std::uint32_t changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                           IN_CLOSE_WRITE | IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF |
                                           IN_MOVE_SELF;
@@ -444,20 +448,13 @@ class FolderWatch {
             }
         }
     }
-    ~FolderWatch() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FolderWatch(const FolderWatch&) = delete;
-    FolderWatch& operator=(const FolderWatch&) = delete;
-
-    bool works() const { return fd_ >= 0; }
+    bool works() const { return fd_.valid(); }
     // Something changed since the watch began (or since the last call).
     bool changed() {
         alignas(inotify_event) char buffer[4096];
         bool any = false;
         for (;;) {
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            const ssize_t n = ::read(fd_.get(), buffer, sizeof buffer);
             if (n > 0) {
                 any = true;
                 continue;
@@ -470,14 +467,20 @@ class FolderWatch {
 
   private:
     bool watch(const std::string& folder, std::uint32_t mask) {
-        return !folder.empty() && ::inotify_add_watch(fd_, folder.c_str(), mask) >= 0;
+        if (folder.empty())
+            return false;
+        if (::inotify_add_watch(fd_.get(), folder.c_str(), mask) >= 0)
+            return true;
+        logFailure(("watching " + folder).c_str(), errno);
+        return false;
     }
-    void fail() {
-        ::close(fd_);
-        fd_ = -1;
+    static void logFailure(const char* what, int error) {
+        qCDebug(lcDesktop, "%s failed (%s): changes of desktop entries are found by folder times instead",
+                what, std::generic_category().message(error).c_str());
     }
+    void fail() { fd_.reset(); }
 
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 // Every entry with what the lookups compare, worked out once per scan.

@@ -1,9 +1,12 @@
 #include "platform/ProcFs.h"
 
 #include "core/Text.h"
+#include "platform/Logging.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <charconv>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -14,27 +17,33 @@ namespace paneprobe {
 
 namespace {
 
+void logFailure(const char* action, const std::string& path, int error) {
+    qCDebug(lcProc).noquote() << action << QString::fromStdString(path)
+                              << "failed:" << QString::fromStdString(std::generic_category().message(error));
+}
+
 // /proc files report a size of 0, so they are read to their end. Plain
 // read(2): these small files are read on every owner lookup.
 std::optional<std::string> readFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        logFailure("opening", path, errno);
         return std::nullopt;
+    }
     std::string text;
     char buffer[4096];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            ::close(fd);
+            logFailure("reading", path, errno);
             return std::nullopt;
         }
         if (n == 0)
             break;
         text.append(buffer, std::size_t(n));
     }
-    ::close(fd);
     return text;
 }
 
@@ -199,6 +208,8 @@ std::optional<std::string> executablePath(std::int32_t pid) {
     std::string link = procPath(pid, "exe");
     std::vector<char> buffer(4096, '\0');
     ssize_t n = readlink(link.c_str(), buffer.data(), buffer.size());
+    if (n < 0)
+        logFailure("reading the link", link, errno);
     if (n <= 0 || std::size_t(n) >= buffer.size())
         return std::nullopt;
     // Records carry text: a path that is not UTF-8 gets U+FFFD in place of

@@ -1,7 +1,6 @@
 #include "platform/ProcessHandle.h"
 
 #include <cerrno>
-#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,27 +28,9 @@ std::optional<ProcessHandle> ProcessHandle::open(std::int32_t pid, int* error) {
     return ProcessHandle(int(fd), pid);
 }
 
-ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), pid_(other.pid_) {}
-
-ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        pid_ = other.pid_;
-    }
-    return *this;
-}
-
-ProcessHandle::~ProcessHandle() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 bool ProcessHandle::hasExited() const {
     // A pidfd becomes readable when its process exits.
-    pollfd fd{fd_, POLLIN, 0};
+    pollfd fd{fd_.get(), POLLIN, 0};
     int ready;
     do {
         ready = ::poll(&fd, 1, 0);
@@ -58,7 +39,7 @@ bool ProcessHandle::hasExited() const {
 }
 
 int ProcessHandle::signal(int signal) const {
-    if (::syscall(SYS_pidfd_send_signal, fd_, signal, nullptr, 0) == 0)
+    if (::syscall(SYS_pidfd_send_signal, fd_.get(), signal, nullptr, 0) == 0)
         return 0;
     return errno;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -15,12 +17,6 @@ class ProcessHandle {
     // older than 5.3).
     static std::optional<ProcessHandle> open(std::int32_t pid, int* error = nullptr);
 
-    ProcessHandle(ProcessHandle&& other) noexcept;
-    ProcessHandle& operator=(ProcessHandle&& other) noexcept;
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-    ~ProcessHandle();
-
     std::int32_t pid() const { return pid_; }
     // The process has exited (a zombie counts).
     bool hasExited() const;
@@ -31,7 +27,7 @@ class ProcessHandle {
   private:
     ProcessHandle(int fd, std::int32_t pid) : fd_(fd), pid_(pid) {}
 
-    int fd_ = -1;
+    UniqueFd fd_;
     std::int32_t pid_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -17,21 +19,6 @@ RegularFile::Stamp stampOf(const struct stat& info) {
             nanos(info.st_mtim), nanos(info.st_ctim)};
 }
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 } // namespace
 
 std::optional<Stamp> stamp(const std::string& path) {
@@ -45,14 +32,10 @@ namespace {
 
 // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then tells
 // what was opened, so nothing but a regular file is read.
-int openRegular(const std::string& path, struct stat& info) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
+UniqueFd openRegular(const std::string& path, struct stat& info) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.valid() && (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)))
+        fd.reset();
     return fd;
 }
 
@@ -81,8 +64,8 @@ std::optional<std::size_t> readInto(int fd, char* data, std::size_t capacity) {
 
 std::optional<std::string> readHead(const std::string& path, std::size_t length) {
     struct stat info {};
-    Descriptor fd(openRegular(path, info));
-    if (fd.get() < 0)
+    const UniqueFd fd = openRegular(path, info);
+    if (!fd.valid())
         return std::nullopt;
     std::string bytes(length, '\0');
     const auto got = readInto(fd.get(), bytes.data(), length);
@@ -94,8 +77,8 @@ std::optional<std::string> readHead(const std::string& path, std::size_t length)
 
 std::optional<Contents> read(const std::string& path, std::uint64_t limit) {
     struct stat info {};
-    Descriptor fd(openRegular(path, info));
-    if (fd.get() < 0 || std::uint64_t(info.st_size) > limit)
+    const UniqueFd fd = openRegular(path, info);
+    if (!fd.valid() || std::uint64_t(info.st_size) > limit)
         return std::nullopt;
     Contents contents;
     contents.stamp = stampOf(info);

@@ -10,27 +10,29 @@
 
 namespace paneprobe::WindowServer {
 
+namespace Key = WindowInfoParser::Key;
+
 Dictionary windowDictionary(const WindowFacts& facts, const std::optional<std::string>& ownerName) {
     Dictionary entry;
-    entry.emplace(kCGWindowNumber, Number::integer(facts.id));
+    entry.emplace(Key::number, Number::integer(facts.id));
     if (facts.pid) {
-        entry.emplace(kCGWindowOwnerPID, Number::integer(*facts.pid));
+        entry.emplace(Key::ownerPID, Number::integer(*facts.pid));
     }
     if (ownerName) {
-        entry.emplace(kCGWindowOwnerName, *ownerName);
+        entry.emplace(Key::ownerName, *ownerName);
     }
     if (facts.title) {
-        entry.emplace(kCGWindowName, *facts.title);
+        entry.emplace(Key::name, *facts.title);
     }
-    entry.emplace(kCGWindowBounds, Dictionary{
-                                       {"X", Number::real(facts.frame.origin.x)},
-                                       {"Y", Number::real(facts.frame.origin.y)},
-                                       {"Width", Number::real(facts.frame.size.width)},
-                                       {"Height", Number::real(facts.frame.size.height)},
-                                   });
-    entry.emplace(kCGWindowLayer, Number::integer(facts.layer()));
-    entry.emplace(kCGWindowAlpha, Number::real(facts.alpha));
-    entry.emplace(kCGWindowIsOnscreen, Number::boolean(facts.isOnScreen()));
+    entry.emplace(Key::bounds, Dictionary{
+                                   {"X", Number::real(facts.frame.origin.x)},
+                                   {"Y", Number::real(facts.frame.origin.y)},
+                                   {"Width", Number::real(facts.frame.size.width)},
+                                   {"Height", Number::real(facts.frame.size.height)},
+                               });
+    entry.emplace(Key::layer, Number::integer(facts.layer()));
+    entry.emplace(Key::alpha, Number::real(facts.alpha));
+    entry.emplace(Key::isOnscreen, Number::boolean(facts.isOnScreen()));
     return entry;
 }
 

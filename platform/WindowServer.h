@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Value.h"
+#include "core/WindowInfoParser.h"
 #include "platform/RunningApplication.h"
 #include "platform/XConnection.h"
 #include "platform/XWindowReader.h"
@@ -24,16 +25,8 @@ inline constexpr std::uint32_t kCGWindowListOptionIncludingWindow = 8;
 inline constexpr std::uint32_t kCGWindowListExcludeDesktopElements = 16;
 inline constexpr std::uint32_t kCGNullWindowID = 0;
 
-// Keys of the dictionaries; memory, sharing, store type and video memory are
-// not known on X11 and never present.
-inline constexpr const char* kCGWindowNumber = "kCGWindowNumber";
-inline constexpr const char* kCGWindowOwnerPID = "kCGWindowOwnerPID";
-inline constexpr const char* kCGWindowOwnerName = "kCGWindowOwnerName";
-inline constexpr const char* kCGWindowName = "kCGWindowName";
-inline constexpr const char* kCGWindowBounds = "kCGWindowBounds";
-inline constexpr const char* kCGWindowLayer = "kCGWindowLayer";
-inline constexpr const char* kCGWindowAlpha = "kCGWindowAlpha";
-inline constexpr const char* kCGWindowIsOnscreen = "kCGWindowIsOnscreen";
+// The dictionaries are keyed by WindowInfoParser::Key; memory, sharing,
+// store type and video memory are not known on X11 and never present.
 
 // Each element is a Dictionary. Empty without a connection.
 Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow,

@@ -1,7 +1,9 @@
 #include "platform/Workspace.h"
 
+#include "platform/Logging.h"
 #include "platform/ProcFs.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
@@ -228,6 +230,7 @@ Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>&
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (failed != 0 || pid <= 0) {
+        qCDebug(lcLaunch, "starting %s failed: %s", program.c_str(), std::strerror(failed));
         return LaunchResult::failure(
             error("The program “" + program + "” could not be started (" + std::strerror(failed) + ")."));
     }
@@ -302,21 +305,32 @@ void openApplication(const std::string& path, const OpenConfiguration& configura
                 return finish(std::move(app));
         }
         if (status) {
+            qCDebug(lcLaunch, "process %d quit before it showed a window: %s", int(pid),
+                    exitDescription(*status).c_str());
             return finish(OpenResult::failure(error("The application quit before it finished launching (" +
                                                     exitDescription(*status) + ").")));
         }
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline) {
+            qCDebug(lcLaunch, "process %d showed no window within %s seconds", int(pid),
+                    seconds(timeout).c_str());
             return finish(OpenResult::failure(
                 error("The application did not finish launching within " + seconds(timeout) + " seconds.")));
+        }
     });
     timer->start();
 }
 
 bool openURL(const std::string& url) {
     QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.scheme().isEmpty())
+    if (!parsed.isValid() || parsed.scheme().isEmpty()) {
+        qCDebug(lcDesktop) << "not a URL with a scheme:" << QString::fromStdString(url)
+                           << parsed.errorString();
         return false;
-    return QDesktopServices::openUrl(parsed);
+    }
+    const bool opened = QDesktopServices::openUrl(parsed);
+    if (!opened)
+        qCDebug(lcDesktop) << "no handler opened" << parsed;
+    return opened;
 }
 
 void activateFileViewerSelecting(const std::vector<std::string>& paths, QDBusConnection bus) {
@@ -330,8 +344,13 @@ void activateFileViewerSelecting(const std::vector<std::string>& paths, QDBusCon
     while (first.size() > 1 && first.endsWith(QLatin1Char('/')))
         first.chop(1);
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(first).absolutePath());
-    auto openFolder = [folder] { QDesktopServices::openUrl(folder); };
+    auto openFolder = [folder] {
+        if (!QDesktopServices::openUrl(folder))
+            qCDebug(lcDesktop) << "no handler opened the folder" << folder;
+    };
     if (!bus.isConnected()) {
+        qCDebug(lcDbus).noquote() << "no session bus:" << bus.lastError().message()
+                                  << "- opening the folder instead of calling ShowItems";
         openFolder();
         return;
     }
@@ -342,8 +361,12 @@ void activateFileViewerSelecting(const std::vector<std::string>& paths, QDBusCon
     // Asynchronous: a file manager that is started on demand may take a while.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFolder] {
-        if (watcher->isError())
+        if (watcher->isError()) {
+            const QDBusError error = watcher->error();
+            qCDebug(lcDbus).noquote() << "org.freedesktop.FileManager1.ShowItems failed:" << error.name()
+                                      << error.message() << "- opening the folder instead";
             openFolder();
+        }
         watcher->deleteLater();
     });
 }

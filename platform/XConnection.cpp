@@ -1,5 +1,7 @@
 #include "platform/XConnection.h"
 
+#include "platform/Logging.h"
+#include "platform/XErrors.h"
 #include "platform/XWindowCache.h"
 
 #include <QCoreApplication>
@@ -132,7 +134,10 @@ void XConnection::connect(const char* displayName) {
     }
     int screen = 0;
     xcb_connection_t* c = xcb_connect(displayName, &screen);
-    if (xcb_connection_has_error(c)) {
+    if (const int failure = xcb_connection_has_error(c)) {
+        qCDebug(lcX11, "connecting to the X server of display \"%s\" failed: %s",
+                displayName ? displayName : std::getenv("DISPLAY"),
+                XErrors::connectionErrorName(failure).c_str());
         xcb_disconnect(c);
         return;
     }
@@ -201,7 +206,9 @@ void XConnection::connect(const char* displayName) {
         hasClientIds_ =
             reply && (reply->server_major > 1 || (reply->server_major == 1 && reply->server_minor >= 2));
     }
-    if (xcb_connection_has_error(c)) {
+    if (const int failure = xcb_connection_has_error(c)) {
+        qCDebug(lcX11, "the X connection broke while it was set up: %s",
+                XErrors::connectionErrorName(failure).c_str());
         disconnect();
         return;
     }
@@ -220,7 +227,9 @@ bool XConnection::openWaker() {
     wakerFailed_ = true;
     int screen = 0;
     xcb_connection_t* w = xcb_connect(displayName_.c_str(), &screen);
-    if (xcb_connection_has_error(w)) {
+    if (const int failure = xcb_connection_has_error(w)) {
+        qCDebug(lcX11, "the second X connection (to display \"%s\") failed: %s; reads go on without it",
+                displayName_.c_str(), XErrors::connectionErrorName(failure).c_str());
         xcb_disconnect(w);
         return false;
     }
@@ -234,6 +243,10 @@ bool XConnection::openWaker() {
     XReply<xcb_generic_error_t> createError(xcb_request_check(w, created));
     XReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c_, seen, nullptr));
     if (createError || !attributes || attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY) {
+        qCDebug(lcX11, "the second X connection's window 0x%x is unusable: %s; reads go on without it",
+                unsigned(window),
+                createError ? XErrors::describe(*createError).c_str()
+                            : "the first connection does not see it as an input-only window");
         xcb_disconnect(w);
         return false;
     }

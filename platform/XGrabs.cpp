@@ -1,6 +1,8 @@
 #include "platform/XGrabs.h"
 
+#include "platform/Logging.h"
 #include "platform/XConnection.h"
+#include "platform/XErrors.h"
 #include "platform/XKeyboard.h"
 
 #include <QAbstractNativeEventFilter>
@@ -171,8 +173,11 @@ Result<HotKeyRef, Status> registerHotKey(std::uint32_t keyCode, std::uint32_t mo
     Status status = noErr;
     for (const auto& cookie : cookies) {
         XReply<xcb_generic_error_t> error(xcb_request_check(c, cookie));
-        if (error && status == noErr)
+        if (error && status == noErr) {
+            qCDebug(lcX11, "grabbing key %u with modifiers 0x%x failed: %s", unsigned(registration.keycode),
+                    unsigned(registration.modifiers), XErrors::describe(*error).c_str());
             status = error->error_code == XCB_ACCESS ? hotKeyExists : hotKeyInvalid;
+        }
     }
     if (status != noErr) {
         // Ungrabbing a combination another client holds leaves its grab alone.

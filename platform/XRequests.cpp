@@ -1,5 +1,7 @@
 #include "platform/XRequests.h"
 
+#include "platform/Logging.h"
+#include "platform/XErrors.h"
 #include "platform/XProperties.h"
 
 #include <cstring>
@@ -8,17 +10,28 @@ namespace paneprobe::XRequests {
 
 namespace {
 
-// Waits for the server to handle a checked request; true when it raised no error.
-bool succeeded(xcb_connection_t* c, xcb_void_cookie_t cookie) {
+// Waits for the server to handle a checked request; true when it raised no
+// error. An error is logged with what was asked of which window.
+bool succeeded(xcb_connection_t* c, xcb_void_cookie_t cookie, const char* request, xcb_window_t window) {
     XReply<xcb_generic_error_t> error(xcb_request_check(c, cookie));
+    if (error) {
+        qCDebug(lcX11, "%s for window 0x%x failed: %s", request, unsigned(window),
+                XErrors::describe(*error).c_str());
+    }
     return !error;
 }
 
 bool sendClientMessage(XConnection& connection, xcb_window_t destination, std::uint32_t eventMask,
-                       xcb_window_t window, xcb_atom_t type, const std::uint32_t (&data)[5]) {
+                       xcb_window_t window, xcb_atom_t type, const std::uint32_t (&data)[5],
+                       const char* name) {
     xcb_connection_t* c = connection.connection();
-    if (!c || window == XCB_WINDOW_NONE || type == XCB_ATOM_NONE)
+    if (!c || window == XCB_WINDOW_NONE || type == XCB_ATOM_NONE) {
+        qCDebug(lcX11, "%s for window 0x%x not sent: %s", name, unsigned(window),
+                !c                          ? "no X connection"
+                : window == XCB_WINDOW_NONE ? "no window"
+                                            : "atom not interned");
         return false;
+    }
     // xcb_send_event always copies 32 bytes.
     char buffer[32] = {};
     static_assert(sizeof(xcb_client_message_event_t) == sizeof buffer);
@@ -28,7 +41,7 @@ bool sendClientMessage(XConnection& connection, xcb_window_t destination, std::u
     event->window = window;
     event->type = type;
     std::memcpy(event->data.data32, data, sizeof data);
-    return succeeded(c, xcb_send_event_checked(c, 0, destination, eventMask, buffer));
+    return succeeded(c, xcb_send_event_checked(c, 0, destination, eventMask, buffer), name, window);
 }
 
 } // namespace
@@ -66,7 +79,7 @@ bool sendDeleteWindow(xcb_window_t window, XConnection& connection) {
     if (data[0] == XCB_ATOM_NONE)
         return false;
     return sendClientMessage(connection, window, XCB_EVENT_MASK_NO_EVENT, window,
-                             connection.atom(XAtom::WM_PROTOCOLS), data);
+                             connection.atom(XAtom::WM_PROTOCOLS), data, "WM_DELETE_WINDOW");
 }
 
 bool requestActivation(xcb_window_t window, XConnection& connection) {
@@ -75,7 +88,7 @@ bool requestActivation(xcb_window_t window, XConnection& connection) {
     const std::uint32_t data[5] = {2, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0};
     return sendClientMessage(connection, connection.root(),
                              XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                             window, connection.atom(XAtom::NET_ACTIVE_WINDOW), data);
+                             window, connection.atom(XAtom::NET_ACTIVE_WINDOW), data, "_NET_ACTIVE_WINDOW");
 }
 
 bool requestClose(xcb_window_t window, XConnection& connection) {
@@ -83,7 +96,7 @@ bool requestClose(xcb_window_t window, XConnection& connection) {
     const std::uint32_t data[5] = {XCB_CURRENT_TIME, 2, 0, 0, 0};
     return sendClientMessage(connection, connection.root(),
                              XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                             window, connection.atom(XAtom::NET_CLOSE_WINDOW), data);
+                             window, connection.atom(XAtom::NET_CLOSE_WINDOW), data, "_NET_CLOSE_WINDOW");
 }
 
 bool raiseAndFocus(xcb_window_t window, XConnection& connection) {
@@ -94,8 +107,8 @@ bool raiseAndFocus(xcb_window_t window, XConnection& connection) {
     auto raise = xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     // A window that is not viewable cannot take the focus (BadMatch): that is a failure.
     auto focus = xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    const bool raised = succeeded(c, raise);
-    const bool focused = succeeded(c, focus);
+    const bool raised = succeeded(c, raise, "ConfigureWindow (raise)", window);
+    const bool focused = succeeded(c, focus, "SetInputFocus", window);
     return raised && focused;
 }
 
@@ -111,7 +124,7 @@ bool setSkipsTaskbar(xcb_window_t window, bool skips, bool mapped, XConnection& 
         const std::uint32_t data[5] = {skips ? 1u : 0u, skipTaskbar, skipPager, 1, 0};
         return sendClientMessage(connection, connection.root(),
                                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                 window, state, data);
+                                 window, state, data, "_NET_WM_STATE");
     }
     std::vector<std::uint32_t> atoms = XProperties::values32(
         XProperties::take(c, XProperties::request(c, window, state, 64)), XCB_ATOM_ATOM);
@@ -122,7 +135,8 @@ bool setSkipsTaskbar(xcb_window_t window, bool skips, bool mapped, XConnection& 
     }
     return succeeded(c,
                      xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
-                                                 static_cast<std::uint32_t>(atoms.size()), atoms.data()));
+                                                 static_cast<std::uint32_t>(atoms.size()), atoms.data()),
+                     "ChangeProperty _NET_WM_STATE", window);
 }
 
 } // namespace paneprobe::XRequests

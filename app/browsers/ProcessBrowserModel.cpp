@@ -8,6 +8,7 @@
 #include "core/WindowSearch.h"
 #include "platform/Bundle.h"
 #include "platform/RunningApplication.h"
+#include "platform/ThisProcess.h"
 #include "platform/X11Clients.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
-
-#include <unistd.h>
 
 namespace paneprobe {
 
@@ -85,7 +84,7 @@ ProcessBrowserModel::Sources ProcessBrowserModel::Sources::live() {
     };
     sources.processName = [](std::int32_t pid) { return LibProc::name(pid); };
     sources.isRunning = [](std::int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); };
-    sources.ownPID = static_cast<std::int32_t>(getpid());
+    sources.ownPID = ThisProcess::pid();
     return sources;
 }
 

@@ -21,8 +21,10 @@
 #include "core/ProtectionPolicy.h"
 #include "core/WindowInfoParser.h"
 #include "core/WindowRowBuilder.h"
+#include "platform/ProcFs.h"
 #include "platform/QtUserDefaults.h"
 #include "platform/SystemComponents.h"
+#include "platform/ThisProcess.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 #include "platform/XOverlays.h"
@@ -33,8 +35,6 @@
 #include <QGuiApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -42,7 +42,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <unordered_map>
 
@@ -91,16 +90,6 @@ std::string groupsText(const std::vector<std::vector<WindowInfo>>& groups) {
         }
     }
     return text;
-}
-
-// The resident size of this process, from /proc/self/statm.
-std::optional<std::int64_t> residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0;
-    std::int64_t resident = 0;
-    if (!(statm >> size >> resident))
-        return std::nullopt;
-    return resident * static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 std::vector<std::string> refusingArguments() {
@@ -275,7 +264,7 @@ std::vector<WindowInfo> SelfTest::ownOnScreenWindows() {
     XOverlays::sync();
     std::vector<WindowInfo> windows = WindowInfoParser::parseList(WindowServer::copyWindowInfo(
         WindowServer::kCGWindowListOptionOnScreenOnly, WindowServer::kCGNullWindowID));
-    const std::int32_t self = ::getpid();
+    const std::int32_t self = ThisProcess::pid();
     std::erase_if(windows, [self](const WindowInfo& window) { return window.ownerPID != self; });
     return windows;
 }
@@ -434,7 +423,7 @@ void SelfTest::checkProcessFacts(const std::optional<ProcessDetails>& details) {
           details ? orNil(details->bundleIdentifier) : "nil");
     check(details && details->executablePath && details->executablePath->ends_with(kFixtureExecutableSuffix),
           "executable path", details ? orNil(details->executablePath) : "nil");
-    check(details && details->startMicros && details->uid && *details->uid == ::getuid(),
+    check(details && details->startMicros && details->uid && *details->uid == ThisProcess::realUid(),
           "start time and owner");
     if (!details)
         check(false, "ad-hoc signature recognised", "nil");
@@ -635,8 +624,8 @@ QCoro::Task<> SelfTest::refusingFixture() {
 }
 
 void SelfTest::measureMemory() {
-    if (const auto bytes = residentBytes())
-        measure("resident memory after self-test", DetailBuilder::byteCount(*bytes));
+    if (const auto bytes = ProcFs::residentBytes())
+        measure("resident memory after self-test", DetailBuilder::byteCount(std::int64_t(*bytes)));
 }
 
 } // namespace paneprobe

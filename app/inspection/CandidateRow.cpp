@@ -1,12 +1,12 @@
 #include "app/inspection/CandidateRow.h"
 
 #include "app/inspection/InspectionInfoView.h"
-#include "app/ui/Accessibility.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/Badge.h"
 #include "app/ui/Brand.h"
 #include "app/ui/ElidedLabel.h"
 #include "app/ui/QtText.h"
+#include "app/ui/ScreenReader.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 
@@ -39,7 +39,7 @@ QColor tintColor(CandidateRow::BadgeSpec::Tint tint, const QPalette& palette) {
 CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     : QWidget(parent), candidate_(std::move(candidate)), suggested_(suggested) {
     // One element for assistive technologies: the name below says it all.
-    Accessibility::combineChildren(this);
+    ScreenReader::combineChildren(this);
     setToolTip(helpText(candidate_));
 
     auto* row = new QHBoxLayout(this);

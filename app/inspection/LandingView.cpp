@@ -4,9 +4,9 @@
 
 #include "app/model/AppModel.h"
 #include "app/services/DetailBuilder.h"
-#include "app/ui/Accessibility.h"
 #include "app/ui/Brand.h"
 #include "app/ui/QtText.h"
+#include "app/ui/ScreenReader.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextLabel.h"
 #include "app/ui/TextStyle.h"
@@ -105,7 +105,7 @@ class StatusDot : public QWidget {
 LensGlyph::LensGlyph(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // Decoration: nothing to announce.
-    Accessibility::hide(this);
+    ScreenReader::hide(this);
 }
 
 double LensGlyph::scale(const QSizeF& size) {

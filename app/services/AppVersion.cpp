@@ -2,11 +2,9 @@
 
 #include "platform/Bundle.h"
 #include "platform/ProcFs.h"
+#include "platform/ThisProcess.h"
 
 #include <charconv>
-
-#include <sys/utsname.h>
-#include <unistd.h>
 
 #ifndef PANEPROBE_VERSION
 #error "PANEPROBE_VERSION must be defined by the build"
@@ -19,7 +17,7 @@ namespace paneprobe::DetailBuilder {
 
 const Dictionary& mainBundleInfo() {
     static const Dictionary info = [] {
-        if (const auto executable = ProcFs::executablePath(::getpid())) {
+        if (const auto executable = ProcFs::executablePath(ThisProcess::pid())) {
             if (auto location = Bundle::enclosingApplication(*executable)) {
                 if (auto bundle = Bundle::open(*location)) {
                     return bundle->infoDictionary();
@@ -46,11 +44,7 @@ std::string appVersionString(const Dictionary& info) {
 }
 
 std::string macOSVersion() {
-    utsname name{};
-    if (::uname(&name) != 0) {
-        return macOSVersion(std::string_view());
-    }
-    return macOSVersion(name.release);
+    return macOSVersion(ThisProcess::kernelRelease().value_or(""));
 }
 
 std::string macOSVersion(std::string_view release) {

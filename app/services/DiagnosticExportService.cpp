@@ -1,5 +1,6 @@
 #include "app/services/DiagnosticExportService.h"
 
+#include "platform/ThisProcess.h"
 #include "platform/UserAccount.h"
 
 #include <QByteArray>
@@ -8,9 +9,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <cerrno>
-
-#include <unistd.h>
 
 namespace paneprobe::DiagnosticExportService {
 
@@ -18,8 +16,7 @@ namespace {
 
 // The folder refuses new files for this user (or is read-only).
 bool writeIsForbidden(const QString& folder) {
-    return ::access(QFile::encodeName(folder).constData(), W_OK) != 0 &&
-           (errno == EACCES || errno == EPERM || errno == EROFS);
+    return ThisProcess::isRefusedWriting(QFile::encodeName(folder).toStdString());
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "app/services/ProcessDetails.h"
 
-#include <unistd.h>
+#include "platform/ThisProcess.h"
 
 namespace paneprobe {
 
 ProcessFacts ProcessDetails::facts() const {
-    return ProcessFacts{
-        pid, name, executablePath, uid, std::uint32_t(getuid()), std::int32_t(getpid()), processName};
+    const std::uint32_t ownUid = ThisProcess::realUid();
+    return ProcessFacts{pid, name, executablePath, uid, ownUid, ThisProcess::pid(), processName};
 }
 
 } // namespace paneprobe

@@ -10,12 +10,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <filesystem>
 #include <string_view>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace paneprobe::ProcessMetadataService {
 
@@ -29,45 +25,6 @@ std::optional<std::string> infoText(const std::optional<BundleRecord>& bundle, s
         return std::nullopt;
     return *value->text();
 }
-
-std::uint32_t littleEndian32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-std::uint32_t bigEndian32(const unsigned char* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
-           std::uint32_t(p[3]);
-}
-
-// The Mach-O header reader names only these three CPU types.
-std::optional<std::string> machOName(std::uint32_t cpuType) {
-    switch (cpuType) {
-    case 7:
-        return "i386";
-    case 0x01000007:
-        return "x86_64";
-    case 0x0100000C:
-        return "arm64";
-    default:
-        return std::nullopt;
-    }
-}
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 class SystemSources final : public Sources {};
 
@@ -293,62 +250,14 @@ std::string policyText(std::int64_t activationPolicy) {
 }
 
 std::optional<std::string> architectureName(std::int64_t code) {
-    switch (code) {
-    case 7:
-        return "i386";
-    case 18:
-    case 0x01000012:
-        return "ppc";
-    case 0x01000007:
-        return "x86_64";
-    case 0x0100000C:
-        return "arm64";
-    default:
-        return std::nullopt;
-    }
+    return ExecutableArchitecture::name(code);
 }
 
 std::vector<std::string> machOArchitectures(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        return {};
-    std::array<unsigned char, 4096> bytes{};
-    std::size_t length = 0;
-    while (length < bytes.size()) {
-        ssize_t n = ::read(file.get(), bytes.data() + length, bytes.size() - length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return {};
-        }
-        if (n == 0)
-            break;
-        length += std::size_t(n);
-    }
-    if (length < 8)
-        return {};
-
-    std::uint32_t magic = littleEndian32(bytes.data());
-    if ((magic & 0xFEFFFFFFu) == 0xBEBAFECAu) {
-        // CA FE BA BE: 32-bit fat table; CA FE BA BF: 64-bit.
-        std::size_t entrySize = bytes[3] == 0xBF ? 32 : 20;
-        std::uint32_t count = bigEndian32(bytes.data() + 4);
-        std::vector<std::string> names;
-        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(count, 8); ++i) {
-            std::size_t offset = 8 + i * entrySize;
-            if (offset + 4 > length)
-                continue;
-            if (auto name = machOName(bigEndian32(bytes.data() + offset)))
-                names.push_back(*name);
-        }
-        return names;
-    }
-    if (magic == 0xFEEDFACEu || magic == 0xFEEDFACFu) {
-        if (auto name = machOName(littleEndian32(bytes.data() + 4)))
-            return {*name};
-        return {};
-    }
-    return {};
+    std::vector<std::string> names;
+    for (std::int32_t code : ExecutableArchitecture::ofMachOFile(path))
+        names.push_back(*ExecutableArchitecture::name(code));
+    return names;
 }
 
 std::optional<SigningInfo> signing(std::int32_t, const std::optional<std::string>&) {

@@ -1,9 +1,8 @@
 #include "app/services/WindowEnumerationService.h"
 
 #include "core/WindowInfoParser.h"
+#include "platform/ThisProcess.h"
 #include "platform/WindowServer.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,7 +44,7 @@ std::vector<WindowInfo> windows(Scope scope, bool includeDesktop) {
     }
     std::vector<WindowInfo> records = parsedWindows(options);
     settleFreedBlocks();
-    const std::int32_t self = ::getpid();
+    const std::int32_t self = ThisProcess::pid();
     std::erase_if(records, [self](const WindowInfo& window) { return window.ownerPID == self; });
     return records;
 }

@@ -24,6 +24,7 @@ using test::positionOf;
 using test::TestWindowSpec;
 using test::textAt;
 using namespace WindowServer;
+namespace Key = WindowInfoParser::Key;
 
 // A pid no process can have (above the kernel's largest pid_max).
 constexpr std::uint32_t kNoSuchPid = 0x3FFFFFFF;
@@ -60,14 +61,14 @@ TEST_F(WindowServerTest, ListsAManagedWindowWithItsFrameAndFacts) {
     const xcb_window_t frame = client.frameOf(window);
     ASSERT_NE(frame, window) << "openbox reparents its clients";
     EXPECT_EQ(boundsOf(*entry), client.outerRect(frame));
-    EXPECT_EQ(textAt(*entry, kCGWindowName), "Report \xC3\xA9t\xC3\xA9");
-    EXPECT_NEAR(*numberAt(*entry, kCGWindowAlpha), 0.5, 1e-6);
-    EXPECT_EQ(numberAt(*entry, kCGWindowLayer), 0.0);
-    EXPECT_EQ(numberAt(*entry, kCGWindowIsOnscreen), 1.0);
+    EXPECT_EQ(textAt(*entry, Key::name), "Report \xC3\xA9t\xC3\xA9");
+    EXPECT_NEAR(*numberAt(*entry, Key::alpha), 0.5, 1e-6);
+    EXPECT_EQ(numberAt(*entry, Key::layer), 0.0);
+    EXPECT_EQ(numberAt(*entry, Key::isOnscreen), 1.0);
     // No _NET_WM_PID: the X-Resource extension names this process.
-    EXPECT_EQ(numberAt(*entry, kCGWindowOwnerPID), static_cast<double>(::getpid()));
+    EXPECT_EQ(numberAt(*entry, Key::ownerPID), static_cast<double>(::getpid()));
     // This program has no bundle or desktop entry: its window class names it.
-    EXPECT_EQ(textAt(*entry, kCGWindowOwnerName), "PaneprobeTest");
+    EXPECT_EQ(textAt(*entry, Key::ownerName), "PaneprobeTest");
     // The frame itself is not a listed window.
     EXPECT_FALSE(positionOf(list, frame));
 }
@@ -89,7 +90,7 @@ CountedRead countedRead() {
     read.requests = after - before - 1;
     for (const Value& value : list) {
         read.ids.push_back(
-            static_cast<std::uint32_t>(numberAt(*value.dictionary(), kCGWindowNumber).value_or(0)));
+            static_cast<std::uint32_t>(numberAt(*value.dictionary(), Key::number).value_or(0)));
     }
     return read;
 }
@@ -186,8 +187,8 @@ TEST_F(WindowServerTest, CompoundTextTitlesReadAsXpropReadsThem) {
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const Dictionary* entry = findWindow(list, windows[i]);
         ASSERT_NE(entry, nullptr) << cases[i].name;
-        EXPECT_EQ(textAt(*entry, kCGWindowName), cases[i].title) << cases[i].name;
-        EXPECT_EQ(textAt(*entry, kCGWindowName), xpropName(windows[i])) << cases[i].name;
+        EXPECT_EQ(textAt(*entry, Key::name), cases[i].title) << cases[i].name;
+        EXPECT_EQ(textAt(*entry, Key::name), xpropName(windows[i])) << cases[i].name;
     }
 }
 
@@ -237,12 +238,12 @@ TEST_F(WindowServerTest, EveryWindowOfAProcessHasOneOwnerName) {
         ASSERT_NE(window, XCB_WINDOW_NONE);
         const Dictionary* entry = findWindow(list, window);
         ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(numberAt(*entry, kCGWindowOwnerPID), static_cast<double>(owned.ownerPid()));
-        EXPECT_EQ(textAt(*entry, kCGWindowOwnerName), "Zenity") << window;
+        EXPECT_EQ(numberAt(*entry, Key::ownerPID), static_cast<double>(owned.ownerPid()));
+        EXPECT_EQ(textAt(*entry, Key::ownerName), "Zenity") << window;
         // The window asked for alone (a menu too) names its owner the same way.
         const Array one = copyWindowInfo(kCGWindowListOptionIncludingWindow, window);
         ASSERT_EQ(one.size(), 1u) << window;
-        EXPECT_EQ(textAt(*one[0].dictionary(), kCGWindowOwnerName), "Zenity") << window;
+        EXPECT_EQ(textAt(*one[0].dictionary(), Key::ownerName), "Zenity") << window;
     }
 }
 
@@ -289,9 +290,9 @@ TEST_F(WindowServerTest, TitlesPidsAndOwnerNamesFallBack) {
         const auto& c = cases[i];
         const Dictionary* entry = findWindow(list, windows[i]);
         ASSERT_NE(entry, nullptr) << c.name;
-        EXPECT_EQ(textAt(*entry, kCGWindowName), c.title) << c.name;
-        EXPECT_EQ(numberAt(*entry, kCGWindowOwnerPID), c.expectedPid) << c.name;
-        EXPECT_EQ(textAt(*entry, kCGWindowOwnerName), c.owner) << c.name;
+        EXPECT_EQ(textAt(*entry, Key::name), c.title) << c.name;
+        EXPECT_EQ(numberAt(*entry, Key::ownerPID), c.expectedPid) << c.name;
+        EXPECT_EQ(textAt(*entry, Key::ownerName), c.owner) << c.name;
     }
 }
 
@@ -328,7 +329,7 @@ TEST_F(WindowServerTest, LayersFollowTypesStatesAndOverrideRedirect) {
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const Dictionary* entry = findWindow(list, windows[i]);
         ASSERT_NE(entry, nullptr) << cases[i].name;
-        EXPECT_EQ(numberAt(*entry, kCGWindowLayer), cases[i].layer) << cases[i].name;
+        EXPECT_EQ(numberAt(*entry, Key::layer), cases[i].layer) << cases[i].name;
     }
     // Desktop elements go with option 16, nothing else does.
     const Array noDesktop = copyWindowInfo(
@@ -369,8 +370,8 @@ TEST_F(WindowServerTest, IconifiedWindowIsListedOnlyWithAllAndNotOnScreen) {
     const Array all = copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
     const Dictionary* entry = findWindow(all, window);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(numberAt(*entry, kCGWindowIsOnscreen), 0.0);
-    EXPECT_EQ(textAt(*entry, kCGWindowName), "Minimised");
+    EXPECT_EQ(numberAt(*entry, Key::isOnscreen), 0.0);
+    EXPECT_EQ(textAt(*entry, Key::name), "Minimised");
     EXPECT_FALSE(positionOf(copyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID), window));
 }
 
@@ -453,13 +454,13 @@ TEST_F(WindowServerTest, ReadsWhileAnotherClientCreatesAndDestroysWindows) {
             EXPECT_TRUE(std::isfinite(bounds->origin.x) && std::isfinite(bounds->origin.y));
             EXPECT_GE(bounds->size.width, 0);
             EXPECT_GE(bounds->size.height, 0);
-            const auto alpha = numberAt(entry, kCGWindowAlpha);
+            const auto alpha = numberAt(entry, Key::alpha);
             ASSERT_TRUE(alpha);
             EXPECT_TRUE(*alpha >= 0 && *alpha <= 1);
-            EXPECT_TRUE(numberAt(entry, kCGWindowNumber).value_or(0) > 0);
-            EXPECT_TRUE(numberAt(entry, kCGWindowOwnerPID).value_or(0) > 0);
-            EXPECT_TRUE(numberAt(entry, kCGWindowLayer));
-            EXPECT_TRUE(numberAt(entry, kCGWindowIsOnscreen));
+            EXPECT_TRUE(numberAt(entry, Key::number).value_or(0) > 0);
+            EXPECT_TRUE(numberAt(entry, Key::ownerPID).value_or(0) > 0);
+            EXPECT_TRUE(numberAt(entry, Key::layer));
+            EXPECT_TRUE(numberAt(entry, Key::isOnscreen));
             entries.push_back(entry);
         }
         // Every entry is a usable record.

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace paneprobe {
@@ -137,6 +139,21 @@ TEST_F(MachOTest, Headers) {
     EXPECT_EQ(machOArchitectures(dir.path().toStdString()), Names{});
     EXPECT_EQ(machOArchitectures(dir.filePath("missing").toStdString()), Names{});
     EXPECT_EQ(machOArchitectures("/bin/true"), Names{});
+}
+
+// Only a regular file is read: a FIFO at the path is refused without waiting
+// for a writer. The test holds a writer with a Mach-O header in the pipe, so
+// a reader that does not refuse it returns that header instead of hanging.
+TEST_F(MachOTest, FifoIsNotRead) {
+    const std::string path = dir.filePath("fifo").toStdString();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    auto header = thinImage(0xFEEDFACF, 0x01000007);
+    header.resize(4096, 0);
+    ASSERT_EQ(::write(writer, header.data(), header.size()), ssize_t(header.size()));
+    EXPECT_EQ(machOArchitectures(path), Names{});
+    ::close(writer);
 }
 
 // details() over made-up sources.

@@ -21,6 +21,7 @@ using test::positionOf;
 using test::TestWindowSpec;
 using test::textAt;
 using namespace WindowServer;
+namespace Key = WindowInfoParser::Key;
 
 class NoWindowManagerTest : public ::testing::Test {
   protected:
@@ -77,12 +78,12 @@ TEST_F(NoWindowManagerTest, MappedTopLevelWindowsAreListedAsTheyAre) {
     const Dictionary* entry = findWindow(list, plain);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(boundsOf(*entry), Rect(40, 60, 320, 200));
-    EXPECT_EQ(textAt(*entry, kCGWindowName), "Plain");
-    EXPECT_EQ(numberAt(*entry, kCGWindowOwnerPID), static_cast<double>(::getpid()));
-    EXPECT_EQ(numberAt(*entry, kCGWindowIsOnscreen), 1.0);
-    EXPECT_EQ(numberAt(*entry, kCGWindowLayer), 3.0);
+    EXPECT_EQ(textAt(*entry, Key::name), "Plain");
+    EXPECT_EQ(numberAt(*entry, Key::ownerPID), static_cast<double>(::getpid()));
+    EXPECT_EQ(numberAt(*entry, Key::isOnscreen), 1.0);
+    EXPECT_EQ(numberAt(*entry, Key::layer), 3.0);
     ASSERT_NE(findWindow(list, popup), nullptr);
-    EXPECT_EQ(numberAt(*findWindow(list, popup), kCGWindowLayer), 102.0);
+    EXPECT_EQ(numberAt(*findWindow(list, popup), Key::layer), 102.0);
     EXPECT_FALSE(positionOf(list, unmapped));
     EXPECT_LT(*positionOf(list, popup), *positionOf(list, plain));
 

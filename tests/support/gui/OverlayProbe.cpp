@@ -17,6 +17,8 @@
 
 namespace paneprobe::test {
 
+namespace Key = WindowInfoParser::Key;
+
 bool pumpUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
     QDeadlineTimer deadline(timeout);
     QTimer heartbeat;
@@ -119,8 +121,8 @@ std::vector<std::uint32_t> ownListedWindows() {
                                                     WindowServer::kCGNullWindowID);
     for (const Value& value : list) {
         const Dictionary* entry = value.dictionary();
-        if (entry && numberAt(*entry, WindowServer::kCGWindowOwnerPID) == static_cast<double>(::getpid())) {
-            ids.push_back(static_cast<std::uint32_t>(*numberAt(*entry, WindowServer::kCGWindowNumber)));
+        if (entry && numberAt(*entry, Key::ownerPID) == static_cast<double>(::getpid())) {
+            ids.push_back(static_cast<std::uint32_t>(*numberAt(*entry, Key::number)));
         }
     }
     return ids;

@@ -12,6 +12,7 @@
 namespace {
 
 using namespace paneprobe;
+namespace Key = WindowInfoParser::Key;
 
 std::string show(const Value& value);
 
@@ -69,7 +70,7 @@ int main() {
     dumpList("onscreen", WindowServer::kCGWindowListOptionOnScreenOnly);
     dumpList("nodesktop", WindowServer::kCGWindowListExcludeDesktopElements);
     for (const Value& entry : WindowServer::copyWindowInfo(WindowServer::kCGWindowListOptionAll, 0)) {
-        const Value* number = find(*entry.dictionary(), WindowServer::kCGWindowNumber);
+        const Value* number = find(*entry.dictionary(), Key::number);
         const auto id = static_cast<std::uint32_t>(number->number()->integerValue());
         dumpList("only", WindowServer::kCGWindowListOptionIncludingWindow, id);
     }

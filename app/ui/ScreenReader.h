@@ -4,8 +4,8 @@ class QWidget;
 
 namespace paneprobe {
 
-// How assistive technologies see a widget.
-namespace Accessibility {
+// How screen readers and other assistive technologies see a widget.
+namespace ScreenReader {
 
 // One element: its accessible name and description stand for it, and its
 // child widgets are not reached through it.
@@ -13,6 +13,6 @@ void combineChildren(QWidget* widget);
 // Decoration: left out, children included.
 void hide(QWidget* widget);
 
-} // namespace Accessibility
+} // namespace ScreenReader
 
 } // namespace paneprobe

@@ -1,14 +1,14 @@
-#include "app/ui/Accessibility.h"
+#include "app/ui/ScreenReader.h"
 
 #include <QAccessibleWidget>
 #include <QVariant>
 #include <QWidget>
 
-namespace paneprobe::Accessibility {
+namespace paneprobe::ScreenReader {
 
 namespace {
 
-constexpr const char* kProperty = "paneprobeAccessibility";
+constexpr const char* kProperty = "paneprobeScreenReader";
 enum class Kind { combined = 1, hidden = 2 };
 
 // A widget whose children are not elements of their own.
@@ -67,4 +67,4 @@ void hide(QWidget* widget) {
     mark(widget, Kind::hidden);
 }
 
-} // namespace paneprobe::Accessibility
+} // namespace paneprobe::ScreenReader
