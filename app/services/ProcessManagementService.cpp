@@ -132,13 +132,14 @@ ActionResult requestQuit(const ProcessDetails& details) {
 }
 
 ActionResult forceQuit(const ProcessDetails& details) {
+    // As in requestQuit, the handle is taken before the check, and the signal
+    // goes through it alone: whatever holds the pid after the check is never
+    // looked up again, so it cannot be hit. SIGKILL is what the application
+    // record's force quit sends too.
     int error = 0;
     auto handle = ProcessHandle::open(details.pid, &error);
     if (auto valid = validate(details); !valid)
         return valid;
-    if (auto app = RunningApplications::withProcessIdentifier(details.pid); app && app->forceTerminate())
-        return success();
-    // Never a plain kill() on the pid: only the checked process is signalled.
     if (handle)
         error = handle->signal(SIGKILL);
     if (!handle || error)
