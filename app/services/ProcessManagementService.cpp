@@ -1,5 +1,6 @@
 #include "app/services/ProcessManagementService.h"
 
+#include "app/services/ForwardedWindows.h"
 #include "app/services/LibProc.h"
 #include "core/ProcessIdentity.h"
 #include "core/ProtectionPolicy.h"
@@ -89,6 +90,9 @@ ActionResult validate(const ProcessDetails& details) {
     // The Linux desktop's tables and the session's running components.
     const SystemProfile profile = SystemComponents::profile(XConnection::forThisThread());
     if (auto reason = blockedReason(facts, profile))
+        return failure(*reason);
+    // An ssh client carries windows of programs on other computers.
+    if (auto reason = ForwardedWindows::reason(std::nullopt, {}, details))
         return failure(*reason);
 
     const ProcessIdentity recorded{details.pid, details.startMicros, details.executablePath,
