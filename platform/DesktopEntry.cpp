@@ -202,10 +202,14 @@ std::optional<std::string> DesktopEntry::programPath() const {
         return std::nullopt;
     if (name->front() == '/')
         return isExecutableFile(*name) ? name : std::nullopt;
-    if (name->find('/') != std::string::npos)
+    return DesktopEntries::findProgram(*name);
+}
+
+std::optional<std::string> DesktopEntries::findProgram(std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos)
         return std::nullopt;
     for (const auto& folder : searchFolders()) {
-        std::string candidate = folder + "/" + *name;
+        std::string candidate = folder + "/" + std::string(name);
         if (isExecutableFile(candidate))
             return candidate;
     }

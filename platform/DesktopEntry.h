@@ -49,6 +49,12 @@ struct DesktopEntry {
 
 namespace DesktopEntries {
 
+// A bare program name (no slash) as the executable file of the first
+// absolute folder of PATH that has one. Relative folders (".", and the empty
+// entries of "PATH=/usr/bin:" or ":/usr/bin") are skipped: they would make the
+// answer depend on the working folder. Absent when no folder has it.
+std::optional<std::string> findProgram(std::string_view name);
+
 // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS/applications,
 // with the standard defaults; earlier folders take precedence.
 std::vector<std::string> applicationFolders();

@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <system_error>
@@ -129,14 +130,26 @@ std::optional<char> parseState(std::string_view stat) {
     return stat[close + 2];
 }
 
-std::optional<std::uint32_t> parseRealUid(std::string_view status) {
+std::optional<std::uint32_t> parseOwnerUid(std::string_view status) {
     auto value = lineValue(status, "Uid:");
     if (!value)
         return std::nullopt;
+    // Real, effective, saved set and file-system user ids.
     auto ids = splitBlanks(*value);
-    if (ids.empty())
+    if (ids.size() < 2)
         return std::nullopt;
-    return parseNumber<std::uint32_t>(ids[0]);
+    std::vector<std::uint32_t> parsed;
+    for (const auto& id : ids) {
+        auto number = parseNumber<std::uint32_t>(id);
+        if (!number)
+            return std::nullopt;
+        parsed.push_back(*number);
+    }
+    // A process that holds root in any of its ids can act as root (a
+    // setuid-root program keeps it in the effective and saved ids).
+    if (std::find(parsed.begin(), parsed.end(), 0u) != parsed.end())
+        return 0u;
+    return parsed[1];
 }
 
 std::optional<std::uint64_t> parseBootTime(std::string_view procStat) {
@@ -172,7 +185,7 @@ std::optional<ProcessRecord> record(std::int32_t pid) {
     if (!statText || !statusText)
         return std::nullopt;
     auto stat = parseStat(*statText);
-    auto uid = parseRealUid(*statusText);
+    auto uid = parseOwnerUid(*statusText);
     auto boot = bootTime();
     long hz = sysconf(_SC_CLK_TCK);
     if (!stat || !uid || !boot || hz <= 0)

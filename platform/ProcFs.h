@@ -12,7 +12,8 @@ namespace paneprobe {
 struct ProcessRecord {
     std::int32_t pid = 0;
     std::int32_t ppid = 0;
-    // Real user id.
+    // The owning user: the effective user id, or root when any of its user
+    // ids is root (parseOwnerUid).
     std::uint32_t uid = 0;
     // Start time in microseconds since 1970.
     std::uint64_t startMicros = 0;
@@ -54,8 +55,9 @@ std::optional<StatFields> parseStat(std::string_view text);
 // The state letter of a stat text; the name before it may hold blanks and
 // parentheses.
 std::optional<char> parseState(std::string_view stat);
-// The real user id of the "Uid:" line.
-std::optional<std::uint32_t> parseRealUid(std::string_view status);
+// The owning user of a "Uid:" line (real, effective, saved, file-system
+// ids): the effective user id, but 0 when any of the ids is 0.
+std::optional<std::uint32_t> parseOwnerUid(std::string_view status);
 // The "btime" line of /proc/stat: boot time in seconds since 1970.
 std::optional<std::uint64_t> parseBootTime(std::string_view procStat);
 // Resident pages (second field) of a statm text.

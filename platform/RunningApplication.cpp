@@ -51,6 +51,8 @@ std::optional<DesktopEntry> desktopEntryFor(const std::vector<WindowClass>& clas
 struct Identity {
     std::optional<std::string> localizedName;
     std::optional<std::string> bundleIdentifier;
+    // Every identifier the record could give for some order of the windows.
+    std::vector<std::string> bundleIdentifiers;
     std::optional<std::string> bundleURL;
     std::optional<std::string> iconFile;
     std::optional<std::string> iconName;
@@ -80,7 +82,18 @@ Identity identify(const std::optional<std::string>& executable, const std::vecto
             identity.iconFile = entry->icon;
         else
             identity.iconName = entry->icon;
+        // The front-most window whose class has an entry names the record;
+        // another order of the same windows names another of these.
+        for (const auto& windowClass : classes) {
+            auto other = DesktopEntries::forWindowClass(windowClass.instanceName.value_or(""),
+                                                        windowClass.className.value_or(""));
+            if (other && std::find(identity.bundleIdentifiers.begin(), identity.bundleIdentifiers.end(),
+                                   other->id) == identity.bundleIdentifiers.end())
+                identity.bundleIdentifiers.push_back(other->id);
+        }
     }
+    if (identity.bundleIdentifier && identity.bundleIdentifiers.empty())
+        identity.bundleIdentifiers.push_back(*identity.bundleIdentifier);
     // Without a bundle or entry the window's class names the application;
     // there is no identifier to give.
     if (!identity.localizedName) {
@@ -155,10 +168,16 @@ RunningApplication RunningApplication::make(std::int32_t pid, const std::vector<
     Identity identity = identifyProcess(pid, app.executableURL_, classes);
     app.localizedName_ = std::move(identity.localizedName);
     app.bundleIdentifier_ = std::move(identity.bundleIdentifier);
+    app.bundleIdentifiers_ = std::move(identity.bundleIdentifiers);
     app.bundleURL_ = std::move(identity.bundleURL);
     app.iconFile_ = std::move(identity.iconFile);
     app.iconName_ = std::move(identity.iconName);
     return app;
+}
+
+bool RunningApplication::answersTo(std::string_view bundleIdentifier) const {
+    return std::find(bundleIdentifiers_.begin(), bundleIdentifiers_.end(), bundleIdentifier) !=
+           bundleIdentifiers_.end();
 }
 
 std::optional<std::chrono::system_clock::time_point> RunningApplication::launchDate() const {

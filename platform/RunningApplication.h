@@ -40,6 +40,12 @@ class RunningApplication {
     std::int32_t processIdentifier() const { return pid_; }
     const std::optional<std::string>& localizedName() const { return localizedName_; }
     const std::optional<std::string>& bundleIdentifier() const { return bundleIdentifier_; }
+    // The identifier is this application's for some order of its windows:
+    // its bundle's, or the desktop entry of any of its windows' classes. A
+    // process with windows of several classes (one office program's text and
+    // spreadsheet windows) has several, and bundleIdentifier() names the
+    // one of its front-most window.
+    bool answersTo(std::string_view bundleIdentifier) const;
     // File-system path of the bundle folder or the desktop entry file.
     const std::optional<std::string>& bundleURL() const { return bundleURL_; }
     // File-system path of the running executable.
@@ -80,6 +86,7 @@ class RunningApplication {
     std::int32_t pid_ = 0;
     std::optional<std::string> localizedName_;
     std::optional<std::string> bundleIdentifier_;
+    std::vector<std::string> bundleIdentifiers_;
     std::optional<std::string> bundleURL_;
     std::optional<std::string> executableURL_;
     ActivationPolicy activationPolicy_ = ActivationPolicy::accessory;

@@ -59,7 +59,9 @@ std::vector<std::int32_t> sessionPids(XConnection& connection) {
     const auto check =
         XProperties::request(c, connection.root(), connection.atom(XAtom::NET_SUPPORTING_WM_CHECK), 1);
     std::vector<xcb_window_t> windows{selectionOwner(c, wm), selectionOwner(c, compositor)};
-    if (const auto window = XProperties::first32(XProperties::take(c, check), XCB_ATOM_WINDOW)) {
+    // A stale or forged check names some other client's window.
+    if (const auto window =
+            XProperties::supportingWmWindow(c, connection.atom(XAtom::NET_SUPPORTING_WM_CHECK), check)) {
         windows.push_back(*window);
     }
     std::erase(windows, xcb_window_t{XCB_WINDOW_NONE});

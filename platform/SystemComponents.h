@@ -14,9 +14,10 @@ namespace paneprobe {
 // plus the processes the running session depends on whatever their names.
 namespace SystemComponents {
 
-// The pids of the running window manager (the owner of WM_S<n> and of the
-// _NET_SUPPORTING_WM_CHECK window) and compositor (the owner of
-// _NET_WM_CM_S<n>), as the X server knows them; empty without a server.
+// The pids of the running window manager (the owner of WM_S<n>, and of the
+// window _NET_SUPPORTING_WM_CHECK names when that window names itself) and
+// compositor (the owner of _NET_WM_CM_S<n>), as the X server knows them;
+// empty without a server.
 std::vector<std::int32_t> sessionPids(XConnection& connection = XConnection::forThisThread());
 
 // SystemProfile::linuxDesktop() with sessionPids() as its critical pids.

@@ -166,20 +166,21 @@ std::string exitDescription(int status) {
 struct LaunchedChild {
     pid_t pid = -1;
     bool collected = false;
+    std::optional<int> status;
 
     // The wait status once it has exited; collects it.
     std::optional<int> exitStatus() {
         if (collected)
-            return std::nullopt;
-        int status = 0;
-        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+            return status;
+        int waited = 0;
+        const pid_t got = ::waitpid(pid, &waited, WNOHANG);
         if (got == pid) {
             collected = true;
-            return status;
-        }
-        if (got < 0 && errno == ECHILD)
+            status = waited;
+        } else if (got < 0 && errno == ECHILD) {
             collected = true;
-        return std::nullopt;
+        }
+        return status;
     }
 
     void collectLater() {
@@ -203,6 +204,16 @@ Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>&
     if (program.front() != '/' && program.find('/') != std::string::npos)
         return LaunchResult::failure(
             error("The program “" + program + "” is not given by an absolute path."));
+    // A bare name is looked up here, not by the spawn: the child starts in the
+    // home folder, where a relative PATH entry would find a file planted there.
+    std::string executable = program;
+    if (program.front() != '/') {
+        auto found = DesktopEntries::findProgram(program);
+        if (!found)
+            return LaunchResult::failure(
+                error("The program “" + program + "” could not be started (" + std::strerror(ENOENT) + ")."));
+        executable = std::move(*found);
+    }
     std::vector<char*> argv;
     for (const std::string& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -226,7 +237,7 @@ Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>&
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_addchdir_np(&actions, home.constData());
     pid_t pid = -1;
-    const int failed = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int failed = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (failed != 0 || pid <= 0) {
@@ -269,7 +280,10 @@ void openApplication(const std::string& path, const OpenConfiguration& configura
     // Wait for a window of the new process. A launcher that hands over to
     // another process (a wrapper script, env) is followed: a process of its
     // session, or one with the bundle identifier, started no earlier than
-    // it. A process that ran before the launch never counts.
+    // it. A process that ran before the launch never counts. A launcher that
+    // exits 0 may have handed over (a script that puts the program in the
+    // background, a program that forks itself away, a client that starts its
+    // server through D-Bus): the wait goes on until the deadline.
     auto child = std::make_shared<LaunchedChild>();
     child->pid = static_cast<pid_t>(launched.value());
     const std::int32_t pid = child->pid;
@@ -282,7 +296,7 @@ void openApplication(const std::string& path, const OpenConfiguration& configura
             return true;
         if (!launchStart || !app.startMicros() || *app.startMicros() < *launchStart)
             return false;
-        return ProcFs::sessionId(other) == pid || (identifier && app.bundleIdentifier() == identifier);
+        return ProcFs::sessionId(other) == pid || (identifier && app.answersTo(*identifier));
     };
     // Owned by the context: when it goes, the wait ends without a word.
     auto* timer = new QTimer(context);
@@ -304,7 +318,8 @@ void openApplication(const std::string& path, const OpenConfiguration& configura
             if (isNew(app) && !(status && app.processIdentifier() == pid) && !app.isTerminated())
                 return finish(std::move(app));
         }
-        if (status) {
+        const bool handedOver = status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+        if (status && !handedOver) {
             qCDebug(lcLaunch, "process %d quit before it showed a window: %s", int(pid),
                     exitDescription(*status).c_str());
             return finish(OpenResult::failure(error("The application quit before it finished launching (" +

@@ -49,7 +49,8 @@ inline constexpr std::chrono::milliseconds kLaunchTimeout{10'000};
 // shell. The completion runs later on the event loop, once a new process (the
 // one started, or one it handed over to) has an application record (checked
 // every 50 ms); with an error naming the exit status when the started process
-// exits first, or after `timeout`. Nothing runs after `context` is gone.
+// fails (a clean exit may be a hand-over, and the wait goes on), or after
+// `timeout`. Nothing runs after `context` is gone.
 void openApplication(const std::string& path, const OpenConfiguration& configuration, QObject* context,
                      OpenApplicationCompletion completion,
                      std::chrono::milliseconds timeout = kLaunchTimeout);
@@ -69,7 +70,8 @@ std::vector<std::string> expandExec(const DesktopEntry& entry, const std::vector
 
 // Starts a program as our child in a session of its own, with the home
 // folder as its working folder; no shell is involved. The program is an
-// absolute path or a name looked up in PATH. The caller collects the child.
+// absolute path or a name looked up in the absolute folders of PATH. The
+// caller collects the child.
 Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>& command);
 
 // Opens a URL with the desktop's handler for it; false when it is not a valid

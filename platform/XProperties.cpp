@@ -222,6 +222,19 @@ std::optional<std::uint32_t> first32(const XProperty& property, xcb_atom_t type)
     return value;
 }
 
+std::optional<xcb_window_t> supportingWmWindow(xcb_connection_t* c, xcb_atom_t checkAtom,
+                                               xcb_get_property_cookie_t rootCheck) {
+    const auto window = first32(take(c, rootCheck), XCB_ATOM_WINDOW);
+    if (!window || *window == XCB_WINDOW_NONE || checkAtom == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    const auto named = first32(take(c, request(c, *window, checkAtom, 1)), XCB_ATOM_WINDOW);
+    if (named != window) {
+        return std::nullopt;
+    }
+    return *window;
+}
+
 WmClass wmClass(const XProperty& property) {
     if (property.format != 8 || property.type != XCB_ATOM_STRING) {
         return {};

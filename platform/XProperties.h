@@ -53,6 +53,15 @@ bool listsAtom(const XProperty& property, xcb_atom_t atom);
 // The first format-32 value of the given type.
 std::optional<std::uint32_t> first32(const XProperty& property, xcb_atom_t type);
 
+// The window manager's check window, from the reply to the root's
+// _NET_SUPPORTING_WM_CHECK (`rootCheck`, the property `checkAtom`): the window
+// it names, when that window exists and names itself in the same property.
+// The root keeps the property when the window manager dies, its window id
+// may pass to another client, and any client can set it: only a window that
+// names itself counts. This is the one test of whether a window manager runs.
+std::optional<xcb_window_t> supportingWmWindow(xcb_connection_t* c, xcb_atom_t checkAtom,
+                                               xcb_get_property_cookie_t rootCheck);
+
 // WM_CLASS: the instance (res_name) and the class (res_class).
 struct WmClass {
     std::optional<std::string> instanceName;

@@ -48,11 +48,11 @@ bool sendClientMessage(XConnection& connection, xcb_window_t destination, std::u
 
 bool hasWindowManager(XConnection& connection) {
     xcb_connection_t* c = connection.connection();
-    if (!c || connection.windowManagerSelection() == XCB_ATOM_NONE)
+    if (!c)
         return false;
-    auto cookie = xcb_get_selection_owner(c, connection.windowManagerSelection());
-    XReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(c, cookie, nullptr));
-    return reply && reply->owner != XCB_WINDOW_NONE;
+    const xcb_atom_t check = connection.atom(XAtom::NET_SUPPORTING_WM_CHECK);
+    return XProperties::supportingWmWindow(c, check, XProperties::request(c, connection.root(), check, 1))
+        .has_value();
 }
 
 std::vector<bool> takesDeleteWindow(const std::vector<xcb_window_t>& windows, XConnection& connection) {

@@ -15,7 +15,8 @@ namespace paneprobe {
 // (usually: the window is gone), not merely queued.
 namespace XRequests {
 
-// A window manager owns the WM_S<screen> selection.
+// A window manager runs: the root's _NET_SUPPORTING_WM_CHECK names a
+// window that names itself (XProperties::supportingWmWindow).
 bool hasWindowManager(XConnection& connection = XConnection::shared());
 
 // For each window, in order: whether its WM_PROTOCOLS lists WM_DELETE_WINDOW.

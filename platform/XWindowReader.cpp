@@ -62,20 +62,11 @@ std::optional<std::uint32_t> pidOf(xcb_window_t window, const ClientPids& client
     return pid->second;
 }
 
-// Whether a window manager runs: the root's _NET_SUPPORTING_WM_CHECK names a
-// window that exists and names itself in the same property. The root keeps
-// the property (and the client list) when the window manager dies, and while
-// another replaces it the selection may be owned before the check is set;
+// Whether a window manager runs (XProperties::supportingWmWindow). While
+// one replaces another the selection may be owned before the check is set;
 // then the tree is read as without a window manager.
 bool hasLiveSupportingCheck(xcb_connection_t* c, const AtomTable& atoms, PropertyCookie rootCheck) {
-    const xcb_atom_t check = atoms[XAtom::NET_SUPPORTING_WM_CHECK];
-    const auto window = XProperties::first32(XProperties::take(c, rootCheck), XCB_ATOM_WINDOW);
-    if (!window || *window == XCB_WINDOW_NONE) {
-        return false;
-    }
-    const auto named = XProperties::first32(XProperties::take(c, XProperties::request(c, *window, check, 1)),
-                                            XCB_ATOM_WINDOW);
-    return named == window;
+    return XProperties::supportingWmWindow(c, atoms[XAtom::NET_SUPPORTING_WM_CHECK], rootCheck).has_value();
 }
 
 std::string localHostName() {

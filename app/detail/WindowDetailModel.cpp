@@ -1,6 +1,7 @@
 #include "app/detail/WindowDetailModel.h"
 
 #include "app/services/DetailBuilder.h"
+#include "app/services/ForwardedWindows.h"
 #include "app/services/PermissionService.h"
 #include "app/services/ProcessManagementService.h"
 #include "app/services/ProcessMetadataService.h"
@@ -60,10 +61,22 @@ QIcon WindowDetailModel::icon() const {
 Protection WindowDetailModel::protection() const {
     if (!process_)
         return Protection::blocked("Process information is not available.");
+    if (auto reason = forwardedReason())
+        return Protection::blocked(*reason);
     // The session's window manager and compositor count as critical too.
     if (!systemProfile_)
         systemProfile_ = SystemComponents::profile();
     return ProtectionPolicy::evaluate(process_->facts(), *systemProfile_);
+}
+
+const std::optional<std::string>& WindowDetailModel::forwardedReason() const {
+    static const std::optional<std::string> none;
+    if (!process_)
+        return none;
+    // Read once, as the profile.
+    if (!forwarded_)
+        forwarded_ = ForwardedWindows::reason(window_.id, *process_);
+    return *forwarded_;
 }
 
 std::vector<DetailProperty> WindowDetailModel::visibleProperties(bool advanced) const {
@@ -183,6 +196,11 @@ void WindowDetailModel::closeWindow() {
 void WindowDetailModel::quit(bool force) {
     if (!process_)
         return;
+    // The checks of the process actions cannot see the window.
+    if (const auto& reason = forwardedReason()) {
+        setMessage(*reason);
+        return;
+    }
     const ProcessDetails details = *process_;
     const std::string name = details.name;
     const auto done =
@@ -207,6 +225,11 @@ void WindowDetailModel::quit(bool force) {
 void WindowDetailModel::beginRestart() {
     if (!process_)
         return;
+    // The checks of the process actions cannot see the window.
+    if (const auto& reason = forwardedReason()) {
+        setMessage(*reason);
+        return;
+    }
     auto operations = options_.restartOperations.value_or(RestartCoordinator::Operations::system());
     auto* coordinator =
         new RestartCoordinator(*process_, std::move(operations), options_.timing.restart, this);
@@ -225,6 +248,7 @@ void WindowDetailModel::clearRestart() {
 void WindowDetailModel::setProcess(std::optional<ProcessDetails> value) {
     process_ = std::move(value);
     icon_.reset();
+    forwarded_.reset();
     emit processChanged();
 }
 

@@ -90,7 +90,8 @@ class WindowDetailModel : public QObject {
     std::string appName() const;
     // The owner's application icon; looked up once per state of the facts.
     QIcon icon() const;
-    // Blocked with "Process information is not available." without facts.
+    // Blocked with "Process information is not available." without facts,
+    // and for a window of a program on another computer.
     Protection protection() const;
     std::vector<DetailProperty> visibleProperties(bool advanced) const;
     // A fresh list of every window (on screen or not, desktop included) of
@@ -106,8 +107,10 @@ class WindowDetailModel : public QObject {
     // Presses the window's close button; the outcome goes to `message`.
     void closeWindow();
     // Asks the process to quit, or ends it; nothing without process facts.
+    // A window of a program on another computer gets the reason instead.
     void quit(bool force);
-    // Starts a restart coordinator; nothing without process facts.
+    // Starts a restart coordinator; nothing without process facts. A window
+    // of a program on another computer gets the reason instead.
     void beginRestart();
     // Ends the restart: `restart` becomes none and the coordinator goes.
     void clearRestart();
@@ -147,6 +150,9 @@ class WindowDetailModel : public QObject {
     void messageChanged();
 
   private:
+    // Why the window gets no process action as a window of a program on
+    // another computer (ForwardedWindows); none without process facts.
+    const std::optional<std::string>& forwardedReason() const;
     void rebuild();
     void finishLoad(std::optional<ProcessDetails> details);
     void setProcess(std::optional<ProcessDetails> value);
@@ -178,6 +184,9 @@ class WindowDetailModel : public QObject {
     bool loadStarted_ = false;
     // Read on the first protection check.
     mutable std::optional<SystemProfile> systemProfile_;
+    // Why the window gets no process action as a window of another
+    // computer's program; read on the first protection check.
+    mutable std::optional<std::optional<std::string>> forwarded_;
     std::unique_ptr<QFutureWatcher<std::optional<ProcessDetails>>> loadTask_;
     mutable std::optional<QIcon> icon_;
     int holds_ = 0;

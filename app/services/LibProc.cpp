@@ -27,7 +27,10 @@ std::optional<ProcessIdentity> identity(std::int32_t pid,
         return std::nullopt;
     if (auto record = bsdInfo(pid)) {
         std::optional<std::string> identifier = bundleIdentifier;
-        if (auto app = RunningApplications::withProcessIdentifier(pid); app && app->bundleIdentifier())
+        // The recorded identifier stands while the application still answers
+        // to it: which of its windows is in front says nothing of the process.
+        if (auto app = RunningApplications::withProcessIdentifier(pid);
+            app && app->bundleIdentifier() && !(bundleIdentifier && app->answersTo(*bundleIdentifier)))
             identifier = app->bundleIdentifier();
         return ProcessIdentity{pid, record->startMicros, path(pid), identifier};
     }

@@ -21,7 +21,8 @@ std::optional<std::string> path(std::int32_t pid);
 std::optional<std::string> name(std::int32_t pid);
 // The live identity that the re-checks compare with the recorded one; absent
 // when no process has the pid. A process whose record is denied still has an
-// identity, without a start time.
+// identity, without a start time. The identifier is the application
+// record's, or the given one when the record also answers to it.
 std::optional<ProcessIdentity> identity(std::int32_t pid, const std::optional<std::string>& bundleIdentifier);
 
 } // namespace LibProc

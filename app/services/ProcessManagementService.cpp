@@ -1,5 +1,6 @@
 #include "app/services/ProcessManagementService.h"
 
+#include "app/services/ForwardedWindows.h"
 #include "app/services/LibProc.h"
 #include "core/ProcessIdentity.h"
 #include "core/ProtectionPolicy.h"
@@ -90,6 +91,9 @@ ActionResult validate(const ProcessDetails& details) {
     const SystemProfile profile = SystemComponents::profile(XConnection::forThisThread());
     if (auto reason = blockedReason(facts, profile))
         return failure(*reason);
+    // An ssh client carries windows of programs on other computers.
+    if (auto reason = ForwardedWindows::reason(std::nullopt, {}, details))
+        return failure(*reason);
 
     const ProcessIdentity recorded{details.pid, details.startMicros, details.executablePath,
                                    details.bundleIdentifier};
@@ -132,13 +136,14 @@ ActionResult requestQuit(const ProcessDetails& details) {
 }
 
 ActionResult forceQuit(const ProcessDetails& details) {
+    // As in requestQuit, the handle is taken before the check, and the signal
+    // goes through it alone: whatever holds the pid after the check is never
+    // looked up again, so it cannot be hit. SIGKILL is what the application
+    // record's force quit sends too.
     int error = 0;
     auto handle = ProcessHandle::open(details.pid, &error);
     if (auto valid = validate(details); !valid)
         return valid;
-    if (auto app = RunningApplications::withProcessIdentifier(details.pid); app && app->forceTerminate())
-        return success();
-    // Never a plain kill() on the pid: only the checked process is signalled.
     if (handle)
         error = handle->signal(SIGKILL);
     if (!handle || error)

@@ -10,7 +10,8 @@ namespace paneprobe {
 
 RestartCoordinator::Operations RestartCoordinator::Operations::system() {
     return Operations{ProcessManagementService::requestQuit, ProcessManagementService::forceQuit,
-                      ProcessManagementService::waitForExit, ProcessManagementService::relaunch};
+                      ProcessManagementService::waitForExit, ProcessManagementService::relaunch,
+                      ProcessManagementService::hasExited};
 }
 
 RestartCoordinator::RestartCoordinator(ProcessDetails details, QObject* parent)
@@ -51,6 +52,12 @@ void RestartCoordinator::start() {
         // Cancelled before it began: no quit request at all.
         if (!weak || task.isCancelled())
             return;
+        // Nothing left to quit: the process ended on its own, or this is the
+        // second try of a relaunch that failed after it ended.
+        if (weak->operations_.hasExited && weak->operations_.hasExited(weak->details_)) {
+            weak->relaunch();
+            return;
+        }
         auto quit = weak->operations_.requestQuit(weak->details_);
         if (!weak)
             return;

@@ -82,6 +82,8 @@ class RestartCoordinator : public QObject {
         std::function<void(const ProcessDetails&, QObject*,
                            std::function<void(ProcessManagementService::RelaunchResult)>)>
             relaunch;
+        // Whether the recorded process is gone; when empty, it is taken to run.
+        std::function<bool(const ProcessDetails&)> hasExited;
 
         static Operations system();
     };
@@ -98,7 +100,9 @@ class RestartCoordinator : public QObject {
     // Run after the phase becomes `finished`.
     std::function<void()> onFinished;
 
-    // Begins the quit flow; only from `idle` or `failed`.
+    // Begins the quit flow; only from `idle` or `failed`. When the process
+    // has exited already (a relaunch that failed, tried again), it goes
+    // straight on to opening the application again.
     void start();
     // Force quits and goes on to the relaunch; only in `quitTimedOut`.
     void forceQuitAndContinue();

@@ -1,4 +1,7 @@
 #include "platform/ProcFs.h"
+
+#include "core/ProtectionPolicy.h"
+#include "core/SystemProfile.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -54,15 +57,43 @@ TEST(ProcFsParse, StateAfterTheName) {
 }
 
 TEST(ProcFsParse, StatusBootTimeAndStatm) {
-    EXPECT_EQ(ProcFs::parseRealUid("Name:\tx\nUid:\t1000\t1001\t1002\t1003\nGid:\t5\t5\t5\t5\n"), 1000u);
-    EXPECT_EQ(ProcFs::parseRealUid("Name:\tx\n"), std::nullopt);
-    EXPECT_EQ(ProcFs::parseRealUid("Uid:\t\n"), std::nullopt);
-
     EXPECT_EQ(ProcFs::parseBootTime("cpu  1 2 3\nctxt 99\nbtime 1700000000\nprocesses 5\n"), 1700000000u);
     EXPECT_EQ(ProcFs::parseBootTime("cpu  1 2 3\n"), std::nullopt);
 
     EXPECT_EQ(ProcFs::parseResidentPages("5000 1234 300 1 0 800 0\n"), 1234u);
     EXPECT_EQ(ProcFs::parseResidentPages("5000"), std::nullopt);
+}
+
+// The owner the protection rules judge is the effective user; a process that
+// holds root in any of its ids counts as root.
+TEST(ProcFsParse, OwnerIsTheEffectiveUser) {
+    const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+        {"Name:\tx\nUid:\t1000\t1000\t1000\t1000\nGid:\t5\t5\t5\t5\n", 1000u},
+        // A setuid-root program started by the user.
+        {"Uid:\t1000\t0\t0\t0\n", 0u},
+        // Root that set its effective id to the user's keeps root in reserve.
+        {"Uid:\t0\t1000\t0\t1000\n", 0u},
+        {"Uid:\t1000\t1000\t0\t1000\n", 0u},
+        // Setuid to another user: that user owns it.
+        {"Uid:\t1000\t5\t5\t5\n", 5u},
+        {"Name:\tx\n", std::nullopt},
+        {"Uid:\t\n", std::nullopt},
+        {"Uid:\t1000\n", std::nullopt},
+        {"Uid:\t1000\tx\t1000\t1000\n", std::nullopt},
+    };
+    for (const auto& [status, owner] : cases)
+        EXPECT_EQ(ProcFs::parseOwnerUid(status), owner) << status;
+
+    // The protection policy refuses a setuid-root program like root.
+    ProcessFacts facts;
+    facts.pid = 4242;
+    facts.name = "Tool";
+    facts.executablePath = "/home/user/bin/tool";
+    facts.currentUID = 1000;
+    facts.ownPID = 1;
+    facts.uid = ProcFs::parseOwnerUid("Uid:\t1000\t0\t0\t0\n");
+    EXPECT_EQ(ProtectionPolicy::evaluate(facts, SystemProfile::linuxDesktop()).reason(),
+              "Tool runs as root. Paneprobe never asks for administrator privileges.");
 }
 
 TEST(ProcFsParse, StartMicrosKeepsTheFraction) {

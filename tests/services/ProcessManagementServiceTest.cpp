@@ -22,9 +22,13 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -212,6 +216,111 @@ TEST(ProcessManagement, PoliteQuitNeedsNoProcessHandle) {
     ASSERT_TRUE(signalled);
     EXPECT_EQ(messageOf(*signalled), "Could not send the quit signal (Function not implemented).");
     EXPECT_EQ(kill(child.pid(), 0), 0);
+}
+
+// Answers the pidfd_open calls of the thread that installs it: the first
+// goes through, every later one gets a handle on `decoy` instead, as if the
+// pid had passed to that process right after the first.
+class HandleSwap {
+  public:
+    explicit HandleSwap(pid_t decoy) : decoy_(int(::syscall(SYS_pidfd_open, decoy, 0))) {}
+    ~HandleSwap() {
+        if (supervisor_.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] auto written = ::write(stop_, &one, sizeof one);
+            supervisor_.join();
+        }
+        for (int fd : {decoy_, listener_, stop_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    // On the calling thread; false when the kernel offers no such filter.
+    bool install() {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        stop_ = ::eventfd(0, EFD_CLOEXEC);
+        if (decoy_ < 0 || stop_ < 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+            return false;
+        listener_ =
+            int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+        if (listener_ < 0)
+            return false;
+        supervisor_ = std::thread([this] { supervise(); });
+        return true;
+    }
+
+  private:
+    void supervise() {
+        int calls = 0;
+        for (;;) {
+            pollfd fds[] = {{listener_, POLLIN, 0}, {stop_, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[1].revents || !(fds[0].revents & POLLIN))
+                return;
+            seccomp_notif request{};
+            if (::ioctl(listener_, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0)
+                continue;
+            if (++calls == 1) {
+                seccomp_notif_resp response{};
+                response.id = request.id;
+                response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+                ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_SEND, &response);
+            } else {
+                seccomp_notif_addfd add{};
+                add.id = request.id;
+                add.flags = SECCOMP_ADDFD_FLAG_SEND;
+                add.srcfd = std::uint32_t(decoy_);
+                add.newfd_flags = O_CLOEXEC;
+                ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_ADDFD, &add);
+            }
+        }
+    }
+
+    int decoy_ = -1;
+    int listener_ = -1;
+    int stop_ = -1;
+    std::thread supervisor_;
+};
+
+// Force Quit signals the process it checked: were the pid looked up again
+// after the check, another process holding it by then would be killed.
+TEST(ProcessManagement, ForceQuitSignalsTheCheckedProcess) {
+    SKIP_AS_ROOT();
+    FixtureProcess fixture({"--refuse-quit"});
+    ASSERT_TRUE(fixture.started()) << fixture.launchError();
+    auto details = inspectedDetails(fixture.pid());
+    ASSERT_TRUE(details);
+    ASSERT_TRUE(details->hasAppRecord);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SleepingChild decoy(folder.path().toStdString());
+    ASSERT_TRUE(decoy.waitUntilRunning());
+
+    bool installed = false;
+    std::optional<ActionResult> force;
+    std::thread([&] {
+        HandleSwap swap(decoy.pid());
+        installed = swap.install();
+        if (installed)
+            force = forceQuit(*details);
+    }).join();
+    if (!installed)
+        GTEST_SKIP() << "seccomp user notifications are not available";
+    ASSERT_TRUE(force);
+    EXPECT_TRUE(force->ok()) << messageOf(*force);
+    EXPECT_TRUE(fixture.waitForExit(3s));
+    EXPECT_EQ(kill(decoy.pid(), 0), 0);
+    EXPECT_FALSE(ProcFs::isZombie(decoy.pid()));
 }
 
 TEST(ProcessManagement, RefusedQuitWaitsInVainThenForceQuitEndsIt) {

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -299,6 +298,38 @@ TEST(RestartCoordinator, CancelKeepsFailedAndStartBeginsAgain) {
     EXPECT_EQ(coordinator.phase(), Phase::quitting());
     ASSERT_TRUE(runUntil([&] { return settled(coordinator); }, 5s));
     EXPECT_EQ(coordinator.phase(), Phase::finished(kNewPID));
+}
+
+// A relaunch that failed (a launcher whose program never showed a window)
+// can be tried again: the process is gone, so there is nothing to quit and
+// the flow goes straight to opening the application.
+TEST(RestartCoordinator, TryingAgainAfterAFailedRelaunchOpensTheApplication) {
+    const ActionError relaunchFailed{"Could not relaunch Fixture: The application did not finish launching "
+                                     "within 30 seconds."};
+    ScriptedProcess process;
+    process.exitsOnWait = 1;
+    process.relaunchAnswer = RelaunchResult::failure(relaunchFailed);
+    RestartCoordinator coordinator(fixtureLikeDetails(), process.operations(), kQuick);
+    coordinator.start();
+    ASSERT_TRUE(runUntil([&] { return settled(coordinator); }, 5s));
+    ASSERT_EQ(coordinator.phase(), Phase::failed(relaunchFailed.message));
+
+    process.exitedBefore = true;
+    process.relaunchAnswer = RelaunchResult(kNewPID);
+    auto tryAgain = [&](RestartCoordinator& again) {
+        const int quitCalls = process.quitCalls;
+        PhaseLog log(again);
+        again.start();
+        ASSERT_TRUE(runUntil([&] { return settled(again); }, 5s));
+        EXPECT_EQ(log.phases, (Phases{Phase::quitting(), Phase::relaunching(), Phase::finished(kNewPID)}));
+        EXPECT_EQ(process.quitCalls, quitCalls);
+    };
+    tryAgain(coordinator);
+    // The restart asked for again from the detail pane: a new coordinator on
+    // the same recorded process.
+    RestartCoordinator fresh(fixtureLikeDetails(), process.operations(), kQuick);
+    tryAgain(fresh);
+    EXPECT_EQ(process.relaunchCalls, 3);
 }
 
 TEST(RestartCoordinator, FlowsEndQuietlyWhenTheCoordinatorIsGone) {

@@ -1,7 +1,9 @@
 #include "platform/RunningApplication.h"
 #include "app/services/LibProc.h"
 #include "app/services/OwnerDirectory.h"
+#include "app/services/ProcessManagementService.h"
 #include "app/services/ProcessMetadataService.h"
+#include "core/ProcessIdentity.h"
 #include "platform/ExecutableArchitecture.h"
 
 #include "tests/support/ChildProcess.h"
@@ -117,6 +119,49 @@ TEST_F(RunningApplicationTest, FromADesktopEntry) {
     EXPECT_TRUE(app->isTerminated());
     child.ownerExit();
     EXPECT_TRUE(app->isTerminated());
+}
+
+// One process with windows of two classes, each with a desktop entry of its
+// own (an office program's text and spreadsheet windows): the record is named
+// by the front-most one, and the identity recorded at inspection still holds
+// after the windows change places.
+TEST_F(RunningApplicationTest, IdentityHoldsWhicheverOfItsWindowsIsInFront) {
+    if (getuid() == 0)
+        GTEST_SKIP()
+            << "The protection policy refuses root's processes; scripts/test runs this as a normal user";
+    writeEntry("pp-writer.desktop", "Name=Pp Writer\nStartupWMClass=PpWriter\n");
+    writeEntry("pp-calc.desktop", "Name=Pp Calc\nStartupWMClass=PpCalc\n");
+    XTestClient child(XTestClient::OwnedByChild{"/bin/sleep"});
+    ASSERT_TRUE(child.ok());
+    const xcb_window_t writer = showWindow(child, "PpWriter");
+    const xcb_window_t calc = showWindow(child, "PpCalc");
+    ASSERT_NE(writer, XCB_WINDOW_NONE);
+    ASSERT_NE(calc, XCB_WINDOW_NONE);
+    const std::int32_t pid = child.ownerPid();
+
+    ASSERT_TRUE(child.raise(writer));
+    const auto details = ProcessMetadataService::details(pid, std::nullopt);
+    ASSERT_TRUE(details);
+    ASSERT_EQ(details->bundleIdentifier, "pp-writer.desktop");
+    EXPECT_TRUE(ProcessManagementService::validate(*details).ok());
+
+    ASSERT_TRUE(child.raise(calc));
+    auto app = RunningApplications::withProcessIdentifier(pid);
+    ASSERT_TRUE(app);
+    ASSERT_EQ(app->bundleIdentifier(), "pp-calc.desktop");
+    auto valid = ProcessManagementService::validate(*details);
+    EXPECT_TRUE(valid.ok()) << valid.error().message;
+    const ProcessIdentity recorded{pid, details->startMicros, details->executablePath,
+                                   details->bundleIdentifier};
+    EXPECT_EQ(IdentityValidator::check(recorded, LibProc::identity(pid, details->bundleIdentifier)),
+              IdentityCheck::same());
+    // An identifier that none of its windows gives is still another application's.
+    EXPECT_EQ(LibProc::identity(pid, "pp-other.desktop")->bundleIdentifier, "pp-calc.desktop");
+    ProcessDetails other = *details;
+    other.bundleIdentifier = "pp-other.desktop";
+    EXPECT_EQ(ProcessManagementService::validate(other).error().message,
+              "The process ID now belongs to a different process (different bundle identifier). Inspect the "
+              "window again.");
 }
 
 TEST_F(RunningApplicationTest, ActivationPolicyFollowsTheWindows) {

@@ -196,6 +196,67 @@ TEST(Workspace, DesktopEntryRunsWithoutAShell) {
     EXPECT_EQ(created(), expected);
 }
 
+// The child starts in the home folder, so a relative PATH entry there would
+// run a file of that name planted in it. A bare name is found only in the
+// absolute folders.
+TEST(Workspace, BareNamesNeverRunFromTheHomeFolder) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const fs::path root = folder.path().toStdString();
+    const fs::path home = root / "home";
+    const fs::path safe = root / "safe";
+    fs::create_directories(home);
+    fs::create_directories(safe);
+    const fs::path ran = root / "ran";
+    auto plant = [&](const fs::path& where, const std::string& name, const std::string& mark) {
+        writeFile(where / name, "#!/bin/sh\necho " + mark + " >> \"" + ran.string() + "\"\n");
+        fs::permissions(where / name, fs::perms::owner_all);
+    };
+    plant(home, "pp-planted-tool", "home");
+    plant(home, "pp-shared-tool", "home");
+    plant(safe, "pp-shared-tool", "safe");
+
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedPath = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", savedHome);
+        qputenv("PATH", savedPath);
+    });
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+
+    struct Case {
+        std::string path;
+        std::string program;
+        // What ran, or empty when the launch must fail.
+        std::string ran;
+    };
+    const Case cases[] = {
+        {".:/usr/bin:/bin", "pp-planted-tool", ""},
+        {":/usr/bin:/bin", "pp-planted-tool", ""},
+        {"/usr/bin:/bin:", "pp-planted-tool", ""},
+        {"/usr/bin::/bin", "pp-planted-tool", ""},
+        {".:" + safe.string(), "pp-shared-tool", "safe\n"},
+        {"::" + safe.string() + ":.", "pp-shared-tool", "safe\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs::remove(ran);
+        qputenv("PATH", QByteArray::fromStdString(c.path));
+        auto launched = Workspace::launchChild({c.program});
+        if (launched) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(static_cast<pid_t>(launched.value()), &status, 0), launched.value());
+        } else {
+            EXPECT_EQ(launched.error().localizedDescription,
+                      "The program “" + c.program + "” could not be started (No such file or directory).");
+        }
+        EXPECT_EQ(bool(launched), !c.ran.empty());
+        std::ifstream in(ran);
+        const std::string what((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(what, c.ran);
+    }
+}
+
 TEST(Workspace, OpensADesktopEntryAndWaitsForItsWindows) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -258,8 +319,9 @@ TEST(Workspace, OpeningFailures) {
         {entry("nothing", "%f"), 1s, "The application’s desktop entry has no command to run."},
         {entry("relative", "bin/tool"), 1s, "The program “bin/tool” is not given by an absolute path."},
         {entry("slow", "sleep 2"), 300ms, "The application did not finish launching within 0.3 seconds."},
-        // The started process ends before it shows a window: how it ended is told.
-        {"/bin/true", 10s, "The application quit before it finished launching (exit status 0)."},
+        // A clean exit may be a hand-over: the wait goes on to the deadline.
+        {"/bin/true", 500ms, "The application did not finish launching within 0.5 seconds."},
+        // The started process fails before it shows a window: how it ended is told.
         {entry("failing", script("failing", "exit 3")), 10s,
          "The application quit before it finished launching (exit status 3)."},
         {entry("killed", script("killed", "kill -KILL $$")), 10s,
@@ -278,6 +340,49 @@ TEST(Workspace, OpeningFailures) {
     EXPECT_TRUE(missing->error().localizedDescription.starts_with(
         "The program “/nonexistent/tool” could not be started"))
         << missing->error().localizedDescription;
+}
+
+// Launchers that start the program and exit 0: the program is found in the
+// launcher's session, or by the bundle identifier when it left the session.
+TEST(Workspace, LauncherThatExitsCleanlyHandsOver) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const fs::path root = folder.path().toStdString();
+    const std::string fixture = FixtureProcess::executablePath();
+    // A script that puts the program in the background, in its session.
+    const fs::path script = root / "background";
+    writeFile(script, "#!/bin/sh\n\"" + fixture + "\" --refuse-quit &\nexit 0\n");
+    fs::permissions(script, fs::perms::owner_all);
+    const fs::path entry = root / "background.desktop";
+    writeFile(entry, "[Desktop Entry]\nType=Application\nName=Background\nExec=" + script.string() + "\n");
+    // A launcher of the fixture's identifier whose program leaves the
+    // session, as a program that forks itself away or a server that D-Bus
+    // starts does.
+    const fs::path bundle = root / "Launcher.app";
+    fs::create_directories(bundle / "Contents/MacOS");
+    writeFile(bundle / "Contents/Info.plist",
+              R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>CFBundleIdentifier</key><string>com.kelpforge.Paneprobe.fixture</string>
+<key>CFBundleExecutable</key><string>Launcher</string>
+</dict></plist>
+)");
+    const fs::path launcher = bundle / "Contents/MacOS/Launcher";
+    writeFile(launcher, "#!/bin/sh\nsetsid -f \"" + fixture + "\" --refuse-quit\nexit 0\n");
+    fs::permissions(launcher, fs::perms::owner_all);
+
+    for (const fs::path& path : {entry, bundle}) {
+        SCOPED_TRACE(path.string());
+        OpenConfiguration configuration;
+        configuration.activates = false;
+        configuration.createsNewApplicationInstance = true;
+        auto result = openAndSee(path.string(), configuration);
+        ASSERT_TRUE(result && *result) << describe(result);
+        const std::int32_t pid = result->value().processIdentifier();
+        LaunchedProcess launched(pid);
+        EXPECT_EQ(commandLine(pid), (Args{fixture, "--refuse-quit"}));
+        EXPECT_EQ(result->value().bundleIdentifier(), "com.kelpforge.Paneprobe.fixture");
+    }
 }
 
 TEST(Workspace, ActivateBringsTheFrontWindowForward) {

@@ -26,6 +26,8 @@ struct ScriptedProcess {
     int exitsOnWait = 0;
     bool exitsAfterForce = true;
     RelaunchResult relaunchAnswer = RelaunchResult(kNewPID);
+    // The process is gone before the flow begins.
+    bool exitedBefore = false;
 
     int quitCalls = 0;
     int forceCalls = 0;
@@ -54,6 +56,7 @@ struct ScriptedProcess {
             QTimer::singleShot(exits ? milliseconds(0) : std::min(timeout, milliseconds(20)), context,
                                [=] { completion(!cancellation.isCancelled() && exits); });
         };
+        ops.hasExited = [this](const ProcessDetails&) { return exitedBefore; };
         ops.relaunch = [this](const ProcessDetails&, QObject* context,
                               std::function<void(RelaunchResult)> done) {
             ++relaunchCalls;

@@ -3,6 +3,7 @@
 
 #include "app/services/ProcessManagementService.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/XTestClient.h"
 
 #include <QSignalSpy>
 
@@ -300,6 +301,67 @@ TEST_F(WindowDetailModelTest, ActionsRefuseProcessesThatFailTheChecks) {
         runFor(300ms);
         EXPECT_TRUE(fixture->process.isRunning());
     }
+}
+
+// Windows of programs on other computers, as ssh -X shows them: the local
+// owner is not their program, so no process action reaches it, and the
+// window alone can still be closed.
+TEST_F(WindowDetailModelTest, ForwardedWindowsGetNoProcessActionButCanBeClosed) {
+    start({}, true);
+    if (stopped())
+        return;
+    struct Case {
+        const char* what;
+        // Set on the window first; none: as the fixture set it (this computer).
+        std::optional<std::string> clientMachine;
+        std::function<void(ProcessDetails&)> change;
+        std::string reason;
+    };
+    const std::string only = ". Only the window itself can be closed from here.";
+    const Case cases[] = {
+        {"owned by an ssh client", std::nullopt, [](ProcessDetails& d) { d.processName = "ssh"; },
+         "This window belongs to a program on another computer, shown through ssh" + only},
+        {"named by another computer", "faraway.example", [](ProcessDetails&) {},
+         "This window belongs to a program on another computer (faraway.example)" + only},
+    };
+    test::XTestClient client;
+    ASSERT_TRUE(client.ok());
+    std::unique_ptr<WindowDetailModel> model;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.clientMachine) {
+            client.setProperty(main.id, "WM_CLIENT_MACHINE", "STRING", 8, c.clientMachine->data(),
+                               std::uint32_t(c.clientMachine->size()));
+            client.sync();
+        }
+        auto options = test::quickOptions();
+        options.gatherDetails = [change = c.change](std::int32_t pid,
+                                                    const std::optional<std::string>& name) {
+            auto details = ProcessMetadataService::details(pid, name);
+            if (details)
+                change(*details);
+            return details;
+        };
+        model = makeModel(main, options);
+        ASSERT_TRUE(loaded(*model));
+        EXPECT_EQ(model->protection().reason(), c.reason);
+        for (bool force : {false, true}) {
+            model->quit(force);
+            EXPECT_EQ(model->message(), c.reason);
+        }
+        model->beginRestart();
+        EXPECT_EQ(model->restart(), nullptr);
+        EXPECT_EQ(model->message(), c.reason);
+        runFor(300ms);
+        EXPECT_TRUE(fixture->process.isRunning());
+    }
+
+    // Close Window still works: the request goes to the window itself (and
+    // this fixture quits on any closed window).
+    ASSERT_TRUE(model->closeAvailability().isUnique()) << model->closeAvailability().reason;
+    model->closeWindow();
+    EXPECT_EQ(model->message(), "Asked " + model->appName() + " to close the window.");
+    EXPECT_TRUE(runUntil([&] { return model->stillExists() == false; }, 10s));
 }
 
 TEST_F(WindowDetailModelTest, RestartRunsThroughItsCoordinator) {
