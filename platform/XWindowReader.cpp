@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <unordered_map>
 #include <utility>
@@ -243,18 +244,24 @@ void readLegacyNames(XConnection& connection, std::vector<PendingWindow>& pendin
 }
 
 // The windows that are still there, front to back: the tops from the top
-// of the stack, each one's windows from its topmost.
-void listFrontToBack(std::vector<PendingWindow>& pending, std::vector<TopLevel>& tops,
+// of the stack, each one's windows from its topmost (the last found).
+void listFrontToBack(std::vector<PendingWindow>& pending, const std::vector<TopLevel>& tops,
                      WindowSnapshot& snapshot) {
+    std::vector<PendingWindow*> present;
+    present.reserve(pending.size());
     for (PendingWindow& p : pending) {
         if (p.present) {
-            p.candidate.top->windows.push_back(std::move(p.raw));
+            present.push_back(&p);
         }
     }
-    for (auto top = tops.rbegin(); top != tops.rend(); ++top) {
-        for (auto window = top->windows.rbegin(); window != top->windows.rend(); ++window) {
-            snapshot.windows.push_back(std::move(*window));
-        }
+    auto stackIndex = [&tops](const PendingWindow* p) { return p->candidate.top - tops.data(); };
+    // Bottom to top, and in the order found within a top; then reversed.
+    std::stable_sort(present.begin(), present.end(), [&](const PendingWindow* a, const PendingWindow* b) {
+        return stackIndex(a) < stackIndex(b);
+    });
+    snapshot.windows.reserve(present.size());
+    for (auto p = present.rbegin(); p != present.rend(); ++p) {
+        snapshot.windows.push_back(std::move((*p)->raw));
     }
 }
 
