@@ -46,9 +46,9 @@ TEST(FrameSearchTest, WithoutAClientListTheFramesYieldTheSameWindows) {
     const auto listed = placements(XWindowReader::read(*XConnection::open(), {}));
     for (const xcb_window_t window : windows) {
         const std::string id = std::to_string(window) + " in ";
-        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
-                                [&](const std::string& line) { return line.starts_with(id); }))
-            << window;
+        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const std::string& line) {
+            return line.starts_with(id);
+        })) << window;
     }
 
     client.setProperty(client.root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", 32, nullptr, 0);
