@@ -12,6 +12,125 @@ namespace {
 constexpr std::uint32_t kNormalState = 1;
 constexpr std::uint32_t kIconicState = 3;
 
+// A window inside a frame that a search looks at.
+struct Node {
+    TopLevel* top = nullptr;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    int depth = 0; // 0: the top itself
+    // What the cache knows of it; null when nothing is kept.
+    CacheEntry* known = nullptr;
+    std::optional<PropertyCookie> wmState;
+    // It carries WM_STATE.
+    bool managed = false;
+    // Its children are looked at next.
+    bool deeper = false;
+    std::optional<xcb_query_tree_cookie_t> treeCookie;
+};
+
+Node makeNode(XWindowCache* cache, TopLevel* top, xcb_window_t window, int depth) {
+    Node made;
+    made.top = top;
+    made.window = window;
+    made.depth = depth;
+    if (cache) {
+        made.known = &cache->entry(window);
+        made.known->used = true;
+    }
+    return made;
+}
+
+// The WM_STATE of each window of a level: from the cache, else asked.
+void readWmStates(XConnection& connection, std::vector<Node>& level) {
+    xcb_connection_t* c = connection.connection();
+    const AtomTable& atoms = connection.atoms();
+    const xcb_atom_t wmStateAtom = atoms[XAtom::WM_STATE];
+    inBatches(
+        connection, level.size(),
+        [&](std::size_t i) {
+            Node& n = level[i];
+            if (const XProperty* kept = n.known ? n.known->property(wmStateAtom) : nullptr) {
+                n.managed = isManagedState(*kept, atoms);
+                return false;
+            }
+            watch(c, n.window, n.known);
+            n.wmState = XProperties::request(c, n.window, wmStateAtom, 2);
+            return true;
+        },
+        [&](std::size_t i) {
+            Node& n = level[i];
+            if (n.wmState) {
+                XProperty value = XProperties::take(c, *n.wmState);
+                n.managed = isManagedState(value, atoms);
+                if (n.known) {
+                    n.known->setProperty(wmStateAtom, std::move(value));
+                }
+            }
+        });
+}
+
+// The clients a level shows: a top that carries WM_STATE is the client;
+// else the managed windows of this level inside it are. Returns the frames
+// whose clients turned up.
+std::unordered_set<TopLevel*> takeClients(const std::vector<Node>& level, std::vector<Candidate>& found) {
+    std::unordered_set<TopLevel*> resolved;
+    for (const Node& n : level) {
+        if (n.managed && n.depth == 0) {
+            TopLevel& top = *n.top;
+            found.push_back({&top, top.window, {top.window, true, top.viewable, top.overrideRedirect}, true});
+            resolved.insert(&top);
+        }
+    }
+    std::unordered_set<TopLevel*> resolvedHere;
+    for (const Node& n : level) {
+        if (n.managed && n.depth > 0 && !resolved.contains(n.top)) {
+            TopLevel& top = *n.top;
+            found.push_back({&top, n.window, {top.window, true, top.viewable, false}, n.depth == 1});
+            resolvedHere.insert(&top);
+        }
+    }
+    resolved.insert(resolvedHere.begin(), resolvedHere.end());
+    return resolved;
+}
+
+// The children of the level's windows in frames whose client has not
+// turned up, down to kMaxDepth: from the cache, else asked.
+std::vector<Node> nextLevel(XConnection& connection, std::vector<Node>& level,
+                            const std::unordered_set<TopLevel*>& resolved) {
+    xcb_connection_t* c = connection.connection();
+    XWindowCache* cache = connection.windowCache();
+    for (Node& n : level) {
+        n.deeper = n.depth >= 1 && n.depth < kMaxDepth && !n.managed && !resolved.contains(n.top);
+        if (n.deeper && !(n.known && n.known->children)) {
+            watch(c, n.window, n.known);
+            n.treeCookie = xcb_query_tree(c, n.window);
+        }
+    }
+    std::vector<Node> next;
+    auto descend = [&](const Node& parent, const std::vector<xcb_window_t>& children) {
+        for (const xcb_window_t child : children) {
+            next.push_back(makeNode(cache, parent.top, child, parent.depth + 1));
+        }
+    };
+    for (const Node& n : level) {
+        if (!n.deeper) {
+            continue;
+        }
+        if (n.treeCookie) {
+            auto children = treeChildren(c, *n.treeCookie);
+            if (!children) {
+                continue; // vanished
+            }
+            if (!n.known) {
+                descend(n, *children);
+                continue;
+            }
+            n.known->children = std::move(children);
+        }
+        descend(n, *n.known->children);
+    }
+    return next;
+}
+
 } // namespace
 
 bool isManagedState(const XProperty& property, const AtomTable& atoms) {
@@ -20,112 +139,19 @@ bool isManagedState(const XProperty& property, const AtomTable& atoms) {
 }
 
 std::vector<Candidate> findClients(XConnection& connection, const std::vector<TopLevel*>& frames) {
-    xcb_connection_t* c = connection.connection();
-    const AtomTable& atoms = connection.atoms();
-    const xcb_atom_t wmStateAtom = atoms[XAtom::WM_STATE];
     XWindowCache* cache = connection.windowCache();
     std::vector<Candidate> found;
-    struct Node {
-        TopLevel* top;
-        xcb_window_t window;
-        int depth; // 0: the top itself
-        CacheEntry* known = nullptr;
-        std::optional<PropertyCookie> wmState;
-    };
-    auto makeNode = [cache](TopLevel* top, xcb_window_t window, int depth) {
-        Node made{top, window, depth, nullptr, std::nullopt};
-        if (cache) {
-            made.known = &cache->entry(window);
-            made.known->used = true;
-        }
-        return made;
-    };
     std::vector<Node> level;
     for (TopLevel* top : frames) {
-        level.push_back(makeNode(top, top->window, 0));
+        level.push_back(makeNode(cache, top, top->window, 0));
         for (const xcb_window_t child : top->children) {
-            level.push_back(makeNode(top, child, 1));
+            level.push_back(makeNode(cache, top, child, 1));
         }
     }
     while (!level.empty()) {
-        std::vector<char> managed(level.size(), 0);
-        inBatches(
-            connection, level.size(),
-            [&](std::size_t i) {
-                Node& n = level[i];
-                if (const XProperty* kept = n.known ? n.known->property(wmStateAtom) : nullptr) {
-                    managed[i] = isManagedState(*kept, atoms);
-                    return false;
-                }
-                watch(c, n.window, n.known);
-                n.wmState = XProperties::request(c, n.window, wmStateAtom, 2);
-                return true;
-            },
-            [&](std::size_t i) {
-                Node& n = level[i];
-                if (n.wmState) {
-                    XProperty value = XProperties::take(c, *n.wmState);
-                    managed[i] = isManagedState(value, atoms);
-                    if (n.known) {
-                        n.known->setProperty(wmStateAtom, std::move(value));
-                    }
-                }
-            });
-        // A top that carries WM_STATE is the client; else the managed windows
-        // of this level inside it are.
-        std::unordered_set<TopLevel*> resolved;
-        for (std::size_t i = 0; i < level.size(); ++i) {
-            if (managed[i] && level[i].depth == 0) {
-                TopLevel& top = *level[i].top;
-                found.push_back(
-                    {&top, top.window, {top.window, true, top.viewable, top.overrideRedirect}, true});
-                resolved.insert(&top);
-            }
-        }
-        std::unordered_set<TopLevel*> resolvedHere;
-        for (std::size_t i = 0; i < level.size(); ++i) {
-            const Node& node = level[i];
-            if (managed[i] && node.depth > 0 && !resolved.contains(node.top)) {
-                TopLevel& top = *node.top;
-                found.push_back(
-                    {&top, node.window, {top.window, true, top.viewable, false}, node.depth == 1});
-                resolvedHere.insert(&top);
-            }
-        }
-        resolved.insert(resolvedHere.begin(), resolvedHere.end());
-        // Frames whose client turned up need no deeper look.
-        std::vector<std::pair<const Node*, std::optional<xcb_query_tree_cookie_t>>> deeper;
-        for (std::size_t i = 0; i < level.size(); ++i) {
-            const Node& n = level[i];
-            if (n.depth >= 1 && n.depth < kMaxDepth && !managed[i] && !resolved.contains(n.top)) {
-                const bool kept = n.known && n.known->children;
-                if (!kept) {
-                    watch(c, n.window, n.known);
-                }
-                deeper.emplace_back(&n,
-                                    kept ? std::nullopt : std::make_optional(xcb_query_tree(c, n.window)));
-            }
-        }
-        std::vector<Node> next;
-        for (auto& [parent, cookie] : deeper) {
-            if (cookie) {
-                auto children = treeChildren(c, *cookie);
-                if (parent->known && children) {
-                    parent->known->children = std::move(children);
-                } else if (children) {
-                    for (const xcb_window_t child : *children) {
-                        next.push_back(makeNode(parent->top, child, parent->depth + 1));
-                    }
-                    continue;
-                }
-            }
-            if (parent->known && parent->known->children) {
-                for (const xcb_window_t child : *parent->known->children) {
-                    next.push_back(makeNode(parent->top, child, parent->depth + 1));
-                }
-            }
-        }
-        level = std::move(next);
+        readWmStates(connection, level);
+        const std::unordered_set<TopLevel*> resolved = takeClients(level, found);
+        level = nextLevel(connection, level, resolved);
     }
     return found;
 }
@@ -173,9 +199,12 @@ std::optional<Candidate> singleCandidate(XConnection& connection, TopLevel& top,
     return std::nullopt;
 }
 
-std::vector<Candidate> readTops(XConnection& connection, std::vector<TopLevel>& tops,
-                                const std::optional<std::vector<xcb_window_t>>& clientList,
-                                bool windowManager) {
+namespace {
+
+// The attributes, geometry and (under a window manager) children of every
+// top, from the cache where it holds them; a top that vanished is left with
+// exists false.
+void readTopFacts(XConnection& connection, std::vector<TopLevel>& tops, bool windowManager) {
     xcb_connection_t* c = connection.connection();
     XWindowCache* cache = connection.windowCache();
     std::vector<TopLevel*> asking;
@@ -238,102 +267,127 @@ std::vector<Candidate> readTops(XConnection& connection, std::vector<TopLevel>& 
             top.children = *facts.children;
         }
     }
+}
 
+// Managed clients found through the list (or by a search for WM_STATE) are
+// kept for the frame, so that a list that stops naming them later neither
+// hides them nor costs a search.
+void rememberClients(TopLevel& top, std::vector<xcb_window_t> clients, bool searched) {
+    if (top.known) {
+        top.known->clients = std::move(clients);
+        top.known->searched = searched;
+    }
+}
+
+// The windows a search looked at stay watched: a WM_STATE that turns up on
+// one of them drops every frame's clients.
+void keepSearched(XWindowCache& cache, const TopLevel& top) {
+    std::vector<std::pair<xcb_window_t, int>> pending{{top.window, 0}};
+    while (!pending.empty()) {
+        const auto [window, depth] = pending.back();
+        pending.pop_back();
+        CacheEntry* entry = cache.find(window);
+        if (!entry) {
+            continue;
+        }
+        entry->used = true;
+        if (entry->children && depth < kMaxDepth) {
+            for (const xcb_window_t child : *entry->children) {
+                pending.emplace_back(child, depth + 1);
+            }
+        }
+    }
+}
+
+Candidate managedCandidate(TopLevel& top, xcb_window_t client) {
+    return Candidate{
+        &top, client, {top.window, true, top.viewable, client == top.window && top.overrideRedirect}, true};
+}
+
+// The windows one existing top lists: itself or its children when the
+// client list names them, itself when no window manager manages it, else
+// the clients kept for the frame. False when the frame must be searched.
+bool listTop(TopLevel& top, const std::unordered_set<xcb_window_t>& listed, bool windowManager,
+             XWindowCache* cache, std::vector<Candidate>& candidates) {
+    if (listed.contains(top.window)) {
+        candidates.push_back(managedCandidate(top, top.window));
+        rememberClients(top, {top.window}, false);
+        return true;
+    }
+    std::vector<xcb_window_t> listedChildren;
+    for (const xcb_window_t child : top.children) {
+        if (listed.contains(child)) {
+            candidates.push_back(managedCandidate(top, child));
+            listedChildren.push_back(child);
+        }
+    }
+    if (!listedChildren.empty()) {
+        rememberClients(top, std::move(listedChildren), false);
+        return true;
+    }
+    if (top.viewable && (top.overrideRedirect || !windowManager)) {
+        candidates.push_back({&top, top.window, {top.window, false, true, top.overrideRedirect}, true});
+        return true;
+    }
+    if (!windowManager || top.overrideRedirect || !top.inputOutput) {
+        return true; // nothing to list
+    }
+    if (!(top.known && top.known->clients)) {
+        return false;
+    }
+    for (const xcb_window_t client : *top.known->clients) {
+        candidates.push_back(managedCandidate(top, client));
+    }
+    if (top.known->searched) {
+        keepSearched(*cache, top);
+    }
+    return true;
+}
+
+// Searches the frames for their clients and keeps what it found for each.
+void searchFrames(XConnection& connection, const std::vector<TopLevel*>& frames,
+                  std::vector<Candidate>& candidates) {
+    if (frames.empty()) {
+        return;
+    }
+    const std::vector<Candidate> found = findClients(connection, frames);
+    // A frame's clients are kept only when they are its children (or the
+    // frame itself): deeper ones hang on windows whose changes the frame
+    // does not see.
+    std::unordered_map<TopLevel*, std::vector<xcb_window_t>> near;
+    std::unordered_set<TopLevel*> deep;
+    for (const Candidate& candidate : found) {
+        if (candidate.nearTop) {
+            near[candidate.top].push_back(candidate.client);
+        } else {
+            deep.insert(candidate.top);
+        }
+    }
+    for (TopLevel* top : frames) {
+        if (!deep.contains(top)) {
+            rememberClients(*top, near.contains(top) ? near[top] : std::vector<xcb_window_t>{}, true);
+        }
+    }
+    candidates.insert(candidates.end(), found.begin(), found.end());
+}
+
+} // namespace
+
+std::vector<Candidate> readTops(XConnection& connection, std::vector<TopLevel>& tops,
+                                const std::optional<std::vector<xcb_window_t>>& clientList,
+                                bool windowManager) {
+    readTopFacts(connection, tops, windowManager);
     const std::unordered_set<xcb_window_t> listed =
         clientList ? std::unordered_set<xcb_window_t>(clientList->begin(), clientList->end())
                    : std::unordered_set<xcb_window_t>{};
     std::vector<Candidate> candidates;
     std::vector<TopLevel*> framesToSearch;
-    // Managed clients found through the list (or, below, by their WM_STATE)
-    // are kept for the frame, so that a list that stops naming them later
-    // neither hides them nor costs a search.
-    auto remember = [](TopLevel& top, std::vector<xcb_window_t> clients, bool searched) {
-        if (top.known) {
-            top.known->clients = std::move(clients);
-            top.known->searched = searched;
-        }
-    };
-    // The windows a search looked at stay watched: a WM_STATE that turns up
-    // on one of them drops every frame's clients.
-    auto keepSearched = [cache](const TopLevel& top) {
-        std::vector<std::pair<xcb_window_t, int>> pending{{top.window, 0}};
-        while (!pending.empty()) {
-            const auto [window, depth] = pending.back();
-            pending.pop_back();
-            CacheEntry* entry = cache->find(window);
-            if (!entry) {
-                continue;
-            }
-            entry->used = true;
-            if (entry->children && depth < kMaxDepth) {
-                for (const xcb_window_t child : *entry->children) {
-                    pending.emplace_back(child, depth + 1);
-                }
-            }
-        }
-    };
-    auto managedCandidate = [](TopLevel& top, xcb_window_t client) {
-        return Candidate{&top,
-                         client,
-                         {top.window, true, top.viewable, client == top.window && top.overrideRedirect},
-                         true};
-    };
     for (TopLevel& top : tops) {
-        if (!top.exists) {
-            continue;
-        }
-        if (listed.contains(top.window)) {
-            candidates.push_back(managedCandidate(top, top.window));
-            remember(top, {top.window}, false);
-            continue;
-        }
-        std::vector<xcb_window_t> listedChildren;
-        for (const xcb_window_t child : top.children) {
-            if (listed.contains(child)) {
-                candidates.push_back(managedCandidate(top, child));
-                listedChildren.push_back(child);
-            }
-        }
-        if (!listedChildren.empty()) {
-            remember(top, std::move(listedChildren), false);
-            continue;
-        }
-        if (top.viewable && (top.overrideRedirect || !windowManager)) {
-            candidates.push_back({&top, top.window, {top.window, false, true, top.overrideRedirect}, true});
-        } else if (windowManager && !top.overrideRedirect && top.inputOutput) {
-            if (top.known && top.known->clients) {
-                for (const xcb_window_t client : *top.known->clients) {
-                    candidates.push_back(managedCandidate(top, client));
-                }
-                if (top.known->searched) {
-                    keepSearched(top);
-                }
-            } else {
-                framesToSearch.push_back(&top);
-            }
+        if (top.exists && !listTop(top, listed, windowManager, connection.windowCache(), candidates)) {
+            framesToSearch.push_back(&top);
         }
     }
-    if (!framesToSearch.empty()) {
-        auto found = findClients(connection, framesToSearch);
-        // A frame's clients are kept only when they are its children (or the
-        // frame itself): deeper ones hang on windows whose changes the frame
-        // does not see.
-        std::unordered_map<TopLevel*, std::vector<xcb_window_t>> near;
-        std::unordered_set<TopLevel*> deep;
-        for (const Candidate& candidate : found) {
-            if (candidate.nearTop) {
-                near[candidate.top].push_back(candidate.client);
-            } else {
-                deep.insert(candidate.top);
-            }
-        }
-        for (TopLevel* top : framesToSearch) {
-            if (!deep.contains(top)) {
-                remember(*top, near.contains(top) ? near[top] : std::vector<xcb_window_t>{}, true);
-            }
-        }
-        candidates.insert(candidates.end(), found.begin(), found.end());
-    }
+    searchFrames(connection, framesToSearch, candidates);
     return candidates;
 }
 

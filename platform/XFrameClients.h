@@ -30,8 +30,6 @@ struct TopLevel {
     // Relative to the root, which is its parent.
     Geometry geometry;
     std::vector<xcb_window_t> children;
-    // Its listed windows, bottom to top.
-    std::vector<RawWindow> windows;
 };
 
 // Where a listed window sits, known before its facts are read.

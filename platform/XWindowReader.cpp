@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <unordered_map>
 #include <utility>
@@ -77,17 +78,192 @@ std::string localHostName() {
     return name;
 }
 
+// The requests of round one that hold for every window.
+struct SharedCookies {
+    PropertyCookie supportingCheck;
+    std::optional<xcb_res_query_client_ids_cookie_t> clientPids;
+    std::optional<xcb_randr_get_monitors_cookie_t> monitors;
+};
+
+SharedCookies requestShared(XConnection& connection) {
+    xcb_connection_t* c = connection.connection();
+    return {XProperties::request(c, connection.root(), connection.atoms()[XAtom::NET_SUPPORTING_WM_CHECK], 1),
+            requestClientPids(connection), Displays::requestMonitors(connection)};
+}
+
+// What round one tells about every window.
+struct SharedFacts {
+    bool windowManager = false;
+    ClientPids clientPids;
+};
+
+SharedFacts takeShared(XConnection& connection, const SharedCookies& cookies, WindowSnapshot& snapshot) {
+    xcb_connection_t* c = connection.connection();
+    SharedFacts facts;
+    facts.windowManager = hasLiveSupportingCheck(c, connection.atoms(), cookies.supportingCheck);
+    facts.clientPids = takeClientPids(c, cookies.clientPids);
+    snapshot.origin = Displays::globalOrigin(Displays::takeMonitors(c, cookies.monitors));
+    return facts;
+}
+
+// Round one for one window alone: where it sits in the tree, when it is listed.
+std::vector<Candidate> findOne(XConnection& connection, xcb_window_t window, const SharedCookies& shared,
+                               std::vector<TopLevel>& tops, SharedFacts& facts, WindowSnapshot& snapshot) {
+    xcb_connection_t* c = connection.connection();
+    const auto tree = xcb_query_tree(c, window);
+    const auto attributes = xcb_get_window_attributes(c, window);
+    const auto wmState = XProperties::request(c, window, connection.atoms()[XAtom::WM_STATE], 2);
+    facts = takeShared(connection, shared, snapshot);
+    tops.resize(1);
+    const auto candidate =
+        singleCandidate(connection, tops.front(), window, tree, attributes, wmState, facts.windowManager);
+    return candidate ? std::vector<Candidate>{*candidate} : std::vector<Candidate>{};
+}
+
+// Round one for the whole tree: the root's children in stacking order and
+// the windows to list among them.
+std::vector<Candidate> findAll(XConnection& connection, XWindowCache* cache, const SharedCookies& shared,
+                               std::vector<TopLevel>& tops, SharedFacts& facts, WindowSnapshot& snapshot) {
+    xcb_connection_t* c = connection.connection();
+    const xcb_window_t root = connection.root();
+    const auto tree = xcb_query_tree(c, root);
+    const auto stacking =
+        XProperties::request(c, root, connection.atoms()[XAtom::NET_CLIENT_LIST_STACKING], kClientListLongs);
+    // The attributes of the last read's tops, asked ahead: every one of
+    // them was in the tree then, so the list of clients adds nothing here.
+    std::unordered_map<xcb_window_t, xcb_get_window_attributes_cookie_t> ahead;
+    if (cache) {
+        for (const xcb_window_t top : cache->tops()) {
+            ahead.emplace(top, xcb_get_window_attributes(c, top));
+        }
+        connection.awaitMark(connection.markServer());
+    }
+    facts = takeShared(connection, shared, snapshot);
+    std::vector<xcb_window_t> children = treeChildren(c, tree).value_or(std::vector<xcb_window_t>{});
+    tops.resize(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        tops[i].window = children[i];
+        if (const auto it = ahead.find(children[i]); it != ahead.end()) {
+            tops[i].attributesCookie = it->second;
+            ahead.erase(it);
+        }
+    }
+    for (const auto& [window, cookie] : ahead) {
+        xcb_discard_reply(c, cookie.sequence); // no longer a top
+    }
+    const XProperty stackingValue = XProperties::take(c, stacking);
+    if (cache) {
+        // Everything that changed before the server answered round one.
+        connection.drainEvents();
+        cache->setTops(std::move(children));
+    }
+    // A client list left behind by a window manager that has gone says nothing.
+    std::optional<std::vector<xcb_window_t>> clientList;
+    if (facts.windowManager && stackingValue.type == XCB_ATOM_WINDOW) {
+        clientList = XProperties::values32(stackingValue, XCB_ATOM_WINDOW);
+    }
+    return readTops(connection, tops, clientList, facts.windowManager);
+}
+
+// One listed window while its facts are read.
+struct PendingWindow {
+    Candidate candidate;
+    // What the cache knows of it; null when nothing is kept.
+    CacheEntry* known = nullptr;
+    WindowCookies cookies;
+    RawWindow raw;
+    // Its replies came: it still exists.
+    bool present = false;
+    // WM_NAME, asked in a round of its own when _NET_WM_NAME is unusable.
+    std::optional<PropertyCookie> legacyName;
+};
+
+// The listed windows' facts, in one round; WM_NAME only where the cache
+// already tells that _NET_WM_NAME is unusable.
+void readFacts(XConnection& connection, XWindowCache* cache, const ClientPids& clientPids, bool clientDetails,
+               std::vector<PendingWindow>& pending) {
+    const AtomTable& atoms = connection.atoms();
+    inBatches(
+        connection, pending.size(),
+        [&](std::size_t i) {
+            PendingWindow& p = pending[i];
+            const xcb_window_t client = p.candidate.client;
+            p.raw.resourcePid = pidOf(client, clientPids, connection.resourceIdMask());
+            if (cache) {
+                p.known = &cache->entry(client);
+                p.known->used = true;
+            }
+            const XProperty* name = p.known ? p.known->property(atoms[XAtom::NET_WM_NAME]) : nullptr;
+            const bool withWmName = name && !XProperties::utf8Text(*name, atoms);
+            p.cookies =
+                requestWindow(connection, p.candidate, p.known,
+                              wantedSlots(clientDetails, p.raw.resourcePid.has_value(), withWmName), p.raw);
+            return p.cookies.asked;
+        },
+        [&](std::size_t i) {
+            PendingWindow& p = pending[i];
+            p.present = collectWindow(connection, p.candidate, p.known, p.cookies, p.raw);
+        });
+}
+
+// WM_NAME of the windows whose _NET_WM_NAME this read asked for and found
+// unusable, in one more round.
+void readLegacyNames(XConnection& connection, std::vector<PendingWindow>& pending) {
+    xcb_connection_t* c = connection.connection();
+    const AtomTable& atoms = connection.atoms();
+    std::vector<PendingWindow*> legacy;
+    for (PendingWindow& p : pending) {
+        const bool asked = p.cookies.properties[static_cast<std::size_t>(Slot::NetWmName)].has_value();
+        if (p.present && asked && !XProperties::utf8Text(p.raw.netWmName, atoms)) {
+            legacy.push_back(&p);
+        }
+    }
+    inBatches(
+        connection, legacy.size(),
+        [&](std::size_t i) {
+            legacy[i]->legacyName =
+                XProperties::request(c, legacy[i]->raw.client, XCB_ATOM_WM_NAME, kTextLongs);
+            return true;
+        },
+        [&](std::size_t i) {
+            PendingWindow& p = *legacy[i];
+            p.raw.wmName = XProperties::take(c, *p.legacyName);
+            if (p.known) {
+                p.known->setProperty(XCB_ATOM_WM_NAME, p.raw.wmName);
+            }
+        });
+}
+
+// The windows that are still there, front to back: the tops from the top
+// of the stack, each one's windows from its topmost (the last found).
+void listFrontToBack(std::vector<PendingWindow>& pending, const std::vector<TopLevel>& tops,
+                     WindowSnapshot& snapshot) {
+    std::vector<PendingWindow*> present;
+    present.reserve(pending.size());
+    for (PendingWindow& p : pending) {
+        if (p.present) {
+            present.push_back(&p);
+        }
+    }
+    auto stackIndex = [&tops](const PendingWindow* p) { return p->candidate.top - tops.data(); };
+    // Bottom to top, and in the order found within a top; then reversed.
+    std::stable_sort(present.begin(), present.end(), [&](const PendingWindow* a, const PendingWindow* b) {
+        return stackIndex(a) < stackIndex(b);
+    });
+    snapshot.windows.reserve(present.size());
+    for (auto p = present.rbegin(); p != present.rend(); ++p) {
+        snapshot.windows.push_back(std::move((*p)->raw));
+    }
+}
+
 } // namespace
 
 WindowSnapshot read(XConnection& connection, const Request& request) {
     WindowSnapshot snapshot;
-    xcb_connection_t* c = connection.connection();
-    if (!c) {
+    if (!connection.connection()) {
         return snapshot;
     }
     snapshot.hostName = localHostName();
-    const AtomTable& atoms = connection.atoms();
-    const xcb_window_t root = connection.root();
     // One window alone is read afresh; a full read keeps what it learns.
     XWindowCache* cache = request.only ? nullptr : connection.windowCache();
     if (cache) {
@@ -97,128 +273,23 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
 
     // Round one: the stacking order (or the one window) and the facts that
     // hold for every window.
-    const auto checkCookie = XProperties::request(c, root, atoms[XAtom::NET_SUPPORTING_WM_CHECK], 1);
-    const auto pidsCookie = requestClientPids(connection);
-    const auto monitorsCookie = Displays::requestMonitors(connection);
-
+    const SharedCookies shared = requestShared(connection);
     std::vector<TopLevel> tops;
-    std::vector<Candidate> candidates;
-    ClientPids clientPids;
-    if (request.only) {
-        const xcb_window_t window = *request.only;
-        const auto tree = xcb_query_tree(c, window);
-        const auto attributes = xcb_get_window_attributes(c, window);
-        const auto wmState = XProperties::request(c, window, atoms[XAtom::WM_STATE], 2);
-        const bool windowManager = hasLiveSupportingCheck(c, atoms, checkCookie);
-        clientPids = takeClientPids(c, pidsCookie);
-        snapshot.origin = Displays::globalOrigin(Displays::takeMonitors(c, monitorsCookie));
-        tops.resize(1);
-        if (auto candidate =
-                singleCandidate(connection, tops.front(), window, tree, attributes, wmState, windowManager)) {
-            candidates.push_back(*candidate);
-        }
-    } else {
-        const auto tree = xcb_query_tree(c, root);
-        const auto stacking =
-            XProperties::request(c, root, atoms[XAtom::NET_CLIENT_LIST_STACKING], kClientListLongs);
-        // The attributes of the last read's tops, asked ahead: every one of
-        // them was in the tree then, so the list of clients adds nothing here.
-        std::unordered_map<xcb_window_t, xcb_get_window_attributes_cookie_t> ahead;
-        if (cache) {
-            for (const xcb_window_t top : cache->tops()) {
-                ahead.emplace(top, xcb_get_window_attributes(c, top));
-            }
-            connection.awaitMark(connection.markServer());
-        }
-        const bool windowManager = hasLiveSupportingCheck(c, atoms, checkCookie);
-        clientPids = takeClientPids(c, pidsCookie);
-        snapshot.origin = Displays::globalOrigin(Displays::takeMonitors(c, monitorsCookie));
-        std::vector<xcb_window_t> children = treeChildren(c, tree).value_or(std::vector<xcb_window_t>{});
-        tops.resize(children.size());
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            tops[i].window = children[i];
-            if (const auto it = ahead.find(children[i]); it != ahead.end()) {
-                tops[i].attributesCookie = it->second;
-                ahead.erase(it);
-            }
-        }
-        for (const auto& [window, cookie] : ahead) {
-            xcb_discard_reply(c, cookie.sequence); // no longer a top
-        }
-        const XProperty stackingValue = XProperties::take(c, stacking);
-        if (cache) {
-            // Everything that changed before the server answered round one.
-            connection.drainEvents();
-            cache->setTops(std::move(children));
-        }
-        // A client list left behind by a window manager that has gone says nothing.
-        std::optional<std::vector<xcb_window_t>> clientList;
-        if (windowManager && stackingValue.type == XCB_ATOM_WINDOW) {
-            clientList = XProperties::values32(stackingValue, XCB_ATOM_WINDOW);
-        }
-        candidates = readTops(connection, tops, clientList, windowManager);
-    }
+    SharedFacts facts;
+    const std::vector<Candidate> candidates =
+        request.only ? findOne(connection, *request.only, shared, tops, facts, snapshot)
+                     : findAll(connection, cache, shared, tops, facts, snapshot);
 
-    // The listed windows' facts. WM_NAME only for the windows without a
-    // usable _NET_WM_NAME, in one more round unless the cache tells.
-    std::vector<CacheEntry*> known(candidates.size(), nullptr);
-    std::vector<WindowCookies> cookies(candidates.size());
-    std::vector<RawWindow> raws(candidates.size());
-    std::vector<char> present(candidates.size(), 0);
-    inBatches(
-        connection, candidates.size(),
-        [&](std::size_t i) {
-            const xcb_window_t client = candidates[i].client;
-            raws[i].resourcePid = pidOf(client, clientPids, connection.resourceIdMask());
-            if (cache) {
-                known[i] = &cache->entry(client);
-                known[i]->used = true;
-            }
-            const XProperty* name = known[i] ? known[i]->property(atoms[XAtom::NET_WM_NAME]) : nullptr;
-            const bool withWmName = name && !XProperties::utf8Text(*name, atoms);
-            cookies[i] = requestWindow(
-                connection, candidates[i], known[i],
-                wantedSlots(request.clientDetails, raws[i].resourcePid.has_value(), withWmName), raws[i]);
-            return cookies[i].asked;
-        },
-        [&](std::size_t i) {
-            present[i] = collectWindow(connection, candidates[i], known[i], cookies[i], raws[i]);
-        });
-    std::vector<std::size_t> legacy;
-    for (std::size_t i = 0; i < raws.size(); ++i) {
-        const bool asked = cookies[i].properties[static_cast<std::size_t>(Slot::NetWmName)].has_value();
-        if (present[i] && asked && !XProperties::utf8Text(raws[i].netWmName, atoms)) {
-            legacy.push_back(i);
-        }
-    }
-    std::vector<PropertyCookie> legacyCookies(legacy.size());
-    inBatches(
-        connection, legacy.size(),
-        [&](std::size_t i) {
-            legacyCookies[i] = XProperties::request(c, raws[legacy[i]].client, XCB_ATOM_WM_NAME, kTextLongs);
-            return true;
-        },
-        [&](std::size_t i) {
-            RawWindow& raw = raws[legacy[i]];
-            raw.wmName = XProperties::take(c, legacyCookies[i]);
-            if (CacheEntry* entry = known[legacy[i]]) {
-                entry->setProperty(XCB_ATOM_WM_NAME, raw.wmName);
-            }
-        });
+    std::vector<PendingWindow> pending(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (present[i]) {
-            candidates[i].top->windows.push_back(std::move(raws[i]));
-        }
+        pending[i].candidate = candidates[i];
     }
+    readFacts(connection, cache, facts.clientPids, request.clientDetails, pending);
+    readLegacyNames(connection, pending);
     if (cache) {
-        cache->forgetUnused(c);
+        cache->forgetUnused(connection.connection());
     }
-
-    for (auto top = tops.rbegin(); top != tops.rend(); ++top) {
-        for (auto window = top->windows.rbegin(); window != top->windows.rend(); ++window) {
-            snapshot.windows.push_back(std::move(*window));
-        }
-    }
+    listFrontToBack(pending, tops, snapshot);
     return snapshot;
 }
 

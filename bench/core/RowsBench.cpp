@@ -9,8 +9,8 @@ using namespace paneprobe;
 
 namespace {
 
-// A crowded desktop: two displays, 1,000 windows of 60 processes, a tenth
-// off screen, a few desktop-level, a fifth of the titles with accents.
+// A crowded desktop: two displays, windows of 60 processes, a tenth off
+// screen, a few desktop-level, a fifth of the titles with accents.
 struct Snapshot {
     std::vector<WindowInfo> windows;
     std::unordered_map<std::int32_t, WindowRowBuilder::OwnerInfo> owners;
@@ -55,7 +55,7 @@ void BM_Rows(benchmark::State& state) {
         benchmark::DoNotOptimize(WindowRowBuilder::rows(s.windows, s.owners, s.displays));
     }
 }
-BENCHMARK(BM_Rows)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rows)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 void BM_FilterTextQuery(benchmark::State& state) {
     Snapshot s = snapshot(static_cast<std::size_t>(state.range(0)));

@@ -1,5 +1,5 @@
 // The window-list read and the click chain against a floor, in one X
-// session: with 50, 200 and 1,000 windows of several other processes, each
+// session: with 200, 1,000 and 3,000 windows of several other processes, each
 // round times, one after another,
 // - the floor: one GetGeometry per listed window, pipelined, and one wait
 //   for the server's answer, on a connection of its own;
@@ -11,7 +11,7 @@
 // It prints the medians with their ratios to the floor, and the resident
 // memory before and after 5,000 reads. A measurement, not a test: nothing
 // is asserted.
-//   paneprobe-click-bench [--sizes 50,200,1000] [--rounds N] [--owners K] [--reads N]
+//   paneprobe-click-bench [--sizes 200,1000,3000] [--rounds N] [--owners K] [--reads N]
 // For profilers (perf, strace, callgrind), one kind of work alone in a loop,
 // with the first size's windows:
 //   paneprobe-click-bench --loop enumeration|warm|ranking|cooled-ranking --times N [--sizes S] [--owners K]
@@ -256,7 +256,7 @@ int loop(const std::string& kind, int times, int size, int owners) {
 }
 
 int run(int argc, char** argv) {
-    std::vector<int> sizes{50, 200, 1000};
+    std::vector<int> sizes{200, 1000, 3000};
     int rounds = 0;
     int ownersPerSize = 10;
     int reads = 5000;

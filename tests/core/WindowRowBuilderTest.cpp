@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
+
 using namespace paneprobe;
 using WindowRowBuilder::OwnerInfo;
 
@@ -115,6 +119,7 @@ TEST(WindowRowBuilder, OverlapCounts) {
     WindowInfo justAboveDesktop = window(8, 1, Rect(0, 0, 1920, 1080));
     justAboveDesktop.layer = WindowLevel::desktopIcon + 1;
     WindowInfo negativeSize = window(7, 1, Rect(600, 500, -200, -200)); // covers (400, 300)-(600, 500)
+    const double nan = std::numeric_limits<double>::quiet_NaN();
 
     const Case cases[] = {
         {"off-screen window neither counts nor is counted",
@@ -142,9 +147,75 @@ TEST(WindowRowBuilder, OverlapCounts) {
         {"a repeated id is not counted against itself",
          {window(5, 1, Rect(0, 0, 100, 100)), window(5, 1, Rect(50, 50, 100, 100))},
          {0, 0}},
+        {"a NaN origin overlaps nothing, on either side",
+         {window(1, 1, Rect(nan, nan, 100, 100)), window(2, 2, Rect(0, 0, 100, 100))},
+         {0, 0}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(overlapCounts(rowsOf(c.windows)), c.expected) << c.name;
+    }
+}
+
+// The counts of the pairwise rule, one test per pair, against which the
+// builder's sweep is compared.
+std::vector<std::int64_t> referenceOverlapCounts(const std::vector<WindowInfo>& windows,
+                                                 const std::vector<WindowRow>& rows) {
+    auto visible = [](const WindowInfo& w) {
+        return w.isOnScreen && w.area() > 0 && w.layer >= WindowLevel::desktopIcon + 1;
+    };
+    std::vector<std::int64_t> counts;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        std::int64_t count = 0;
+        if (windows[i].isOnScreen && !rows[i].traits.contains(WindowTraits::desktop)) {
+            const Rect a = windows[i].bounds.standardized();
+            for (const WindowInfo& other : windows) {
+                const Rect b = other.bounds.standardized();
+                const double width = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width) -
+                                     std::max(a.origin.x, b.origin.x);
+                const double height = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height) -
+                                      std::max(a.origin.y, b.origin.y);
+                count += visible(other) && other.id != windows[i].id && width > 0 && height > 0;
+            }
+        }
+        counts.push_back(count);
+    }
+    return counts;
+}
+
+// Random desktops built from edge values that meet often (shared edges,
+// identical and zero-size bounds, negative sizes and coordinates) and from
+// extreme ones (huge, overflowing and infinite sizes), with repeated ids,
+// off-screen and desktop-level windows.
+TEST(WindowRowBuilder, OverlapCountsMatchThePairwiseRuleOnRandomDesktops) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> origins{-1e308, -1e6, -100, -0.5, 0, 0.5, 10, 100, 1e6, 1e308};
+    const std::vector<double> sizes{0, -10, 10, 0.5, 50, 100, -100, 1e308, -1e308, inf};
+    const std::vector<std::int64_t> layers{0, 3, WindowLevel::desktop, WindowLevel::desktopIcon,
+                                           WindowLevel::desktopIcon + 1};
+    for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+        std::mt19937 random(seed);
+        auto below = [&random](std::size_t n) {
+            return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+        };
+        auto value = [&](const std::vector<double>& pool, int spread) {
+            return below(3) == 0 ? pool[below(pool.size())]
+                                 : static_cast<double>(below(2 * spread + 1)) - spread;
+        };
+        const std::size_t count = seed == 400 ? 1500 : below(40);
+        const int spread = seed == 400 ? 2000 : 60;
+        std::vector<WindowInfo> windows;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto id = below(10) == 0 && !windows.empty() ? windows[below(windows.size())].id
+                                                               : static_cast<std::uint32_t>(i + 1);
+            WindowInfo w = window(id, static_cast<std::int32_t>(below(4)),
+                                  Rect(value(origins, spread), value(origins, spread), value(sizes, spread),
+                                       value(sizes, spread)),
+                                  below(8) != 0);
+            w.layer = below(4) == 0 ? layers[below(layers.size())] : 0;
+            windows.push_back(w);
+        }
+        const auto rows = rowsOf(windows);
+        ASSERT_EQ(overlapCounts(rows), referenceOverlapCounts(windows, rows)) << "seed " << seed;
     }
 }
 
