@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
@@ -34,6 +33,22 @@ constexpr int kPIDRole = Qt::UserRole + 1;
 constexpr int kWindowRole = Qt::UserRole + 2;
 // Where a window stands in its process's list.
 constexpr int kPositionRole = Qt::UserRole + 3;
+
+// Only window lines can be selected: a click, a double click (which opens or
+// closes the process) or a key that reaches a process line keeps the
+// selected window.
+class ProcessTree : public QTreeWidget {
+  public:
+    using QTreeWidget::QTreeWidget;
+
+  protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        if (index.isValid() && !(index.flags() & Qt::ItemIsSelectable))
+            return QItemSelectionModel::NoUpdate;
+        return QTreeWidget::selectionCommand(index, event);
+    }
+};
 
 } // namespace
 
@@ -91,7 +106,7 @@ QWidget* ProcessBrowserView::buildList() {
     stack->addWidget(header);
     stack->addWidget(makeDivider(pane));
 
-    list_ = new QTreeWidget(pane);
+    list_ = new ProcessTree(pane);
     list_->setObjectName(QStringLiteral("processList"));
     list_->setHeaderHidden(true);
     list_->setColumnCount(1);
@@ -101,8 +116,6 @@ QWidget* ProcessBrowserView::buildList() {
     list_->setIndentation(16);
     list_->header()->setStretchLastSection(true);
     list_->setPalette(BrowserChrome::lightSelection(list_->palette()));
-    // A click on a process row would clear the window selection.
-    list_->viewport()->installEventFilter(this);
     stack->addWidget(list_, 1);
 
     connect(list_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
@@ -376,22 +389,6 @@ void ProcessBrowserView::reveal(std::optional<std::int32_t> pid) {
     if (std::none_of(rows.begin(), rows.end(), [&](const ProcessRow& row) { return row.pid == *pid; }) &&
         beep_)
         beep_();
-}
-
-bool ProcessBrowserView::eventFilter(QObject* watched, QEvent* event) {
-    // The type first: the list calls here while it is being destroyed, when
-    // it is no longer a scroll area to ask for its viewport.
-    if (event->type() == QEvent::MouseButtonPress && watched == list_->viewport()) {
-        const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
-        QTreeWidgetItem* item = list_->itemAt(position);
-        // The disclosure arrow lies left of the item's rectangle and still works.
-        if (item && !(item->flags() & Qt::ItemIsSelectable) &&
-            list_->visualItemRect(item).contains(position)) {
-            list_->setFocus(Qt::MouseFocusReason);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void ProcessBrowserView::showEvent(QShowEvent* event) {

@@ -78,7 +78,6 @@ class ProcessBrowserView : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void buildToolbar();

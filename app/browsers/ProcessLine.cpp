@@ -15,7 +15,7 @@ namespace paneprobe {
 
 ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidget* parent)
     : QWidget(parent), row_(std::move(row)), focused_(focused) {
-    setToolTip(qtText(row_.executablePath.value_or("")));
+    setToolTip(plainToolTip(qtText(row_.executablePath.value_or(""))));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 3, 4, 3);
     layout->setSpacing(10);

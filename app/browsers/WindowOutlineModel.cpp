@@ -543,7 +543,7 @@ QVariant WindowOutlineModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return text(node, column);
     case Qt::ToolTipRole:
-        return node.group ? QVariant() : QVariant(text(node, column));
+        return node.group ? QVariant() : QVariant(plainToolTip(text(node, column)));
     case Qt::DecorationRole:
         if (column != app || (!node.group && grouped_))
             return {};

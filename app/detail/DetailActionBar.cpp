@@ -86,7 +86,7 @@ void OutlineButton::paintEvent(QPaintEvent*) {
 }
 
 DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidget* parent)
-    : QWidget(parent), model_(model), app_(app) {
+    : QWidget(parent), app_(app) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -177,14 +177,21 @@ DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidge
     connect(restart_, &QPushButton::clicked, this, [this] { actions().confirmRestart(); });
     row->addWidget(restart_);
 
+    if (app_)
+        connect(app_, &AppModel::settingsAssigned, this, &DetailActionBar::render);
+    setCompact(false);
+    setModel(model);
+}
+
+void DetailActionBar::setModel(WindowDetailModel* model) {
+    if (model_)
+        disconnect(model_, nullptr, this, nullptr);
+    model_ = model;
     if (model_) {
         for (auto signal : {&WindowDetailModel::processChanged, &WindowDetailModel::closeAvailabilityChanged,
                             &WindowDetailModel::loadingChanged})
             connect(model_, signal, this, &DetailActionBar::render);
     }
-    if (app_)
-        connect(app_, &AppModel::settingsAssigned, this, &DetailActionBar::render);
-    setCompact(false);
     render();
 }
 
@@ -219,17 +226,18 @@ void DetailActionBar::render() {
     forceQuit_->setEnabled(!reason);
 
     quit_->setEnabled(!reason);
-    quit_->setToolTip(reason
-                          ? qtText(*reason)
-                          : QStringLiteral("Ask %1 to quit. This closes all of its windows.").arg(appName));
+    // The application's name is shown as written.
+    quit_->setToolTip(plainToolTip(
+        reason ? qtText(*reason)
+               : QStringLiteral("Ask %1 to quit. This closes all of its windows.").arg(appName)));
 
     const bool hasBundle = process && process->bundlePath;
     restart_->setEnabled(!reason && hasBundle);
     if (reason)
-        restart_->setToolTip(qtText(*reason));
+        restart_->setToolTip(plainToolTip(qtText(*reason)));
     else if (hasBundle)
-        restart_->setToolTip(
-            QStringLiteral("Quit %1, wait until it has exited, then open it again.").arg(appName));
+        restart_->setToolTip(plainToolTip(
+            QStringLiteral("Quit %1, wait until it has exited, then open it again.").arg(appName)));
     else
         restart_->setToolTip(QStringLiteral("Restart needs an application bundle."));
 }

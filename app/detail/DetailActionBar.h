@@ -40,6 +40,9 @@ class DetailActionBar : public QWidget {
   public:
     DetailActionBar(WindowDetailModel* model, AppModel* app, QWidget* parent = nullptr);
 
+    // Shows another model of the same window in place.
+    void setModel(WindowDetailModel* model);
+
     bool isCompact() const { return compact_; }
 
     QToolButton* copyButton() const { return copy_; }

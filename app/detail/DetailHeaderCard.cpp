@@ -6,6 +6,7 @@
 #include "app/model/AppModel.h"
 #include "app/services/Wording.h"
 #include "app/ui/ActivitySpinner.h"
+#include "app/ui/ElidedLabel.h"
 #include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
@@ -24,12 +25,13 @@
 namespace paneprobe {
 namespace {
 
-QLabel* selectableLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A long text is cut rather than widening the pane.
-    label->setMinimumWidth(1);
+// A long text ends in "…" rather than widening the pane; the tooltip and
+// the accessible name keep it whole.
+ElidedLabel* cutLabel(QWidget* parent, bool selectable) {
+    auto* label = new ElidedLabel(QString(), Qt::ElideRight, parent);
+    label->setToolTipWhenCut(true);
+    if (selectable)
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 
@@ -38,7 +40,7 @@ constexpr double kFlashSeconds = 2.0;
 } // namespace
 
 DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWidget* parent)
-    : QWidget(parent), model_(model), app_(app) {
+    : QWidget(parent), app_(app) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(14);
@@ -49,23 +51,21 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
 
     auto* stack = new QVBoxLayout();
     stack->setSpacing(3);
-    name_ = selectableLabel(this);
+    name_ = cutLabel(this, true);
     name_->setObjectName(QStringLiteral("appName"));
     QFont title = TextStyles::font(TextStyle::title);
     title.setWeight(QFont::DemiBold);
     name_->setFont(title);
     stack->addWidget(name_);
-    identifier_ = selectableLabel(this);
+    identifier_ = cutLabel(this, true);
     identifier_->setObjectName(QStringLiteral("identifier"));
     TextStyles::apply(identifier_, TextStyles::monospaced(TextStyle::callout),
                       TextStyles::secondary(palette()));
     stack->addWidget(identifier_);
     auto* subtitleRow = new QHBoxLayout();
     subtitleRow->setSpacing(6);
-    subtitle_ = new QLabel(this);
+    subtitle_ = cutLabel(this, false);
     subtitle_->setObjectName(QStringLiteral("subtitle"));
-    subtitle_->setTextFormat(Qt::PlainText);
-    subtitle_->setMinimumWidth(1);
     // Digits of the fixed-width font keep their width.
     TextStyles::apply(subtitle_, TextStyles::monospaced(TextStyle::callout),
                       TextStyles::secondary(palette()));
@@ -125,6 +125,13 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     more_->setObjectName(QStringLiteral("moreActions"));
     row->addWidget(more_, 0, Qt::AlignVCenter);
 
+    setModel(model);
+}
+
+void DetailHeaderCard::setModel(WindowDetailModel* model) {
+    if (model_)
+        disconnect(model_, nullptr, this, nullptr);
+    model_ = model;
     if (model_) {
         for (auto signal : {&WindowDetailModel::processChanged, &WindowDetailModel::loadingChanged})
             connect(model_, signal, this, &DetailHeaderCard::render);
@@ -149,14 +156,14 @@ void DetailHeaderCard::render() {
     const WindowInfo& window = model_->window();
 
     icon_->setPixmap(model_->icon().pixmap(QSize(56, 56), devicePixelRatioF()));
-    name_->setText(qtText(model_->appName()));
+    name_->setFullText(qtText(model_->appName()));
     if (process_ && process_->bundleIdentifier)
-        identifier_->setText(qtText(*process_->bundleIdentifier));
+        identifier_->setFullText(qtText(*process_->bundleIdentifier));
     else if (const auto title = window.displayTitle())
-        identifier_->setText(qtText(*title));
+        identifier_->setFullText(qtText(*title));
     else
-        identifier_->setText(QStringLiteral("No bundle identifier"));
-    subtitle_->setText(subtitle());
+        identifier_->setFullText(QStringLiteral("No bundle identifier"));
+    subtitle_->setFullText(subtitle());
     spinner_->setVisible(model_->loading());
 
     reveal_->setEnabled(process_ && (process_->bundlePath || process_->executablePath));

@@ -16,6 +16,7 @@ class QToolButton;
 namespace paneprobe {
 
 class ActivitySpinner;
+class ElidedLabel;
 class AppModel;
 class WindowDetailModel;
 
@@ -27,13 +28,16 @@ class DetailHeaderCard : public QWidget {
   public:
     DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWidget* parent = nullptr);
 
+    // Shows another model of the same window in place.
+    void setModel(WindowDetailModel* model);
+
     // "PID <pid> · Version <version> · Window <id>", the version only once
     // known.
     QString subtitle() const;
 
-    QLabel* nameLabel() const { return name_; }
-    QLabel* identifierLabel() const { return identifier_; }
-    QLabel* subtitleLabel() const { return subtitle_; }
+    ElidedLabel* nameLabel() const { return name_; }
+    ElidedLabel* identifierLabel() const { return identifier_; }
+    ElidedLabel* subtitleLabel() const { return subtitle_; }
     ActivitySpinner* spinner() const { return spinner_; }
     QPushButton* revealButton() const { return reveal_; }
     QToolButton* moreButton() const { return more_; }
@@ -50,9 +54,9 @@ class DetailHeaderCard : public QWidget {
     // The facts as of the last render; the actions act on them.
     std::optional<ProcessDetails> process_;
     QLabel* icon_ = nullptr;
-    QLabel* name_ = nullptr;
-    QLabel* identifier_ = nullptr;
-    QLabel* subtitle_ = nullptr;
+    ElidedLabel* name_ = nullptr;
+    ElidedLabel* identifier_ = nullptr;
+    ElidedLabel* subtitle_ = nullptr;
     ActivitySpinner* spinner_ = nullptr;
     QPushButton* reveal_ = nullptr;
     QToolButton* more_ = nullptr;

@@ -16,7 +16,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+
+#include <map>
 
 namespace paneprobe {
 namespace {
@@ -50,92 +53,134 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, const QColor& c
 
 } // namespace
 
+// One entry of the list as planned from the model. Two plans with the same
+// entries in the same order differ only in the values of their rows.
+struct DetailPropertiesList::Entry {
+    enum class Kind { message, goneNote, section, insight, property, link };
+    Kind kind;
+    // The message, title or insight shown; a property's key.
+    QString text;
+    QString symbol;
+    const DetailProperty* property = nullptr;
+
+    QString id() const { return QString::number(static_cast<int>(kind)) + u'\n' + symbol + u'\n' + text; }
+};
+
 DetailPropertiesList::DetailPropertiesList(WindowDetailModel* model, AppModel* app, QWidget* parent)
-    : QListWidget(parent), model_(model), app_(app) {
+    : QListWidget(parent), app_(app) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setSpacing(0);
-    if (model_) {
-        for (auto signal : {&WindowDetailModel::messageChanged, &WindowDetailModel::stillExistsChanged,
-                            &WindowDetailModel::insightsChanged, &WindowDetailModel::propertiesChanged})
-            connect(model_, signal, this, &DetailPropertiesList::rebuild);
-    }
+    // The selection and the scroll position are the list's own: a model that
+    // lists fewer rows for a while (a replacement still loading) keeps them.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (rebuilding_)
+            return;
+        selection_.clear();
+        for (QListWidgetItem* entry : selectedItems()) {
+            if (const QString key = entry->data(kKeyRole).toString(); !key.isEmpty())
+                selection_.insert(key.toStdString());
+        }
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!rebuilding_)
+            scroll_ = value;
+    });
     if (app_) {
         connect(app_, &AppModel::settingsAssigned, this, [this] {
             // Only the advanced switch changes what is listed.
             rebuild();
         });
     }
+    setModel(model);
+}
+
+void DetailPropertiesList::setModel(WindowDetailModel* model) {
+    if (model_)
+        disconnect(model_, nullptr, this, nullptr);
+    model_ = model;
+    if (model_) {
+        for (auto signal : {&WindowDetailModel::messageChanged, &WindowDetailModel::stillExistsChanged,
+                            &WindowDetailModel::insightsChanged, &WindowDetailModel::propertiesChanged})
+            connect(model_, signal, this, &DetailPropertiesList::rebuild);
+    }
     rebuild();
 }
 
-void DetailPropertiesList::addWidgetItem(QWidget* widget, bool selectable, const QString& key) {
+QListWidgetItem* DetailPropertiesList::addWidgetItem(QWidget* widget, bool selectable, const QString& key) {
     auto* item = new QListWidgetItem(this);
     item->setFlags(selectable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
     if (!key.isEmpty())
         item->setData(kKeyRole, key);
     widget->setAutoFillBackground(false);
     setItemWidget(item, widget);
+    return item;
 }
 
-void DetailPropertiesList::rebuild() {
-    if (!model_ || !app_)
-        return;
-    const std::set<std::string> kept = selection();
-    const int scroll = verticalScrollBar()->value();
-    clear();
-
-    const QColor secondary = TextStyles::secondary(palette());
+std::vector<DetailPropertiesList::Entry>
+DetailPropertiesList::plan(const std::vector<DetailProperty>& visible) const {
+    using Kind = Entry::Kind;
+    std::vector<Entry> entries;
     if (const auto& message = model_->message())
-        addWidgetItem(symbolLabel(QStringLiteral("info.circle"), qtText(*message), secondary, false,
-                                  QStringLiteral("message"), this),
-                      false);
+        entries.push_back({Kind::message, qtText(*message), {}});
     if (model_->stillExists() == false)
-        addWidgetItem(
-            symbolLabel(QStringLiteral("checkmark.circle"),
-                        QStringLiteral("This window no longer exists. The details below are from the moment "
-                                       "it was inspected."),
-                        Brand::highlight(HighlightColor::green), false, QStringLiteral("goneNote"), this),
-            false);
-
-    auto addSection = [this, &secondary](const QString& title) {
-        auto* header = new QLabel(title, this);
-        header->setObjectName(QStringLiteral("section"));
-        header->setContentsMargins(0, 8, 0, 2);
-        QFont font = TextStyles::font(TextStyle::callout);
-        font.setWeight(QFont::DemiBold);
-        TextStyles::apply(header, font, secondary);
-        addWidgetItem(header, false);
-    };
+        entries.push_back(
+            {Kind::goneNote,
+             QStringLiteral("This window no longer exists. The details below are from the moment "
+                            "it was inspected."),
+             {}});
     if (!model_->insights().empty()) {
-        addSection(QStringLiteral("Observations"));
+        entries.push_back({Kind::section, QStringLiteral("Observations"), {}});
         for (const Insight& insight : model_->insights())
-            addWidgetItem(symbolLabel(qtText(insight.symbol), qtText(insight.message),
-                                      palette().color(QPalette::WindowText), true, QStringLiteral("insight"),
-                                      this),
-                          false);
+            entries.push_back({Kind::insight, qtText(insight.message), qtText(insight.symbol)});
     }
-
-    const auto visible = model_->visibleProperties(app_->settings().showAdvancedProperties);
     for (DetailProperty::Section section : DetailProperty::allSections) {
         bool first = true;
         for (const DetailProperty& property : visible) {
             if (property.section != section)
                 continue;
             if (std::exchange(first, false))
-                addSection(QString::fromUtf8(rawValue(section).data()));
-            auto* row = new PropertyRow(property, this);
-            const QString key = qtText(property.key);
-            connect(row, &PropertyRow::pressed, this,
-                    [this, key](Qt::KeyboardModifiers modifiers) { pressRow(key, modifiers); });
-            addWidgetItem(row, true, key);
+                entries.push_back({Kind::section, QString::fromUtf8(rawValue(section).data()), {}});
+            entries.push_back({Kind::property, qtText(property.key), {}, &property});
         }
     }
+    if (!app_->settings().showAdvancedProperties)
+        entries.push_back({Kind::link, QStringLiteral("Show Advanced Properties"), {}});
+    return entries;
+}
 
-    if (!app_->settings().showAdvancedProperties) {
-        auto* link = new QPushButton(QStringLiteral("Show Advanced Properties"), this);
+QWidget* DetailPropertiesList::makeWidget(const Entry& entry) {
+    using Kind = Entry::Kind;
+    const QColor secondary = TextStyles::secondary(palette());
+    switch (entry.kind) {
+    case Kind::message:
+        return symbolLabel(QStringLiteral("info.circle"), entry.text, secondary, false,
+                           QStringLiteral("message"), this);
+    case Kind::goneNote:
+        return symbolLabel(QStringLiteral("checkmark.circle"), entry.text,
+                           Brand::highlight(HighlightColor::green), false, QStringLiteral("goneNote"), this);
+    case Kind::insight:
+        return symbolLabel(entry.symbol, entry.text, palette().color(QPalette::WindowText), true,
+                           QStringLiteral("insight"), this);
+    case Kind::section: {
+        auto* header = new QLabel(entry.text, this);
+        header->setObjectName(QStringLiteral("section"));
+        header->setContentsMargins(0, 8, 0, 2);
+        QFont font = TextStyles::font(TextStyle::callout);
+        font.setWeight(QFont::DemiBold);
+        TextStyles::apply(header, font, secondary);
+        return header;
+    }
+    case Kind::property: {
+        auto* row = new PropertyRow(*entry.property, this);
+        connect(row, &PropertyRow::pressed, this,
+                [this, key = entry.text](Qt::KeyboardModifiers modifiers) { pressRow(key, modifiers); });
+        return row;
+    }
+    case Kind::link: {
+        auto* link = new QPushButton(entry.text, this);
         link->setObjectName(QStringLiteral("advancedLink"));
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
@@ -147,26 +192,76 @@ void DetailPropertiesList::rebuild() {
                 return;
             app_->updateSettings([](AppSettings& settings) { settings.showAdvancedProperties = true; });
         });
-        addWidgetItem(link, false);
+        return link;
     }
+    }
+    return nullptr;
+}
 
+void DetailPropertiesList::describe(QListWidgetItem* item, const Entry& entry) {
+    // Item widgets are not on the accessibility bus; the items say what
+    // their rows show.
+    if (entry.property) {
+        item->setData(Qt::AccessibleTextRole, PropertyRow::accessibleText(*entry.property));
+        item->setData(Qt::AccessibleDescriptionRole, PropertyRow::accessibleDescription(*entry.property));
+    } else {
+        item->setData(Qt::AccessibleTextRole, entry.text);
+    }
+}
+
+void DetailPropertiesList::rebuild() {
+    if (!model_ || !app_)
+        return;
+    const auto visible = model_->visibleProperties(app_->settings().showAdvancedProperties);
+    const std::vector<Entry> entries = plan(visible);
+    QStringList ids;
+    for (const Entry& entry : entries)
+        ids << entry.id();
+
+    const QScopedValueRollback guard(rebuilding_, true);
+    if (ids == shown_) {
+        // The same rows: each takes its property's new state in place, and
+        // nothing the user is touching goes away.
+        for (int i = 0; i < count(); ++i) {
+            const Entry& entry = entries[static_cast<std::size_t>(i)];
+            auto* row = qobject_cast<PropertyRow*>(itemWidget(item(i)));
+            if (!entry.property || !row || row->property() == *entry.property)
+                continue;
+            row->setDetailProperty(*entry.property);
+            describe(item(i), entry);
+        }
+    } else {
+        const QString current = currentItem() ? shown_.value(currentRow()) : QString();
+        clear();
+        for (const Entry& entry : entries) {
+            const bool selectable = entry.kind == Entry::Kind::property;
+            describe(addWidgetItem(makeWidget(entry), selectable, selectable ? entry.text : QString()),
+                     entry);
+        }
+        shown_ = ids;
+        if (const auto row = ids.indexOf(current); row >= 0 && !current.isEmpty())
+            setCurrentRow(static_cast<int>(row), QItemSelectionModel::NoUpdate);
+    }
     for (int i = 0; i < count(); ++i) {
         QListWidgetItem* entry = item(i);
         const QString key = entry->data(kKeyRole).toString();
-        if (!key.isEmpty() && kept.count(key.toStdString()))
-            entry->setSelected(true);
+        const bool selected = !key.isEmpty() && selection_.count(key.toStdString());
+        if (entry->isSelected() != selected)
+            entry->setSelected(selected);
     }
     fitItems();
-    verticalScrollBar()->setValue(scroll);
+    doItemsLayout();
+    verticalScrollBar()->setValue(scroll_);
 }
 
 void DetailPropertiesList::pressRow(const QString& key, Qt::KeyboardModifiers modifiers) {
     QListWidgetItem* target = propertyItem(key.toStdString());
     if (!target)
         return;
+    setFocus(Qt::MouseFocusReason);
     QListWidgetItem* anchor = propertyItem(anchor_.toStdString());
     if ((modifiers & Qt::ShiftModifier) && anchor) {
-        // From the row clicked last to this one; Ctrl adds the range.
+        // From the anchor to this row; Ctrl adds the range. The anchor stays.
         const QItemSelection range(indexFromItem(anchor), indexFromItem(target));
         selectionModel()->select(range, (modifiers & Qt::ControlModifier)
                                             ? QItemSelectionModel::Select
@@ -180,16 +275,46 @@ void DetailPropertiesList::pressRow(const QString& key, Qt::KeyboardModifiers mo
 }
 
 void DetailPropertiesList::mousePressEvent(QMouseEvent* event) {
-    // Titles and notes cannot be selected; a click on one keeps the selection.
     QListWidgetItem* entry = itemAt(event->position().toPoint());
+    // Titles and notes cannot be selected; a click on one keeps the selection.
     if (entry && !(entry->flags() & Qt::ItemIsSelectable)) {
         setFocus(Qt::MouseFocusReason);
         event->accept();
         return;
     }
-    if (entry)
-        anchor_ = entry->data(kKeyRole).toString();
+    // A row's label column selects as its value does, from the same anchor.
+    if (entry && event->button() == Qt::LeftButton) {
+        pressRow(entry->data(kKeyRole).toString(), event->modifiers());
+        dragging_ = true;
+        event->accept();
+        return;
+    }
     QListWidget::mousePressEvent(event);
+}
+
+void DetailPropertiesList::mouseMoveEvent(QMouseEvent* event) {
+    // Dragging over the rows extends the selection from the row pressed.
+    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+        QListWidgetItem* entry = itemAt(event->position().toPoint());
+        if (entry && (entry->flags() & Qt::ItemIsSelectable) && entry != currentItem())
+            pressRow(entry->data(kKeyRole).toString(), event->modifiers() | Qt::ShiftModifier);
+        event->accept();
+        return;
+    }
+    QListWidget::mouseMoveEvent(event);
+}
+
+void DetailPropertiesList::mouseReleaseEvent(QMouseEvent* event) {
+    dragging_ = false;
+    QListWidget::mouseReleaseEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags DetailPropertiesList::selectionCommand(const QModelIndex& index,
+                                                                           const QEvent* event) const {
+    // Moving onto a title or a note keeps the selection.
+    if (index.isValid() && !(index.flags() & Qt::ItemIsSelectable))
+        return QItemSelectionModel::NoUpdate;
+    return QListWidget::selectionCommand(index, event);
 }
 
 void DetailPropertiesList::fitItems() {
@@ -208,16 +333,6 @@ void DetailPropertiesList::fitItems() {
 void DetailPropertiesList::resizeEvent(QResizeEvent* event) {
     QListWidget::resizeEvent(event);
     fitItems();
-}
-
-std::set<std::string> DetailPropertiesList::selection() const {
-    std::set<std::string> keys;
-    for (QListWidgetItem* entry : selectedItems()) {
-        const QString key = entry->data(kKeyRole).toString();
-        if (!key.isEmpty())
-            keys.insert(key.toStdString());
-    }
-    return keys;
 }
 
 QListWidgetItem* DetailPropertiesList::propertyItem(const std::string& key) const {
@@ -281,7 +396,28 @@ void DetailPropertiesList::keyPressEvent(QKeyEvent* event) {
         copy();
         return;
     }
+    static const std::map<int, CursorAction> moves{
+        {Qt::Key_Up, MoveUp},   {Qt::Key_Down, MoveDown},     {Qt::Key_Home, MoveHome},
+        {Qt::Key_End, MoveEnd}, {Qt::Key_PageUp, MovePageUp}, {Qt::Key_PageDown, MovePageDown},
+    };
+    const auto move = moves.find(event->key());
+    if (move != moves.end() && (event->modifiers() & Qt::ShiftModifier)) {
+        // Shift extends from the same anchor as a Shift+click.
+        QListWidgetItem* target = itemFromIndex(moveCursor(move->second, event->modifiers()));
+        if (target && (target->flags() & Qt::ItemIsSelectable))
+            pressRow(target->data(kKeyRole).toString(), event->modifiers());
+        else if (target)
+            setCurrentItem(target, QItemSelectionModel::NoUpdate);
+        if (target)
+            scrollToItem(target);
+        event->accept();
+        return;
+    }
     QListWidget::keyPressEvent(event);
+    // A plain move starts the next range at the row it reached.
+    if (move != moves.end() && !(event->modifiers() & Qt::ControlModifier) && currentItem() &&
+        (currentItem()->flags() & Qt::ItemIsSelectable))
+        anchor_ = currentItem()->data(kKeyRole).toString();
 }
 
 } // namespace paneprobe

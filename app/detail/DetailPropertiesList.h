@@ -5,9 +5,11 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace paneprobe {
 
+struct DetailProperty;
 class AppModel;
 class PropertyRow;
 class WindowDetailModel;
@@ -21,8 +23,12 @@ class DetailPropertiesList : public QListWidget {
   public:
     DetailPropertiesList(WindowDetailModel* model, AppModel* app, QWidget* parent = nullptr);
 
+    // Shows another model of the same window: rows whose entries stay take
+    // the new values in place; the selection and scroll position stay.
+    void setModel(WindowDetailModel* model);
+
     // The keys of the selected property rows.
-    std::set<std::string> selection() const;
+    std::set<std::string> selection() const { return selection_; }
     // The row of a property, when it is listed.
     PropertyRow* row(const std::string& key) const;
     QListWidgetItem* propertyItem(const std::string& key) const;
@@ -38,14 +44,22 @@ class DetailPropertiesList : public QListWidget {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    struct Entry;
+    std::vector<Entry> plan(const std::vector<DetailProperty>& visible) const;
+    QWidget* makeWidget(const Entry& entry);
+    static void describe(QListWidgetItem* item, const Entry& entry);
     void rebuild();
-    // A press on a row's text: a click, Ctrl toggles, Shift extends.
+    // A press on a row: a click, Ctrl toggles, Shift extends from the anchor.
     void pressRow(const QString& key, Qt::KeyboardModifiers modifiers);
-    void addWidgetItem(QWidget* widget, bool selectable, const QString& key = {});
+    QListWidgetItem* addWidgetItem(QWidget* widget, bool selectable, const QString& key = {});
     void fitItems();
     void copyKeys(const std::set<std::string>& keys) const;
     std::set<std::string> keysAt(const QPoint& position) const;
@@ -54,6 +68,12 @@ class DetailPropertiesList : public QListWidget {
     QPointer<AppModel> app_;
     // The row a Shift+click extends the selection from.
     QString anchor_;
+    std::set<std::string> selection_;
+    int scroll_ = 0;
+    // The entries as listed.
+    QStringList shown_;
+    bool rebuilding_ = false;
+    bool dragging_ = false;
 };
 
 } // namespace paneprobe

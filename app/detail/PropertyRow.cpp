@@ -26,11 +26,17 @@ constexpr int kValueLines = 3;
 // anywhere in a long word; a cut text ends with an ellipsis.
 class LimitedLines : public QLabel {
   public:
-    LimitedLines(QString text, int lines, QWidget* parent)
-        : QLabel(parent), full_(std::move(text)), lines_(lines) {
+    LimitedLines(int lines, QWidget* parent) : QLabel(parent), lines_(lines) {
         setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setText(full_);
+    }
+
+    void setFullText(QString text) {
+        if (text == full_)
+            return;
+        full_ = std::move(text);
+        setText(fitted(width()).join(QLatin1Char('\n')));
+        updateGeometry();
     }
 
     bool hasHeightForWidth() const override { return true; }
@@ -96,63 +102,84 @@ class LimitedLines : public QLabel {
 PropertyRow::PropertyRow(DetailProperty property, QWidget* parent)
     : QWidget(parent), property_(std::move(property)) {
     setAttribute(Qt::WA_Hover);
-    setAccessibleName(QString::fromStdString(property_.label + ": " + property_.displayValue()));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 1, 0, 1);
     row->setSpacing(12);
 
-    auto* label = new QLabel(QString::fromStdString(property_.label), this);
-    label->setTextFormat(Qt::PlainText);
-    label->setFixedWidth(kLabelWidth);
-    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    label->setWordWrap(true);
-    TextStyles::apply(label, TextStyles::font(TextStyle::body), TextStyles::secondary(palette()));
-    row->addWidget(label, 0, Qt::AlignTop);
+    label_ = new QLabel(this);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setFixedWidth(kLabelWidth);
+    label_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label_->setWordWrap(true);
+    TextStyles::apply(label_, TextStyles::font(TextStyle::body), TextStyles::secondary(palette()));
+    row->addWidget(label_, 0, Qt::AlignTop);
 
     auto* stack = new QVBoxLayout();
     stack->setSpacing(2);
-    value_ = new LimitedLines(QString::fromStdString(property_.displayValue()), kValueLines, this);
+    value_ = new LimitedLines(kValueLines, this);
     value_->setObjectName(QStringLiteral("value"));
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The list keeps the focus, so that its keys (Copy, the arrows) work
+    // after a click on a value.
+    value_->setFocusPolicy(Qt::NoFocus);
+    value_->installEventFilter(this);
+    stack->addWidget(value_);
+
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("note"));
+    note_->setTextFormat(Qt::PlainText);
+    note_->setWordWrap(true);
+    TextStyles::apply(note_, TextStyles::font(TextStyle::caption), TextStyles::tertiary(palette()));
+    stack->addWidget(note_);
+    row->addLayout(stack, 1);
+    row->addSpacing(4);
+
+    badge_ = new Badge(QStringLiteral("inferred"), std::nullopt, TextStyles::secondary(palette()), this);
+    badge_->setObjectName(QStringLiteral("inferredBadge"));
+    row->addWidget(badge_, 0, Qt::AlignTop);
+
+    copy_ = new QToolButton(this);
+    copy_->setAutoRaise(true);
+    copy_->setIcon(Symbols::icon(QStringLiteral("doc.on.doc")));
+    copyOpacity_ = new QGraphicsOpacityEffect(copy_);
+    copy_->setGraphicsEffect(copyOpacity_);
+    connect(copy_, &QToolButton::clicked, this, [this] { Pasteboard::copy(property_.value.value_or("")); });
+    row->addWidget(copy_, 0, Qt::AlignTop);
+    setDetailProperty(property_);
+}
+
+void PropertyRow::setDetailProperty(DetailProperty property) {
+    property_ = std::move(property);
+    setAccessibleName(accessibleText(property_));
+    setAccessibleDescription(accessibleDescription(property_));
+    label_->setText(QString::fromStdString(property_.label));
     if (property_.value) {
         TextStyles::apply(value_, TextStyles::monospaced(TextStyle::body),
                           palette().color(QPalette::WindowText));
     } else {
         TextStyles::apply(value_, TextStyles::font(TextStyle::body), TextStyles::secondary(palette()));
     }
-    value_->installEventFilter(this);
-    stack->addWidget(value_);
-
-    if (const QString note = noteText(property_); !note.isEmpty()) {
-        auto* noteLabel = new QLabel(note, this);
-        noteLabel->setObjectName(QStringLiteral("note"));
-        noteLabel->setTextFormat(Qt::PlainText);
-        noteLabel->setWordWrap(true);
-        TextStyles::apply(noteLabel, TextStyles::font(TextStyle::caption), TextStyles::tertiary(palette()));
-        stack->addWidget(noteLabel);
-    }
-    row->addLayout(stack, 1);
-    row->addSpacing(4);
-
-    if (property_.source == Source::inferred) {
-        auto* badge =
-            new Badge(QStringLiteral("inferred"), std::nullopt, TextStyles::secondary(palette()), this);
-        badge->setObjectName(QStringLiteral("inferredBadge"));
-        row->addWidget(badge, 0, Qt::AlignTop);
-    }
-
-    copy_ = new QToolButton(this);
-    copy_->setAutoRaise(true);
-    copy_->setIcon(Symbols::icon(QStringLiteral("doc.on.doc")));
+    static_cast<LimitedLines*>(value_)->setFullText(QString::fromStdString(property_.displayValue()));
+    const QString note = noteText(property_);
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
+    badge_->setVisible(property_.source == Source::inferred);
     const QString copyLabel = QStringLiteral("Copy %1").arg(QString::fromStdString(property_.label));
     copy_->setToolTip(copyLabel);
     copy_->setAccessibleName(copyLabel);
-    copyOpacity_ = new QGraphicsOpacityEffect(copy_);
-    copy_->setGraphicsEffect(copyOpacity_);
-    connect(copy_, &QToolButton::clicked, this, [this] { Pasteboard::copy(property_.value.value_or("")); });
-    row->addWidget(copy_, 0, Qt::AlignTop);
-    setHover(false);
+    setHover(hover_);
+}
+
+QString PropertyRow::accessibleText(const DetailProperty& property) {
+    return QString::fromStdString(property.label + ": " + property.displayValue());
+}
+
+QString PropertyRow::accessibleDescription(const DetailProperty& property) {
+    const QString note = noteText(property);
+    if (note.isEmpty() && property.source == Source::inferred)
+        return QStringLiteral("Inferred");
+    return note;
 }
 
 QString PropertyRow::noteText(const DetailProperty& property) {

@@ -20,10 +20,16 @@ class PropertyRow : public QWidget {
     explicit PropertyRow(DetailProperty property, QWidget* parent = nullptr);
 
     const DetailProperty& property() const { return property_; }
+    // Shows another state of the property in place.
+    void setDetailProperty(DetailProperty property);
     bool hover() const { return hover_; }
 
     // The note line as shown; empty when none is shown.
     static QString noteText(const DetailProperty& property);
+    // What assistive technologies read for the row: "<label>: <value>", and
+    // the note (or that the value is inferred).
+    static QString accessibleText(const DetailProperty& property);
+    static QString accessibleDescription(const DetailProperty& property);
 
     QLabel* valueLabel() const { return value_; }
     QToolButton* copyButton() const { return copy_; }
@@ -45,7 +51,10 @@ class PropertyRow : public QWidget {
 
     DetailProperty property_;
     bool hover_ = false;
+    QLabel* label_ = nullptr;
     QLabel* value_ = nullptr;
+    QLabel* note_ = nullptr;
+    QWidget* badge_ = nullptr;
     QToolButton* copy_ = nullptr;
     QGraphicsOpacityEffect* copyOpacity_ = nullptr;
 };

@@ -14,10 +14,17 @@ namespace paneprobe {
 
 WindowDetailView::WindowDetailView(WindowDetailModel* model, AppModel* app, QWidget* parent)
     : QWidget(parent), app_(app) {
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
-    build(model);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    header_ = new DetailHeaderCard(model, app_, this);
+    properties_ = new DetailPropertiesList(model, app_, this);
+    actionBar_ = new DetailActionBar(model, app_, this);
+    layout->addWidget(padded(header_, 14, this));
+    layout->addWidget(makeDivider(this));
+    layout->addWidget(properties_, 1);
+    layout->addWidget(makeDivider(this));
+    layout->addWidget(padded(actionBar_, 12, this));
     lifecycle_ = new DetailLifecycle(this, model, app);
 }
 
@@ -28,24 +35,12 @@ WindowDetailModel* WindowDetailView::model() const {
 void WindowDetailView::setModel(WindowDetailModel* model) {
     if (model == lifecycle_->model())
         return;
-    build(model);
+    // The pane stays what it is, with its selection, scroll position, open
+    // menus and tooltips; only what it shows changes.
+    header_->setModel(model);
+    properties_->setModel(model);
+    actionBar_->setModel(model);
     lifecycle_->setModel(model);
-}
-
-void WindowDetailView::build(WindowDetailModel* model) {
-    while (QLayoutItem* item = layout_->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    header_ = new DetailHeaderCard(model, app_, this);
-    properties_ = new DetailPropertiesList(model, app_, this);
-    actionBar_ = new DetailActionBar(model, app_, this);
-    layout_->addWidget(padded(header_, 14, this));
-    layout_->addWidget(makeDivider(this));
-    layout_->addWidget(properties_, 1);
-    layout_->addWidget(makeDivider(this));
-    layout_->addWidget(padded(actionBar_, 12, this));
 }
 
 } // namespace paneprobe

@@ -3,8 +3,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QVBoxLayout;
-
 namespace paneprobe {
 
 class AppModel;
@@ -23,7 +21,7 @@ class WindowDetailView : public QWidget {
     WindowDetailView(WindowDetailModel* model, AppModel* app, QWidget* parent = nullptr);
 
     WindowDetailModel* model() const;
-    // Shows another model in place; a shown pane loads it.
+    // Shows another model of the same window in place; a shown pane loads it.
     void setModel(WindowDetailModel* model);
 
     DetailHeaderCard* header() const { return header_; }
@@ -32,10 +30,7 @@ class WindowDetailView : public QWidget {
     DetailLifecycle* lifecycle() const { return lifecycle_; }
 
   private:
-    void build(WindowDetailModel* model);
-
     QPointer<AppModel> app_;
-    QVBoxLayout* layout_ = nullptr;
     DetailHeaderCard* header_ = nullptr;
     DetailPropertiesList* properties_ = nullptr;
     DetailActionBar* actionBar_ = nullptr;

@@ -1,5 +1,7 @@
 #include "app/ui/ElidedLabel.h"
 
+#include "app/ui/QtText.h"
+
 #include <QEvent>
 
 #include <algorithm>
@@ -10,6 +12,19 @@ ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
     : QLabel(parent), full_(std::move(text)), mode_(mode) {
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    elide();
+}
+
+void ElidedLabel::setFullText(QString text) {
+    if (text == full_)
+        return;
+    full_ = std::move(text);
+    updateGeometry();
+    elide();
+}
+
+void ElidedLabel::setToolTipWhenCut(bool on) {
+    toolTipWhenCut_ = on;
     elide();
 }
 
@@ -34,6 +49,9 @@ void ElidedLabel::changeEvent(QEvent* event) {
 
 void ElidedLabel::elide() {
     setText(fontMetrics().elidedText(full_, mode_, std::max(width(), 1)));
+    setAccessibleName(full_);
+    if (toolTipWhenCut_)
+        setToolTip(isCut() ? plainToolTip(full_) : QString());
 }
 
 } // namespace paneprobe

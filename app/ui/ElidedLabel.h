@@ -5,7 +5,8 @@
 
 namespace paneprobe {
 
-// A one-line label that shortens its text with an ellipsis to fit.
+// A one-line label that shortens its text with an ellipsis to fit. Its
+// accessible name is the full text.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 
@@ -13,6 +14,10 @@ class ElidedLabel : public QLabel {
     ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent = nullptr);
 
     const QString& fullText() const { return full_; }
+    void setFullText(QString text);
+    // Whether the full text shows as the tooltip while the label cuts it.
+    void setToolTipWhenCut(bool on);
+    bool isCut() const { return text() != full_; }
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
@@ -25,6 +30,7 @@ class ElidedLabel : public QLabel {
 
     QString full_;
     Qt::TextElideMode mode_;
+    bool toolTipWhenCut_ = false;
 };
 
 } // namespace paneprobe

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -248,6 +249,57 @@ TEST_F(ProcessBrowserViewTest, OnlyWindowsAreSelectedAndTheirPaneFollows) {
     ASSERT_TRUE(view().placeholder());
     EXPECT_TRUE(view().placeholder()->isVisibleTo(&view()));
     EXPECT_EQ(model().selectedWindow(), 11u);
+}
+
+// A process line cannot be selected: double clicks (which open or close it)
+// and keys that reach it leave the selected window and its pane alone.
+TEST_F(ProcessBrowserViewTest, DoubleClicksAndKeysOnProcessLinesKeepTheSelectedWindow) {
+    view().item(kEditor)->setExpanded(true);
+    QTreeWidgetItem* first = view().item(kEditor)->child(0);
+    click(first);
+    const auto selected = model().selectedWindow();
+    ASSERT_TRUE(selected);
+    const QPointer<WindowDetailView> pane = view().detailPane();
+    ASSERT_TRUE(pane);
+    QTreeWidget* tree = view().list();
+    tree->setFocus();
+    const auto doubleClick = [&](std::int32_t pid) {
+        QTreeWidgetItem* process = view().item(pid);
+        tree->scrollToItem(process);
+        // A user's double click: a click, then the second press.
+        const QPoint at = tree->visualItemRect(process).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> expected;
+    };
+    const Case cases[] = {
+        {"double click closes the open process", [&] { doubleClick(kEditor); },
+         [&] { return !isOpen(kEditor); }},
+        {"double click opens it again", [&] { doubleClick(kEditor); }, [&] { return isOpen(kEditor); }},
+        {"double click opens a process without windows", [&] { doubleClick(kDaemon); },
+         [&] { return isOpen(kDaemon); }},
+        {"Up from the window reaches its process",
+         [&] {
+             tree->setCurrentItem(first, 0, QItemSelectionModel::NoUpdate);
+             QTest::keyClick(tree, Qt::Key_Up);
+         },
+         [&] { return tree->currentItem() == view().item(kEditor); }},
+        {"Down goes back to the window", [&] { QTest::keyClick(tree, Qt::Key_Down); },
+         [&] { return tree->currentItem() == first; }},
+        {"Left from the window goes to its process", [&] { QTest::keyClick(tree, Qt::Key_Left); },
+         [&] { return tree->currentItem() == view().item(kEditor); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_TRUE(c.expected());
+        EXPECT_EQ(model().selectedWindow(), selected);
+        EXPECT_EQ(view().detailPane(), pane);
+    }
 }
 
 } // namespace

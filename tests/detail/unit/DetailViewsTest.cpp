@@ -1,4 +1,5 @@
 // The window detail views over models whose process facts are made up.
+#include "app/browsers/ProcessBrowserView.h"
 #include "app/detail/DetailActionBar.h"
 #include "app/detail/DetailActions.h"
 #include "app/detail/DetailHeaderCard.h"
@@ -8,6 +9,7 @@
 #include "app/detail/WindowDetailView.h"
 #include "app/ui/ActivitySpinner.h"
 #include "app/ui/BrowserChrome.h"
+#include "app/ui/ElidedLabel.h"
 #include "platform/UserAccount.h"
 #include "tests/support/ScriptedProcess.h"
 
@@ -15,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,7 +58,7 @@ TEST(DetailHeaderCardTest, WhileLoadingOnlyTheWindowIsKnown) {
         DetailHeaderCard card(model.get(), app.get());
         card.show();
         EXPECT_TRUE(card.spinner()->isVisible());
-        EXPECT_EQ(card.identifierLabel()->text(), second);
+        EXPECT_EQ(card.identifierLabel()->fullText(), second);
         EXPECT_EQ(card.subtitle(), "PID 999999 · Window 7");
         EXPECT_FALSE(card.revealButton()->isEnabled());
         for (const char* entry : {"Activate Application", "Open Application",
@@ -70,10 +74,10 @@ TEST(DetailHeaderCardTest, LoadedFactsFillTheCardIn) {
     DetailHeaderCard card(model.get(), app.get());
     card.show();
     EXPECT_FALSE(card.spinner()->isVisible());
-    EXPECT_EQ(card.nameLabel()->text(), "Sample");
-    EXPECT_EQ(card.identifierLabel()->text(), "com.example.sample");
+    EXPECT_EQ(card.nameLabel()->fullText(), "Sample");
+    EXPECT_EQ(card.identifierLabel()->fullText(), "com.example.sample");
     EXPECT_EQ(card.subtitle(), "PID 999999 · Version 2.1 · Window 7");
-    EXPECT_EQ(card.subtitleLabel()->text(), card.subtitle());
+    EXPECT_EQ(card.subtitleLabel()->fullText(), card.subtitle());
     EXPECT_TRUE(card.revealButton()->isEnabled());
     EXPECT_EQ(card.revealButton()->toolTip(),
               "Show the application (or its executable) in the file manager.");
@@ -146,6 +150,47 @@ TEST(DetailHeaderCardTest, EntriesFollowWhatTheFactsHold) {
     }
 }
 
+// At the narrowest pane the card's lines end in "…"; the tooltip and the
+// accessible name keep them whole.
+TEST(DetailHeaderCardTest, LongLinesAreCutWithAnEllipsisAtTheNarrowestPane) {
+    struct Case {
+        const char* name;
+        int width;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"wide pane", 1200, false},
+        {"narrowest pane", ProcessBrowserView::paneMinimumWidth, true},
+    };
+    auto app = makeAppModel();
+    ProcessDetails details = madeUpDetails(3645);
+    details.name = "Chromium Web Browser Developer Edition";
+    details.bundleIdentifier = "org.chromium.Chromium.developer.edition";
+    details.version = "124.0.6367.91 (Official Build)";
+    WindowInfo window = sampleWindow();
+    window.ownerPID = 3645;
+    window.id = 31'457'287;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = detailModel(window, details);
+        WindowDetailView pane(model.get(), app.get());
+        pane.resize(c.width, 700);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        DetailHeaderCard* card = pane.header();
+        for (ElidedLabel* label : {card->nameLabel(), card->identifierLabel(), card->subtitleLabel()}) {
+            SCOPED_TRACE(label->fullText().toStdString());
+            EXPECT_EQ(label->text().endsWith(QStringLiteral("…")), c.cut) << label->text().toStdString();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+            EXPECT_EQ(label->accessibleName(), label->fullText());
+            EXPECT_EQ(test::shownToolTip(label->toolTip()), c.cut ? label->fullText() : QString());
+        }
+        EXPECT_EQ(card->nameLabel()->fullText().toStdString(), details.name);
+        EXPECT_EQ(card->identifierLabel()->fullText().toStdString(), *details.bundleIdentifier);
+        EXPECT_EQ(card->subtitleLabel()->fullText(), card->subtitle());
+    }
+}
+
 // ----------------------------------------------------------------- properties
 
 TEST(PropertyRowTest, ValueNoteBadgeAndCopyButton) {
@@ -173,7 +218,8 @@ TEST(PropertyRowTest, ValueNoteBadgeAndCopyButton) {
                   c.value ? QString::fromStdString(*c.value) : QString("Unavailable"));
         const auto* note = row.findChild<QLabel*>(QStringLiteral("note"));
         EXPECT_EQ(note ? note->text() : QString(), c.note);
-        EXPECT_EQ(row.findChild<QWidget*>(QStringLiteral("inferredBadge")) != nullptr, c.badge);
+        const auto* badge = row.findChild<QWidget*>(QStringLiteral("inferredBadge"));
+        EXPECT_EQ(badge && badge->isVisibleTo(&row), c.badge);
         EXPECT_EQ(row.copyButton()->toolTip(), "Copy Label");
         EXPECT_FALSE(row.copyButton()->isEnabled());
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
@@ -387,6 +433,248 @@ TEST(DetailPropertiesListTest, AdvancedLinkTurnsTheSettingOnForEveryList) {
     }
     DetailActions actions{model.get(), app.get()};
     EXPECT_EQ(actions.selected({}), model->properties());
+}
+
+// The rows between two list positions, as a selection of keys.
+std::set<std::string> keysBetween(const DetailPropertiesList& list, int first, int last) {
+    std::set<std::string> keys;
+    for (int i = std::min(first, last); i <= std::max(first, last); ++i) {
+        if (auto* row = qobject_cast<PropertyRow*>(list.itemWidget(list.item(i))))
+            keys.insert(row->property().key);
+    }
+    return keys;
+}
+
+// Clicks on a row's value or its label, keys on the list: a range always
+// runs from the row clicked (or reached) last without Shift.
+TEST(DetailPropertiesListTest, RangesRunFromTheRowPickedLastWithoutShift) {
+    enum class Where { value, label, key };
+    struct Step {
+        Where where;
+        int row; // the n-th property row; for keys, the key
+        Qt::KeyboardModifiers modifiers;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::pair<int, int> expected; // property rows
+    };
+    const Qt::KeyboardModifiers none;
+    const Case cases[] = {
+        {"value, Shift+label, Shift+value",
+         {{Where::value, 0, none},
+          {Where::label, 2, Qt::ShiftModifier},
+          {Where::value, 4, Qt::ShiftModifier}},
+         {0, 4}},
+        {"label, Shift+value, Shift+label",
+         {{Where::label, 0, none},
+          {Where::value, 2, Qt::ShiftModifier},
+          {Where::label, 4, Qt::ShiftModifier}},
+         {0, 4}},
+        {"value, label, Shift+value upwards",
+         {{Where::value, 1, none}, {Where::label, 3, none}, {Where::value, 0, Qt::ShiftModifier}},
+         {0, 3}},
+        {"label after a value elsewhere, then Shift+label",
+         {{Where::label, 3, none}, {Where::value, 1, none}, {Where::label, 4, Qt::ShiftModifier}},
+         {1, 4}},
+        {"Down twice, then Shift+click",
+         {{Where::value, 1, none},
+          {Where::key, Qt::Key_Down, none},
+          {Where::key, Qt::Key_Down, none},
+          {Where::value, 5, Qt::ShiftModifier}},
+         {3, 5}},
+        {"click, then Shift+Down twice",
+         {{Where::value, 1, none},
+          {Where::key, Qt::Key_Down, Qt::ShiftModifier},
+          {Where::key, Qt::Key_Down, Qt::ShiftModifier}},
+         {1, 3}},
+    };
+    auto app = makeAppModel();
+    auto model = detailModel(sampleWindow(), madeUpDetails());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DetailPropertiesList list(model.get(), app.get());
+        list.resize(600, 1400);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        // Positions in the list of the first property rows of one section.
+        std::vector<int> rows;
+        for (int i = 0; i < list.count() && rows.size() < 6; ++i) {
+            if (qobject_cast<PropertyRow*>(list.itemWidget(list.item(i))))
+                rows.push_back(i);
+        }
+        ASSERT_EQ(rows.size(), 6u);
+        for (const Step& step : c.steps) {
+            if (step.where == Where::key) {
+                QTest::keyClick(&list, static_cast<Qt::Key>(step.row), step.modifiers);
+                continue;
+            }
+            auto* row = qobject_cast<PropertyRow*>(list.itemWidget(list.item(rows[step.row])));
+            QWidget* target = row;
+            QPoint at(4, row->height() / 2);
+            if (step.where == Where::value) {
+                target = row->valueLabel();
+                at = QPoint(2, target->height() / 2);
+            } else if (QWidget* child = row->childAt(at)) {
+                at = child->mapFrom(row, at);
+                target = child;
+            }
+            QTest::mouseClick(target, Qt::LeftButton, step.modifiers, at);
+        }
+        EXPECT_EQ(list.selection(), keysBetween(list, rows[c.expected.first], rows[c.expected.second]));
+    }
+}
+
+// After a click on a value, Copy reaches the list and copies the selected
+// rows, not the value's (empty) text selection.
+TEST(DetailPropertiesListTest, CopyAfterAClickOnAValueCopiesTheSelectedRows) {
+    auto app = makeAppModel(AppSettings{.redactSensitiveData = false});
+    auto model = detailModel(sampleWindow(), madeUpDetails());
+    DetailPropertiesList list(model.get(), app.get());
+    list.resize(600, 900);
+    list.show();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    for (const char* key : {"win.id", "proc.exe"}) {
+        SCOPED_TRACE(key);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        QLabel* value = list.row(key)->valueLabel();
+        QTest::mouseClick(value, Qt::LeftButton, {}, QPoint(2, value->height() / 2));
+        ASSERT_EQ(list.selection(), std::set<std::string>{key});
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keySequence(focus, QKeySequence::Copy);
+        EXPECT_EQ(clipboardText().toStdString(),
+                  ReportRenderer::lines(DetailActions{model.get(), app.get()}.selected({key})));
+    }
+}
+
+// A record change of the shown window hands the pane a new model: the pane
+// keeps its widgets, the selection, the scroll position and an open menu,
+// also while the new model still loads and lists fewer rows.
+TEST(WindowDetailViewTest, ANewRecordOfTheSameWindowKeepsThePaneAsItIs) {
+    for (const bool loaded : {true, false}) {
+        SCOPED_TRACE(loaded ? "replacement loaded" : "replacement loading");
+        auto app = makeAppModel();
+        auto model = detailModel(sampleWindow(), madeUpDetails());
+        WindowDetailView pane(model.get(), app.get());
+        pane.resize(520, 420);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        DetailPropertiesList* list = pane.properties();
+        list->propertyItem("win.title")->setSelected(true);
+        list->propertyItem("proc.exe")->setSelected(true);
+        QScrollBar* scroll = list->verticalScrollBar();
+        ASSERT_GT(scroll->maximum(), 0) << "the list needs to scroll";
+        scroll->setValue(scroll->maximum());
+        const int scrolled = scroll->value();
+        const std::set<std::string> selected{"proc.exe", "win.title"};
+        ASSERT_EQ(list->selection(), selected);
+        const QPointer<DetailHeaderCard> header = pane.header();
+        const QPointer<DetailPropertiesList> properties = list;
+        const QPointer<DetailActionBar> bar = pane.actionBar();
+        const QPointer<PropertyRow> executable = list->row("proc.exe");
+        const QPointer<QMenu> menu =
+            list->contextMenu(list->visualItemRect(list->propertyItem("proc.exe")).center());
+        menu->popup(pane.mapToGlobal(QPoint(20, 20)));
+
+        WindowInfo moved = sampleWindow("Quarterly Figures (edited)");
+        moved.stackIndex = 4;
+        auto replacement = detailModel(moved, madeUpDetails(), loaded);
+        pane.setModel(replacement.get());
+        ASSERT_TRUE(test::runUntil([&] { return !replacement->loading(); }, 5s));
+        test::runFor(20ms);
+
+        EXPECT_EQ(pane.header(), header);
+        EXPECT_EQ(pane.properties(), properties);
+        EXPECT_EQ(pane.actionBar(), bar);
+        ASSERT_TRUE(header && properties && bar);
+        EXPECT_TRUE(menu && menu->isVisible());
+        EXPECT_EQ(list->selection(), selected);
+        EXPECT_TRUE(list->propertyItem("proc.exe")->isSelected());
+        EXPECT_EQ(scroll->value(), scrolled);
+        EXPECT_EQ(list->row("win.title")->valueLabel()->text(), "Quarterly Figures (edited)");
+        if (loaded) {
+            EXPECT_EQ(list->row("proc.exe"), executable) << "the same rows are updated in place";
+        }
+        delete menu;
+    }
+}
+
+// What a screen reader finds in a pane: every property row with its label,
+// value, note and selected state, reached with Tab and walked with the arrows.
+TEST(DetailPropertiesListTest, ScreenReadersReachEveryRow) {
+    auto app = makeAppModel();
+    ProcessDetails details = madeUpDetails();
+    auto model = detailModel(sampleWindow(), details);
+    WindowDetailView pane(model.get(), app.get());
+    pane.resize(600, 900);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    DetailPropertiesList* list = pane.properties();
+    list->propertyItem("win.id")->setSelected(true);
+
+    struct Element {
+        QString description;
+        bool selected;
+        bool selectable;
+    };
+    std::map<QString, Element> elements;
+    const std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* element,
+                                                                     int depth) {
+        ASSERT_LT(depth, 40);
+        const QAccessible::State state = element->state();
+        elements[element->text(QAccessible::Name)] = {element->text(QAccessible::Description),
+                                                      state.selected != 0, state.selectable != 0};
+        for (int i = 0; i < element->childCount(); ++i) {
+            if (QAccessibleInterface* child = element->child(i))
+                walk(child, depth + 1);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(&pane), 0);
+
+    const auto visible = model->visibleProperties(false);
+    ASSERT_FALSE(visible.empty());
+    bool noted = false;
+    for (const DetailProperty& property : visible) {
+        const QString name = QString::fromStdString(property.label + ": " + property.displayValue());
+        SCOPED_TRACE(name.toStdString());
+        const auto found = elements.find(name);
+        ASSERT_NE(found, elements.end());
+        EXPECT_EQ(found->second.description, PropertyRow::accessibleDescription(property));
+        EXPECT_TRUE(found->second.selectable);
+        EXPECT_EQ(found->second.selected, property.key == "win.id");
+        noted = noted || !PropertyRow::noteText(property).isEmpty();
+    }
+    EXPECT_TRUE(noted) << "some row carries a note";
+    for (const char* title : {"Window", "Process"}) {
+        ASSERT_TRUE(elements.count(title)) << title;
+        EXPECT_FALSE(elements[title].selectable);
+    }
+
+    // Tab reaches the list; the arrows walk every row and the focused element
+    // is the row reached. Passing over a title keeps the selection.
+    QAccessibleInterface* listElement = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(listElement);
+    pane.header()->revealButton()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && QApplication::focusWidget() != list; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    QStringList heard;
+    for (int i = 0; i < list->count(); ++i) {
+        if (i > 0 || !list->currentItem())
+            QTest::keyClick(list, Qt::Key_Down);
+        QAccessibleInterface* focused = listElement->focusChild();
+        ASSERT_TRUE(focused) << i;
+        heard << focused->text(QAccessible::Name);
+        if (!(list->currentItem()->flags() & Qt::ItemIsSelectable)) {
+            EXPECT_FALSE(list->selection().empty()) << heard.last().toStdString();
+        }
+    }
+    for (const DetailProperty& property : visible)
+        EXPECT_TRUE(heard.contains(QString::fromStdString(property.label + ": " + property.displayValue())))
+            << property.label;
 }
 
 // ----------------------------------------------------------------- action bar

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QTextDocument>
 
 #include <memory>
 #include <optional>
@@ -68,6 +69,16 @@ detailModel(const WindowInfo& window, std::optional<ProcessDetails> details, boo
         runUntil([&] { return !model->loading(); }, std::chrono::seconds(5));
     }
     return model;
+}
+
+// The text a tooltip shows: Qt reads a tooltip as markup when it looks like
+// markup.
+inline QString shownToolTip(const QString& toolTip) {
+    if (!Qt::mightBeRichText(toolTip))
+        return toolTip;
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
 }
 
 inline QString clipboardText() {
