@@ -27,13 +27,12 @@ bool HeldInput::releaseKey(std::uint8_t key, std::uint32_t time) {
     return true;
 }
 
-bool HeldInput::repeatsSettledRelease(std::uint8_t key, std::uint32_t time) const {
-    const auto released = releasedAt_.find(key);
-    return !keys_.contains(key) && !unsettled_.contains(key) && released != releasedAt_.end() &&
-           released->second == time;
-}
-
-void HeldInput::settle() {
+void HeldInput::settle(const std::function<bool(std::uint8_t)>& keyDown) {
+    for (std::uint8_t key : unsettled_) {
+        if (keyDown(key)) {
+            keys_.insert(key);
+        }
+    }
     unsettled_.clear();
 }
 

@@ -13,8 +13,8 @@ namespace paneprobe {
 // A key held past the repeat delay makes the server send a release and a
 // press with the same time, again and again, unless the client asked for
 // detectable auto-repeat. So a key's release counts only once it is settled:
-// when the event loop has handled what came with it and no press with its
-// time followed.
+// when the event loop has handled what came with it, no press with its time
+// followed, and the server reports the key as up.
 class HeldInput {
   public:
     void pressButton(std::uint8_t button);
@@ -26,11 +26,11 @@ class HeldInput {
     bool pressKey(std::uint8_t key, std::uint32_t time);
     // Answers whether the key was held; its release waits to be settled.
     bool releaseKey(std::uint8_t key, std::uint32_t time);
-    // The press of auto-repeat for a key whose release was settled before
-    // the press came: held again.
-    bool repeatsSettledRelease(std::uint8_t key, std::uint32_t time) const;
-    // The releases seen so far count.
-    void settle();
+    // Settles the releases seen so far: a released key that the server
+    // still reports as down is mid-repeat (its press follows) and stays
+    // held; the others are up.
+    void settle(const std::function<bool(std::uint8_t)>& keyDown);
+    bool anyUnsettled() const { return !unsettled_.empty(); }
 
     // Drops what the server reports as up (its release is on its way), also
     // releases not yet settled, and keeps what it reports as down. The

@@ -187,6 +187,23 @@ void endLingering(xcb_connection_t* c) {
     }
 }
 
+// Settles the key releases seen so far and lets go of a kept keyboard grab
+// once no key is held.
+void settleReleases() {
+    State& s = state();
+    xcb_connection_t* c = qtConnection();
+    if (!c || !s.lingering.keyboard || !s.held.anyUnsettled()) {
+        s.held.settle([](std::uint8_t) { return false; });
+        if (c) {
+            endLingering(c);
+        }
+        return;
+    }
+    XReply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    s.held.settle([&](std::uint8_t key) { return keymap && (keymap->keys[key / 8] & (1u << (key % 8))); });
+    endLingering(c);
+}
+
 // Keeps the keyboard grabbed on the root window until the held keys come up.
 void keepKeyboard(xcb_connection_t* c) {
     xcb_screen_t* screen = defaultScreen(c);
@@ -256,11 +273,6 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
         if (!s.shields.contains(press->event)) {
             if (s.lingering.keyboard) {
                 s.held.pressKey(press->detail, press->time);
-            } else if (s.held.repeatsSettledRelease(press->detail, press->time)) {
-                // The repeat's press came after its release was settled and
-                // the grab let go: grab again before the next repeat.
-                s.held.pressKey(press->detail, press->time);
-                keepKeyboard(c);
             }
             return false;
         }
@@ -272,16 +284,10 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
         const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event);
         if (s.held.releaseKey(release->detail, release->time)) {
             // Auto-repeat's press, if this is half of a pair, comes with the
-            // release; it is handled before a queued call runs.
+            // release and is usually handled before a queued call runs; the
+            // server's key state settles the rest.
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [] {
-                    state().held.settle();
-                    if (xcb_connection_t* connection = qtConnection()) {
-                        endLingering(connection);
-                    }
-                },
-                Qt::QueuedConnection);
+                QCoreApplication::instance(), [] { settleReleases(); }, Qt::QueuedConnection);
         }
         return false;
     }

@@ -78,7 +78,9 @@ TEST(HeldInputTest, AutoRepeatKeepsAKeyHeldUntilItsRealRelease) {
                 held.releaseKey(step.key, step.time);
                 break;
             case Step::Kind::settle:
-                held.settle();
+                // No key is down at the server: what stays held is what
+                // the events say.
+                held.settle([](std::uint8_t) { return false; });
                 break;
             }
         }
@@ -86,19 +88,20 @@ TEST(HeldInputTest, AutoRepeatKeepsAKeyHeldUntilItsRealRelease) {
     }
 }
 
-TEST(HeldInputTest, ARepeatsPressAfterTheSettledReleaseIsKnown) {
+TEST(HeldInputTest, AReleaseSettledBeforeItsRepeatsPressStaysHeldWhileTheKeyIsDown) {
+    // The release of a pair was settled before its press was handled: the
+    // server still reports the key as down, so it stays held, and the press
+    // that follows is a repeat.
     HeldInput held;
     held.pressKey(kEscape, 100);
-    EXPECT_TRUE(held.releaseKey(kEscape, 760));
-    EXPECT_FALSE(held.repeatsSettledRelease(kEscape, 760)) << "not settled yet";
-    held.settle();
-    EXPECT_FALSE(held.anyKey());
-    EXPECT_TRUE(held.repeatsSettledRelease(kEscape, 760));
-    EXPECT_FALSE(held.repeatsSettledRelease(kEscape, 761));
-    EXPECT_FALSE(held.repeatsSettledRelease(kReturn, 760));
-    EXPECT_TRUE(held.pressKey(kEscape, 760));
+    held.releaseKey(kEscape, 760);
+    held.settle([](std::uint8_t key) { return key == kEscape; });
     EXPECT_TRUE(held.anyKey());
-    EXPECT_FALSE(held.repeatsSettledRelease(kEscape, 760)) << "held again";
+    EXPECT_TRUE(held.pressKey(kEscape, 760));
+    // The real release, with the key up at the server.
+    held.releaseKey(kEscape, 790);
+    held.settle([](std::uint8_t) { return false; });
+    EXPECT_FALSE(held.anyKey());
 }
 
 TEST(HeldInputTest, TheServersStateDropsWhatIsUpAndKeepsBackAndForward) {
@@ -132,11 +135,10 @@ TEST(HeldInputTest, TheServersStateDropsWhatIsUpAndKeepsBackAndForward) {
     held.pressKey(kReturn, 120);
     held.keepOnlyDown(buttonsUp, [](std::uint8_t key) { return key == kEscape; });
     EXPECT_TRUE(held.anyKey());
-    held.settle();
-    EXPECT_TRUE(held.anyKey());
+    EXPECT_FALSE(held.anyUnsettled());
     EXPECT_TRUE(held.releaseKey(kEscape, 800));
     EXPECT_FALSE(held.releaseKey(kReturn, 800)) << "the keymap reported it up";
-    held.settle();
+    held.settle([](std::uint8_t) { return false; });
     EXPECT_FALSE(held.anyKey());
 }
 
