@@ -262,7 +262,8 @@ void ResultsView::fillList() {
     }
     if (const std::int64_t hidden = ranking.hiddenCount(); hidden >= 1) {
         auto* item = new QListWidgetItem(list_);
-        item->setFlags(Qt::ItemIsEnabled);
+        // The arrow keys pass it by; its check box takes clicks itself.
+        item->setFlags(Qt::NoItemFlags);
         item->setData(Qt::AccessibleTextRole, hiddenToggleText(hidden));
         hiddenToggle_ = new QCheckBox(hiddenToggleText(hidden), list_);
         hiddenToggle_->setObjectName(QStringLiteral("hiddenToggle"));

@@ -347,9 +347,12 @@ TEST(ResultsViewTest, RowsFollowTheListsWidthAndCutLongTitles) {
 
 TEST(ResultsViewTest, UpAndDownWalkTheWholeListWhileThePaneFollows) {
     auto app = makeAppModel();
-    app->accept(resultWith(
-        {candidate(1, 10, kBox), candidate(2, 11, kBox), candidate(3, 12, kBox), candidate(4, 13, kBox)}, 0));
+    // The hidden candidate puts the toggle at the end of the list.
+    app->accept(resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox), candidate(3, 12, kBox),
+                            candidate(4, 13, kBox), candidate(5, 14, kBox, true)},
+                           0));
     ResultsView view(app.get(), *app->result());
+    ASSERT_NE(view.hiddenToggle(), nullptr);
     view.resize(1000, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
@@ -371,6 +374,8 @@ TEST(ResultsViewTest, UpAndDownWalkTheWholeListWhileThePaneFollows) {
         EXPECT_EQ(view.selectedView()->detail()->id(), step.picked);
     }
     EXPECT_EQ(QApplication::focusWidget(), view.candidateList());
+    // Passed by, yet still there to click.
+    EXPECT_TRUE(view.hiddenToggle()->isEnabled());
 }
 
 TEST(ResultsViewTest, AClickBetweenOrBesideRowsKeepsThePick) {
