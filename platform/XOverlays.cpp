@@ -1,5 +1,6 @@
 #include "platform/XOverlays.h"
 
+#include "platform/HeldInput.h"
 #include "platform/XConnection.h"
 #include "platform/XGrabs.h"
 #include "platform/XKeyboard.h"
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace paneprobe::XOverlays {
@@ -50,8 +50,7 @@ struct State {
     xcb_cursor_t crosshair = XCB_NONE;
     std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> keySymbols;
     // Buttons and keycodes pressed on a shield and not released since.
-    std::set<std::uint8_t> heldButtons;
-    std::set<std::uint8_t> heldKeys;
+    HeldInput held;
     // The grabs releaseInput() kept on the root window until the held
     // buttons and keys come up.
     Grabs lingering;
@@ -77,8 +76,7 @@ void resetResourcesIfNeeded(xcb_connection_t* c) {
     s.crosshair = XCB_NONE;
     s.keySymbols.reset();
     s.shields.clear();
-    s.heldButtons.clear();
-    s.heldKeys.clear();
+    s.held.clear();
     s.lingering = {};
 }
 
@@ -174,12 +172,12 @@ bool callShield(xcb_window_t window, const ShieldEvent& event) {
 void endLingering(xcb_connection_t* c) {
     State& s = state();
     bool changed = false;
-    if (s.lingering.pointer && s.heldButtons.empty()) {
+    if (s.lingering.pointer && !s.held.anyButton()) {
         xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
         s.lingering.pointer = false;
         changed = true;
     }
-    if (s.lingering.keyboard && s.heldKeys.empty()) {
+    if (s.lingering.keyboard && !s.held.anyKey()) {
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         s.lingering.keyboard = false;
         changed = true;
@@ -187,6 +185,36 @@ void endLingering(xcb_connection_t* c) {
     if (changed) {
         xcb_flush(c);
     }
+}
+
+// Settles the key releases seen so far and lets go of a kept keyboard grab
+// once no key is held.
+void settleReleases() {
+    State& s = state();
+    xcb_connection_t* c = qtConnection();
+    if (!c || !s.lingering.keyboard || !s.held.anyUnsettled()) {
+        s.held.settle([](std::uint8_t) { return false; });
+        if (c) {
+            endLingering(c);
+        }
+        return;
+    }
+    XReply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    s.held.settle([&](std::uint8_t key) { return keymap && (keymap->keys[key / 8] & (1u << (key % 8))); });
+    endLingering(c);
+}
+
+// Keeps the keyboard grabbed on the root window until the held keys come up.
+void keepKeyboard(xcb_connection_t* c) {
+    xcb_screen_t* screen = defaultScreen(c);
+    if (!screen) {
+        return;
+    }
+    xcb_discard_reply(
+        c, xcb_grab_keyboard(c, 0, screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
+               .sequence);
+    xcb_flush(c);
+    state().lingering.keyboard = true;
 }
 
 bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -206,7 +234,7 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
         if (s.shields.contains(press->event)) {
             // Recorded first: the handler may end the inspection and let go
             // of the grabs.
-            s.heldButtons.insert(press->detail);
+            s.held.pressButton(press->detail);
             const ShieldEvent shieldEvent{
                 ShieldEvent::Kind::buttonPressed, press->detail, std::nullopt,
                 Point{static_cast<double>(press->root_x), static_cast<double>(press->root_y)}};
@@ -215,7 +243,7 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
         }
         // Another button pressed while a kept grab waits for a release.
         if (s.lingering.pointer) {
-            s.heldButtons.insert(press->detail);
+            s.held.pressButton(press->detail);
             return true;
         }
         return false;
@@ -225,7 +253,7 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
         // Swallowed: releases mean nothing to a shield, nor to anyone while
         // a kept grab waits for them.
         const bool lingering = s.lingering.pointer;
-        s.heldButtons.erase(release->detail);
+        s.held.releaseButton(release->detail);
         endLingering(c);
         return lingering || s.shields.contains(release->event);
     }
@@ -244,18 +272,25 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
         const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
         if (!s.shields.contains(press->event)) {
             if (s.lingering.keyboard) {
-                s.heldKeys.insert(press->detail);
+                s.held.pressKey(press->detail, press->time);
             }
             return false;
         }
-        s.heldKeys.insert(press->detail);
+        s.held.pressKey(press->detail, press->time);
         return callShield(press->event, {ShieldEvent::Kind::keyPressed, 0, keyOf(c, *press), Point{}});
     }
-    case XCB_KEY_RELEASE:
+    case XCB_KEY_RELEASE: {
         // Not swallowed: the hot key's filter follows its key up and down.
-        s.heldKeys.erase(reinterpret_cast<const xcb_key_release_event_t*>(event)->detail);
-        endLingering(c);
+        const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event);
+        if (s.held.releaseKey(release->detail, release->time)) {
+            // Auto-repeat's press, if this is half of a pair, comes with the
+            // release and is usually handled before a queued call runs; the
+            // server's key state settles the rest.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { settleReleases(); }, Qt::QueuedConnection);
+        }
         return false;
+    }
     case XCB_MAPPING_NOTIFY:
         if (s.keySymbols) {
             xcb_refresh_keyboard_mapping(s.keySymbols.get(), reinterpret_cast<xcb_mapping_notify_event_t*>(
@@ -408,15 +443,12 @@ void releaseInput() {
     const xcb_query_keymap_cookie_t keymapCookie = xcb_query_keymap(c);
     XReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, pointerCookie, nullptr));
     XReply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, keymapCookie, nullptr));
-    std::erase_if(s.heldButtons, [&](std::uint8_t button) {
-        // The pointer's state knows buttons 1 to 5 only; the others (the
-        // sideways wheel, back and forward) come up at once anyway.
-        return button < 1 || button > 5 ||
-               (pointer && !(pointer->mask & (XCB_BUTTON_MASK_1 << (button - 1))));
-    });
-    std::erase_if(s.heldKeys,
-                  [&](std::uint8_t key) { return keymap && !(keymap->keys[key / 8] & (1u << (key % 8))); });
-    if (s.heldButtons.empty()) {
+    s.held.keepOnlyDown(
+        [&](std::uint8_t button) {
+            return !pointer || (pointer->mask & (XCB_BUTTON_MASK_1 << (button - 1)));
+        },
+        [&](std::uint8_t key) { return !keymap || (keymap->keys[key / 8] & (1u << (key % 8))); });
+    if (!s.held.anyButton()) {
         xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
         s.lingering.pointer = false;
     } else {
@@ -428,14 +460,11 @@ void releaseInput() {
                                  .sequence);
         s.lingering.pointer = true;
     }
-    if (s.heldKeys.empty()) {
+    if (!s.held.anyKey()) {
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         s.lingering.keyboard = false;
     } else {
-        xcb_discard_reply(
-            c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
-                   .sequence);
-        s.lingering.keyboard = true;
+        keepKeyboard(c);
     }
     xcb_flush(c);
 }

@@ -15,13 +15,49 @@ namespace paneprobe {
 
 namespace HighlightGeometry {
 
+namespace {
+
+double area(const QRectF& rect) {
+    return rect.isEmpty() ? 0 : rect.width() * rect.height();
+}
+
+// The screen that overlaps a rectangle most; none when none overlaps it.
+std::optional<QRectF> mostOverlapping(const QRectF& rect, const std::vector<QRectF>& screens) {
+    std::optional<QRectF> best;
+    double bestArea = 0;
+    for (const QRectF& screen : screens) {
+        const double overlap = area(screen.intersected(rect));
+        if (overlap > bestArea) {
+            best = screen;
+            bestArea = overlap;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::optional<QRectF> labelArea(const QRectF& window, const std::vector<QRectF>& screens) {
+    const QRectF normal = window.normalized();
+    if (auto screen = mostOverlapping(normal, screens)) {
+        return screen;
+    }
+    return mostOverlapping(normal.adjusted(-margin, -margin, margin, margin), screens);
+}
+
 std::optional<QRectF> panelFrame(const QRectF& window, const std::vector<QRectF>& screens, double thickness,
                                  double pillWidth) {
-    QRectF frame = window.normalized().adjusted(-margin, -margin, margin, margin);
-    // A label longer than the window reaches past it, inside the panel.
-    const double pillEnd = outer(window.normalized(), thickness).left() + pillWidth + 2;
-    if (pillWidth > 0 && pillEnd > frame.right()) {
-        frame.setRight(pillEnd);
+    const QRectF normal = window.normalized();
+    QRectF frame = normal.adjusted(-margin, -margin, margin, margin);
+    if (pillWidth > 0) {
+        // The pill goes where the view will draw it, on the window's screen,
+        // and the panel reaches 2 past it: to the right of a narrow window,
+        // to the left of one at the screen's right edge.
+        const QRectF outline = outer(normal, thickness);
+        const QRectF room = labelArea(normal, screens)
+                                .value_or(frame.united(
+                                    QRectF(outline.left() - 2, frame.top(), pillWidth + 4, frame.height())));
+        frame = frame.united(pill(outline, pillWidth - 16, room).adjusted(-2, -2, 2, 2));
     }
     QRectF everything;
     for (const QRectF& screen : screens) {
@@ -50,22 +86,26 @@ double cornerLength(const QRectF& outer) {
     return length < 6 ? 6 : std::min(length, 18.0);
 }
 
-QRectF pill(const QRectF& outer, double contentWidth, const QSizeF& view) {
-    const double width = std::min(contentWidth + 16, view.width() - 4);
-    // Above the outline; inside its top edge when that leaves the view; up
-    // from the bottom when even that does.
+QRectF pill(const QRectF& outer, double contentWidth, const QRectF& area) {
+    const double width = std::min(contentWidth + 16, area.width() - 4);
+    // Above the outline; inside its top edge when that leaves the area; up
+    // from the bottom when even that does; down to the area's top when the
+    // window's top is above it.
     double top = outer.top() - 4 - pillHeight;
-    if (top < 0) {
+    if (top < area.top()) {
         top = outer.top() + 4;
     }
-    if (top + pillHeight > view.height()) {
-        top = view.height() - 2 - pillHeight;
+    if (top + pillHeight > area.bottom()) {
+        top = area.bottom() - 2 - pillHeight;
+    }
+    if (top < area.top()) {
+        top = area.top() + 2;
     }
     double left = outer.left();
-    if (left + width > view.width()) {
-        left = view.width() - width - 2;
+    if (left + width > area.right()) {
+        left = area.right() - width - 2;
     }
-    left = std::max(left, 2.0);
+    left = std::max(left, area.left() + 2);
     return QRectF(left, top, width, pillHeight);
 }
 
@@ -135,7 +175,8 @@ double HighlightView::pillWidth(const QString& label, const QString& detail, con
 
 QRectF HighlightView::pillRect() const {
     return HighlightGeometry::pill(HighlightGeometry::outer(target, thickness),
-                                   pillWidth(label, detail, icon) - 16, QSizeF(size()));
+                                   pillWidth(label, detail, icon) - 16,
+                                   labelArea.isEmpty() ? QRectF(rect()) : labelArea);
 }
 
 QRegion HighlightView::shape() const {

@@ -19,11 +19,15 @@ namespace HighlightGeometry {
 inline constexpr double margin = 46;
 inline constexpr double pillHeight = 24;
 
-// The panel around a window: the window enlarged by the margin, and on the
-// right as far as a label pill of that width needs, set at the left edge of
-// the outline of that thickness and 2 inside the panel; clipped to the
-// union of the screens (unless there are none); absent when nothing is left
-// or it is less than 1 wide or high.
+// The screen that holds most of the window (or, when none holds any of it,
+// most of its margin); the label pill stays on it. None without screens or
+// when nothing of the window and its margin is on one.
+std::optional<QRectF> labelArea(const QRectF& window, const std::vector<QRectF>& screens);
+// The panel around a window: the window enlarged by the margin, and as far
+// as a label pill of that width (the whole pill, icon and gaps included)
+// needs on the window's screen; clipped to the union of the screens (unless
+// there are none); absent when nothing is left or it is less than 1 wide or
+// high.
 std::optional<QRectF> panelFrame(const QRectF& window, const std::vector<QRectF>& screens,
                                  double thickness = 1, double pillWidth = 0);
 // The outline's width: the thickness, at least 1.
@@ -35,8 +39,8 @@ QRectF outer(const QRectF& target, double thickness);
 double cornerLength(const QRectF& outer);
 // The label pill of a content width (icon, texts and gaps) above the
 // outline, moved inside the outline's top edge when there is no room above,
-// and kept inside the view.
-QRectF pill(const QRectF& outer, double contentWidth, const QSizeF& view);
+// and kept 2 inside the area (the window's screen) on every side it can.
+QRectF pill(const QRectF& outer, double contentWidth, const QRectF& area);
 
 } // namespace HighlightGeometry
 
@@ -55,6 +59,9 @@ class HighlightView : public QWidget {
     QIcon icon;
     QColor color;
     double thickness = 3;
+    // Where the pill must stay, inside the view (the part of the window's
+    // screen); empty for the whole view.
+    QRectF labelArea;
 
     // Without a compositor the fill and the rim are left out and the panel
     // is shaped to shape().

@@ -187,7 +187,8 @@ HighlightPanel::HighlightPanel()
 void HighlightPanel::show(const Rect& around, const QString& label, const QString& detail, const QIcon& icon,
                           const QColor& color, double thickness) {
     const QRectF window = OverlayGeometry::toQt(around);
-    const auto frame = HighlightGeometry::panelFrame(window, OverlayGeometry::screenFrames(), thickness,
+    const std::vector<QRectF> screens = OverlayGeometry::screenFrames();
+    const auto frame = HighlightGeometry::panelFrame(window, screens, thickness,
                                                      HighlightView::pillWidth(label, detail, icon));
     if (!frame) {
         orderOut();
@@ -195,14 +196,18 @@ void HighlightPanel::show(const Rect& around, const QString& label, const QStrin
     }
     const QRect placed = frame->toAlignedRect();
     const QRectF target = window.translated(-QPointF(placed.topLeft()));
+    const QRectF labelArea = HighlightGeometry::labelArea(window, screens)
+                                 .value_or(QRectF())
+                                 .translated(-QPointF(placed.topLeft()));
     // The inspection shows the same highlight on most ticks: it is already
     // in front, and the server need not hear of it.
-    if (isVisible() && geometry() == placed && view_->target == target && view_->label == label &&
-        view_->detail == detail && view_->icon.cacheKey() == icon.cacheKey() && view_->color == color &&
-        view_->thickness == thickness) {
+    if (isVisible() && geometry() == placed && view_->target == target && view_->labelArea == labelArea &&
+        view_->label == label && view_->detail == detail && view_->icon.cacheKey() == icon.cacheKey() &&
+        view_->color == color && view_->thickness == thickness) {
         return;
     }
     view_->target = target;
+    view_->labelArea = labelArea;
     view_->label = label;
     view_->detail = detail;
     view_->icon = icon;

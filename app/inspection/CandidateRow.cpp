@@ -73,26 +73,35 @@ CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     titleRow->addStretch(1);
     stack->addLayout(titleRow);
 
-    auto* geometry = new QLabel(geometryText(candidate_), this);
+    // The row takes the width the list gives it: the geometry line is cut
+    // like the title, and badges that do not fit are cut off at the edge.
+    auto* geometry = new ElidedLabel(geometryText(candidate_), Qt::ElideRight, this);
     geometry->setObjectName(QStringLiteral("geometry"));
     TextStyles::apply(geometry, TextStyles::monospaced(TextStyle::caption), TextStyles::secondary(palette()));
     stack->addWidget(geometry);
 
-    auto* badgeRow = new QHBoxLayout();
+    auto* badgeBox = new QWidget(this);
+    badgeBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* badgeRow = new QHBoxLayout(badgeBox);
+    badgeRow->setContentsMargins(0, 0, 0, 0);
     badgeRow->setSpacing(4);
     for (const BadgeSpec& spec : badges(candidate_))
-        badgeRow->addWidget(new Badge(spec.text, spec.symbol, tintColor(spec.tint, palette()), this));
+        badgeRow->addWidget(new Badge(spec.text, spec.symbol, tintColor(spec.tint, palette()), badgeBox));
     badgeRow->addStretch(1);
-    stack->addLayout(badgeRow);
+    stack->addWidget(badgeBox);
     row->addLayout(stack, 1);
 
-    QStringList spoken{title(candidate_)};
-    if (suggested_)
+    setAccessibleName(spokenText(candidate_, suggested_));
+}
+
+QString CandidateRow::spokenText(const Candidate& candidate, bool suggested) {
+    QStringList spoken{title(candidate)};
+    if (suggested)
         spoken << QStringLiteral("Suggested");
-    spoken << geometryText(candidate_);
-    for (const BadgeSpec& spec : badges(candidate_))
+    spoken << geometryText(candidate);
+    for (const BadgeSpec& spec : badges(candidate))
         spoken << spec.text;
-    setAccessibleName(spoken.join(QStringLiteral(", ")));
+    return spoken.join(QStringLiteral(", "));
 }
 
 QString CandidateRow::title(const Candidate& candidate) {

@@ -37,6 +37,9 @@ class CandidateRow : public QWidget {
     static QString geometryText(const Candidate& candidate);
     // The badge row, in order.
     static std::vector<BadgeSpec> badges(const Candidate& candidate);
+    // What assistive technologies say for the row: the title, "Suggested",
+    // the geometry line and the badges.
+    static QString spokenText(const Candidate& candidate, bool suggested);
     // One reason per line.
     static QString helpText(const Candidate& candidate);
 

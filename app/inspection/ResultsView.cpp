@@ -179,6 +179,8 @@ void ResultsView::buildCandidatePane() {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows take the viewport's width and cut their titles to it.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->viewport()->setAutoFillBackground(false);
     list_->setSpacing(2);
     // A light selection, so that the rows' tinted badges stay readable on it.
@@ -196,7 +198,8 @@ void ResultsView::buildCandidatePane() {
             model_->setSelectedCandidateID(items.first()->data(kIDRole).toUInt());
         }
     });
-    // A click on empty space clears the selection.
+    // Rows follow the viewport's width; a click below the last row clears
+    // the selection.
     list_->viewport()->installEventFilter(this);
     layout->addWidget(list_, 1);
 
@@ -211,12 +214,30 @@ void ResultsView::buildCandidatePane() {
 bool ResultsView::eventFilter(QObject* watched, QEvent* event) {
     // The type first: the list calls here while it is being destroyed, when
     // it is no longer a scroll area to ask for its viewport.
-    if (event->type() == QEvent::MouseButtonPress && watched == list_->viewport() && model_ &&
-        !list_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-        model_->setSelectedCandidateID(std::nullopt);
-        return true;
+    if (event->type() == QEvent::Resize && watched == list_->viewport()) {
+        // The rows are as wide as the viewport; on their own they only
+        // follow it when it grows.
+        list_->doItemsLayout();
+        return false;
+    }
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (press && watched == list_->viewport() && model_) {
+        const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (!list_->itemAt(position)) {
+            // The spacing around the rows belongs to them: a click there
+            // would otherwise clear the selection too.
+            if (belowLastRow(position))
+                model_->setSelectedCandidateID(std::nullopt);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool ResultsView::belowLastRow(const QPoint& position) const {
+    return list_->count() == 0 ||
+           position.y() > list_->visualItemRect(list_->item(list_->count() - 1)).bottom();
 }
 
 void ResultsView::fillList() {
@@ -231,14 +252,19 @@ void ResultsView::fillList() {
             continue;
         auto* item = new QListWidgetItem(list_);
         item->setData(kIDRole, QVariant::fromValue(candidate.window.id));
-        auto* row =
-            new CandidateRow(candidate, suggested && suggested->window.id == candidate.window.id, list_);
-        item->setSizeHint(row->sizeHint());
+        const bool isSuggested = suggested && suggested->window.id == candidate.window.id;
+        item->setData(Qt::AccessibleTextRole, CandidateRow::spokenText(candidate, isSuggested));
+        auto* row = new CandidateRow(candidate, isSuggested, list_);
+        // No width of its own: the list makes each row as wide as its
+        // viewport, and the row's title is cut to fit.
+        item->setSizeHint(QSize(0, row->sizeHint().height()));
         list_->setItemWidget(item, row);
     }
     if (const std::int64_t hidden = ranking.hiddenCount(); hidden >= 1) {
         auto* item = new QListWidgetItem(list_);
-        item->setFlags(Qt::ItemIsEnabled);
+        // The arrow keys pass it by; its check box takes clicks itself.
+        item->setFlags(Qt::NoItemFlags);
+        item->setData(Qt::AccessibleTextRole, hiddenToggleText(hidden));
         hiddenToggle_ = new QCheckBox(hiddenToggleText(hidden), list_);
         hiddenToggle_->setObjectName(QStringLiteral("hiddenToggle"));
         hiddenToggle_->setFont(TextStyles::font(TextStyle::callout));
@@ -281,7 +307,9 @@ void ResultsView::showBody() {
     bodyBuilt_ = true;
     shownID_ = id;
 
-    // The candidate pane moves from the old body to the new one.
+    // The candidate pane moves from the old body to the new one; the list
+    // keeps the focus, so the arrow keys go on walking it.
+    const bool listHadFocus = list_->hasFocus();
     candidates_->hide();
     candidates_->setParent(this);
     QLayout* layout = body_->layout();
@@ -293,15 +321,16 @@ void ResultsView::showBody() {
     if (candidate) {
         selectedView_ = new SelectedResultView(model_, detail(*candidate), result_, candidates_, body_);
         layout->addWidget(selectedView_);
-        return;
+    } else {
+        auto* placeholder =
+            BrowserChrome::makePlaceholder(QStringLiteral("scope"), placeholderText(result_), body_);
+        const CandidateSplitWidths widths{
+            .listMinimum = 280, .listIdeal = 320, .listMaximum = 420, .paneMinimum = 360};
+        placeholder_ = placeholder;
+        layout->addWidget(makeCandidateSplit(candidates_, placeholder, widths, body_));
     }
-
-    auto* placeholder =
-        BrowserChrome::makePlaceholder(QStringLiteral("scope"), placeholderText(result_), body_);
-    const CandidateSplitWidths widths{
-        .listMinimum = 280, .listIdeal = 320, .listMaximum = 420, .paneMinimum = 360};
-    placeholder_ = placeholder;
-    layout->addWidget(makeCandidateSplit(candidates_, placeholder, widths, body_));
+    if (listHadFocus)
+        list_->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace paneprobe

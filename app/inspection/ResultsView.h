@@ -58,6 +58,8 @@ class ResultsView : public QWidget {
     void fillList();
     void showBody();
     void syncListSelection();
+    // Under the last row of the list, where a click clears the selection.
+    bool belowLastRow(const QPoint& position) const;
 
     QPointer<AppModel> model_;
     const InspectionResult result_;

@@ -211,7 +211,8 @@ InspectionSessions::Completion AppController::completion() {
 void AppController::hideOwnWindows() {
     sessions_->hideHighlightFlash();
     windowWasVisible_ = mainWindow_ && mainWindow_->isVisible();
-    onlySettingsWasVisible_ = !windowWasVisible_ && settingsWindow_ && settingsWindow_->isVisible();
+    settingsWasVisible_ = settingsWindow_ && settingsWindow_->isVisible();
+    mainWasActive_ = windowWasVisible_ && mainWindow_->isActiveWindow();
     if (mainWindow_)
         mainWindow_->hide();
     if (settingsWindow_)
@@ -221,12 +222,14 @@ void AppController::hideOwnWindows() {
 void AppController::inspectionEnded(std::optional<InspectionResult> result) {
     inspecting_ = false;
     if (!result) {
-        if (windowWasVisible_) {
+        // Every window the inspection hid comes back; the one that was
+        // active last, so that it is in front again.
+        if (windowWasVisible_ && !mainWasActive_)
             showMainWindow();
-        } else if (onlySettingsWasVisible_) {
-            // Back to the window the inspection was started from.
+        if (settingsWasVisible_)
             showSettings();
-        }
+        if (windowWasVisible_ && mainWasActive_)
+            showMainWindow();
         return;
     }
     model_->accept(*result);

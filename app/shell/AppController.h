@@ -85,8 +85,10 @@ class AppController : public QObject, public ApplicationDelegate {
     QPointer<QMenuBar> mainMenu_;
     bool inspecting_ = false;
     bool windowWasVisible_ = false;
-    // Only the settings window was visible when the running inspection hid it.
-    bool onlySettingsWasVisible_ = false;
+    // The settings window was visible when the running inspection hid it.
+    bool settingsWasVisible_ = false;
+    // The main window was the active one then, so it goes back in front.
+    bool mainWasActive_ = false;
     // The interactive start waiting for its turn of the event loop.
     QPointer<QTimer> pendingStart_;
 };

@@ -45,7 +45,6 @@ TEST(HighlightGeometryTest, ALabelLongerThanTheWindowWidensThePanelToTheRight) {
     } cases[] = {
         {"pill within the margin", narrow, 80, QRectF(454, 454, 132, 122)},
         {"pill reaching past the margin: 2 beyond it", narrow, 300, QRectF(454, 454, 346.5, 122)},
-        {"clipped at the screen's right edge", QRectF(1800, 500, 40, 30), 300, QRectF(1754, 454, 166, 122)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(panelFrame(c.window, kOneScreen, 3, c.pillWidth), c.frame) << c.name;
@@ -53,7 +52,60 @@ TEST(HighlightGeometryTest, ALabelLongerThanTheWindowWidensThePanelToTheRight) {
     // In the widened panel the pill keeps its place and its whole width.
     const QRectF frame = *panelFrame(narrow, kOneScreen, 3, 300);
     const QRectF target = narrow.translated(-frame.topLeft());
-    EXPECT_EQ(pill(outer(target, 3), 300 - 16, frame.size()), QRectF(44.5, 16.5, 300, 24));
+    EXPECT_EQ(pill(outer(target, 3), 300 - 16, QRectF(QPointF(), frame.size())), QRectF(44.5, 16.5, 300, 24));
+}
+
+// A larger monitor with a smaller one beside it, bottoms aligned: above the
+// smaller one lies a dead zone that no screen shows.
+const std::vector<QRectF> kLargeAndSmall{QRectF(0, 0, 2560, 1440), QRectF(2560, 720, 1280, 720)};
+
+TEST(HighlightGeometryTest, ThePillStaysWholeOnTheWindowsScreen) {
+    // Thickness 3: the outline is 1.5 outside the window on every side.
+    const struct {
+        const char* name;
+        QRectF window;
+        std::vector<QRectF> screens;
+        double pillWidth;
+        QRectF frame;
+        QRectF pill;
+    } cases[] = {
+        {"at the right edge: widened to the left", QRectF(1800, 500, 40, 30), kOneScreen, 300,
+         QRectF(1616, 454, 304, 122), QRectF(1618, 470.5, 300, 24)},
+        {"narrow window at the right edge", QRectF(1880, 500, 20, 30), kOneScreen, 200,
+         QRectF(1716, 454, 204, 122), QRectF(1718, 470.5, 200, 24)},
+        {"mostly past the left edge: widened to the right", QRectF(-80, 500, 100, 30), kOneScreen, 200,
+         QRectF(0, 454, 204, 122), QRectF(2, 470.5, 200, 24)},
+        {"top above the screen", QRectF(500, -100, 200, 150), kOneScreen, 116, QRectF(454, 0, 292, 96),
+         QRectF(498.5, 2, 116, 24)},
+        {"top of the smaller screen: inside the outline, not in the dead zone", QRectF(2700, 720, 400, 300),
+         kLargeAndSmall, 116, QRectF(2654, 674, 492, 392), QRectF(2698.5, 722.5, 116, 24)},
+        {"over both screens, mostly on the smaller one", QRectF(2500, 720, 400, 300), kLargeAndSmall, 116,
+         QRectF(2454, 674, 492, 392), QRectF(2562, 722.5, 116, 24)},
+        {"mostly on the larger one", QRectF(2200, 700, 400, 300), kLargeAndSmall, 116,
+         QRectF(2154, 654, 492, 392), QRectF(2198.5, 670.5, 116, 24)},
+        {"wider than its screen: the screen minus 4",
+         QRectF(100, 500, 40, 30),
+         {QRectF(0, 0, 200, 1080)},
+         300,
+         QRectF(0, 454, 200, 122),
+         QRectF(2, 470.5, 196, 24)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto frame = panelFrame(c.window, c.screens, 3, c.pillWidth);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(*frame, c.frame);
+        const auto area = labelArea(c.window, c.screens);
+        ASSERT_TRUE(area);
+        // The view draws it there: the same rectangle in the panel's
+        // coordinates, and all of it on one screen.
+        const QPointF origin = frame->topLeft();
+        const QRectF drawn =
+            pill(outer(c.window.translated(-origin), 3), c.pillWidth - 16, area->translated(-origin));
+        EXPECT_EQ(drawn.translated(origin), c.pill);
+        EXPECT_TRUE(area->contains(c.pill));
+        EXPECT_TRUE(frame->contains(c.pill));
+    }
 }
 
 TEST(HighlightGeometryTest, OutlineAndCornerMarks) {
@@ -95,11 +147,11 @@ TEST(HighlightGeometryTest, ThePillSitsAboveTheOutlineAndStaysInsideTheView) {
          QSizeF(292, 146), QRectF(44.5, 2.5, 116, 24)},
         {"near the right edge: pulled left, 2 inside", outline, 250, view, QRectF(24, 16.5, 266, 24)},
         {"wider than the panel: panel minus 4", outline, 1000, view, QRectF(2, 16.5, 288, 24)},
-        {"view too low for either: 2 above its bottom", QRectF(10, -1.5, 50, 20), 40, QSizeF(80, 25),
-         QRectF(10, -1, 56, 24)},
+        {"view too low for either: its top wins", QRectF(10, -1.5, 50, 20), 40, QSizeF(80, 25),
+         QRectF(10, 2, 56, 24)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pill(c.outer, c.content, c.view), c.pill) << c.name;
+        EXPECT_EQ(pill(c.outer, c.content, QRectF(QPointF(), c.view)), c.pill) << c.name;
     }
 }
 

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolBar>
@@ -299,6 +302,154 @@ TEST(ResultsViewTest, TheRowTitleIsCutAtTheWidthTheRowHas) {
     EXPECT_TRUE(title->text().endsWith(QStringLiteral("…"))) << title->text().toStdString();
     EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
     EXPECT_LE(title->geometry().right(), row.width());
+}
+
+TEST(ResultsViewTest, RowsFollowTheListsWidthAndCutLongTitles) {
+    const QString name =
+        QStringLiteral("An Application With A Name Long Enough To Need Some Room In The List");
+    auto app = makeAppModel();
+    app->accept(resultWith({candidate(1, 10, kBox, false, name.toStdString()), candidate(2, 11, kBox)}));
+    ResultsView view(app.get(), *app->result());
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QListWidget* list = view.candidateList();
+    auto* row = qobject_cast<CandidateRow*>(list->itemWidget(list->item(0)));
+    ASSERT_TRUE(row);
+    auto* title = row->findChild<QLabel*>(QStringLiteral("title"));
+    ASSERT_TRUE(title);
+    ASSERT_GT(title->fontMetrics().horizontalAdvance(name), 420) << "the name must not fit in any list";
+
+    // The list at its narrowest, then at its widest.
+    for (const int width : {260, 420}) {
+        SCOPED_TRACE(width);
+        view.selectedView()->splitter()->setSizes({width, 10'000});
+        // The list lays its rows out again on a later turn of the event loop.
+        QListWidgetItem* first = list->item(0);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return view.candidates()->width() == width &&
+                   list->itemWidget(first)->geometry() == list->visualItemRect(first);
+        }));
+        ASSERT_EQ(view.candidates()->width(), width);
+        const int viewport = list->viewport()->width();
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        for (int i = 0; i < 2; ++i) {
+            QWidget* widget = list->itemWidget(list->item(i));
+            EXPECT_EQ(widget->geometry(), list->visualItemRect(list->item(i)));
+            EXPECT_EQ(widget->width(), viewport - 2 * list->spacing()) << "row " << i;
+        }
+        EXPECT_TRUE(title->text().endsWith(QStringLiteral("…"))) << title->text().toStdString();
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+        EXPECT_LE(title->mapTo(list->viewport(), QPoint(title->width(), 0)).x(), viewport);
+    }
+}
+
+TEST(ResultsViewTest, UpAndDownWalkTheWholeListWhileThePaneFollows) {
+    auto app = makeAppModel();
+    // The hidden candidate puts the toggle at the end of the list.
+    app->accept(resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox), candidate(3, 12, kBox),
+                            candidate(4, 13, kBox), candidate(5, 14, kBox, true)},
+                           0));
+    ResultsView view(app.get(), *app->result());
+    ASSERT_NE(view.hiddenToggle(), nullptr);
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.candidateList()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), view.candidateList());
+
+    // The keys go wherever the focus is, as typed keys do.
+    const struct {
+        Qt::Key key;
+        std::uint32_t picked;
+    } steps[] = {{Qt::Key_Down, 2}, {Qt::Key_Down, 3}, {Qt::Key_Down, 4}, {Qt::Key_Down, 4},
+                 {Qt::Key_Up, 3},   {Qt::Key_Up, 2},   {Qt::Key_Up, 1}};
+    for (const auto& step : steps) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_EQ(focus, view.candidateList()) << "before the step to " << step.picked;
+        QTest::keyClick(focus, step.key);
+        EXPECT_EQ(app->selectedCandidateID(), step.picked);
+        ASSERT_NE(view.selectedView(), nullptr);
+        EXPECT_EQ(view.selectedView()->detail()->id(), step.picked);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), view.candidateList());
+    // Passed by, yet still there to click.
+    EXPECT_TRUE(view.hiddenToggle()->isEnabled());
+}
+
+TEST(ResultsViewTest, AClickBetweenOrBesideRowsKeepsThePick) {
+    auto app = makeAppModel();
+    app->accept(resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox), candidate(3, 12, kBox)}, 1));
+    ResultsView view(app.get(), *app->result());
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QListWidget* list = view.candidateList();
+    const QRect first = list->visualItemRect(list->item(0));
+    const QRect second = list->visualItemRect(list->item(1));
+    const QRect last = list->visualItemRect(list->item(2));
+    ASSERT_GT(second.top(), first.bottom() + 1) << "rows without a gap between them";
+    ASSERT_GT(first.left(), 0) << "rows without a margin";
+
+    const struct {
+        const char* name;
+        QPoint at;
+        bool clears;
+    } clicks[] = {
+        {"gap between the first two rows", QPoint(first.center().x(), first.bottom() + 1), false},
+        {"gap above the last row", QPoint(last.center().x(), last.top() - 1), false},
+        {"left margin of a row", QPoint(0, second.center().y()), false},
+        {"right margin of a row", QPoint(list->viewport()->width() - 1, first.center().y()), false},
+        {"above the first row", QPoint(first.center().x(), 0), false},
+        {"just below the last row", QPoint(last.center().x(), last.bottom() + 1), true},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.name);
+        ASSERT_EQ(list->itemAt(click.at), nullptr);
+        for (const bool doubleClick : {false, true}) {
+            app->setSelectedCandidateID(2);
+            if (doubleClick)
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, click.at);
+            else
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, click.at);
+            EXPECT_EQ(app->selectedCandidateID(),
+                      click.clears ? std::nullopt : std::optional<std::uint32_t>(2))
+                << (doubleClick ? "double click" : "click");
+            EXPECT_EQ(view.selectedView() != nullptr, !click.clears);
+        }
+    }
+}
+
+TEST(ResultsViewTest, ScreenReadersHearEachRowAndWhichIsPicked) {
+    Candidate twin = candidate(2, 11, kBox);
+    twin.duplicateCount = 2;
+    auto app = makeAppModel();
+    app->accept(resultWith({candidate(1, 10, kBox, false, "Editor"), twin, candidate(3, 12, kBox, true)}, 0));
+    ResultsView view(app.get(), *app->result());
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    app->setSelectedCandidateID(2);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.candidateList());
+    ASSERT_TRUE(list);
+    QStringList names;
+    QStringList selected;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* cell = list->child(i);
+        ASSERT_TRUE(cell);
+        names << cell->text(QAccessible::Name);
+        if (cell->state().selected)
+            selected << cell->text(QAccessible::Name);
+    }
+    const QStringList expected{
+        "Editor, Suggested, Window 1 · 300 × 200 at 100, 100, Application window",
+        "Owner, Window 2 · 300 × 200 at 100, 100, Application window, ×2 identical",
+        "Show 1 window hidden by filters",
+    };
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(selected, QStringList{expected[1]});
 }
 
 TEST(ResultsViewTest, ToolbarCallsTheModelsActions) {

@@ -354,7 +354,55 @@ TEST_F(AppControllerTest, AResultIsAcceptedAndShownOnTheInspectSection) {
     EXPECT_TRUE(mainWindowVisible());
 }
 
-TEST_F(AppControllerTest, TheSettingsWindowHiddenByAnInspectionStaysHiddenUntilAskedFor) {
+TEST_F(AppControllerTest, ACancelBringsBackEveryWindowTheInspectionHid) {
+    const struct {
+        const char* name;
+        bool main;
+        bool settings;
+        // Activated last before the inspection.
+        bool settingsInFront;
+    } cases[] = {
+        {"both, settings in front", true, true, true},
+        {"both, main window in front", true, true, false},
+        {"main window alone", true, false, false},
+        {"neither", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        launch();
+        if (!c.main)
+            mainWindow()->close();
+        if (c.settings)
+            controller->showSettings();
+        QWidget* front = c.settingsInFront ? controller->settingsWindow() : mainWindow();
+        if (c.main) {
+            front->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+        }
+        QWidget* settingsWindow = controller->settingsWindow();
+        for (const bool timed : {false, true}) {
+            SCOPED_TRACE(timed ? "timed" : "interactive");
+            if (timed)
+                controller->startTimed();
+            else
+                controller->startInspection();
+            settle();
+            ASSERT_FALSE(mainWindowVisible());
+            ASSERT_FALSE(settingsWindow && settingsWindow->isVisible());
+            controller->cancelInspection();
+            EXPECT_FALSE(controller->isInspecting());
+            EXPECT_EQ(mainWindowVisible(), c.main);
+            EXPECT_EQ(controller->settingsWindow(), settingsWindow);
+            EXPECT_EQ(settingsWindow && settingsWindow->isVisible(), c.settings);
+            if (c.main) {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(front));
+            }
+        }
+        controller.reset();
+    }
+}
+
+TEST_F(AppControllerTest, AResultBringsBackTheMainWindowOnly) {
     launch();
     controller->showSettings();
     QWidget* settingsWindow = controller->settingsWindow();
@@ -362,7 +410,7 @@ TEST_F(AppControllerTest, TheSettingsWindowHiddenByAnInspectionStaysHiddenUntilA
     controller->startInspection();
     EXPECT_FALSE(settingsWindow->isVisible());
     settle();
-    log->finish(0, std::nullopt);
+    log->finish(0, InspectionResult{});
     EXPECT_FALSE(settingsWindow->isVisible());
     EXPECT_TRUE(mainWindowVisible());
     controller->showSettings();

@@ -10,6 +10,7 @@
 #include "platform/XOverlays.h"
 #include "tests/support/gui/OverlayProbe.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
@@ -414,10 +415,89 @@ TEST_P(InspectionEndingPressTest, ItsReleaseReachesNothingUnderneath) {
     underneath.destroy(window);
 }
 
-INSTANTIATE_TEST_SUITE_P(Presses, InspectionEndingPressTest,
-                         ::testing::Values(EndingPress{"Click", "mousedown 1", "mouseup 1", true},
-                                           EndingPress{"RightClick", "mousedown 3", "mouseup 3", false},
-                                           EndingPress{"Return", "keydown Return", "keyup Return", true},
+INSTANTIATE_TEST_SUITE_P(
+    Presses, InspectionEndingPressTest,
+    ::testing::Values(EndingPress{"Click", "mousedown 1", "mouseup 1", true},
+                      EndingPress{"RightClick", "mousedown 3", "mouseup 3", false},
+                      EndingPress{"Return", "keydown Return", "keyup Return", true},
+                      EndingPress{"Escape", "keydown Escape", "keyup Escape", false},
+                      // Back and forward, held while a key ends it.
+                      EndingPress{"BackHeld", "mousedown 8 key Escape", "mouseup 8", false},
+                      EndingPress{"ForwardHeld", "mousedown 9 key Return", "mouseup 9", true}),
+    [](const ::testing::TestParamInfo<EndingPress>& info) { return info.param.name; });
+
+// Counts the key presses that reach Qt's connection.
+class KeyPressCounter : public QAbstractNativeEventFilter {
+  public:
+    KeyPressCounter() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~KeyPressCounter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    int presses() const { return presses_; }
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType == "xcb_generic_event_t" &&
+            (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7F) == XCB_KEY_PRESS) {
+            ++presses_;
+        }
+        return false;
+    }
+
+  private:
+    int presses_ = 0;
+};
+
+class InspectionHeldKeyTest : public InspectionSessionTest,
+                              public ::testing::WithParamInterface<EndingPress> {};
+
+TEST_P(InspectionHeldKeyTest, ItsRepeatsReachNothingUnderneath) {
+    // A window of another client under the pointer, with the keyboard focus.
+    test::XTestClient underneath;
+    const xcb_window_t window = underneath.create(test::overrideRedirectWindow(1400, 800, 200, 200));
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+    const std::uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+    xcb_change_window_attributes(underneath.connection(), window, XCB_CW_EVENT_MASK, &mask);
+    xcb_set_input_focus(underneath.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    underneath.sync();
+    const auto restore = qScopeGuard([&] {
+        xdotool(QString::fromUtf8(GetParam().release).split(' '));
+        xcb_set_input_focus(underneath.connection(), XCB_INPUT_FOCUS_POINTER_ROOT,
+                            XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+        underneath.destroy(window);
+    });
+    int received = 0;
+    const auto collect = [&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(underneath.connection())) {
+            const std::uint8_t type = event->response_type & 0x7F;
+            received += type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE;
+            std::free(event);
+        }
+    };
+
+    CompletionProbe probe;
+    auto session = startSession(probe);
+    ASSERT_FALSE(session->isFinished());
+    collect();
+    received = 0;
+
+    KeyPressCounter counter;
+    ASSERT_EQ(xdotool(QString::fromUtf8(GetParam().press).split(' ')), 0);
+    ASSERT_TRUE(pumpUntil([&] { return probe.calls > 0; }));
+    EXPECT_EQ(probe.result.has_value(), GetParam().delivers);
+    // Held past the server's repeat delay: auto-repeat's presses come one
+    // after another, to this process while it keeps the grab, else to the
+    // focused window underneath.
+    ASSERT_TRUE(pumpUntil([&] {
+        collect();
+        return counter.presses() >= 4 || received > 0;
+    }));
+    ASSERT_EQ(xdotool(QString::fromUtf8(GetParam().release).split(' ')), 0);
+    EXPECT_TRUE(pumpUntil([] { return test::othersCanGrab(); }));
+    underneath.sync();
+    collect();
+    EXPECT_EQ(received, 0) << "key events underneath after " << counter.presses() << " presses here";
+    expectEverythingTornDown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, InspectionHeldKeyTest,
+                         ::testing::Values(EndingPress{"Return", "keydown Return", "keyup Return", true},
                                            EndingPress{"Escape", "keydown Escape", "keyup Escape", false}),
                          [](const ::testing::TestParamInfo<EndingPress>& info) { return info.param.name; });
 

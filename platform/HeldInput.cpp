@@ -1,0 +1,62 @@
+#include "platform/HeldInput.h"
+
+namespace paneprobe {
+
+void HeldInput::pressButton(std::uint8_t button) {
+    buttons_.insert(button);
+}
+
+void HeldInput::releaseButton(std::uint8_t button) {
+    buttons_.erase(button);
+}
+
+bool HeldInput::pressKey(std::uint8_t key, std::uint32_t time) {
+    const auto released = releasedAt_.find(key);
+    const bool repeat = keys_.contains(key) || (released != releasedAt_.end() && released->second == time);
+    keys_.insert(key);
+    unsettled_.erase(key);
+    return repeat;
+}
+
+bool HeldInput::releaseKey(std::uint8_t key, std::uint32_t time) {
+    if (!keys_.erase(key)) {
+        return false;
+    }
+    unsettled_.insert(key);
+    releasedAt_[key] = time;
+    return true;
+}
+
+void HeldInput::settle(const std::function<bool(std::uint8_t)>& keyDown) {
+    for (std::uint8_t key : unsettled_) {
+        if (keyDown(key)) {
+            keys_.insert(key);
+        }
+    }
+    unsettled_.clear();
+}
+
+void HeldInput::keepOnlyDown(const std::function<bool(std::uint8_t)>& buttonDown,
+                             const std::function<bool(std::uint8_t)>& keyDown) {
+    std::erase_if(buttons_,
+                  [&](std::uint8_t button) { return button >= 1 && button <= 5 && !buttonDown(button); });
+    std::set<std::uint8_t> keys;
+    for (const std::set<std::uint8_t>* set : {&keys_, &unsettled_}) {
+        for (std::uint8_t key : *set) {
+            if (keyDown(key)) {
+                keys.insert(key);
+            }
+        }
+    }
+    keys_ = std::move(keys);
+    unsettled_.clear();
+}
+
+void HeldInput::clear() {
+    buttons_.clear();
+    keys_.clear();
+    unsettled_.clear();
+    releasedAt_.clear();
+}
+
+} // namespace paneprobe

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace paneprobe {
+
+// The buttons and keys pressed on a shield (or while a grab kept for their
+// release waits) that have not come up since, told from core X events.
+//
+// A key held past the repeat delay makes the server send a release and a
+// press with the same time, again and again, unless the client asked for
+// detectable auto-repeat. So a key's release counts only once it is settled:
+// when the event loop has handled what came with it, no press with its time
+// followed, and the server reports the key as up.
+class HeldInput {
+  public:
+    void pressButton(std::uint8_t button);
+    void releaseButton(std::uint8_t button);
+
+    // Answers whether the press repeats a held key: a press of a key that is
+    // still down (detectable auto-repeat), or one with the time of the key's
+    // last release (the release and press pair of auto-repeat).
+    bool pressKey(std::uint8_t key, std::uint32_t time);
+    // Answers whether the key was held; its release waits to be settled.
+    bool releaseKey(std::uint8_t key, std::uint32_t time);
+    // Settles the releases seen so far: a released key that the server
+    // still reports as down is mid-repeat (its press follows) and stays
+    // held; the others are up.
+    void settle(const std::function<bool(std::uint8_t)>& keyDown);
+    bool anyUnsettled() const { return !unsettled_.empty(); }
+
+    // Drops what the server reports as up (its release is on its way), also
+    // releases not yet settled, and keeps what it reports as down. The
+    // pointer's state knows buttons 1 to 5 only; the others stay until their
+    // release comes.
+    void keepOnlyDown(const std::function<bool(std::uint8_t)>& buttonDown,
+                      const std::function<bool(std::uint8_t)>& keyDown);
+
+    bool anyButton() const { return !buttons_.empty(); }
+    // A key is down, or its release is not settled yet.
+    bool anyKey() const { return !keys_.empty() || !unsettled_.empty(); }
+    void clear();
+
+  private:
+    std::set<std::uint8_t> buttons_;
+    std::set<std::uint8_t> keys_;
+    // Released keys whose release may still be half of an auto-repeat pair.
+    std::set<std::uint8_t> unsettled_;
+    // The time of each tracked key's last release.
+    std::map<std::uint8_t, std::uint32_t> releasedAt_;
+};
+
+} // namespace paneprobe
