@@ -6,7 +6,7 @@
 #include "app/detail/DetailHeaderCard.h"
 #include "app/ui/ElidedLabel.h"
 
-#include "BrowserSupport.h"
+#include "tests/support/gui/BrowserSupport.h"
 
 #include <QPushButton>
 #include <QTest>
