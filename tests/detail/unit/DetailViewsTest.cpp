@@ -1,5 +1,4 @@
 // The window detail views over models whose process facts are made up.
-#include "app/browsers/ProcessBrowserView.h"
 #include "app/detail/DetailActionBar.h"
 #include "app/detail/DetailActions.h"
 #include "app/detail/DetailHeaderCard.h"
@@ -150,8 +149,8 @@ TEST(DetailHeaderCardTest, EntriesFollowWhatTheFactsHold) {
     }
 }
 
-// At the narrowest pane the card's lines end in "…"; the tooltip and the
-// accessible name keep them whole.
+// At the narrowest pane the browsers give the detail (420 px), the card's
+// lines end in "…"; the tooltip and the accessible name keep them whole.
 TEST(DetailHeaderCardTest, LongLinesAreCutWithAnEllipsisAtTheNarrowestPane) {
     struct Case {
         const char* name;
@@ -160,7 +159,7 @@ TEST(DetailHeaderCardTest, LongLinesAreCutWithAnEllipsisAtTheNarrowestPane) {
     };
     const Case cases[] = {
         {"wide pane", 1200, false},
-        {"narrowest pane", ProcessBrowserView::paneMinimumWidth, true},
+        {"narrowest pane", 420, true},
     };
     auto app = makeAppModel();
     ProcessDetails details = madeUpDetails(3645);
