@@ -155,7 +155,7 @@ void DetailHeaderCard::render() {
     else if (const auto title = window.displayTitle())
         identifier_->setText(qtText(*title));
     else
-        identifier_->setText(QStringLiteral("No bundle identifier"));
+        identifier_->setText(Wording::text(Wording::table().noBundleIdentifier));
     subtitle_->setText(subtitle());
     spinner_->setVisible(model_->loading());
 

@@ -1,6 +1,7 @@
 #include "app/services/ProcessManagementService.h"
 
 #include "app/services/LibProc.h"
+#include "app/services/Wording.h"
 #include "core/ProcessIdentity.h"
 #include "core/ProtectionPolicy.h"
 #include "platform/Bundle.h"
@@ -188,7 +189,7 @@ void relaunch(const ProcessDetails& details, QObject* context,
         });
     };
     if (!details.bundlePath) {
-        fail("No application bundle to relaunch.");
+        fail(Wording::table().noBundleToRelaunch);
         return;
     }
     const std::string& path = *details.bundlePath;
