@@ -4,6 +4,7 @@
 #include "app/shell/Application.h"
 #include "app/shell/LaunchMode.h"
 #include "app/shell/ProgramIcon.h"
+#include "app/shell/ProgramNames.h"
 #include "app/shell/SingleInstance.h"
 #include "platform/QuitGuard.h"
 
@@ -37,8 +38,7 @@ int main(int argc, char** argv) {
     QObject::connect(&quitGuard, &QuitGuard::terminationRequested, &app,
                      [](int signalNumber) { Application::shared().interrupt(signalNumber); });
     QuitGuard::releaseSignals();
-    QApplication::setApplicationName(QStringLiteral("Paneprobe"));
-    QApplication::setDesktopFileName(QStringLiteral("com.kelpforge.Paneprobe"));
+    ProgramNames::install();
     ProgramIcon::install();
 
     std::optional<SingleInstance> instance;

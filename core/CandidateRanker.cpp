@@ -228,7 +228,7 @@ std::pair<double, std::vector<std::string>> score(const WindowInfo& window, Wind
         total -= 10 * std::log10(a);
         // Printed from the truncated double, so even an area beyond the
         // 64-bit range prints its integral digits.
-        reasons.push_back("Area " + fixedPoint(std::trunc(a), 0) + " pt\u00B2");
+        reasons.push_back(fill(wording.areaReason, {fixedPoint(std::trunc(a), 0)}));
         if (depth > 0) {
             total -= 0.5 * static_cast<double>(depth);
             reasons.push_back(behindReason(depth, false));

@@ -4,7 +4,7 @@ namespace paneprobe {
 
 const PlatformWording& PlatformWording::macOS() {
     static const PlatformWording wording{
-        .keys = {"⇧⌘I", "⌘R", "⌘Q"},
+        .keys = {"⇧⌘I", "⌘R", "⌘Q", "⌃⌘F"},
         .modifierGlyphs = ModifierGlyphs{"⌃", "⌥", "⇧", "⌘"},
 
         .windowsReported = "%1 of %2 windows reported by macOS",
@@ -46,6 +46,16 @@ const PlatformWording& PlatformWording::macOS() {
         .accessoryPolicy = "Accessory (no Dock icon)",
         .notInBundle = "Not in the bundle's Info.plist",
         .notInDesktopEntry = "Not in the bundle's Info.plist",
+        .noBundleVersion = "Not in the bundle's Info.plist",
+        .noBundlePath = "Not part of an application bundle",
+        .notAnApplication = "Not an application bundle",
+        .bundleIdentifierLabel = "Bundle identifier",
+        .noBundleIdentifier = "No bundle identifier",
+        .copyBundleIdentifier = "Copy Bundle Identifier",
+        .translatedYes = "Yes (Intel code translated)",
+        .platformBinaryTeam = "Apple platform binary (no team)",
+        .restartNeedsBundle = "Restart needs an application bundle.",
+        .noBundleToRelaunch = "No application bundle to relaunch.",
         .loginItemUnavailable = "macOS could not register this copy of Paneprobe. Move it to the "
                                 "Applications folder and try again.",
         .loginItemApproval = "Waiting for approval in System Settings \u203a General \u203a Login Items.",
@@ -83,6 +93,23 @@ const PlatformWording& PlatformWording::macOS() {
             "Works while Paneprobe is open, without Accessibility or Input Monitoring permission. Press "
             "it again during an inspection to cancel.",
         .thicknessValue = "%1 pt",
+        .areaReason = "Area %1 pt\u00B2",
+        .sessionNote = std::nullopt,
+
+        .windowSearchPrompt = "App, PID, window ID, bundle ID, path, title",
+        .processSearchPrompt = "Name, PID, window ID, bundle ID, path, title",
+
+        .closeNeedsPermission = "Closing a single window needs Accessibility permission.",
+        .closeWindowsUnreadable = "The app does not expose its windows to Accessibility (AXError %1).",
+        .closeNoWindows = "The app does not expose its windows to Accessibility.",
+        .closeNoMatch =
+            "No Accessibility window of this app matches the selected window's position and size.",
+        .closeAmbiguous = "%1 Accessibility windows match this position and size; the match is ambiguous.",
+        .closeRefused = "The app refused the close action (AXError %1).",
+
+        .menus = {"Paneprobe", "File", "Edit", "View", "Window", "Help", "Services", "Hide Others",
+                  "Show All"},
+        .settingsWindowTitle = "Paneprobe Settings",
 
         .permissionsIntro =
             "Paneprobe finds window owners, PIDs, window IDs, positions, sizes, layers and opacity "
@@ -96,6 +123,8 @@ const PlatformWording& PlatformWording::macOS() {
         .accessibilityDescription =
             "Lets Paneprobe close a single window through the app's own close button when "
             "the window can be matched with certainty.",
+        .screenRecordingName = "Screen Recording",
+        .accessibilityName = "Accessibility",
         .screenRecordingWithout =
             "Everything else works: owners, PIDs, window IDs, positions, sizes, layers, "
             "opacity, inspection, browsing and process actions. Titles show as Unavailable.",
@@ -112,7 +141,7 @@ const PlatformWording& PlatformWording::macOS() {
 const PlatformWording& PlatformWording::linuxDesktop() {
     static const PlatformWording wording{
         // Qt's text of the menu shortcuts on this platform.
-        .keys = {"Ctrl+Shift+I", "Ctrl+R", "Ctrl+Q"},
+        .keys = {"Ctrl+Shift+I", "Ctrl+R", "Ctrl+Q", "F11"},
         .modifierGlyphs = std::nullopt,
 
         .windowsReported = "%1 of %2 windows reported by the X server",
@@ -151,8 +180,18 @@ const PlatformWording& PlatformWording::linuxDesktop() {
         .inferredArchNote = "From the host CPU",
         .regularPolicy = "Regular (taskbar app)",
         .accessoryPolicy = "Accessory (no taskbar entry)",
-        .notInBundle = "Not in the bundle's Info.plist",
+        .notInBundle = "Not in the application bundle",
         .notInDesktopEntry = "Not in the desktop entry",
+        .noBundleVersion = "Not reported (no desktop entry)",
+        .noBundlePath = "No desktop entry for this program",
+        .notAnApplication = "Not a desktop application",
+        .bundleIdentifierLabel = "Application ID",
+        .noBundleIdentifier = "No application ID",
+        .copyBundleIdentifier = "Copy Application ID",
+        .translatedYes = "Yes (code of another architecture translated)",
+        .platformBinaryTeam = std::nullopt,
+        .restartNeedsBundle = "Restart needs a desktop entry for the program.",
+        .noBundleToRelaunch = "No desktop entry to relaunch the program from.",
         .loginItemUnavailable = "Paneprobe cannot find its own executable, so it cannot start at login.",
         .loginItemApproval = "Waiting for approval to start at login.",
         .openLoginItems = "Open Autostart Folder",
@@ -187,6 +226,29 @@ const PlatformWording& PlatformWording::linuxDesktop() {
         .shortcutHelp = "Works while Paneprobe is open, with no permission needed. Press it again during an "
                         "inspection to cancel.",
         .thicknessValue = "%1 px",
+        .areaReason = "Area %1 px\u00B2",
+        .sessionNote = "In a Wayland session only windows of X11 programs can be inspected.",
+
+        .windowSearchPrompt = "App, PID, window ID, application ID, path, title",
+        .processSearchPrompt = "Name, PID, window ID, application ID, path, title",
+
+        // The X server lets every client close windows, so the first never shows.
+        .closeNeedsPermission = "Closing a single window is not possible on this display.",
+        // The error number is the platform's own and means nothing here.
+        .closeWindowsUnreadable = "The windows of this program cannot be listed; it may have just quit.",
+        .closeNoWindows = "The window manager manages no window of this program. Menus, tooltips and other "
+                          "pop-ups cannot be closed on their own.",
+        .closeNoMatch = "No managed window of this program matches the selected window's position and size. "
+                        "Menus, tooltips and other pop-ups cannot be closed on their own.",
+        .closeAmbiguous = "%1 windows of this program match this position and size; the match is ambiguous.",
+        .closeRefused = "The window could not be asked to close; it may have closed already.",
+
+        // Alt opens the menus by their underlined letters; the desktop itself
+        // hides and shows other programs.
+        .menus = {"&Paneprobe", "&File", "&Edit", "&View", "&Window", "&Help", std::nullopt, std::nullopt,
+                  std::nullopt},
+        // The window title reads "Settings — Paneprobe": Qt adds the program's name.
+        .settingsWindowTitle = "Settings",
 
         .permissionsIntro =
             "Paneprobe finds window owners, titles, PIDs, window IDs, positions, sizes, layers and "
@@ -200,6 +262,8 @@ const PlatformWording& PlatformWording::linuxDesktop() {
         .accessibilityDescription =
             "X11 lets every client close windows through the window manager, so Close "
             "Window works when the window can be matched with certainty.",
+        .screenRecordingName = "Window titles",
+        .accessibilityName = "Closing windows",
         .screenRecordingWithout = std::nullopt,
         .accessibilityWithout = std::nullopt,
         .openPermissionSettings = std::nullopt,
@@ -221,6 +285,7 @@ std::vector<std::pair<std::string_view, std::optional<std::string_view>>> Platfo
         Entry{"keys.inspect", keys.inspect},
         Entry{"keys.refresh", keys.refresh},
         Entry{"keys.quit", keys.quit},
+        Entry{"keys.fullScreen", keys.fullScreen},
         Entry{"modifierGlyphs.control",
               modifierGlyphs ? std::optional<std::string_view>(modifierGlyphs->control) : std::nullopt},
         Entry{"modifierGlyphs.option",
@@ -258,6 +323,16 @@ std::vector<std::pair<std::string_view, std::optional<std::string_view>>> Platfo
         Entry{"accessoryPolicy", accessoryPolicy},
         Entry{"notInBundle", notInBundle},
         Entry{"notInDesktopEntry", notInDesktopEntry},
+        Entry{"noBundleVersion", noBundleVersion},
+        Entry{"noBundlePath", noBundlePath},
+        Entry{"notAnApplication", notAnApplication},
+        Entry{"bundleIdentifierLabel", bundleIdentifierLabel},
+        Entry{"noBundleIdentifier", noBundleIdentifier},
+        Entry{"copyBundleIdentifier", copyBundleIdentifier},
+        Entry{"translatedYes", translatedYes},
+        Entry{"platformBinaryTeam", optional(platformBinaryTeam)},
+        Entry{"restartNeedsBundle", restartNeedsBundle},
+        Entry{"noBundleToRelaunch", noBundleToRelaunch},
         Entry{"loginItemUnavailable", loginItemUnavailable},
         Entry{"loginItemApproval", loginItemApproval},
         Entry{"openLoginItems", openLoginItems},
@@ -282,10 +357,32 @@ std::vector<std::pair<std::string_view, std::optional<std::string_view>>> Platfo
         Entry{"shortcutConflict", shortcutConflict},
         Entry{"shortcutHelp", shortcutHelp},
         Entry{"thicknessValue", thicknessValue},
+        Entry{"areaReason", areaReason},
+        Entry{"sessionNote", optional(sessionNote)},
+        Entry{"windowSearchPrompt", windowSearchPrompt},
+        Entry{"processSearchPrompt", processSearchPrompt},
+        Entry{"closeNeedsPermission", closeNeedsPermission},
+        Entry{"closeWindowsUnreadable", closeWindowsUnreadable},
+        Entry{"closeNoWindows", closeNoWindows},
+        Entry{"closeNoMatch", closeNoMatch},
+        Entry{"closeAmbiguous", closeAmbiguous},
+        Entry{"closeRefused", closeRefused},
+        Entry{"menus.application", menus.application},
+        Entry{"menus.file", menus.file},
+        Entry{"menus.edit", menus.edit},
+        Entry{"menus.view", menus.view},
+        Entry{"menus.window", menus.window},
+        Entry{"menus.help", menus.help},
+        Entry{"menus.services", optional(menus.services)},
+        Entry{"menus.hideOthers", optional(menus.hideOthers)},
+        Entry{"menus.showAll", optional(menus.showAll)},
+        Entry{"settingsWindowTitle", settingsWindowTitle},
         Entry{"permissionsIntro", permissionsIntro},
         Entry{"inputMonitoringNote", inputMonitoringNote},
         Entry{"screenRecordingDescription", screenRecordingDescription},
         Entry{"accessibilityDescription", accessibilityDescription},
+        Entry{"screenRecordingName", screenRecordingName},
+        Entry{"accessibilityName", accessibilityName},
         Entry{"screenRecordingWithout", optional(screenRecordingWithout)},
         Entry{"accessibilityWithout", optional(accessibilityWithout)},
         Entry{"openPermissionSettings", optional(openPermissionSettings)},

@@ -20,6 +20,7 @@ struct PlatformWording {
         std::string inspect;
         std::string refresh;
         std::string quit;
+        std::string fullScreen;
     };
     Keys keys;
     // The glyphs of the modifier keys, in the order they are written, where
@@ -66,6 +67,16 @@ struct PlatformWording {
     std::string accessoryPolicy;
     std::string notInBundle;       // a bundle lacks a version or build
     std::string notInDesktopEntry; // a desktop entry lacks them
+    std::string noBundleVersion;   // no bundle or desktop entry to read them from
+    std::string noBundlePath;      // the application path of a program without one
+    std::string notAnApplication;  // the identifier of a process without an application record
+    std::string bundleIdentifierLabel;
+    std::string noBundleIdentifier;
+    std::string copyBundleIdentifier;
+    std::string translatedYes;                     // the translation row of translated code
+    std::optional<std::string> platformBinaryTeam; // the team note of a platform binary
+    std::string restartNeedsBundle;                // help of a disabled Restart
+    std::string noBundleToRelaunch;
     std::string loginItemUnavailable;
     std::string loginItemApproval;
     std::string openLoginItems;
@@ -98,12 +109,45 @@ struct PlatformWording {
     std::string shortcutConflict;
     std::string shortcutHelp;
     std::string thicknessValue; // %1 whole thickness
+    std::string areaReason;     // %1 whole area
+    // Shown where the session lets only some windows be inspected.
+    std::optional<std::string> sessionNote;
+
+    // Browsers.
+    std::string windowSearchPrompt;
+    std::string processSearchPrompt;
+
+    // Closing a single window.
+    std::string closeNeedsPermission;
+    std::string closeWindowsUnreadable; // %1 error number
+    std::string closeNoWindows;
+    std::string closeNoMatch;
+    std::string closeAmbiguous; // %1 number of matches
+    std::string closeRefused;   // %1 error number
+
+    // The menu bar: menu titles ("&" marks a mnemonic) and the items only
+    // some platforms have.
+    struct Menus {
+        std::string application;
+        std::string file;
+        std::string edit;
+        std::string view;
+        std::string window;
+        std::string help;
+        std::optional<std::string> services;
+        std::optional<std::string> hideOthers;
+        std::optional<std::string> showAll;
+    };
+    Menus menus;
+    std::string settingsWindowTitle;
 
     // Permissions.
     std::string permissionsIntro;
     std::string inputMonitoringNote;
     std::string screenRecordingDescription;
     std::string accessibilityDescription;
+    std::string screenRecordingName;
+    std::string accessibilityName;
     // Absent where the platform has nothing to say: no loss, no settings to
     // open, nothing to revoke, no state to ask.
     std::optional<std::string> screenRecordingWithout;

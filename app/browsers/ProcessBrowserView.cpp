@@ -5,6 +5,7 @@
 #include "app/detail/DetailWidgets.h"
 #include "app/detail/WindowDetailView.h"
 #include "app/model/AppModel.h"
+#include "app/services/Wording.h"
 #include "app/ui/AppIcon.h"
 #include "app/ui/Badge.h"
 #include "app/ui/Brand.h"
@@ -81,7 +82,7 @@ ProcessBrowserView::~ProcessBrowserView() {
 
 void ProcessBrowserView::buildToolbar() {
     const BrowserChrome::Toolbar toolbar =
-        BrowserChrome::makeToolbar(QStringLiteral("Name, PID, window ID, bundle ID, path, title"), this);
+        BrowserChrome::makeToolbar(Wording::text(Wording::table().processSearchPrompt), this);
     toolbar_ = toolbar.bar;
     refresh_ = toolbar.refresh;
     search_ = toolbar.search;

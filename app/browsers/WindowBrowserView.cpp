@@ -73,7 +73,7 @@ WindowBrowserView::~WindowBrowserView() {
 
 void WindowBrowserView::buildToolbar() {
     const BrowserChrome::Toolbar toolbar =
-        BrowserChrome::makeToolbar(QStringLiteral("App, PID, window ID, bundle ID, path, title"), this);
+        BrowserChrome::makeToolbar(Wording::text(Wording::table().windowSearchPrompt), this);
     toolbar_ = toolbar.bar;
     search_ = toolbar.search;
     refresh_ = toolbar.refresh;

@@ -4,6 +4,7 @@
 #include "app/detail/DetailWidgets.h"
 #include "app/detail/WindowDetailModel.h"
 #include "app/model/AppModel.h"
+#include "app/services/Wording.h"
 #include "app/ui/Brand.h"
 #include "app/ui/Pasteboard.h"
 #include "app/ui/QtText.h"
@@ -111,7 +112,7 @@ DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidge
     copyMenu_->addAction(QStringLiteral("Copy as JSON"), this,
                          [this] { actions().copyReport(ReportFormat::json); });
     copyMenu_->addSeparator();
-    copyBundleID_ = copyMenu_->addAction(QStringLiteral("Copy Bundle Identifier"), this, [this] {
+    copyBundleID_ = copyMenu_->addAction(Wording::text(Wording::table().copyBundleIdentifier), this, [this] {
         const auto& process = model_->process();
         Pasteboard::copy(process ? process->bundleIdentifier.value_or("") : "");
     });
@@ -239,7 +240,7 @@ void DetailActionBar::render() {
         restart_->setToolTip(plainToolTip(
             QStringLiteral("Quit %1, wait until it has exited, then open it again.").arg(appName)));
     else
-        restart_->setToolTip(QStringLiteral("Restart needs an application bundle."));
+        restart_->setToolTip(Wording::text(Wording::table().restartNeedsBundle));
 }
 
 void DetailActionBar::setCompact(bool compact) {

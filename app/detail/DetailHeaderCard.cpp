@@ -162,7 +162,7 @@ void DetailHeaderCard::render() {
     else if (const auto title = window.displayTitle())
         identifier_->setFullText(qtText(*title));
     else
-        identifier_->setFullText(QStringLiteral("No bundle identifier"));
+        identifier_->setFullText(Wording::text(Wording::table().noBundleIdentifier));
     subtitle_->setFullText(subtitle());
     spinner_->setVisible(model_->loading());
 

@@ -374,8 +374,22 @@ QWidget* LandingView::makeContent() {
     privacy->setAlignment(Qt::AlignHCenter);
     privacy->setWordWrap(true);
     column->addLayout(centred(privacy, 440));
+    // Under Wayland, programs that are no X clients have no windows to find.
+    const std::optional<std::string>& sessionNote = Wording::table().sessionNote;
+    if (sessionNote && waylandSession()) {
+        sessionNote_ =
+            new TextLabel(Wording::text(*sessionNote), TextStyle::callout, TextTone::secondary, content);
+        sessionNote_->setAlignment(Qt::AlignHCenter);
+        sessionNote_->setWordWrap(true);
+        column->addLayout(centred(sessionNote_, 440));
+    }
     column->addSpacerItem(new QSpacerItem(0, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
     return content;
+}
+
+bool LandingView::waylandSession() {
+    return qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) ==
+           0;
 }
 
 QWidget* LandingView::makeFooter() {

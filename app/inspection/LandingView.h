@@ -14,6 +14,7 @@ class QToolButton;
 namespace paneprobe {
 
 class AppModel;
+class TextLabel;
 
 // The drawn logo: a window outline with a magnifying glass, kept in
 // proportion at the top-left of its frame.
@@ -88,6 +89,11 @@ class LandingView : public QWidget {
     StyledButton* browseButton() const { return browse_; }
     QToolButton* timedMenuButton() const { return timed_; }
     QString footerVersion() const;
+    // The line on what a Wayland session lets us inspect; null elsewhere.
+    TextLabel* sessionNote() const { return sessionNote_; }
+
+    // Whether the desktop session is a Wayland session.
+    static bool waylandSession();
 
     // "Paneprobe " and the bundle's short version, else 1.0.
     static QString versionText(const Dictionary& info);
@@ -101,6 +107,7 @@ class LandingView : public QWidget {
     StyledButton* browse_ = nullptr;
     QToolButton* timed_ = nullptr;
     QLabel* version_ = nullptr;
+    TextLabel* sessionNote_ = nullptr;
 };
 
 } // namespace paneprobe

@@ -1,5 +1,6 @@
 #include "app/services/AccessibilityWindowService.h"
 
+#include "app/services/Wording.h"
 #include "core/TextCompare.h"
 
 #include <cmath>
@@ -84,8 +85,7 @@ Result<AXUIElement, Failure> element(const WindowInfo& window) {
     }
     if (!list) {
         // A read that succeeded without a list of elements reports code 0.
-        return R::failure(fail("The app does not expose its windows to Accessibility (AXError " +
-                               errorNumber(read.error) + ")."));
+        return R::failure(fail(fill(Wording::table().closeWindowsUnreadable, {errorNumber(read.error)})));
     }
 
     std::vector<AXUIElement> windows;
@@ -95,7 +95,7 @@ Result<AXUIElement, Failure> element(const WindowInfo& window) {
         }
     }
     if (windows.empty()) {
-        return R::failure(fail("The app does not expose its windows to Accessibility."));
+        return R::failure(fail(Wording::table().closeNoWindows));
     }
 
     const std::optional<std::string> title = window.displayTitle();
@@ -116,13 +116,10 @@ Result<AXUIElement, Failure> element(const WindowInfo& window) {
         candidates.push_back(candidate);
     }
     if (candidates.empty()) {
-        return R::failure(
-            fail("No Accessibility window of this app matches the selected window's position and size."));
+        return R::failure(fail(Wording::table().closeNoMatch));
     }
     if (candidates.size() > 1) {
-        return R::failure(
-            fail(std::to_string(candidates.size()) +
-                 " Accessibility windows match this position and size; the match is ambiguous."));
+        return R::failure(fail(fill(Wording::table().closeAmbiguous, {std::to_string(candidates.size())})));
     }
     return candidates.front();
 }
@@ -146,7 +143,7 @@ Match closeAvailability(const WindowInfo& window, const std::vector<WindowInfo>&
             "which one Close would affect. Quit or restart the app instead.");
     }
     if (!Accessibility::isProcessTrusted()) {
-        return Match::unavailable("Closing a single window needs Accessibility permission.");
+        return Match::unavailable(Wording::table().closeNeedsPermission);
     }
     auto found = element(window);
     if (!found) {
@@ -172,7 +169,7 @@ Result<std::monostate, Failure> close(const WindowInfo& window, const std::vecto
         return R::failure(fail("No close button."));
     }
     if (const AXError error = button->performAction(kAXPressAction); error != AXError::success) {
-        return R::failure(fail("The app refused the close action (AXError " + errorNumber(error) + ")."));
+        return R::failure(fail(fill(Wording::table().closeRefused, {errorNumber(error)})));
     }
     return std::monostate{};
 }

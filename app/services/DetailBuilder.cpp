@@ -50,8 +50,9 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
     const PlatformWording& wording = Wording::table();
     // A desktop entry stands for the bundle of an application without one.
     const bool desktopEntry = p && p->bundlePath && p->bundlePath->ends_with(".desktop");
-    const std::optional<std::string> notInPlist =
-        desktopEntry ? wording.notInDesktopEntry : wording.notInBundle;
+    const std::optional<std::string> notInPlist = desktopEntry         ? wording.notInDesktopEntry
+                                                  : p && p->bundlePath ? wording.notInBundle
+                                                                       : wording.noBundleVersion;
     const std::optional<std::string> none;
 
     std::vector<DetailProperty> list;
@@ -73,11 +74,11 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
     // Application
     add("app.name", "Application", p ? std::optional<std::string>(p->name) : window.ownerName,
         Source::reported, Section::application, none);
-    add("app.bundleID", "Bundle identifier", fromProcess([](auto& d) { return d.bundleIdentifier; }),
-        Source::reported, Section::application,
-        (!p || p->hasAppRecord) ? "Not reported" : "Not an application bundle");
+    add("app.bundleID", wording.bundleIdentifierLabel.c_str(),
+        fromProcess([](auto& d) { return d.bundleIdentifier; }), Source::reported, Section::application,
+        (!p || p->hasAppRecord) ? "Not reported" : wording.notAnApplication);
     add("app.path", "Application path", fromProcess([](auto& d) { return d.bundlePath; }), Source::reported,
-        Section::application, "Not part of an application bundle", Sensitivity::path);
+        Section::application, wording.noBundlePath, Sensitivity::path);
     add("app.version", "Version", fromProcess([](auto& d) { return d.version; }), Source::reported,
         Section::application, notInPlist);
     add("app.build", "Build", fromProcess([](auto& d) { return d.build; }), Source::reported,
@@ -160,11 +161,11 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
         archInferred ? Source::inferred : Source::reported, Section::process,
         archInferred ? wording.inferredArchNote : "Not reported", Sensitivity::none, true);
     add("proc.translated", wording.translationLabel.c_str(),
-        fromProcess([](auto& d) -> std::optional<std::string> {
+        fromProcess([&wording](auto& d) -> std::optional<std::string> {
             if (!d.translated) {
                 return std::nullopt;
             }
-            return *d.translated ? "Yes (Intel code translated)" : "No (native)";
+            return *d.translated ? wording.translatedYes : "No (native)";
         }),
         Source::reported, Section::process, notReported, Sensitivity::none, true);
     add("proc.binaryArch", "Executable contains", fromProcess([](auto& d) -> std::optional<std::string> {
@@ -200,7 +201,8 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
         Source::reported, Section::signing, "Unavailable", Sensitivity::none, true);
     add("sign.team", "Team identifier", fromSigning([](auto& s) { return s.teamIdentifier; }),
         Source::reported, Section::signing,
-        signing && signing->isPlatformBinary ? "Apple platform binary (no team)" : "Not present",
+        signing && signing->isPlatformBinary && wording.platformBinaryTeam ? *wording.platformBinaryTeam
+                                                                           : "Not present",
         Sensitivity::none, true);
     add("sign.id", "Signing identifier", fromSigning([](auto& s) { return s.identifier; }), Source::reported,
         Section::signing, "Not present", Sensitivity::none, true);

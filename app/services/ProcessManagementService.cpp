@@ -2,6 +2,7 @@
 
 #include "app/services/ForwardedWindows.h"
 #include "app/services/LibProc.h"
+#include "app/services/Wording.h"
 #include "core/ProcessIdentity.h"
 #include "core/ProtectionPolicy.h"
 #include "platform/Bundle.h"
@@ -193,7 +194,7 @@ void relaunch(const ProcessDetails& details, QObject* context,
         });
     };
     if (!details.bundlePath) {
-        fail("No application bundle to relaunch.");
+        fail(Wording::table().noBundleToRelaunch);
         return;
     }
     const std::string& path = *details.bundlePath;

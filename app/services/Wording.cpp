@@ -37,6 +37,10 @@ QKeySequence quitShortcut() {
     return QKeySequence(Qt::CTRL | Qt::Key_Q);
 }
 
+QKeySequence fullScreenShortcut() {
+    return QKeySequence(Qt::Key_F11);
+}
+
 QString keyText(const QKeySequence& keys) {
     return keys.toString(QKeySequence::NativeText);
 }

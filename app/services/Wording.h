@@ -26,6 +26,7 @@ QString text(const std::string& pattern, const QStringList& values);
 QKeySequence inspectShortcut();
 QKeySequence refreshShortcut();
 QKeySequence quitShortcut();
+QKeySequence fullScreenShortcut();
 // How this platform writes a shortcut.
 QString keyText(const QKeySequence& keys);
 // How this platform writes a global shortcut; its stored display text for a

@@ -1,6 +1,7 @@
 #include "app/shell/AppWindows.h"
 
 #include "app/model/AppModel.h"
+#include "app/services/Wording.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SectionViews.h"
 
@@ -92,7 +93,7 @@ void MainWindow::hideEvent(QHideEvent* event) {
 SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-    setWindowTitle(QStringLiteral("Paneprobe Settings"));
+    setWindowTitle(Wording::text(Wording::table().settingsWindowTitle));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(contentSize);
     auto* layout = new QVBoxLayout(this);

@@ -40,6 +40,11 @@ QMenu* menu(const QString& title, QWidget* parent) {
     return result;
 }
 
+// A menu of the bar, titled by the platform's table: "&" marks its mnemonic.
+QMenu* barMenu(const std::string& title, QWidget* parent) {
+    return new QMenu(Wording::text(title), parent);
+}
+
 ActionItem* item(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> handler) {
     auto* action = new ActionItem(title, key, std::move(handler), menu);
     menu->addAction(action);
@@ -171,28 +176,34 @@ void add(QMenu* submenu, QMenuBar* bar) {
 QMenuBar* make(AppController& controller) {
     auto* bar = new QMenuBar();
 
-    QMenu* application = menu(QStringLiteral("Paneprobe"), bar);
+    const PlatformWording::Menus& menus = Wording::table().menus;
+    QMenu* application = barMenu(menus.application, bar);
     item(application, QStringLiteral("About Paneprobe"), {},
          withController(controller, [](AppController& c) { c.showMainWindow(SidebarSection::about); }));
     application->addSeparator();
     item(application, QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
          withController(controller, [](AppController& c) { c.showSettings(); }));
     application->addSeparator();
-    // Linux has no services menu: the submenu stays empty and disabled.
-    QMenu* services = menu(QStringLiteral("Services"), application);
-    services->setEnabled(false);
-    application->addMenu(services);
-    application->addSeparator();
+    // Only where the platform has them: its services, and hiding or showing
+    // other applications. None of them is ours to do, so they stay disabled.
+    if (menus.services) {
+        QMenu* services = menu(Wording::text(*menus.services), application);
+        services->setEnabled(false);
+        application->addMenu(services);
+        application->addSeparator();
+    }
     item(application, QStringLiteral("Hide Paneprobe"), QKeySequence(Qt::CTRL | Qt::Key_H), hideApplication);
-    // Hiding or showing other applications is not ours to do on Linux.
-    disabledItem(application, QStringLiteral("Hide Others"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_H));
-    disabledItem(application, QStringLiteral("Show All"), {});
+    if (menus.hideOthers)
+        disabledItem(application, Wording::text(*menus.hideOthers),
+                     QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_H));
+    if (menus.showAll)
+        disabledItem(application, Wording::text(*menus.showAll), {});
     application->addSeparator();
     item(application, QStringLiteral("Quit Paneprobe"), Wording::quitShortcut(),
          [] { Application::shared().terminate(); });
     add(application, bar);
 
-    QMenu* file = menu(QStringLiteral("File"), bar);
+    QMenu* file = barMenu(menus.file, bar);
     item(
         file, QStringLiteral("Inspect Window"), Wording::inspectShortcut(),
         withController(controller, [](AppController& c) { c.startInspection(InspectionMode::interactive); }));
@@ -209,7 +220,7 @@ QMenuBar* make(AppController& controller) {
     });
     add(file, bar);
 
-    QMenu* edit = menu(QStringLiteral("Edit"), bar);
+    QMenu* edit = barMenu(menus.edit, bar);
     const struct {
         const char* title;
         const char* slot;
@@ -234,7 +245,7 @@ QMenuBar* make(AppController& controller) {
     item(edit, QStringLiteral("Find"), QKeySequence(Qt::CTRL | Qt::Key_F), showFindField);
     add(edit, bar);
 
-    QMenu* view = menu(QStringLiteral("View"), bar);
+    QMenu* view = barMenu(menus.view, bar);
     for (std::size_t i = 0; i < allSidebarSections.size(); ++i) {
         const SidebarSection section = allSidebarSections[i];
         if (section == SidebarSection::settings)
@@ -246,8 +257,8 @@ QMenuBar* make(AppController& controller) {
     view->addSeparator();
     item(view, QStringLiteral("Toggle Sidebar"), QKeySequence(Qt::META | Qt::CTRL | Qt::Key_S),
          toggleSidebar);
-    ActionItem* fullScreen = item(view, QStringLiteral("Enter Full Screen"),
-                                  QKeySequence(Qt::META | Qt::CTRL | Qt::Key_F), toggleFullScreen);
+    ActionItem* fullScreen =
+        item(view, QStringLiteral("Enter Full Screen"), Wording::fullScreenShortcut(), toggleFullScreen);
     QObject::connect(view, &QMenu::aboutToShow, fullScreen, [fullScreen] {
         QWidget* window = activeWindow();
         fullScreen->setText(window && window->isFullScreen() ? QStringLiteral("Exit Full Screen")
@@ -255,7 +266,7 @@ QMenuBar* make(AppController& controller) {
     });
     add(view, bar);
 
-    QMenu* window = menu(QStringLiteral("Window"), bar);
+    QMenu* window = barMenu(menus.window, bar);
     item(window, QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), [] {
         if (QWidget* active = activeWindow())
             active->showMinimized();
@@ -269,7 +280,7 @@ QMenuBar* make(AppController& controller) {
     QObject::connect(window, &QMenu::aboutToShow, window, [window] { listWindows(window); });
     add(window, bar);
 
-    QMenu* help = menu(QStringLiteral("Help"), bar);
+    QMenu* help = barMenu(menus.help, bar);
     item(help, QStringLiteral("Paneprobe Website"), {}, [] { Links::open(Links::product()); });
     item(help, QStringLiteral("Release Notes"), {}, [] { Links::open(Links::releaseNotes()); });
     item(help, QStringLiteral("Privacy Policy"), {}, [] { Links::open(Links::privacy()); });

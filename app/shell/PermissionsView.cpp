@@ -60,7 +60,7 @@ PermissionsView::PermissionsView(QWidget* parent, const PlatformWording& wording
 
     for (Kind kind : PermissionService::allCases) {
         const PermissionTexts text = texts(kind, wording_);
-        const QString kindName = name(kind);
+        const QString kindName = name(kind, wording_);
         FormSection* section = form->addSection();
         Rows& rows = rows_[kind];
 
@@ -132,9 +132,9 @@ PermissionsView::PermissionsView(QWidget* parent, const PlatformWording& wording
     showStatus();
 }
 
-QString PermissionsView::name(Kind kind) {
-    return kind == Kind::screenRecording ? QStringLiteral("Screen Recording")
-                                         : QStringLiteral("Accessibility");
+QString PermissionsView::name(Kind kind, const PlatformWording& wording) {
+    return Wording::text(kind == Kind::screenRecording ? wording.screenRecordingName
+                                                       : wording.accessibilityName);
 }
 
 QPushButton* PermissionsView::requestButton(Kind kind) const {

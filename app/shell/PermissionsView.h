@@ -42,7 +42,8 @@ class PermissionsView : public QWidget {
     std::function<bool(Kind)> isGranted = &PermissionService::isGranted;
     std::function<void(Kind)> request = &PermissionService::request;
 
-    static QString name(Kind kind);
+    // What the row of a permission is about, in the platform's words.
+    static QString name(Kind kind, const PlatformWording& wording = Wording::table());
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -235,8 +235,8 @@ TEST(CandidateRanker, PreferencesChooseDifferently) {
     }
     CandidateResult smallest = rank(cases[2].windows, {10, 10}, RankingPreference::smallest);
     EXPECT_NEAR(smallest.candidates[0].score, 40.97, 0.005);
-    EXPECT_EQ(smallest.candidates[0].reasons, (Reasons{"Area 800000 pt\u00B2"}));
-    EXPECT_EQ(smallest.candidates[1].reasons, (Reasons{"Area 10000 pt\u00B2", "Behind 1 other window"}));
+    EXPECT_EQ(smallest.candidates[0].reasons, (Reasons{"Area 800000 px\u00B2"}));
+    EXPECT_EQ(smallest.candidates[1].reasons, (Reasons{"Area 10000 px\u00B2", "Behind 1 other window"}));
 }
 
 TEST(CandidateRanker, BehindReasonsCountTheWindowsInFront) {
@@ -367,10 +367,10 @@ TEST(CandidateRankerScore, SmallestAreaReason) {
         Reasons reasons;
     };
     const Case cases[] = {
-        {Rect(0, 0, 1, 1), 50, {"Zero or near-zero size", "Area 1 pt\u00B2"}},
-        {Rect(0, 0, 0, 10), 50, {"Zero or near-zero size", "Area 1 pt\u00B2"}},
-        {Rect(0, 0, 10.5, 10.5), 100 - 10 * std::log10(110.25), {"Area 110 pt\u00B2"}},
-        {Rect(0, 0, 1e10, 1e10), 100 - 200, {"Area 100000000000000000000 pt\u00B2"}},
+        {Rect(0, 0, 1, 1), 50, {"Zero or near-zero size", "Area 1 px\u00B2"}},
+        {Rect(0, 0, 0, 10), 50, {"Zero or near-zero size", "Area 1 px\u00B2"}},
+        {Rect(0, 0, 10.5, 10.5), 100 - 10 * std::log10(110.25), {"Area 110 px\u00B2"}},
+        {Rect(0, 0, 1e10, 1e10), 100 - 200, {"Area 100000000000000000000 px\u00B2"}},
     };
     for (const auto& c : cases) {
         WindowInfo w = window(1, c.bounds, 0);
@@ -378,6 +378,10 @@ TEST(CandidateRankerScore, SmallestAreaReason) {
         EXPECT_NEAR(score, c.score, 1e-9) << c.bounds.sizeText();
         EXPECT_EQ(reasons, c.reasons) << c.bounds.sizeText();
     }
+    // The original platform measures in points.
+    auto [score, reasons] = CandidateRanker::score(window(1, Rect(0, 0, 10.5, 10.5), 0), {}, 0, mainDisplay,
+                                                   RankingPreference::smallest, PlatformWording::macOS());
+    EXPECT_EQ(reasons, (Reasons{"Area 110 pt\u00B2"}));
 }
 
 TEST(CandidateRanker, TwinsUnderThePointShareACount) {

@@ -14,6 +14,10 @@ namespace {
 // Words that name the original platform or its keyboard.
 const char* const platformWords[] = {"macOS", "Mac ", "Finder", "Dock", "System Settings",
                                      "⌘",     "⇧",    "⌥",      "⌃"};
+// Names of what only the original platform has, which other platforms' texts
+// leave to that platform's table.
+const char* const originalOnlyWords[] = {
+    "Accessibility", "AXError", "Screen Recording", "Info.plist", "bundle ID", "Apple", "Intel", "pt\u00B2"};
 // The same glyphs written as escapes in a source.
 const char* const glyphEscapes[] = {"\\u2318", "\\u21E7", "\\u21e7", "\\u2325", "\\u2303"};
 
@@ -153,6 +157,38 @@ TEST(PlatformWording, OriginalPlatformTextsAsWritten) {
         {w.regularPolicy, "Regular (Dock app)"},
         {w.accessoryPolicy, "Accessory (no Dock icon)"},
         {w.notInBundle, "Not in the bundle's Info.plist"},
+        {w.noBundleVersion, "Not in the bundle's Info.plist"},
+        {w.noBundlePath, "Not part of an application bundle"},
+        {w.notAnApplication, "Not an application bundle"},
+        {w.bundleIdentifierLabel, "Bundle identifier"},
+        {w.noBundleIdentifier, "No bundle identifier"},
+        {w.copyBundleIdentifier, "Copy Bundle Identifier"},
+        {w.translatedYes, "Yes (Intel code translated)"},
+        {w.platformBinaryTeam.value_or(""), "Apple platform binary (no team)"},
+        {w.restartNeedsBundle, "Restart needs an application bundle."},
+        {w.noBundleToRelaunch, "No application bundle to relaunch."},
+        {w.windowSearchPrompt, "App, PID, window ID, bundle ID, path, title"},
+        {w.processSearchPrompt, "Name, PID, window ID, bundle ID, path, title"},
+        {w.closeNeedsPermission, "Closing a single window needs Accessibility permission."},
+        {fill(w.closeWindowsUnreadable, {"-25204"}),
+         "The app does not expose its windows to Accessibility (AXError -25204)."},
+        {w.closeNoWindows, "The app does not expose its windows to Accessibility."},
+        {w.closeNoMatch,
+         "No Accessibility window of this app matches the selected window's position and size."},
+        {fill(w.closeAmbiguous, {"2"}), "2 Accessibility windows match this position and size; the match is "
+                                        "ambiguous."},
+        {fill(w.closeRefused, {"-25206"}), "The app refused the close action (AXError -25206)."},
+        {fill(w.areaReason, {"110"}), "Area 110 pt\u00B2"},
+        {w.screenRecordingName, "Screen Recording"},
+        {w.accessibilityName, "Accessibility"},
+        {w.settingsWindowTitle, "Paneprobe Settings"},
+        {w.keys.fullScreen, "⌃⌘F"},
+        {w.menus.application + "|" + w.menus.file + "|" + w.menus.edit + "|" + w.menus.view + "|" +
+             w.menus.window + "|" + w.menus.help,
+         "Paneprobe|File|Edit|View|Window|Help"},
+        {w.menus.services.value_or(""), "Services"},
+        {w.menus.hideOthers.value_or(""), "Hide Others"},
+        {w.menus.showAll.value_or(""), "Show All"},
         {w.loginItemUnavailable, "macOS could not register this copy of Paneprobe. Move it to the "
                                  "Applications folder and try again."},
         {w.loginItemApproval, "Waiting for approval in System Settings › General › Login Items."},
@@ -209,6 +245,7 @@ TEST(PlatformWording, OriginalPlatformTextsAsWritten) {
     }
     // The original platform asks for its permissions and shows their state.
     EXPECT_FALSE(w.permissionStatus);
+    EXPECT_FALSE(w.sessionNote);
 }
 
 TEST(PlatformWording, LinuxTextsNameNoOtherPlatform) {
@@ -226,9 +263,14 @@ TEST(PlatformWording, LinuxTextsNameNoOtherPlatform) {
         for (const char* word : platformWords) {
             EXPECT_EQ(text->find(word), std::string_view::npos) << word;
         }
-        // A pattern takes the same values on every platform.
+        for (const char* word : originalOnlyWords) {
+            EXPECT_EQ(text->find(word), std::string_view::npos) << word;
+        }
+        // A pattern takes the same values on every platform; a text may leave
+        // out the original platform's error number, which means nothing here.
         if (original[i].second) {
-            EXPECT_EQ(markers(*text), markers(*original[i].second));
+            const bool dropsErrorNumber = name == "closeWindowsUnreadable" || name == "closeRefused";
+            EXPECT_EQ(markers(*text), dropsErrorNumber ? std::set<char>{} : markers(*original[i].second));
         }
     }
     // What X11 has no counterpart for is left out.

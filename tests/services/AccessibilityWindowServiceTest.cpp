@@ -19,6 +19,10 @@ using AX::Match;
 const char* const kTwinSentence =
     "2 windows of this app share the same position and size, so Paneprobe cannot tell "
     "which one Close would affect. Quit or restart the app instead.";
+const char* const kNoMatchSentence =
+    "No managed window of this program matches the selected window's position and size. Menus, tooltips "
+    "and other pop-ups cannot be closed on their own.";
+const char* const kGoneSentence = "The windows of this program cannot be listed; it may have just quit.";
 
 std::vector<WindowInfo> windowsOf(std::int32_t pid) {
     auto all = WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true);
@@ -108,8 +112,7 @@ TEST_F(AccessibilityFixtureTest, MatchesByGeometryAndTitle) {
     EXPECT_TRUE(AX::closeButton(found.value()));
     EXPECT_EQ(AX::closeAvailability(main, sameProcess), Match::unique());
 
-    const std::string noMatch =
-        "No Accessibility window of this app matches the selected window's position and size.";
+    const std::string noMatch = kNoMatchSentence;
     struct Case {
         const char* name;
         Rect bounds;
@@ -254,7 +257,7 @@ TEST_F(AccessibilityWindowsTest, TwoAccessibilityWindowsAtOnePlaceAreAmbiguous) 
     const auto result = AX::element(*window);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message,
-              "2 Accessibility windows match this position and size; the match is ambiguous.");
+              "2 windows of this program match this position and size; the match is ambiguous.");
     EXPECT_EQ(AX::close(*window, {*window}).error().message, result.error().message);
     // With the twin listed, the twin sentence comes first.
     EXPECT_EQ(AX::closeAvailability(*window, windowsOf(client.ownerPid())),
@@ -268,20 +271,39 @@ TEST_F(AccessibilityWindowsTest, OwnersWithoutAccessibleWindows) {
 
     // A live process without windows lists none.
     window.ownerPID = client.ownerPid();
-    EXPECT_EQ(AX::element(window).error().message, "The app does not expose its windows to Accessibility.");
+    EXPECT_EQ(AX::element(window).error().message,
+              "The window manager manages no window of this program. Menus, tooltips and other pop-ups "
+              "cannot be closed on their own.");
 
     // No owner, and an owner that has gone: the read itself fails.
     window.ownerPID = 0;
-    EXPECT_EQ(AX::element(window).error().message,
-              "The app does not expose its windows to Accessibility (AXError -25201).");
+    EXPECT_EQ(AX::element(window).error().message, kGoneSentence);
     test::ChildProcess gone{"/bin/sleep", {"60"}};
     const pid_t goneId = gone.pid();
     gone.stop();
     window.ownerPID = goneId;
-    EXPECT_EQ(AX::closeAvailability(window, {}),
-              Match::unavailable("The app does not expose its windows to Accessibility (AXError -25204)."));
-    EXPECT_EQ(AX::close(window, {}).error().message,
-              "The app does not expose its windows to Accessibility (AXError -25204).");
+    EXPECT_EQ(AX::closeAvailability(window, {}), Match::unavailable(kGoneSentence));
+    EXPECT_EQ(AX::close(window, {}).error().message, kGoneSentence);
+}
+
+// A pop-up menu or tooltip is no window the window manager manages, even
+// when its program has a managed window of its own.
+TEST_F(AccessibilityWindowsTest, APopUpOfAProgramWithAWindowCannotBeClosedOnItsOwn) {
+    ASSERT_NE(client.create(spec("Main window", true)), XCB_WINDOW_NONE);
+    test::TestWindowSpec popUp = spec("Tooltip", false);
+    popUp.overrideRedirect = true;
+    popUp.types = {"_NET_WM_WINDOW_TYPE_TOOLTIP"};
+    popUp.x = 20;
+    popUp.y = 20;
+    popUp.width = 90;
+    popUp.height = 24;
+    const xcb_window_t id = client.create(popUp);
+    ASSERT_NE(id, XCB_WINDOW_NONE);
+    const auto window = listedWindow(id);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(AX::closeAvailability(*window, windowsOf(client.ownerPid())),
+              Match::unavailable(kNoMatchSentence));
+    EXPECT_EQ(AX::close(*window, windowsOf(client.ownerPid())).error().message, kNoMatchSentence);
 }
 
 TEST_F(AccessibilityWindowsTest, PressOnAWindowThatDroppedTheProtocolIsRefused) {
@@ -311,9 +333,7 @@ TEST(AccessibilityNoServerDeathTest, LookupsFailWithTheReadError) {
             WindowInfo window;
             window.ownerPID = ::getpid();
             window.bounds = Rect(0, 0, 10, 10);
-            const bool failed =
-                AX::closeAvailability(window, {}) ==
-                Match::unavailable("The app does not expose its windows to Accessibility (AXError -25204).");
+            const bool failed = AX::closeAvailability(window, {}) == Match::unavailable(kGoneSentence);
             std::_Exit(failed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

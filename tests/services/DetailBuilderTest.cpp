@@ -108,14 +108,14 @@ TEST(DetailBuilderTest, CatalogueOfAFullyDescribedWindow) {
     const Row rows[] = {
         {"app.name", "Application", "Sample", Source::reported, Section::application, std::nullopt,
          Sensitivity::none, false},
-        {"app.bundleID", "Bundle identifier", "com.example.sample", Source::reported, Section::application,
+        {"app.bundleID", "Application ID", "com.example.sample", Source::reported, Section::application,
          "Not reported", Sensitivity::none, false},
         {"app.path", "Application path", "/opt/Sample.app", Source::reported, Section::application,
-         "Not part of an application bundle", Sensitivity::path, false},
+         "No desktop entry for this program", Sensitivity::path, false},
         {"app.version", "Version", "2.1", Source::reported, Section::application,
-         "Not in the bundle's Info.plist", Sensitivity::none, false},
-        {"app.build", "Build", "210", Source::reported, Section::application,
-         "Not in the bundle's Info.plist", Sensitivity::none, false},
+         "Not in the application bundle", Sensitivity::none, false},
+        {"app.build", "Build", "210", Source::reported, Section::application, "Not in the application bundle",
+         Sensitivity::none, false},
         {"app.policy", "Activation policy", "Regular (taskbar app)", Source::reported, Section::application,
          "No application record (not registered with the window server as an app)", Sensitivity::none, true},
         {"win.title", "Window title", "Quarterly Plan", Source::reported, Section::window,
@@ -212,7 +212,7 @@ TEST(DetailBuilderTest, ConditionalValuesAndNotes) {
     daemon.bundleIdentifier.reset();
     EXPECT_EQ(
         property(DetailBuilder::properties(sampleWindow(), daemon, kDisplays, true), "app.bundleID")->note,
-        "Not an application bundle");
+        "Not a desktop application");
 
     WindowInfo untitled = sampleWindow();
     untitled.title = " ";
@@ -222,19 +222,22 @@ TEST(DetailBuilderTest, ConditionalValuesAndNotes) {
     EXPECT_EQ(property(DetailBuilder::properties(untitled, std::nullopt, kDisplays, true), "win.title")->note,
               "The window has no title");
 
-    // An application known by its desktop entry has no Info.plist to lack a version.
-    ProcessDetails described = sampleProcess();
-    described.bundlePath = "/usr/share/applications/org.example.Sample.desktop";
-    described.version.reset();
-    described.build.reset();
-    for (const char* key : {"app.version", "app.build"}) {
-        EXPECT_EQ(property(DetailBuilder::properties(sampleWindow(), described, kDisplays, true), key)->note,
-                  "Not in the desktop entry")
-            << key;
-        EXPECT_EQ(
-            property(DetailBuilder::properties(sampleWindow(), sampleProcess(), kDisplays, true), key)->note,
-            "Not in the bundle's Info.plist")
-            << key;
+    // Where a missing version would have come from: the desktop entry, the
+    // bundle, or nothing at all.
+    const std::pair<std::optional<std::string>, const char*> versionSources[] = {
+        {"/usr/share/applications/org.example.Sample.desktop", "Not in the desktop entry"},
+        {"/opt/Sample.app", "Not in the application bundle"},
+        {std::nullopt, "Not reported (no desktop entry)"},
+    };
+    for (const auto& [bundlePath, note] : versionSources) {
+        ProcessDetails described = sampleProcess();
+        described.bundlePath = bundlePath;
+        described.version.reset();
+        described.build.reset();
+        const auto list = DetailBuilder::properties(sampleWindow(), described, kDisplays, true);
+        for (const char* key : {"app.version", "app.build"})
+            EXPECT_EQ(property(list, key)->note, note) << key << " " << bundlePath.value_or("none");
+        EXPECT_EQ(property(list, "app.path")->note, "No desktop entry for this program");
     }
 
     ProcessDetails p = sampleProcess();
@@ -249,7 +252,7 @@ TEST(DetailBuilderTest, ConditionalValuesAndNotes) {
     EXPECT_EQ(property(list, "proc.arch")->note, "From the host CPU");
     EXPECT_EQ(property(list, "proc.parent")->value, "? (1)");
     EXPECT_EQ(property(list, "proc.user")->value, "uid (1000)");
-    EXPECT_EQ(property(list, "proc.translated")->value, "Yes (Intel code translated)");
+    EXPECT_EQ(property(list, "proc.translated")->value, "Yes (code of another architecture translated)");
     EXPECT_EQ(property(list, "proc.binaryArch")->value, std::nullopt);
     EXPECT_EQ(property(list, "proc.system")->value, "Yes");
 
@@ -265,10 +268,11 @@ TEST(DetailBuilderTest, ConditionalValuesAndNotes) {
          "Ad-hoc (no certificate)",
          "Not present"},
         {"no authority", {"id", std::nullopt, std::nullopt, false, false, "Valid"}, "\u2014", "Not present"},
+        // Linux has no platform binaries to tell apart.
         {"platform binary",
          {"id", std::nullopt, "Software Signing", true, false, "Valid"},
          "Software Signing",
-         "Apple platform binary (no team)"},
+         "Not present"},
     };
     for (const SigningCase& c : signings) {
         SCOPED_TRACE(c.name);

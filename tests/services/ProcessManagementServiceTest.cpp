@@ -642,7 +642,7 @@ TEST(ProcessManagement, RelaunchRefusals) {
     };
     const std::string missing = (root / "Gone.app").string();
     const std::pair<ProcessDetails, std::string> cases[] = {
-        {recorded(std::nullopt), "No application bundle to relaunch."},
+        {recorded(std::nullopt), "No desktop entry to relaunch the program from."},
         {recorded(renamed.string()),
          "The application at " + renamed.string() + " is no longer the one that was running."},
         {recorded(missing), "The application at " + missing + " is no longer the one that was running."},

@@ -11,6 +11,7 @@ TEST(Wording, KeysOfTheTableAreTheShortcutsText) {
     EXPECT_EQ(Wording::keyText(Wording::inspectShortcut()).toStdString(), keys.inspect);
     EXPECT_EQ(Wording::keyText(Wording::refreshShortcut()).toStdString(), keys.refresh);
     EXPECT_EQ(Wording::keyText(Wording::quitShortcut()).toStdString(), keys.quit);
+    EXPECT_EQ(Wording::keyText(Wording::fullScreenShortcut()).toStdString(), keys.fullScreen);
 }
 
 // A stored shortcut is shown as Qt writes its key sequence, not by its glyphs.

@@ -94,7 +94,7 @@ TEST_F(ProcessBrowserViewTest, ProcessAndWindowLines) {
     EXPECT_EQ(list.reads, 1);
     EXPECT_EQ(view().countLabel()->text(), "3 processes");
     EXPECT_TRUE(view().searchField()->property(BrowserChrome::findFieldProperty).toBool());
-    EXPECT_EQ(view().searchField()->placeholderText(), "Name, PID, window ID, bundle ID, path, title");
+    EXPECT_EQ(view().searchField()->placeholderText(), "Name, PID, window ID, application ID, path, title");
 
     ProcessLine* editor = view().line(kEditor);
     ASSERT_TRUE(editor);

@@ -151,7 +151,7 @@ TEST_F(WindowBrowserViewTest, ControlsAndSearchEditTheModel) {
     EXPECT_EQ(table().rowCount(), 5);
 
     EXPECT_TRUE(view().searchField()->property(BrowserChrome::findFieldProperty).toBool());
-    EXPECT_EQ(view().searchField()->placeholderText(), "App, PID, window ID, bundle ID, path, title");
+    EXPECT_EQ(view().searchField()->placeholderText(), "App, PID, window ID, application ID, path, title");
     QTest::keyClicks(view().searchField(), "beta");
     EXPECT_EQ(model().query(), "beta");
     EXPECT_EQ(table().rowCount(), 2);

@@ -51,8 +51,8 @@ TEST(DetailHeaderCardTest, WhileLoadingOnlyTheWindowIsKnown) {
     auto app = makeAppModel();
     for (const auto& [title, second] :
          {std::pair<std::optional<std::string>, QString>{"Quarterly Figures", "Quarterly Figures"},
-          {std::nullopt, "No bundle identifier"},
-          {"  \n", "No bundle identifier"}}) {
+          {std::nullopt, "No application ID"},
+          {"  \n", "No application ID"}}) {
         auto model = detailModel(sampleWindow(title), madeUpDetails(), false);
         DetailHeaderCard card(model.get(), app.get());
         card.show();
@@ -696,8 +696,8 @@ TEST(DetailActionBarTest, ProcessActionsWaitForFactsThatAllowThem) {
          "Sample runs as root. Paneprobe never asks for administrator privileges.",
          "Sample runs as root. Paneprobe never asks for administrator privileges.", false, false},
         {"a plain executable", true, [](ProcessDetails& d) { d.bundlePath.reset(); },
-         "Ask Sample to quit. This closes all of its windows.", "Restart needs an application bundle.", true,
-         false},
+         "Ask Sample to quit. This closes all of its windows.",
+         "Restart needs a desktop entry for the program.", true, false},
         {"an application bundle", true, [](ProcessDetails&) {},
          "Ask Sample to quit. This closes all of its windows.",
          "Quit Sample, wait until it has exited, then open it again.", true, true},
@@ -716,7 +716,7 @@ TEST(DetailActionBarTest, ProcessActionsWaitForFactsThatAllowThem) {
         EXPECT_EQ(bar.quitButton()->isEnabled(), c.quitEnabled);
         EXPECT_EQ(bar.restartButton()->isEnabled(), c.restartEnabled);
         EXPECT_EQ(menuAction(bar.moreMenu(), "Force Quit Sample…")->isEnabled(), c.quitEnabled);
-        EXPECT_EQ(menuAction(bar.copyMenu(), "Copy Bundle Identifier")->isEnabled(), c.load);
+        EXPECT_EQ(menuAction(bar.copyMenu(), "Copy Application ID")->isEnabled(), c.load);
         EXPECT_EQ(menuAction(bar.copyMenu(), "Copy Executable Path")->isEnabled(), c.load);
 
         menuAction(bar.copyMenu(), "Copy Process ID")->trigger();

@@ -3,8 +3,10 @@
 #include "app/inspection/ResultsView.h"
 #include "app/model/AppModel.h"
 #include "app/ui/Brand.h"
+#include "app/ui/TextLabel.h"
 #include "core/UserDefaults.h"
 #include "tests/inspection/unit/FakeDesktop.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -48,6 +50,23 @@ TEST_F(LandingViewTest, ReturnAndTheCardStartAnInteractiveInspectionWhateverTheD
     QTest::mouseClick(view->inspectCard(), Qt::LeftButton, {}, view->inspectCard()->rect().center());
     EXPECT_EQ(inspections, (std::vector<std::optional<InspectionMode>>(3, InspectionMode::interactive)));
     EXPECT_TRUE(timed.empty());
+}
+
+// Only a Wayland session says that programs which are no X clients are out of reach.
+TEST_F(LandingViewTest, AWaylandSessionSaysWhichWindowsCanBeInspected) {
+    const std::pair<const char*, bool> sessions[] = {{"wayland", true}, {"x11", false}, {"", false}};
+    for (const auto& [type, noted] : sessions) {
+        SCOPED_TRACE(type);
+        test::ScopedEnvironment environment;
+        environment.set("XDG_SESSION_TYPE", type);
+        LandingView view(model);
+        ASSERT_EQ(view.sessionNote() != nullptr, noted);
+        if (noted) {
+            EXPECT_EQ(view.sessionNote()->text(),
+                      QStringLiteral("In a Wayland session only windows of X11 programs can be inspected."));
+            EXPECT_EQ(view.sessionNote()->parentWidget()->window(), &view);
+        }
+    }
 }
 
 TEST_F(LandingViewTest, OnlyTheCardsRoundedShapeTakesClicks) {

@@ -79,14 +79,15 @@ class ShellDisplayTest : public ::testing::Test {
         return *processes.back();
     }
 
-    // The main window of a process: its managed window titled after a section.
+    // The main window of a process: its managed window titled after a
+    // section, followed by the program's name as the taskbar shows it.
     std::optional<ClientWindow> mainWindow(pid_t pid) {
         for (const ClientWindow& window : X11Clients::managedClientWindows()) {
             if (window.pid != pid || !window.title)
                 continue;
             for (const char* section :
                  {"Inspect Window", "All Windows", "Applications & Processes", "Settings", "About"})
-                if (*window.title == section)
+                if (*window.title == section + std::string(" \u2014 Paneprobe"))
                     return window;
         }
         return std::nullopt;
@@ -285,7 +286,7 @@ TEST_F(ShellDisplayTest, FirstLaunchShowsTheCentredMainWindowInTheTaskbarAndNoth
     AppProcess& app = launch();
     ASSERT_TRUE(waitForMainWindow(app.pid()));
     const ClientWindow window = *mainWindow(app.pid());
-    EXPECT_EQ(window.title, "Inspect Window");
+    EXPECT_EQ(window.title, "Inspect Window \u2014 Paneprobe");
     EXPECT_EQ(clientSize(window.window), QSize(1080, 700));
     EXPECT_FALSE(window.skipTaskbar);
     const double dx = window.frame.midX() - 1920 / 2.0;
@@ -303,7 +304,19 @@ TEST_F(ShellDisplayTest, FirstLaunchShowsTheCentredMainWindowInTheTaskbarAndNoth
               0);
     EXPECT_TRUE(x.waitUntil([&] {
         auto shown = mainWindow(app.pid());
-        return shown && shown->title == "About";
+        return shown && shown->title == "About \u2014 Paneprobe";
+    }));
+    // The settings window names the program once, after the section.
+    ASSERT_EQ(std::system(("xdotool windowactivate --sync " + std::to_string(window.window) +
+                           " key --clearmodifiers ctrl+comma")
+                              .c_str()),
+              0);
+    EXPECT_TRUE(x.waitUntil([&] {
+        for (const ClientWindow& shown : X11Clients::managedClientWindows()) {
+            if (shown.pid == app.pid() && shown.title == "Settings \u2014 Paneprobe")
+                return true;
+        }
+        return false;
     }));
 }
 

@@ -136,7 +136,8 @@ class AppControllerTest : public ::testing::Test {
 
     QAction* menuItem(const QString& menu, const QString& title) {
         for (QMenu* submenu : controller->mainMenu()->findChildren<QMenu*>()) {
-            if (submenu->title() != menu)
+            // Titles of the bar's menus carry their mnemonic.
+            if (QString(submenu->title()).remove(QLatin1Char('&')) != menu)
                 continue;
             for (QAction* action : submenu->actions()) {
                 if (action->text() == title)
@@ -442,13 +443,44 @@ TEST_F(AppControllerTest, ACancelStartedFromTheSettingsWindowAloneShowsItAgain) 
     }
 }
 
+// The bar has the desktop's menus: Alt mnemonics, F11 for full screen, and
+// none of the items only the original platform can carry out.
+TEST_F(AppControllerTest, TheMenuBarHasMnemonicsAndNoItemsThatCannotWork) {
+    launch();
+    QMenuBar* bar = controller->mainMenu();
+    ASSERT_TRUE(bar);
+    QStringList titles;
+    for (QAction* action : bar->actions())
+        titles.append(action->text());
+    EXPECT_EQ(titles, (QStringList{"&Paneprobe", "&File", "&Edit", "&View", "&Window", "&Help"}));
+
+    QStringList application;
+    for (QAction* action : bar->actions().value(0)->menu()->actions()) {
+        if (!action->isSeparator())
+            application.append(action->text());
+    }
+    EXPECT_EQ(application,
+              (QStringList{"About Paneprobe", "Settings\u2026", "Hide Paneprobe", "Quit Paneprobe"}));
+
+    QAction* fullScreen = menuItem("View", "Enter Full Screen");
+    ASSERT_TRUE(fullScreen);
+    EXPECT_EQ(fullScreen->shortcut(), QKeySequence(Qt::Key_F11));
+
+    // Alt and the underlined letter open the menu.
+    QMenu* file = bar->actions().value(1)->menu();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow()));
+    QTest::keyClick(mainWindow(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }));
+    file->close();
+}
+
 TEST_F(AppControllerTest, ClosingTheSettingsWindowMakesTheNextOneNewAndCentred) {
     launch();
     controller->showSettings();
     QPointer<QWidget> first = controller->settingsWindow();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->size(), QSize(620, 560));
-    EXPECT_EQ(first->windowTitle(), QStringLiteral("Paneprobe Settings"));
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Settings"));
     first->move(10, 10);
     first->close();
     EXPECT_FALSE(controller->settingsWindow());

@@ -139,6 +139,14 @@ TEST(PermissionsView, OnX11NeitherPermissionIsNeededAndNoButtonShows) {
     EXPECT_TRUE(withText<TextLabel>(&view,
                                     "X11 lets every client close windows through the window manager, so "
                                     "Close Window works when the window can be matched with certainty."));
+    // Each row is headed by what it is about, not by a permission X11 lacks.
+    EXPECT_TRUE(withText<TextLabel>(&view, QStringLiteral("Window titles")));
+    EXPECT_TRUE(withText<TextLabel>(&view, QStringLiteral("Closing windows")));
+    for (TextLabel* label : view.findChildren<TextLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("Screen Recording")))
+            << label->text().toStdString();
+        EXPECT_FALSE(label->text().contains(QStringLiteral("Accessibility"))) << label->text().toStdString();
+    }
     for (QPushButton* button : view.findChildren<QPushButton*>())
         EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
 }

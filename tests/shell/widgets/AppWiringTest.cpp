@@ -137,7 +137,7 @@ TEST_F(AppWiringTest, EveryWayIntoAnInspectionDeliversItsResultToTheMainWindow) 
     QMenuBar* bar = controller->mainWindow()->menuBar();
     QAction* fileMenu = nullptr;
     for (QAction* action : bar->actions()) {
-        if (action->text() == QStringLiteral("File")) {
+        if (action->text() == QStringLiteral("&File")) {
             fileMenu = action;
         }
     }
