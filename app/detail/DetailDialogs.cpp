@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 
@@ -42,29 +43,35 @@ void markDestructive(QPushButton* button) {
 } // namespace
 
 bool DetailDialogs::confirm(const DetailConfirmation& confirmation, QWidget* parent) {
-    QMessageBox alert(parent);
-    alert.setWindowModality(Qt::ApplicationModal);
-    alert.setWindowTitle(confirmation.messageText);
-    alert.setText(confirmation.messageText);
-    alert.setInformativeText(confirmation.informativeText);
-    alert.setTextFormat(Qt::PlainText);
+    // On the heap and watched: its event loop lets a refresh or a section
+    // switch delete the parent, and the alert with it.
+    const QPointer<QMessageBox> alert = new QMessageBox(parent);
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->setWindowTitle(confirmation.messageText);
+    alert->setText(confirmation.messageText);
+    alert->setInformativeText(confirmation.informativeText);
+    alert->setTextFormat(Qt::PlainText);
     const bool critical = confirmation.style == DetailConfirmation::Style::critical;
     if (critical)
-        alert.setIconPixmap(criticalIcon(confirmation.icon, alert.style(), alert.devicePixelRatioF()));
+        alert->setIconPixmap(criticalIcon(confirmation.icon, alert->style(), alert->devicePixelRatioF()));
     else if (!confirmation.icon.isNull())
-        alert.setIconPixmap(confirmation.icon.pixmap(64, 64));
+        alert->setIconPixmap(confirmation.icon.pixmap(64, 64));
     else
-        alert.setIcon(QMessageBox::Warning);
+        alert->setIcon(QMessageBox::Warning);
     QPushButton* action =
-        alert.addButton(confirmation.actionTitle,
-                        confirmation.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+        alert->addButton(confirmation.actionTitle,
+                         confirmation.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     if (confirmation.destructive)
         markDestructive(action);
-    QPushButton* cancel = alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    alert.setDefaultButton(action);
-    alert.setEscapeButton(cancel);
-    alert.exec();
-    return alert.clickedButton() == action;
+    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    alert->setDefaultButton(action);
+    alert->setEscapeButton(cancel);
+    alert->exec();
+    if (!alert)
+        return false;
+    const bool confirmed = alert->clickedButton() == action;
+    delete alert;
+    return confirmed;
 }
 
 DiagnosticExportService::Dialogs& DetailDialogs::exportDialogs() {
@@ -72,18 +79,23 @@ DiagnosticExportService::Dialogs& DetailDialogs::exportDialogs() {
 }
 
 std::optional<std::string> DetailDialogs::chooseCSVFile(const QString& suggestedName, QWidget* parent) {
-    QFileDialog dialog(parent);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("Comma-separated values (*.csv)"));
+    // Watched like the alerts: its parent may go while it runs.
+    const QPointer<QFileDialog> dialog = new QFileDialog(parent);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("Comma-separated values (*.csv)"));
     // A name typed without the extension still gets it.
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.selectFile(suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() ||
-        dialog.selectedFiles().front().isEmpty())
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->selectFile(suggestedName);
+    const int result = dialog->exec();
+    if (!dialog)
         return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    const QStringList files = dialog->selectedFiles();
+    delete dialog;
+    if (result != QDialog::Accepted || files.isEmpty() || files.front().isEmpty())
+        return std::nullopt;
+    return files.front().toStdString();
 }
 
 DetailDialogs& DetailDialogs::current() {

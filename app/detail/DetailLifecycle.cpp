@@ -48,19 +48,35 @@ void DetailLifecycle::presentSheet() {
         return;
     if (sheet_)
         endSheet();
-    if (!coordinator || !pane_->isVisible())
+    if (!coordinator)
         return;
+    auto* open = qobject_cast<RestartSheet*>(coordinator->parent());
+    if (!pane_->isVisible()) {
+        // The model goes with the quitting application's window, and the
+        // pane with the next section switch: the restart must not. The
+        // application model keeps it; the main window opens its sheet when
+        // it shows (RootView), or now when it shows already.
+        if (open || !app_)
+            return;
+        coordinator->setParent(app_);
+        if (pane_->window()->isVisible())
+            sheet_ = openSheet(coordinator, model_, app_, pane_->window());
+        return;
+    }
     // Still open from a pane that has gone.
-    if (auto* open = qobject_cast<RestartSheet*>(coordinator->parent())) {
+    if (open) {
         sheet_ = open;
         return;
     }
-    QPointer<WindowDetailModel> model = model_;
-    QPointer<AppModel> app = app_;
+    sheet_ = openSheet(coordinator, model_, app_, pane_->window());
+}
+
+RestartSheet* DetailLifecycle::openSheet(RestartCoordinator* coordinator, WindowDetailModel* model,
+                                         AppModel* app, QWidget* window) {
     auto ending = std::make_shared<QPointer<RestartSheet>>();
-    sheet_ = new RestartSheet(
+    auto* sheet = new RestartSheet(
         coordinator,
-        [model, app, ending] {
+        [model = QPointer<WindowDetailModel>(model), app = QPointer<AppModel>(app), ending] {
             if (model) {
                 model->clearRestart();
                 model->recheck();
@@ -70,12 +86,13 @@ void DetailLifecycle::presentSheet() {
             if (*ending)
                 (*ending)->deleteLater();
         },
-        pane_->window());
-    *ending = sheet_;
-    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+        window);
+    *ending = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
     // The restart runs until the sheet ends, whatever happens to the model.
-    coordinator->setParent(sheet_);
-    sheet_->open();
+    coordinator->setParent(sheet);
+    sheet->open();
+    return sheet;
 }
 
 void DetailLifecycle::endSheet() {

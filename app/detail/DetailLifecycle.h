@@ -19,7 +19,9 @@ class WindowDetailModel;
 //
 // A presented sheet owns its restart and stays until the user ends it, also
 // when a refresh takes the pane or the model away meanwhile (the restarted
-// application's window leaves the list while it quits).
+// application's window leaves the list while it quits). A restart that starts
+// while the pane is hidden becomes a child of the application model for the
+// same reason, and its sheet opens when the main window shows again.
 class DetailLifecycle : public QObject {
     Q_OBJECT
 
@@ -29,6 +31,12 @@ class DetailLifecycle : public QObject {
     WindowDetailModel* model() const { return model_; }
     void setModel(WindowDetailModel* model);
     RestartSheet* sheet() const { return sheet_; }
+
+    // Opens the sheet of a running restart on `window`; the sheet owns the
+    // restart from then on. Ending it clears the model's restart (when the
+    // model is still there), re-checks the window and asks for a refresh.
+    static RestartSheet* openSheet(RestartCoordinator* coordinator, WindowDetailModel* model, AppModel* app,
+                                   QWidget* window);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

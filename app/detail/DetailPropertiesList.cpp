@@ -387,8 +387,10 @@ void DetailPropertiesList::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = contextMenu(viewport()->mapFrom(this, event->pos()));
     if (!menu)
         return;
-    menu->exec(event->globalPos());
-    delete menu;
+    // No nested event loop: a refresh meanwhile may replace this list, and
+    // the menu, its child, goes with it or once it closes.
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void DetailPropertiesList::keyPressEvent(QKeyEvent* event) {

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPointer>
 #include <QSaveFile>
 #include <QScreen>
 #include <QWidget>
@@ -195,13 +196,20 @@ bool ScreenshotTour::selectFixtureWindow() {
 }
 
 QCoro::Task<> ScreenshotTour::placeMainWindow() {
-    QWidget* window = controller_->mainWindow();
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (!window || !primary)
+    // Watched across the waits, as everything the event loop may delete.
+    const QPointer<QWidget> window = controller_->mainWindow();
+    if (!window || !QGuiApplication::primaryScreen())
         co_return;
     // The frame's margins are known once the window manager has framed it.
-    for (int wait = 0; wait < 40 && !(window->windowHandle() && window->windowHandle()->isExposed()); ++wait)
+    for (int wait = 0; wait < 40 && !(window->windowHandle() && window->windowHandle()->isExposed());
+         ++wait) {
         co_await sleepSeconds(0.05);
+        if (!window)
+            co_return;
+    }
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        co_return;
 
     const QRect main = primary->geometry();
     const CoordinateConverter converter{static_cast<double>(main.height())};

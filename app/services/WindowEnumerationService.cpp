@@ -46,6 +46,11 @@ std::vector<WindowInfo> windows(Scope scope, bool includeDesktop) {
     settleFreedBlocks();
     const std::int32_t self = ThisProcess::pid();
     std::erase_if(records, [self](const WindowInfo& window) { return window.ownerPID == self; });
+    // Numbered after our own windows are gone: a menu or tooltip of ours that
+    // opens in front must not change the record of every other window.
+    std::int64_t stackIndex = 0;
+    for (WindowInfo& record : records)
+        record.stackIndex = stackIndex++;
     return records;
 }
 

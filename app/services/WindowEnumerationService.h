@@ -15,8 +15,8 @@ enum class Scope {
     all,      // every window reported
 };
 
-// Front to back. Records keep the stack index of the full list, so the
-// indices have gaps where this process's windows were.
+// Front to back, stack indices 0, 1, 2, … counted without this process's
+// windows, so that opening or closing one of them changes no record.
 std::vector<WindowInfo> windows(Scope scope, bool includeDesktop);
 
 } // namespace WindowEnumerationService

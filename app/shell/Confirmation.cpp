@@ -3,25 +3,32 @@
 #include "app/shell/ProgramIcon.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace paneprobe {
 
 bool askForConfirmation(QWidget* parent, const Confirmation& confirmation) {
-    QMessageBox box(parent ? parent->window() : nullptr);
-    box.setIconPixmap(ProgramIcon::icon().pixmap(64, 64));
-    box.setWindowTitle(confirmation.title);
-    box.setText(confirmation.title);
-    box.setInformativeText(confirmation.message);
-    box.setWindowModality(Qt::WindowModal);
+    // On the heap and watched: its event loop lets the parent window go, and
+    // the box with it.
+    const QPointer<QMessageBox> box = new QMessageBox(parent ? parent->window() : nullptr);
+    box->setIconPixmap(ProgramIcon::icon().pixmap(64, 64));
+    box->setWindowTitle(confirmation.title);
+    box->setText(confirmation.title);
+    box->setInformativeText(confirmation.message);
+    box->setWindowModality(Qt::WindowModal);
     QPushButton* action =
-        box.addButton(confirmation.actionTitle,
-                      confirmation.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == action;
+        box->addButton(confirmation.actionTitle,
+                       confirmation.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->exec();
+    if (!box)
+        return false;
+    const bool confirmed = box->clickedButton() == action;
+    delete box;
+    return confirmed;
 }
 
 } // namespace paneprobe

@@ -1,6 +1,9 @@
 #include "app/shell/RootView.h"
 
+#include "app/detail/DetailLifecycle.h"
+#include "app/detail/WindowDetailModel.h"
 #include "app/model/AppModel.h"
+#include "app/services/RestartCoordinator.h"
 #include "app/shell/Links.h"
 #include "app/shell/SectionViews.h"
 #include "app/ui/Brand.h"
@@ -14,6 +17,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace paneprobe {
@@ -123,8 +127,27 @@ void RootView::showSection() {
     sectionView_ = makeSectionView(section, model_, detailLayout_->parentWidget());
     // The layout hands back the item that held the previous view.
     delete detailLayout_->replaceWidget(previous, sectionView_);
-    delete previous;
+    // The switch may come from inside the previous view (one of its menu
+    // actions, or an alert it runs): it goes once control is back in the
+    // event loop, hidden until then.
+    previous->hide();
+    previous->deleteLater();
     emit navigationTitleChanged(navigationTitle());
+}
+
+void RootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // After the shown panes, which open the sheets of their own models first.
+    QTimer::singleShot(0, this, &RootView::presentWaitingRestarts);
+}
+
+void RootView::presentWaitingRestarts() {
+    if (!isVisible())
+        return;
+    // Their detail panes were hidden when they started; a sheet that opens
+    // takes its restart as its own child.
+    for (RestartCoordinator* restart : model_.findChildren<RestartCoordinator*>(Qt::FindDirectChildrenOnly))
+        DetailLifecycle::openSheet(restart, nullptr, &model_, window());
 }
 
 void RootView::selectRow(SidebarSection section) {

@@ -53,9 +53,12 @@ class RootView : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void showSection();
+    // Opens the sheets of the restarts that started while no pane showed.
+    void presentWaitingRestarts();
     void selectRow(SidebarSection section);
     void selectionChanged();
     void applyTint();

@@ -34,19 +34,25 @@ class WindowEnumerationServiceTest : public ::testing::Test {
     test::ForeignWindows foreign{2, "Foreign"};
 };
 
-TEST_F(WindowEnumerationServiceTest, DropsOwnWindowsAndKeepsTheirStackIndices) {
+TEST_F(WindowEnumerationServiceTest, OwnWindowsChangeNoRecordOfTheOthers) {
+    std::vector<std::vector<WindowInfo>> before;
+    for (const Scope scope : {Scope::onScreen, Scope::all})
+        before.push_back(windows(scope, true));
+
     test::TestWindowSpec spec;
     spec.netWmName = "Own window";
     const xcb_window_t own = client.create(spec);
     ASSERT_NE(own, XCB_WINDOW_NONE);
     // openbox may map a window that does not take the focus below the focused one.
     ASSERT_TRUE(client.raise(own));
-    // A newly mapped override-redirect window is the front-most of all.
+    // A newly mapped override-redirect window (a menu, a tooltip) is the
+    // front-most of all.
     spec.netWmName = "Own popup";
     spec.overrideRedirect = true;
     const xcb_window_t popup = client.create(spec);
     ASSERT_NE(popup, XCB_WINDOW_NONE);
 
+    std::size_t i = 0;
     for (const Scope scope : {Scope::onScreen, Scope::all}) {
         const auto options = scope == Scope::onScreen ? WindowServer::kCGWindowListOptionOnScreenOnly
                                                       : WindowServer::kCGWindowListOptionAll;
@@ -54,16 +60,16 @@ TEST_F(WindowEnumerationServiceTest, DropsOwnWindowsAndKeepsTheirStackIndices) {
         const auto records = windows(scope, true);
         ASSERT_FALSE(records.empty());
         ASSERT_EQ(test::positionOf(full, popup), 0u);
-        EXPECT_EQ(records.front().stackIndex, 1) << "the own popup was in front";
         EXPECT_EQ(recordOf(records, own), nullptr);
         EXPECT_EQ(recordOf(records, popup), nullptr);
         EXPECT_TRUE(std::none_of(records.begin(), records.end(),
                                  [](const WindowInfo& w) { return w.ownerPID == ::getpid(); }));
-        // Every kept record keeps its place in the full list, gaps and all.
         EXPECT_EQ(records.size() + 2, full.size());
-        for (const WindowInfo& record : records) {
-            EXPECT_EQ(test::positionOf(full, record.id), static_cast<std::size_t>(record.stackIndex));
-        }
+        // The others' records, stack indices included, are those read before
+        // our windows came.
+        EXPECT_EQ(records, before[i]) << "scope " << i;
+        for (std::size_t n = 0; n < records.size(); ++n)
+            EXPECT_EQ(records[n].stackIndex, static_cast<std::int64_t>(n));
         for (const xcb_window_t window : foreign.windows()) {
             const WindowInfo* record = recordOf(records, window);
             ASSERT_NE(record, nullptr);
@@ -73,6 +79,7 @@ TEST_F(WindowEnumerationServiceTest, DropsOwnWindowsAndKeepsTheirStackIndices) {
             EXPECT_TRUE(record->isOnScreen);
             EXPECT_GT(record->area(), 0);
         }
+        ++i;
     }
 }
 

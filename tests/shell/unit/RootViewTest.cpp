@@ -8,6 +8,7 @@
 
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -61,9 +62,32 @@ TEST_F(RootViewTest, AssigningTheSectionSelectsTheRowAndRebuildsTheView) {
         model.setSection(section);
         EXPECT_EQ(selectedRow(), section);
         EXPECT_EQ(shownSection(), section);
-        // The previous section's view and its models are gone.
+        EXPECT_FALSE(before && before->isVisible());
+        // The previous section's view and its models go once the event loop
+        // has them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(before.isNull());
     }
+}
+
+// "Inspect Parent Process" in the header card's menu, or the tray's "Browse
+// All Windows" while an alert of the view is open: the view that asks for
+// the switch is still running code of its own when the switch returns.
+TEST_F(RootViewTest, ASwitchFromInsideTheShownViewKeepsItUntilItsHandlerReturns) {
+    model.setSection(SidebarSection::windows);
+    const QPointer<QWidget> before = root.sectionView();
+    auto* action = new QPushButton(QStringLiteral("Inspect Parent Process"), before);
+    bool aliveInHandler = false;
+    QObject::connect(action, &QPushButton::clicked, action, [&, guard = QPointer<QPushButton>(action)] {
+        model.setSection(SidebarSection::processes);
+        aliveInHandler = guard && before;
+    });
+    action->click();
+    EXPECT_TRUE(aliveInHandler);
+    EXPECT_EQ(shownSection(), SidebarSection::processes);
+    EXPECT_FALSE(before && before->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(before.isNull());
 }
 
 TEST_F(RootViewTest, TheTitleFollowsTheSection) {
