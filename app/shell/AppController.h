@@ -19,6 +19,7 @@ class QWidget;
 
 namespace paneprobe {
 
+class LaunchWindow;
 class MenuBarController;
 
 // The normal application: settings and model, presentation (taskbar entry,
@@ -87,6 +88,8 @@ class AppController : public QObject, public ApplicationDelegate {
     bool windowWasVisible_ = false;
     // Only the settings window was visible when the running inspection hid it.
     bool onlySettingsWasVisible_ = false;
+    // Decides whether the main window opens at launch.
+    QPointer<LaunchWindow> launchWindow_;
     // The interactive start waiting for its turn of the event loop.
     QPointer<QTimer> pendingStart_;
 };

@@ -419,7 +419,8 @@ TEST_F(ShellDisplayTest, WithoutATrayHostALoginLaunchOpensTheWindowInTheTaskbar)
     settings.hideDockIconInMenuBarMode = true;
     store(settings);
     AppProcess& app = launch({"--launched-at-login"});
-    ASSERT_TRUE(waitForMainWindow(app.pid()));
+    // After the grace period for a tray host that starts late.
+    ASSERT_TRUE(x.waitUntil([&] { return mainWindow(app.pid()).has_value(); }, 30s));
     EXPECT_FALSE(mainWindow(app.pid())->skipTaskbar);
 }
 
@@ -447,6 +448,31 @@ TEST_F(ShellDisplayTest, TheTrayIconAppearsWhenATrayHostStartsLater) {
     EXPECT_FALSE(trayIconEmbedded(app.pid()));
     startTrayer();
     EXPECT_TRUE(x.waitUntil([&] { return trayIconEmbedded(app.pid()); }));
+}
+
+// A StatusNotifier host (a panel that shows tray icons over D-Bus) that
+// registers after the start gets the icon, and only once it shows does the
+// taskbar entry go.
+TEST_F(ShellDisplayTest, AStatusNotifierHostThatRegistersLateGetsTheIcon) {
+    const std::filesystem::path bus = base / "bus";
+    processes.push_back(std::make_unique<AppProcess>(
+        "/usr/bin/dbus-daemon",
+        std::vector<std::string>{"--session", "--nofork", "--address=unix:path=" + bus.string()}));
+    ASSERT_TRUE(x.waitUntil([&] { return std::filesystem::exists(bus); }));
+    environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus.string());
+
+    AppSettings settings;
+    settings.showMenuBarIcon = true;
+    settings.hideDockIconInMenuBarMode = true;
+    AppProcess& app = launchShowingMainWindow(settings);
+    EXPECT_FALSE(mainWindow(app.pid())->skipTaskbar);
+
+    const std::filesystem::path items = base / "items";
+    processes.push_back(
+        std::make_unique<AppProcess>(PANEPROBE_FAKE_SNI_WATCHER, std::vector<std::string>{items.string()}));
+    EXPECT_TRUE(x.waitUntil(
+        [&] { return std::filesystem::exists(items) && !std::filesystem::is_empty(items); }, 20s));
+    EXPECT_TRUE(waitForMainWindow(app.pid(), [](const ClientWindow& window) { return window.skipTaskbar; }));
 }
 
 TEST_F(ShellDisplayTest, ClosingTheMainWindowQuitsUnlessTheSettingsKeepItRunning) {
