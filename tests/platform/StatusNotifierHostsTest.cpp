@@ -8,8 +8,9 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QEventLoop>
 #include <QProcess>
-#include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace paneprobe {
@@ -45,6 +46,20 @@ class FakeWatcher : public QDBusVirtualObject {
     QDBusConnection bus_;
 };
 
+// Runs the event loop until the hosts report a change; false after ten
+// seconds without one.
+bool waitForChange(StatusNotifierHosts& hosts) {
+    QEventLoop loop;
+    bool changed = false;
+    QObject::connect(&hosts, &StatusNotifierHosts::changed, &loop, [&] {
+        changed = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return changed;
+}
+
 TEST(StatusNotifierHosts, FollowsTheWatcherAndItsHosts) {
     int argc = 1;
     char name[] = "platform_tests";
@@ -63,7 +78,6 @@ TEST(StatusNotifierHosts, FollowsTheWatcherAndItsHosts) {
         QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("client"));
         ASSERT_TRUE(client.isConnected());
         StatusNotifierHosts hosts(client);
-        QSignalSpy changed(&hosts, &StatusNotifierHosts::changed);
         EXPECT_FALSE(hosts.hasHost());
 
         QDBusConnection panel = QDBusConnection::connectToBus(address, QStringLiteral("panel"));
@@ -73,19 +87,19 @@ TEST(StatusNotifierHosts, FollowsTheWatcherAndItsHosts) {
         // A watcher that comes with a host.
         watcher.hostRegistered = true;
         ASSERT_TRUE(panel.registerService(watcherService));
-        ASSERT_TRUE(changed.wait(10000));
+        ASSERT_TRUE(waitForChange(hosts));
         EXPECT_TRUE(hosts.hasHost());
 
         // The watcher goes: no host.
         ASSERT_TRUE(panel.unregisterService(watcherService));
-        ASSERT_TRUE(changed.wait(10000));
+        ASSERT_TRUE(waitForChange(hosts));
         EXPECT_FALSE(hosts.hasHost());
 
         // It comes back before its panel; the panel's host registers later.
         watcher.hostRegistered = false;
         ASSERT_TRUE(panel.registerService(watcherService));
         watcher.registerHost();
-        ASSERT_TRUE(changed.wait(10000));
+        ASSERT_TRUE(waitForChange(hosts));
         EXPECT_TRUE(hosts.hasHost());
 
         panel.unregisterObject(watcherPath);
