@@ -9,9 +9,11 @@
 #include "platform/XKeyboard.h"
 #include "platform/XRequests.h"
 #include "tests/shell/display/AppProcess.h"
+#include "tests/shell/display/FakeSessionManager.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XTestClient.h"
 
+#include <X11/SM/SM.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -473,6 +475,17 @@ TEST_F(ShellDisplayTest, AStatusNotifierHostThatRegistersLateGetsTheIcon) {
     EXPECT_TRUE(x.waitUntil(
         [&] { return std::filesystem::exists(items) && !std::filesystem::is_empty(items); }, 20s));
     EXPECT_TRUE(waitForMainWindow(app.pid(), [](const ClientWindow& window) { return window.skipTaskbar; }));
+}
+
+// A desktop that restores sessions would start Paneprobe again at login
+// without the login item's marker: the program asks not to be restarted.
+TEST_F(ShellDisplayTest, TheSessionManagerIsAskedNeverToRestartPaneprobe) {
+    test::FakeSessionManager manager;
+    ASSERT_FALSE(manager.address().empty());
+    environment.set("SESSION_MANAGER", manager.address());
+    launchShowingMainWindow({});
+    EXPECT_TRUE(x.waitUntil([&] { return manager.saveDone(); }, 20s));
+    EXPECT_EQ(manager.restartStyleHint(), SmRestartNever);
 }
 
 TEST_F(ShellDisplayTest, ClosingTheMainWindowQuitsUnlessTheSettingsKeepItRunning) {
