@@ -22,6 +22,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
 
+    // Qt opens its windows on the display that -display names; the program's
+    // own X connections and the single-instance socket follow $DISPLAY, so
+    // both name that display.
+    if (const std::optional<QString> display = LaunchMode::displayOption(args))
+        qputenv("DISPLAY", display->toLocal8Bit());
+
     // Paneprobe works with the X server, also in a Wayland session (XWayland).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");

@@ -12,6 +12,12 @@ LifecyclePolicy::LifecyclePolicy(const AppSettings& settings, bool trayAvailable
     if (settings.hideDockIconInMenuBarMode && !settings.showMenuBarIcon) {
         notes.push_back(wording.taskbarStaysNote);
     }
+    // Kept running with no tray icon shown, and the taskbar entry goes with
+    // the window: nothing on screen is left to reach the application.
+    if (settings.keepRunningAfterLastWindowClosed && !(showsMenuBarIcon && trayAvailable) &&
+        wording.unseenWhileRunningNote) {
+        notes.push_back(*wording.unseenWhileRunningNote);
+    }
 }
 
 bool LifecyclePolicy::opensWindowAtLaunch(bool launchedAtLogin) const {

@@ -17,7 +17,7 @@ struct LifecyclePolicy {
     bool showsMenuBarIcon = false;
     bool terminatesAfterLastWindowClosed = true;
     std::vector<std::string> notes;
-    // A tray host runs, so a shown tray icon can be seen.
+    // A tray host runs that shows the tray icon.
     bool trayAvailable = true;
 
     LifecyclePolicy() = default;

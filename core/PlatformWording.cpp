@@ -78,6 +78,7 @@ const PlatformWording& PlatformWording::macOS() {
         .hideTaskbarEntry = "Hide Dock icon while the menu bar icon is shown",
         .hideTaskbarEntryHelp = "Available only with the menu bar icon, so Paneprobe always stays reachable.",
         .taskbarStaysNote = "The Dock icon stays visible while the menu bar icon is off.",
+        .unseenWhileRunningNote = std::nullopt,
 
         .inspectHelp = "Hide Paneprobe and inspect the window under the pointer (%1). Esc cancels; nothing "
                        "underneath is clicked.",
@@ -213,6 +214,9 @@ const PlatformWording& PlatformWording::linuxDesktop() {
         .hideTaskbarEntry = "Hide taskbar entry while the tray icon is shown",
         .hideTaskbarEntryHelp = "Available only with the tray icon, so Paneprobe always stays reachable.",
         .taskbarStaysNote = "The taskbar entry stays visible while the tray icon is off.",
+        .unseenWhileRunningNote =
+            "Without a tray icon, Paneprobe keeps running unseen after you close its window. Start "
+            "Paneprobe again to bring the window back.",
 
         .inspectHelp = "Hide Paneprobe and inspect the window under the pointer (%1). Esc cancels; nothing "
                        "underneath is clicked.",
@@ -348,6 +352,7 @@ std::vector<std::pair<std::string_view, std::optional<std::string_view>>> Platfo
         Entry{"hideTaskbarEntry", hideTaskbarEntry},
         Entry{"hideTaskbarEntryHelp", hideTaskbarEntryHelp},
         Entry{"taskbarStaysNote", taskbarStaysNote},
+        Entry{"unseenWhileRunningNote", optional(unseenWhileRunningNote)},
         Entry{"inspectHelp", inspectHelp},
         Entry{"inspectAgainHelp", inspectAgainHelp},
         Entry{"privacyNote", privacyNote},

@@ -98,6 +98,10 @@ struct PlatformWording {
     std::string hideTaskbarEntry;
     std::string hideTaskbarEntryHelp;
     std::string taskbarStaysNote;
+    // Where closing the last window leaves nothing on screen that reaches a
+    // running Paneprobe without its tray icon; absent where the Dock icon
+    // stays.
+    std::optional<std::string> unseenWhileRunningNote;
 
     // Inspection.
     std::string inspectHelp;      // %1 inspect key

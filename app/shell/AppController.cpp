@@ -4,12 +4,12 @@
 #include "app/services/LoginItemService.h"
 #include "app/shell/AppWindows.h"
 #include "app/shell/Application.h"
+#include "app/shell/LaunchWindow.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/MenuBarController.h"
 #include "app/shell/TrayAvailability.h"
 #include "core/LifecyclePolicy.h"
 #include "platform/QtUserDefaults.h"
-#include "platform/SystemTray.h"
 
 #include <QMenuBar>
 #include <QTimer>
@@ -71,14 +71,17 @@ void AppController::applicationWillFinishLaunching() {
 void AppController::applicationDidFinishLaunching() {
     mainMenu_ = MainMenu::make(*this);
     applyPresentation();
-    // Without a tray host a login launch opens the window too.
-    if (presence().opensWindowAtLaunch(LoginItemService::launchedAtLogin()))
-        showMainWindow();
+    // A tray host that comes makes the tray icon; one that goes brings the
+    // taskbar entry back.
+    connect(&TrayHosts::shared(), &TrayHosts::changed, this, &AppController::applyPresentation);
+    // Without a tray host a login launch opens the window too, after a
+    // grace period for a panel that starts late.
+    launchWindow_ = new LaunchWindow([this] { return presence(); }, LoginItemService::launchedAtLogin(),
+                                     LaunchWindow::loginGrace, this);
+    connect(launchWindow_, &LaunchWindow::openWindow, this, [this] { showMainWindow(); });
+    connect(&TrayHosts::shared(), &TrayHosts::changed, launchWindow_, &LaunchWindow::traysChanged);
+    launchWindow_->start();
     connect(model_.get(), &AppModel::settingsChanged, this, [this] { applyPresentation(); });
-    // A tray host that comes or goes changes what can be hidden. Qt learns
-    // of it through its own connection, so it is asked a moment later.
-    connect(&SystemTray::shared(), &SystemTray::changed, this,
-            [this] { QTimer::singleShot(250, this, [this] { applyPresentation(); }); });
     QPointer<AppController> weak(this);
     HotKeyCenter::shared().action = [weak] {
         if (!weak)
@@ -98,26 +101,31 @@ void AppController::applicationDidFinishLaunching() {
 }
 
 LifecyclePolicy AppController::presence() const {
-    return LifecyclePolicy(model_->settings(), TrayAvailability::isAvailable());
+    // With the icon on, only an icon that really shows counts as a tray.
+    const bool trayShown = model_->settings().showMenuBarIcon
+                               ? menuBar_ && menuBar_->item() && TrayAvailability::isAvailable()
+                               : TrayAvailability::isAvailable();
+    return LifecyclePolicy(model_->settings(), trayShown);
 }
 
 void AppController::applyPresentation() {
-    const LifecyclePolicy policy = presence();
+    // The tray icon first: whether it shows decides the taskbar entry.
+    if (model_->settings().showMenuBarIcon) {
+        if (!menuBar_)
+            menuBar_ = std::make_unique<MenuBarController>(*this);
+        menuBar_->createItemWhenHosted();
+    } else if (menuBar_) {
+        menuBar_->removeItem();
+        menuBar_.reset();
+    }
 
+    const LifecyclePolicy policy = presence();
     Application& application = Application::shared();
     const ActivationPolicy wanted = policyFor(policy);
     if (application.activationPolicy() != wanted) {
         application.setActivationPolicy(wanted);
         if (mainWindow_ && mainWindow_->isVisible())
             bringForward(mainWindow_);
-    }
-
-    if (policy.showsMenuBarIcon) {
-        if (!menuBar_)
-            menuBar_ = std::make_unique<MenuBarController>(*this);
-    } else if (menuBar_) {
-        menuBar_->removeItem();
-        menuBar_.reset();
     }
 
     if (model_->settings().globalShortcutEnabled)
@@ -127,6 +135,8 @@ void AppController::applyPresentation() {
 }
 
 void AppController::showMainWindow(std::optional<SidebarSection> section) {
+    if (launchWindow_)
+        launchWindow_->cancel();
     if (section)
         model_->setSection(*section);
     if (!mainWindow_) {

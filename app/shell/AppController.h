@@ -19,6 +19,7 @@ class QWidget;
 
 namespace paneprobe {
 
+class LaunchWindow;
 class MenuBarController;
 
 // The normal application: settings and model, presentation (taskbar entry,
@@ -89,6 +90,8 @@ class AppController : public QObject, public ApplicationDelegate {
     bool settingsWasVisible_ = false;
     // The main window was the active one then, so it goes back in front.
     bool mainWasActive_ = false;
+    // Decides whether the main window opens at launch.
+    QPointer<LaunchWindow> launchWindow_;
     // The interactive start waiting for its turn of the event loop.
     QPointer<QTimer> pendingStart_;
 };

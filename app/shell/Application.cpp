@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QSessionManager>
 #include <QWidget>
 #include <QWindow>
 
@@ -44,6 +45,11 @@ Application::Application() : QObject(QCoreApplication::instance()) {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::aboutToQuit);
     // Windows take the taskbar presence of the policy before they map.
     qApp->installEventFilter(this);
+    // A desktop that restores sessions would start Paneprobe again at every
+    // login, without the login item's marker, so its window would open each
+    // time: Paneprobe starts at login only through its login item.
+    connect(qGuiApp, &QGuiApplication::saveStateRequest, this,
+            [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
 }
 
 int Application::run() {

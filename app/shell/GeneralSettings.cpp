@@ -9,14 +9,12 @@
 #include "app/ui/TextLabel.h"
 #include "core/LifecyclePolicy.h"
 #include "platform/Autostart.h"
-#include "platform/SystemTray.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -35,6 +33,8 @@ QString windowStartFooter() {
 }
 const QString noTrayNotice =
     QStringLiteral("No system tray is running: the tray icon cannot be shown, so the taskbar entry stays.");
+const QString noTrayStartFooter =
+    QStringLiteral("No system tray is running, so at login Paneprobe opens its window.");
 
 } // namespace
 
@@ -103,10 +103,7 @@ GeneralSettings::GeneralSettings(AppModel& model, LoginItems loginItems, QWidget
     // Another copy of this tab may just have changed the login item: the
     // status follows the system in every copy, not only in the one clicked.
     connect(&model_, &AppModel::settingsAssigned, this, &GeneralSettings::readLoginState);
-    // Qt learns of a tray host that comes or goes through its own
-    // connection, so it is asked a moment later.
-    connect(&SystemTray::shared(), &SystemTray::changed, this,
-            [this] { QTimer::singleShot(250, this, &GeneralSettings::showValues); });
+    connect(&TrayHosts::shared(), &TrayHosts::changed, this, &GeneralSettings::showValues);
 }
 
 QString GeneralSettings::statusText(const LoginItemService::State& state) {
@@ -150,9 +147,13 @@ void GeneralSettings::showValues() {
     const bool trayAvailable = TrayAvailability::isAvailable();
     noTrayNotice_->setVisible(!trayAvailable);
     hideDockIcon_->setEnabled(settings.showMenuBarIcon && trayAvailable);
-    startupFooter_->setText(settings.showMenuBarIcon ? quietStartFooter() : windowStartFooter());
+    // The launch decides by the same policy (AppController).
+    const LifecyclePolicy policy(settings, trayAvailable);
+    if (!settings.showMenuBarIcon)
+        startupFooter_->setText(windowStartFooter());
+    else
+        startupFooter_->setText(policy.opensWindowAtLaunch(true) ? noTrayStartFooter : quietStartFooter());
 
-    const LifecyclePolicy policy(settings);
     if (policy.notes == shownNotes_)
         return;
     shownNotes_ = policy.notes;

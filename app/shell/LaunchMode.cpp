@@ -13,4 +13,14 @@ Choice choose(const QStringList& arguments) {
     return Normal{};
 }
 
+std::optional<QString> displayOption(const QStringList& arguments) {
+    std::optional<QString> display;
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("-display") || argument == QLatin1String("--display"))
+            display = arguments[++i];
+    }
+    return display;
+}
+
 } // namespace paneprobe::LaunchMode

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <variant>
 
 namespace paneprobe {
@@ -29,6 +30,10 @@ using Choice = std::variant<Normal, SelfTest, Tour>;
 // argument after it wins; else the first "--tour" with two after it; else
 // the normal application. Switches match whole arguments exactly.
 Choice choose(const QStringList& arguments);
+
+// The display that Qt's "-display <name>" option names (also spelled
+// "--display"; the last one counts, as Qt reads them); absent without one.
+std::optional<QString> displayOption(const QStringList& arguments);
 
 } // namespace LaunchMode
 

@@ -3,6 +3,7 @@
 #include "app/shell/ActionItem.h"
 #include "app/shell/AppController.h"
 #include "app/shell/Application.h"
+#include "app/shell/TrayAvailability.h"
 #include "app/ui/Symbols.h"
 #include "core/LifecyclePolicy.h"
 #include "platform/QtUserDefaults.h"
@@ -58,6 +59,13 @@ MenuBarController::MenuBarController(AppController& controller) {
     QAction* quit = menu_->addAction(QStringLiteral("Quit Paneprobe"));
     QObject::connect(quit, &QAction::triggered, [] { Application::shared().terminate(); });
 
+    createItemWhenHosted();
+}
+
+void MenuBarController::createItemWhenHosted() {
+    if (item_ || removed_ || !TrayAvailability::isAvailable())
+        return;
+    TrayAvailability::iconWillBeCreated();
     item_ = std::make_unique<QSystemTrayIcon>(MenuBarIcon::icon(trayForeground()));
     item_->setToolTip(QStringLiteral("Paneprobe"));
     item_->setContextMenu(menu_.get());
@@ -90,6 +98,7 @@ bool PaletteWatcher::eventFilter(QObject*, QEvent* event) {
 }
 
 void MenuBarController::removeItem() {
+    removed_ = true;
     repaint_.reset();
     if (item_)
         item_->hide();

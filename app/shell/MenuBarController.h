@@ -27,8 +27,7 @@ class PaletteWatcher : public QObject {
 };
 
 // The tray icon with its short menu. Its handlers hold the controller
-// weakly. When no tray host runs, the icon is kept and shows up once one
-// starts.
+// weakly. When no tray host runs, the icon is made once one starts.
 class MenuBarController {
   public:
     explicit MenuBarController(AppController& controller);
@@ -36,16 +35,22 @@ class MenuBarController {
     MenuBarController(const MenuBarController&) = delete;
     MenuBarController& operator=(const MenuBarController&) = delete;
 
-    // Present from creation until removeItem().
+    // Present while a tray host runs (or once one has), until removeItem().
     QSystemTrayIcon* item() const { return item_.get(); }
     QMenu* menu() const { return menu_.get(); }
     // Takes the icon out of the tray.
     void removeItem();
 
+    // Makes the icon once a tray host runs, unless it was removed: Qt picks
+    // the tray protocol when it makes its first icon, so a host that comes
+    // later gets the icon then.
+    void createItemWhenHosted();
+
   private:
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> item_;
     std::unique_ptr<PaletteWatcher> repaint_;
+    bool removed_ = false;
 };
 
 // The tray icon, drawn in code: a window outline with a magnifying lens over

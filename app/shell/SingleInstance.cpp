@@ -1,17 +1,11 @@
 #include "app/shell/SingleInstance.h"
 
+#include "platform/InstanceSocket.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace paneprobe {
 
@@ -21,62 +15,36 @@ constexpr QByteArrayView request = "reopen\n";
 constexpr QByteArrayView answer = "ok\n";
 constexpr qint64 longestLine = 64;
 
-// A folder only this user can enter: ours, not a symbolic link, closed to others.
-bool isPrivateFolder(const QByteArray& path) {
-    struct stat info {};
-    return lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
-           (info.st_mode & 077) == 0;
-}
-
-// The user at the other end of a connected local socket.
-bool peerIsThisUser(qintptr descriptor) {
-    struct ucred credentials {};
-    socklen_t length = sizeof credentials;
-    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return credentials.uid == getuid();
-}
-
 } // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent), path_(socketPath()) {}
 
-SingleInstance::~SingleInstance() {
-    if (lock_ >= 0)
-        close(lock_);
-}
+SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::socketPath() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    QByteArray folder;
-    if (runtime.startsWith('/') && isPrivateFolder(runtime)) {
-        folder = runtime;
-    } else {
-        folder = QFile::encodeName(QDir::tempPath()) + "/paneprobe-" + QByteArray::number(getuid());
-        if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-            return {};
-        if (!isPrivateFolder(folder))
-            return {};
-    }
-    return QFile::decodeName(folder) + QStringLiteral("/com.kelpforge.Paneprobe.socket");
+    const QString folder =
+        InstanceSocket::privateFolder(qgetenv("XDG_RUNTIME_DIR"), QFile::encodeName(QDir::tempPath()));
+    if (folder.isEmpty())
+        return {};
+    // One instance per display: a second seat or a nested server has its own.
+    const QByteArray display = qgetenv("DISPLAY");
+    return folder + QLatin1Char('/') +
+           InstanceSocket::fileName(
+               InstanceSocket::displayKey({display.constData(), size_t(display.size())}));
 }
 
 SingleInstance::HandOver SingleInstance::handOver(int timeoutMilliseconds) {
     if (path_.isEmpty())
         return HandOver::unavailable;
     // Held until listen(), so two launches at once cannot both take over.
-    if (lock_ < 0) {
-        const QByteArray lockPath = QFile::encodeName(path_) + ".lock";
-        lock_ = open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lock_ >= 0)
-            flock(lock_, LOCK_EX);
-    }
+    if (!lock_)
+        lock_ = std::make_unique<InstanceSocket::FileLock>(QFile::encodeName(path_) + ".lock");
 
     QLocalSocket socket;
     socket.connectToServer(path_);
     if (!socket.waitForConnected(timeoutMilliseconds))
         return HandOver::noInstance;
-    if (!peerIsThisUser(socket.socketDescriptor()))
+    if (!InstanceSocket::peerIsThisUser(socket.socketDescriptor()))
         return HandOver::unavailable;
     socket.write(request.data(), request.size());
     if (!socket.waitForBytesWritten(timeoutMilliseconds))
@@ -100,10 +68,7 @@ bool SingleInstance::listen() {
         QLocalServer::removeServer(path_);
         listening = server_->listen(path_);
     }
-    if (lock_ >= 0) {
-        close(lock_);
-        lock_ = -1;
-    }
+    lock_.reset();
     if (listening)
         connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);
     return listening;
@@ -112,7 +77,7 @@ bool SingleInstance::listen() {
 void SingleInstance::accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsThisUser(socket->socketDescriptor())) {
+        if (!InstanceSocket::peerIsThisUser(socket->socketDescriptor())) {
             socket->abort();
             continue;
         }

@@ -9,8 +9,13 @@ class QLocalServer;
 
 namespace paneprobe {
 
-// One running Paneprobe per user: a later launch hands over to the running
-// one through a local socket and ends. The socket lives in
+namespace InstanceSocket {
+class FileLock;
+}
+
+// One running Paneprobe per user and X display: a later launch on the same
+// display hands over to the running one through a local socket and ends; a
+// launch on another display starts its own. The socket lives in
 // $XDG_RUNTIME_DIR, else in a private folder of ours under the temporary
 // folder; it admits only this user, and each side checks the other's user.
 class SingleInstance : public QObject {
@@ -31,7 +36,8 @@ class SingleInstance : public QObject {
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket's path for this user; empty when no safe folder exists.
+    // The socket's path for this user and $DISPLAY; empty when no safe
+    // folder exists.
     static QString socketPath();
 
     // Asks the running instance to come forward.
@@ -49,7 +55,7 @@ class SingleInstance : public QObject {
 
     QString path_;
     std::unique_ptr<QLocalServer> server_;
-    int lock_ = -1;
+    std::unique_ptr<InstanceSocket::FileLock> lock_;
 };
 
 } // namespace paneprobe

@@ -1,8 +1,13 @@
 #include "app/shell/TrayAvailability.h"
 
-#include <QSystemTrayIcon>
+#include "platform/StatusNotifierHosts.h"
+#include "platform/SystemTray.h"
 
-namespace paneprobe::TrayAvailability {
+#include <optional>
+
+namespace paneprobe {
+
+namespace TrayAvailability {
 
 namespace {
 
@@ -11,14 +16,44 @@ std::function<bool()>& probe() {
     return current;
 }
 
+// Whether Qt's tray icons use the StatusNotifier protocol, once decided.
+std::optional<bool>& qtUsesStatusNotifier() {
+    static std::optional<bool> choice;
+    return choice;
+}
+
 } // namespace
 
 bool isAvailable() {
-    return probe() ? probe()() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (probe())
+        return probe()();
+    const bool xembed = SystemTray::shared().hasHost();
+    const bool statusNotifier = StatusNotifierHosts::shared().hasHost();
+    if (!qtUsesStatusNotifier())
+        return xembed || statusNotifier;
+    return *qtUsesStatusNotifier() ? statusNotifier : xembed;
+}
+
+void iconWillBeCreated() {
+    if (!qtUsesStatusNotifier())
+        qtUsesStatusNotifier() = StatusNotifierHosts::shared().hasHost();
 }
 
 void setProbe(std::function<bool()> replacement) {
     probe() = std::move(replacement);
 }
 
-} // namespace paneprobe::TrayAvailability
+} // namespace TrayAvailability
+
+TrayHosts& TrayHosts::shared() {
+    // Kept for the whole process.
+    static TrayHosts* hosts = new TrayHosts;
+    return *hosts;
+}
+
+TrayHosts::TrayHosts() {
+    connect(&SystemTray::shared(), &SystemTray::changed, this, &TrayHosts::changed);
+    connect(&StatusNotifierHosts::shared(), &StatusNotifierHosts::changed, this, &TrayHosts::changed);
+}
+
+} // namespace paneprobe

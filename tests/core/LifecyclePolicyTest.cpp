@@ -73,6 +73,33 @@ TEST(LifecyclePolicy, WithoutATrayHost) {
     EXPECT_FALSE(trayOnly.isReachable());
 }
 
+// On Linux the taskbar entry goes with the last window: kept running, the
+// application is out of reach unless its tray icon shows.
+TEST(LifecyclePolicy, KeptRunningWithoutATrayIconSaysSo) {
+    const PlatformWording& desktop = PlatformWording::linuxDesktop();
+    ASSERT_TRUE(desktop.unseenWhileRunningNote);
+    const std::string unseen = *desktop.unseenWhileRunningNote;
+    struct Case {
+        bool menuBar, hideDock, keepRunning, trayAvailable;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {false, false, true, true, {unseen}},
+        {true, false, true, false, {unseen}},
+        {false, true, true, true, {desktop.taskbarStaysNote, unseen}},
+        {true, false, true, true, {}},
+        {true, true, true, true, {}},
+        {false, false, false, false, {}},
+        {true, false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.menuBar << c.hideDock << c.keepRunning << c.trayAvailable);
+        EXPECT_EQ(
+            LifecyclePolicy(settings(c.menuBar, c.hideDock, c.keepRunning), c.trayAvailable, desktop).notes,
+            c.notes);
+    }
+}
+
 TEST(LifecyclePolicy, Equality) {
     EXPECT_EQ(LifecyclePolicy(settings(true, true, false)), LifecyclePolicy(settings(true, true, false)));
     // Same presence, different notes.

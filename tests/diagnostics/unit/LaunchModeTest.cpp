@@ -96,5 +96,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TheProgramPathItselfIsScanned", {"--selftest", "/f"}, SelfTest{"/f"}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Qt's own option for the display, which $DISPLAY must follow.
+TEST(LaunchModeDisplay, ReadsQtsDisplayOption) {
+    const QString program = QStringLiteral("/bin/paneprobe");
+    struct DisplayCase {
+        const char* name;
+        QStringList arguments;
+        std::optional<QString> expected;
+    };
+    const DisplayCase cases[] = {
+        {"none", {program}, std::nullopt},
+        {"single dash", {program, "-display", ":7"}, ":7"},
+        {"double dash", {program, "--display", "unix:7.0"}, "unix:7.0"},
+        {"the last one counts", {program, "-display", ":7", "--display", ":8"}, ":8"},
+        {"without a value", {program, "-display"}, std::nullopt},
+        {"a value is not an option", {program, "-display", "-display", "x"}, "-display"},
+        {"the program path is no option", {"-display", ":7"}, std::nullopt},
+        {"an equals form is not Qt's", {program, "-display=:7"}, std::nullopt},
+    };
+    for (const DisplayCase& c : cases)
+        EXPECT_EQ(LaunchMode::displayOption(c.arguments), c.expected) << c.name;
+}
+
 } // namespace
 } // namespace paneprobe

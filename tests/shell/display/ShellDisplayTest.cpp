@@ -9,9 +9,11 @@
 #include "platform/XKeyboard.h"
 #include "platform/XRequests.h"
 #include "tests/shell/display/AppProcess.h"
+#include "tests/shell/display/FakeSessionManager.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XTestClient.h"
 
+#include <X11/SM/SM.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -19,7 +21,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace paneprobe {
@@ -49,6 +53,7 @@ class ShellDisplayTest : public ::testing::Test {
 
     void TearDown() override {
         processes.clear();
+        stopSecondServer();
         std::error_code ignored;
         std::filesystem::remove_all(base, ignored);
     }
@@ -275,7 +280,67 @@ class ShellDisplayTest : public ::testing::Test {
         return true;
     }
 
+    // Starts a second X server of the test's own, without a window manager;
+    // answers its display name, empty when it did not start.
+    std::string startSecondServer() {
+        const std::filesystem::path file = base / "second-display";
+        secondServer = std::make_unique<AppProcess>(
+            "/bin/sh",
+            std::vector<std::string>{"-c", "exec Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "
+                                           "1024x768x24 3>'" +
+                                               file.string() + "' 2>/dev/null"});
+        std::string written;
+        // The server writes its number and a newline once it is ready.
+        x.waitUntil([&] {
+            std::ifstream in(file);
+            written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return !written.empty() && written.back() == '\n';
+        });
+        if (written.empty() || written.back() != '\n')
+            return {};
+        written.pop_back();
+        return ":" + written;
+    }
+
+    void stopSecondServer() {
+        if (!secondServer)
+            return;
+        // Ended cleanly, so that it removes its lock and socket.
+        secondServer->sendSignal(SIGTERM);
+        secondServer->waitForExit(10s);
+        secondServer.reset();
+    }
+
+    // Whether a process shows a window on a display (a top-level window of
+    // the root, viewable, whose _NET_WM_PID is the process).
+    static bool showsWindowOn(const std::string& display, pid_t pid) {
+        int screen = 0;
+        xcb_connection_t* c = xcb_connect(display.c_str(), &screen);
+        bool shown = false;
+        if (!xcb_connection_has_error(c)) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+            Reply<xcb_intern_atom_reply_t> pidAtom(
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr));
+            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+            const int count = tree ? xcb_query_tree_children_length(tree.get()) : 0;
+            const xcb_window_t* children = tree ? xcb_query_tree_children(tree.get()) : nullptr;
+            for (int i = 0; pidAtom && i < count && !shown; ++i) {
+                Reply<xcb_get_window_attributes_reply_t> attributes(
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+                Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, children[i], pidAtom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+                shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && property &&
+                        xcb_get_property_value_length(property.get()) == 4 &&
+                        *static_cast<const std::uint32_t*>(xcb_get_property_value(property.get())) ==
+                            static_cast<std::uint32_t>(pid);
+            }
+        }
+        xcb_disconnect(c);
+        return shown;
+    }
+
     test::XTestClient x;
+    std::unique_ptr<AppProcess> secondServer;
     test::ScopedEnvironment environment;
     std::filesystem::path base;
     std::vector<std::unique_ptr<AppProcess>> processes;
@@ -369,7 +434,8 @@ TEST_F(ShellDisplayTest, WithoutATrayHostALoginLaunchOpensTheWindowInTheTaskbar)
     settings.hideDockIconInMenuBarMode = true;
     store(settings);
     AppProcess& app = launch({"--launched-at-login"});
-    ASSERT_TRUE(waitForMainWindow(app.pid()));
+    // After the grace period for a tray host that starts late.
+    ASSERT_TRUE(x.waitUntil([&] { return mainWindow(app.pid()).has_value(); }, 30s));
     EXPECT_FALSE(mainWindow(app.pid())->skipTaskbar);
 }
 
@@ -397,6 +463,42 @@ TEST_F(ShellDisplayTest, TheTrayIconAppearsWhenATrayHostStartsLater) {
     EXPECT_FALSE(trayIconEmbedded(app.pid()));
     startTrayer();
     EXPECT_TRUE(x.waitUntil([&] { return trayIconEmbedded(app.pid()); }));
+}
+
+// A StatusNotifier host (a panel that shows tray icons over D-Bus) that
+// registers after the start gets the icon, and only once it shows does the
+// taskbar entry go.
+TEST_F(ShellDisplayTest, AStatusNotifierHostThatRegistersLateGetsTheIcon) {
+    const std::filesystem::path bus = base / "bus";
+    processes.push_back(std::make_unique<AppProcess>(
+        "/usr/bin/dbus-daemon",
+        std::vector<std::string>{"--session", "--nofork", "--address=unix:path=" + bus.string()}));
+    ASSERT_TRUE(x.waitUntil([&] { return std::filesystem::exists(bus); }));
+    environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus.string());
+
+    AppSettings settings;
+    settings.showMenuBarIcon = true;
+    settings.hideDockIconInMenuBarMode = true;
+    AppProcess& app = launchShowingMainWindow(settings);
+    EXPECT_FALSE(mainWindow(app.pid())->skipTaskbar);
+
+    const std::filesystem::path items = base / "items";
+    processes.push_back(
+        std::make_unique<AppProcess>(PANEPROBE_FAKE_SNI_WATCHER, std::vector<std::string>{items.string()}));
+    EXPECT_TRUE(x.waitUntil(
+        [&] { return std::filesystem::exists(items) && !std::filesystem::is_empty(items); }, 20s));
+    EXPECT_TRUE(waitForMainWindow(app.pid(), [](const ClientWindow& window) { return window.skipTaskbar; }));
+}
+
+// A desktop that restores sessions would start Paneprobe again at login
+// without the login item's marker: the program asks not to be restarted.
+TEST_F(ShellDisplayTest, TheSessionManagerIsAskedNeverToRestartPaneprobe) {
+    test::FakeSessionManager manager;
+    ASSERT_FALSE(manager.address().empty());
+    environment.set("SESSION_MANAGER", manager.address());
+    launchShowingMainWindow({});
+    EXPECT_TRUE(x.waitUntil([&] { return manager.saveDone(); }, 20s));
+    EXPECT_EQ(manager.restartStyleHint(), SmRestartNever);
 }
 
 TEST_F(ShellDisplayTest, ClosingTheMainWindowQuitsUnlessTheSettingsKeepItRunning) {
@@ -430,13 +532,49 @@ TEST_F(ShellDisplayTest, ASecondLaunchHandsOverEvenAfterTheFirstWasKilled) {
     // Killed, the first leaves its socket behind; the next launch still starts.
     first.sendSignal(SIGKILL);
     ASSERT_TRUE(first.waitForExit(5s));
-    ASSERT_TRUE(std::filesystem::exists(base / "runtime" / "com.kelpforge.Paneprobe.socket"));
+    ASSERT_TRUE(std::any_of(std::filesystem::directory_iterator(base / "runtime"), {},
+                            [](const auto& entry) { return entry.is_socket(); }));
     AppProcess& third = launch();
     ASSERT_TRUE(waitForMainWindow(third.pid()));
     EXPECT_FALSE(third.waitForExit(0ms));
     AppProcess& fourth = launch();
     EXPECT_EQ(fourth.waitForExit(5s), 0);
     EXPECT_FALSE(third.waitForExit(0ms));
+}
+
+// One instance per user and display: a start on another display (a second
+// seat, a nested server) runs there, and each display's own starts, however
+// they spell the display, hand over to the instance on it.
+TEST_F(ShellDisplayTest, EachDisplayHasItsOwnInstance) {
+    const std::string firstDisplay = std::getenv("DISPLAY");
+    AppSettings settings;
+    settings.keepRunningAfterLastWindowClosed = true;
+    AppProcess& first = launchShowingMainWindow(settings);
+    closeMainWindow(first.pid());
+    ASSERT_TRUE(x.waitUntil([&] { return !mainWindow(first.pid()); }));
+    const std::string other = startSecondServer();
+    ASSERT_FALSE(other.empty());
+
+    // Qt's -display option, while $DISPLAY still names the first display.
+    AppProcess& second = launch({"-display", other});
+    EXPECT_TRUE(x.waitUntil([&] { return showsWindowOn(other, second.pid()) || second.waitForExit(0ms); }));
+    EXPECT_TRUE(showsWindowOn(other, second.pid()));
+    EXPECT_FALSE(second.waitForExit(0ms));
+    EXPECT_FALSE(mainWindow(first.pid()));
+
+    // The same display with its screen named hands over to the second.
+    environment.set("DISPLAY", other + ".0");
+    AppProcess& third = launch();
+    EXPECT_EQ(third.waitForExit(5s), 0);
+    EXPECT_FALSE(second.waitForExit(0ms));
+    EXPECT_FALSE(mainWindow(first.pid()));
+
+    // A start on the first display still raises the first instance.
+    environment.set("DISPLAY", firstDisplay);
+    AppProcess& fourth = launch();
+    EXPECT_EQ(fourth.waitForExit(5s), 0);
+    EXPECT_TRUE(waitForMainWindow(first.pid()));
+    EXPECT_FALSE(second.waitForExit(0ms));
 }
 
 TEST_F(ShellDisplayTest, TheMainWindowFrameSurvivesARestart) {

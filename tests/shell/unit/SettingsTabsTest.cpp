@@ -286,12 +286,38 @@ TEST_F(SettingsTabsTest, WithoutATrayHostTheTabSaysSoAndTheTaskbarEntryStays) {
     EXPECT_TRUE(shown->isVisible());
     EXPECT_FALSE(hideDock->isEnabled());
 
+    // The startup note follows the policy that decides the launch.
+    const QString quiet = QStringLiteral("At login Paneprobe starts quietly in the system tray.");
+    const QString opens =
+        QStringLiteral("No system tray is running, so at login Paneprobe opens its window.");
+    // Whether a label shows the text (labels that a change adds show on the
+    // next turn of the event loop).
+    auto shows = [general](const QString& text) {
+        QCoreApplication::processEvents();
+        for (TextLabel* label : general->findChildren<TextLabel*>())
+            if (label->text() == text && label->isVisible())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(opens));
+    EXPECT_FALSE(shows(quiet));
+    // Kept running with no icon shown, nothing would reach Paneprobe.
+    const QString unseen =
+        QStringLiteral("Without a tray icon, Paneprobe keeps running unseen after you close "
+                       "its window. Start Paneprobe again to bring the window back.");
+    EXPECT_FALSE(shows(unseen));
+    click(general, "Keep running after closing the main window");
+    EXPECT_TRUE(shows(unseen));
+
     // A host started since: shown again, the tab follows.
     available = true;
     general->hide();
     general->show();
     EXPECT_FALSE(shown->isVisible());
     EXPECT_TRUE(hideDock->isEnabled());
+    EXPECT_TRUE(shows(quiet));
+    EXPECT_FALSE(shows(opens));
+    EXPECT_FALSE(shows(unseen));
 }
 
 // ---- General: launch at login -----------------------------------------------

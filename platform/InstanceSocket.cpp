@@ -1,0 +1,104 @@
+// The system side of the single-instance socket: display names, private
+// folders, peer credentials and the start lock.
+#include "platform/InstanceSocket.h"
+
+#include <QFile>
+
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace paneprobe::InstanceSocket {
+
+std::optional<std::string> displayKey(std::string_view displayName) {
+    if (displayName.empty())
+        return std::nullopt;
+    const std::string name(displayName);
+    char* host = nullptr;
+    int display = 0;
+    int screen = 0;
+    if (!xcb_parse_display(name.c_str(), &host, &display, &screen))
+        return std::nullopt;
+    const std::string hostName = host ? host : "";
+    std::free(host);
+
+    std::string key;
+    // "unix" names the local socket, as an empty host does.
+    if (!hostName.empty() && hostName != "unix") {
+        static constexpr char hex[] = "0123456789ABCDEF";
+        for (const unsigned char c : hostName) {
+            const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                               c == '.' || c == '-';
+            if (plain) {
+                key += static_cast<char>(c);
+            } else {
+                key += '%';
+                key += hex[c >> 4];
+                key += hex[c & 0xF];
+            }
+        }
+        key += '-';
+    }
+    key += std::to_string(display);
+    return key;
+}
+
+QString fileName(const std::optional<std::string>& key) {
+    if (!key)
+        return QStringLiteral("com.kelpforge.Paneprobe.socket");
+    return QStringLiteral("com.kelpforge.Paneprobe.display-") + QString::fromStdString(*key) +
+           QStringLiteral(".socket");
+}
+
+bool isPrivateFolder(const QByteArray& path) {
+    struct stat info {};
+    return lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+QString privateFolder(const QByteArray& runtimeDirectory, const QByteArray& temporaryFolder) {
+    if (runtimeDirectory.startsWith('/') && isPrivateFolder(runtimeDirectory))
+        return QFile::decodeName(runtimeDirectory);
+    const QByteArray folder = temporaryFolder + "/paneprobe-" + QByteArray::number(getuid());
+    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    if (!isPrivateFolder(folder))
+        return {};
+    return QFile::decodeName(folder);
+}
+
+bool peerIsThisUser(qintptr descriptor) {
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == getuid();
+}
+
+FileLock::FileLock(const QByteArray& path) {
+    descriptor_ = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor_ < 0)
+        return;
+    int status;
+    do {
+        status = flock(descriptor_, LOCK_EX);
+    } while (status != 0 && errno == EINTR);
+    if (status != 0) {
+        close(descriptor_);
+        descriptor_ = -1;
+    }
+}
+
+FileLock::~FileLock() {
+    if (descriptor_ >= 0)
+        close(descriptor_);
+}
+
+} // namespace paneprobe::InstanceSocket
