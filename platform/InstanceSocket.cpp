@@ -82,23 +82,18 @@ bool peerIsThisUser(qintptr descriptor) {
     return credentials.uid == getuid();
 }
 
-FileLock::FileLock(const QByteArray& path) {
-    descriptor_ = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor_ < 0)
+FileLock::FileLock(const QByteArray& path)
+    : descriptor_(open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+    if (!descriptor_.valid())
         return;
     int status;
     do {
-        status = flock(descriptor_, LOCK_EX);
+        status = flock(descriptor_.get(), LOCK_EX);
     } while (status != 0 && errno == EINTR);
-    if (status != 0) {
-        close(descriptor_);
-        descriptor_ = -1;
-    }
+    if (status != 0)
+        descriptor_.reset();
 }
 
-FileLock::~FileLock() {
-    if (descriptor_ >= 0)
-        close(descriptor_);
-}
+FileLock::~FileLock() = default;
 
 } // namespace paneprobe::InstanceSocket

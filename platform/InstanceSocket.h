@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -50,10 +52,10 @@ class FileLock {
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    bool isLocked() const { return descriptor_ >= 0; }
+    bool isLocked() const { return descriptor_.valid(); }
 
   private:
-    int descriptor_ = -1;
+    UniqueFd descriptor_;
 };
 
 } // namespace InstanceSocket

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -15,10 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sources that still call the system themselves while they move into
-// platform/; each line here is a debt, not a rule.
-const std::set<std::string> kPendingMoves = {"app/shell/SingleInstance.cpp"};
 
 // Whether an include path reaches past the layers: a system interface header,
 // or a path relative to the including file.
@@ -112,8 +107,6 @@ TEST(IncludeBoundary, CoreAndAppLeaveTheSystemToPlatform) {
             if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h"))
                 continue;
             const std::string name = fs::relative(path, root).generic_string();
-            if (kPendingMoves.contains(name))
-                continue;
             std::ifstream in(path);
             std::stringstream text;
             text << in.rdbuf();
