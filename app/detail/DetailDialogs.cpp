@@ -1,6 +1,7 @@
 #include "app/detail/DetailDialogs.h"
 
 #include "app/detail/ExportDialogs.h"
+#include "app/ui/ModalAlert.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -66,12 +67,7 @@ bool DetailDialogs::confirm(const DetailConfirmation& confirmation, QWidget* par
     QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     alert->setDefaultButton(action);
     alert->setEscapeButton(cancel);
-    alert->exec();
-    if (!alert)
-        return false;
-    const bool confirmed = alert->clickedButton() == action;
-    delete alert;
-    return confirmed;
+    return runModalAlert(alert, action);
 }
 
 DiagnosticExportService::Dialogs& DetailDialogs::exportDialogs() {

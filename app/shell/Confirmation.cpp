@@ -1,6 +1,7 @@
 #include "app/shell/Confirmation.h"
 
 #include "app/shell/ProgramIcon.h"
+#include "app/ui/ModalAlert.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -23,12 +24,7 @@ bool askForConfirmation(QWidget* parent, const Confirmation& confirmation) {
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    box->exec();
-    if (!box)
-        return false;
-    const bool confirmed = box->clickedButton() == action;
-    delete box;
-    return confirmed;
+    return runModalAlert(box, action);
 }
 
 } // namespace paneprobe

@@ -17,11 +17,14 @@
 #include "platform/RunningApplication.h"
 #include "tests/support/gui/ViewSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <set>
 
 namespace paneprobe {
 namespace {
@@ -111,11 +114,23 @@ TEST_F(DetailPaneFixtureTest, RowsPickedWithTheMouseAreCopiedInTheModelsOrder) {
     };
     ASSERT_NE(list->propertyItem("win.pid"), nullptr);
     ASSERT_NE(list->propertyItem("win.title"), nullptr);
-    const std::string window = std::to_string(pane->view.window()->winId());
-    const std::string command = "xdotool windowactivate --sync " + window + " mousemove --sync " +
-                                centreOf("win.pid") + " click 1 mousemove --sync " + centreOf("win.title") +
-                                " keydown ctrl click 1 keyup ctrl key ctrl+c";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    // The rows' places on the screen are taken once the pane's window is the
+    // active one and Qt knows where the window manager put it.
+    QWidget* paneWindow = pane->view.window();
+    const std::string activate = "xdotool windowactivate --sync " + std::to_string(paneWindow->winId());
+    ASSERT_EQ(std::system(activate.c_str()), 0);
+    ASSERT_TRUE(runUntil([&] { return QApplication::activeWindow() == paneWindow; }, 10s));
+    const std::string clicks = "xdotool mousemove --sync " + centreOf("win.pid") +
+                               " click 1 mousemove --sync " + centreOf("win.title") +
+                               " keydown ctrl click 1 keyup ctrl";
+    ASSERT_EQ(std::system(clicks.c_str()), 0);
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return list->selection() == std::set<std::string>{"win.pid", "win.title"};
+        },
+        10s));
+    ASSERT_EQ(QApplication::activeWindow(), paneWindow) << "another window took the keyboard";
+    ASSERT_EQ(std::system("xdotool key ctrl+c"), 0);
     ASSERT_TRUE(runUntil([&] { return test::clipboardText().count('\n') == 1; }, 5s))
         << test::clipboardText().toStdString();
     EXPECT_EQ(test::clipboardText(),

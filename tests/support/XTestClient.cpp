@@ -409,8 +409,10 @@ void XTestClient::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::ui
 
 bool XTestClient::raise(xcb_window_t window) {
     if (hasWindowManager()) {
-        // Source 2: a pager asks, which the window manager honours at once.
-        sendToRoot(window, atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0});
+        // A pager's restack (source 2, above every sibling): an activation
+        // instead would pass the window manager's focus-stealing rules, which
+        // may only mark the window as wanting attention.
+        sendToRoot(window, atom("_NET_RESTACK_WINDOW"), {2, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0});
     } else {
         const std::uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
