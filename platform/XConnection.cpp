@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -254,6 +255,47 @@ bool XConnection::openWaker() {
     wakerWindow_ = window;
     wakerFailed_ = false;
     return true;
+}
+
+std::uint32_t XConnection::serverTime() {
+    if (!openWaker()) {
+        return XCB_CURRENT_TIME;
+    }
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(waker_, wakerWindow_, XCB_CW_EVENT_MASK, &mask);
+    // Appending nothing changes nothing, but is reported with its time.
+    xcb_change_property(waker_, XCB_PROP_MODE_APPEND, wakerWindow_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
+    xcb_flush(waker_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    pollfd fd{xcb_get_file_descriptor(waker_), POLLIN, 0};
+    for (;;) {
+        while (XReply<xcb_generic_event_t> event{xcb_poll_for_event(waker_)}) {
+            const int type = event->response_type & 0x7f;
+            if (type == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+                arrivedSerial_ = std::max(arrivedSerial_, message->data.data32[0]);
+            } else if (type == XCB_PROPERTY_NOTIFY) {
+                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+                if (notify->window == wakerWindow_) {
+                    return notify->time;
+                }
+            }
+        }
+        if (xcb_connection_has_error(waker_)) {
+            return XCB_CURRENT_TIME;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            qCDebug(lcX11, "no server time within a second; the request goes without one");
+            return XCB_CURRENT_TIME;
+        }
+        const int ready = poll(&fd, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) {
+            return XCB_CURRENT_TIME;
+        }
+    }
 }
 
 void XConnection::closeWaker() {

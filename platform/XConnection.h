@@ -141,6 +141,11 @@ class XConnection {
     // A mark of 0 means none could be sent; waiting for it returns at once.
     std::uint32_t markServer();
     bool awaitMark(std::uint32_t mark);
+    // The server's time now: the time of a property change on the second
+    // connection's window (within a second), else XCB_CURRENT_TIME. Window
+    // managers weigh a request that carries it against the user's latest
+    // input; XCB_CURRENT_TIME they may take for a stale request.
+    std::uint32_t serverTime();
 
     // What window-list reads keep between reads (the shared connection
     // only); null when this connection keeps nothing.

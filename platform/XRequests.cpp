@@ -84,8 +84,8 @@ bool sendDeleteWindow(xcb_window_t window, XConnection& connection) {
 
 bool requestActivation(xcb_window_t window, XConnection& connection) {
     // EWMH: sent to the root, where the window manager listens for
-    // substructure redirects.
-    const std::uint32_t data[5] = {2, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0};
+    // substructure redirects, as a pager's request of the time it is made.
+    const std::uint32_t data[5] = {2, connection.serverTime(), XCB_WINDOW_NONE, 0, 0};
     return sendClientMessage(connection, connection.root(),
                              XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                              window, connection.atom(XAtom::NET_ACTIVE_WINDOW), data, "_NET_ACTIVE_WINDOW");

@@ -94,10 +94,10 @@ DetailPropertiesList::DetailPropertiesList(WindowDetailModel* model, AppModel* a
             rebuild();
         });
     }
-    setModel(model);
+    setDetailModel(model);
 }
 
-void DetailPropertiesList::setModel(WindowDetailModel* model) {
+void DetailPropertiesList::setDetailModel(WindowDetailModel* model) {
     if (model_)
         disconnect(model_, nullptr, this, nullptr);
     model_ = model;

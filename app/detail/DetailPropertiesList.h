@@ -25,7 +25,7 @@ class DetailPropertiesList : public QListWidget {
 
     // Shows another model of the same window: rows whose entries stay take
     // the new values in place; the selection and scroll position stay.
-    void setModel(WindowDetailModel* model);
+    void setDetailModel(WindowDetailModel* model);
 
     // The keys of the selected property rows.
     std::set<std::string> selection() const { return selection_; }

@@ -38,7 +38,7 @@ void WindowDetailView::setModel(WindowDetailModel* model) {
     // The pane stays what it is, with its selection, scroll position, open
     // menus and tooltips; only what it shows changes.
     header_->setModel(model);
-    properties_->setModel(model);
+    properties_->setDetailModel(model);
     actionBar_->setModel(model);
     lifecycle_->setModel(model);
 }
