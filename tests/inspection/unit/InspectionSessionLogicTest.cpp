@@ -242,10 +242,10 @@ TEST_F(InspectionSessionLogicTest, ThePointerOverrideIsTheRankedPoint) {
     DisplayService::pointerOverride = Point{470, 370};
     auto session = started();
     ASSERT_TRUE(session->result());
-    EXPECT_EQ(session->result()->point, Point(470, 370));
+    EXPECT_EQ(session->result()->point, (Point{470, 370}));
     EXPECT_EQ(session->selected()->window.id, 12u) << "only the back window reaches (470, 370)";
     session->confirm();
-    EXPECT_EQ(delivered.result->point, Point(470, 370));
+    EXPECT_EQ(delivered.result->point, (Point{470, 370}));
 }
 
 TEST_F(InspectionSessionLogicTest, WithoutFloatingInformationThereIsNoPanel) {

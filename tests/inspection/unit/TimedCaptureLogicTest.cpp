@@ -45,7 +45,7 @@ TEST_F(TimedCaptureLogicTest, TheBadgeCountsDownAndTheCaptureFollowsTheLastStep)
     ASSERT_EQ(delivered.calls, 1);
     ASSERT_TRUE(delivered.result);
     EXPECT_EQ(delivered.result->origin, InspectionResult::Origin::timed);
-    EXPECT_EQ(delivered.result->point, Point(470, 370));
+    EXPECT_EQ(delivered.result->point, (Point{470, 370}));
     EXPECT_EQ(delivered.result->selectedID, 12u);
     EXPECT_EQ(desktop.reads, 1);
     EXPECT_EQ(capture->badge(), nullptr);
