@@ -370,8 +370,15 @@ TEST(RestartCoordinator, RestartsTheFixture) {
     ASSERT_EQ(coordinator.phase().kind(), Phase::Kind::finished)
         << ::testing::PrintToString(coordinator.phase());
     test::LaunchedProcess launched(coordinator.phase().newPID());
-    EXPECT_EQ(log.phases, (Phases{Phase::quitting(), Phase::waiting(15), Phase::relaunching(),
-                                  Phase::finished(coordinator.phase().newPID())}));
+    // The countdown ticks once a second while the fixture quits: a slow quit
+    // shows more of it.
+    Phases expected{Phase::quitting()};
+    for (int left = 15; expected.size() + 2 < log.phases.size() && left > 0; --left)
+        expected.push_back(Phase::waiting(left));
+    expected.push_back(Phase::relaunching());
+    expected.push_back(Phase::finished(coordinator.phase().newPID()));
+    EXPECT_EQ(log.phases, expected);
+    EXPECT_EQ(log.phases.at(1), Phase::waiting(15));
     EXPECT_NE(coordinator.phase().newPID(), fixture.pid());
     EXPECT_TRUE(fixture.waitForExit(1s));
     auto app = RunningApplications::withProcessIdentifier(coordinator.phase().newPID());
