@@ -12,7 +12,9 @@ void HeldInput::releaseButton(std::uint8_t button) {
 
 bool HeldInput::pressKey(std::uint8_t key, std::uint32_t time) {
     const auto released = releasedAt_.find(key);
-    const bool repeat = keys_.contains(key) || (released != releasedAt_.end() && released->second == time);
+    const bool repeat =
+        repeatsHeldKey(keys_.contains(key),
+                       released != releasedAt_.end() ? std::optional(released->second) : std::nullopt, time);
     keys_.insert(key);
     unsettled_.erase(key);
     return repeat;

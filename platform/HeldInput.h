@@ -3,9 +3,17 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace paneprobe {
+
+// Whether a key's press repeats it: the key is still down (detectable
+// auto-repeat), or the press has the time of the key's last release (the
+// release and press pair of auto-repeat).
+inline bool repeatsHeldKey(bool held, std::optional<std::uint32_t> lastRelease, std::uint32_t time) {
+    return held || lastRelease == time;
+}
 
 // The buttons and keys pressed on a shield (or while a grab kept for their
 // release waits) that have not come up since, told from core X events.
@@ -20,9 +28,7 @@ class HeldInput {
     void pressButton(std::uint8_t button);
     void releaseButton(std::uint8_t button);
 
-    // Answers whether the press repeats a held key: a press of a key that is
-    // still down (detectable auto-repeat), or one with the time of the key's
-    // last release (the release and press pair of auto-repeat).
+    // Answers whether the press repeats a held key (repeatsHeldKey).
     bool pressKey(std::uint8_t key, std::uint32_t time);
     // Answers whether the key was held; its release waits to be settled.
     bool releaseKey(std::uint8_t key, std::uint32_t time);

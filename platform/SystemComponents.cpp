@@ -1,8 +1,8 @@
 #include "platform/SystemComponents.h"
 
+#include "platform/ThisProcess.h"
 #include "platform/XProperties.h"
 
-#include <sys/utsname.h>
 #include <xcb/res.h>
 
 #include <algorithm>
@@ -111,8 +111,7 @@ std::string systemVersion() {
     if (osRelease.empty()) {
         osRelease = readFile("/usr/lib/os-release");
     }
-    utsname name{};
-    return systemVersion(osRelease, ::uname(&name) == 0 ? name.release : "");
+    return systemVersion(osRelease, ThisProcess::kernelRelease().value_or(""));
 }
 
 std::string systemVersion(std::string_view osRelease, std::string_view kernelRelease) {

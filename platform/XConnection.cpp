@@ -257,6 +257,25 @@ bool XConnection::openWaker() {
     return true;
 }
 
+std::optional<std::uint32_t> XConnection::drainWaker() {
+    std::optional<std::uint32_t> changedAt;
+    while (XReply<xcb_generic_event_t> event{xcb_poll_for_event(waker_)}) {
+        const int type = event->response_type & 0x7f;
+        if (type == XCB_CLIENT_MESSAGE) {
+            // Marks arrive in order; one from an earlier wait that gave up
+            // may come late.
+            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+            arrivedSerial_ = std::max(arrivedSerial_, message->data.data32[0]);
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+            if (notify->window == wakerWindow_) {
+                changedAt = notify->time;
+            }
+        }
+    }
+    return changedAt;
+}
+
 std::uint32_t XConnection::serverTime() {
     if (!openWaker()) {
         return XCB_CURRENT_TIME;
@@ -270,17 +289,8 @@ std::uint32_t XConnection::serverTime() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     pollfd fd{xcb_get_file_descriptor(waker_), POLLIN, 0};
     for (;;) {
-        while (XReply<xcb_generic_event_t> event{xcb_poll_for_event(waker_)}) {
-            const int type = event->response_type & 0x7f;
-            if (type == XCB_CLIENT_MESSAGE) {
-                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
-                arrivedSerial_ = std::max(arrivedSerial_, message->data.data32[0]);
-            } else if (type == XCB_PROPERTY_NOTIFY) {
-                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-                if (notify->window == wakerWindow_) {
-                    return notify->time;
-                }
-            }
+        if (const auto time = drainWaker()) {
+            return *time;
         }
         if (xcb_connection_has_error(waker_)) {
             return XCB_CURRENT_TIME;
@@ -330,14 +340,7 @@ bool XConnection::awaitMark(std::uint32_t mark) {
     }
     pollfd fd{xcb_get_file_descriptor(waker_), POLLIN, 0};
     for (;;) {
-        while (XReply<xcb_generic_event_t> event{xcb_poll_for_event(waker_)}) {
-            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                // Marks arrive in order; one from an earlier wait that gave up
-                // may come late.
-                arrivedSerial_ = std::max(arrivedSerial_, message->data.data32[0]);
-            }
-        }
+        drainWaker();
         if (arrivedSerial_ >= mark) {
             return true;
         }

@@ -162,6 +162,9 @@ class XConnection {
     void disconnect();
     bool openWaker();
     void closeWaker();
+    // Reads what has come on the second connection: the marks, and the time
+    // of the latest property change on its window, if one came.
+    std::optional<std::uint32_t> drainWaker();
 
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = XCB_WINDOW_NONE;

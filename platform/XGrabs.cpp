@@ -1,5 +1,6 @@
 #include "platform/XGrabs.h"
 
+#include "platform/HeldInput.h"
 #include "platform/Logging.h"
 #include "platform/XConnection.h"
 #include "platform/XErrors.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace paneprobe::XGrabs {
 
@@ -29,7 +31,7 @@ struct Registration {
     // Between a press and its release; the presses of key repeat come in
     // between and are not hot-key presses.
     bool held = false;
-    xcb_timestamp_t lastRelease = XCB_CURRENT_TIME;
+    std::optional<xcb_timestamp_t> lastRelease;
 };
 
 class HotKeyFilter final : public QAbstractNativeEventFilter {
@@ -221,9 +223,7 @@ bool dispatch(const xcb_generic_event_t& event) {
         it->lastRelease = key.time;
         return true;
     }
-    // Key repeat sends further presses without releases, or (without
-    // detectable repeat) a release and a press with the same time.
-    const bool repeat = it->held || (it->lastRelease != XCB_CURRENT_TIME && key.time == it->lastRelease);
+    const bool repeat = repeatsHeldKey(it->held, it->lastRelease, key.time);
     it->held = true;
     if (repeat)
         return true;
