@@ -107,8 +107,10 @@ const PlatformWording& PlatformWording::macOS() {
             "No Accessibility window of this app matches the selected window's position and size.",
         .closeAmbiguous = "%1 Accessibility windows match this position and size; the match is ambiguous.",
         .closeRefused = "The app refused the close action (AXError %1).",
+        .closeCheckUnavailable = "Accessibility permission not granted to this copy of Paneprobe",
+        .closeCheckNoWindows = "Accessibility returned no window elements in this environment (%1)",
 
-        .menus = {"Paneprobe", "File", "Edit", "View", "Window", "Help", "Services", "Hide Others",
+        .menus = {"Paneprobe", "File", "Edit", "View", "Window", "Help", "Zoom", "Services", "Hide Others",
                   "Show All"},
         .settingsWindowTitle = "Paneprobe Settings",
 
@@ -246,11 +248,13 @@ const PlatformWording& PlatformWording::linuxDesktop() {
                         "Menus, tooltips and other pop-ups cannot be closed on their own.",
         .closeAmbiguous = "%1 windows of this program match this position and size; the match is ambiguous.",
         .closeRefused = "The window could not be asked to close; it may have closed already.",
+        .closeCheckUnavailable = "Closing a single window is not possible on this display",
+        .closeCheckNoWindows = "The window manager manages no window of the fixture in this environment (%1)",
 
         // Alt opens the menus by their underlined letters; the desktop itself
         // hides and shows other programs.
-        .menus = {"&Paneprobe", "&File", "&Edit", "&View", "&Window", "&Help", std::nullopt, std::nullopt,
-                  std::nullopt},
+        .menus = {"&Paneprobe", "&File", "&Edit", "&View", "&Window", "&Help", "Maximize", std::nullopt,
+                  std::nullopt, std::nullopt},
         // The window title reads "Settings — Paneprobe": Qt adds the program's name.
         .settingsWindowTitle = "Settings",
 
@@ -372,12 +376,15 @@ std::vector<std::pair<std::string_view, std::optional<std::string_view>>> Platfo
         Entry{"closeNoMatch", closeNoMatch},
         Entry{"closeAmbiguous", closeAmbiguous},
         Entry{"closeRefused", closeRefused},
+        Entry{"closeCheckUnavailable", closeCheckUnavailable},
+        Entry{"closeCheckNoWindows", closeCheckNoWindows},
         Entry{"menus.application", menus.application},
         Entry{"menus.file", menus.file},
         Entry{"menus.edit", menus.edit},
         Entry{"menus.view", menus.view},
         Entry{"menus.window", menus.window},
         Entry{"menus.help", menus.help},
+        Entry{"menus.zoom", menus.zoom},
         Entry{"menus.services", optional(menus.services)},
         Entry{"menus.hideOthers", optional(menus.hideOthers)},
         Entry{"menus.showAll", optional(menus.showAll)},

@@ -128,6 +128,10 @@ struct PlatformWording {
     std::string closeNoMatch;
     std::string closeAmbiguous; // %1 number of matches
     std::string closeRefused;   // %1 error number
+    // The self-test's skip lines of its close check: no means of closing,
+    // and %1 the reason no window of the owner was found.
+    std::string closeCheckUnavailable;
+    std::string closeCheckNoWindows;
 
     // The menu bar: menu titles ("&" marks a mnemonic) and the items only
     // some platforms have.
@@ -138,6 +142,8 @@ struct PlatformWording {
         std::string view;
         std::string window;
         std::string help;
+        // The Window menu's item that toggles the window's largest size.
+        std::string zoom;
         std::optional<std::string> services;
         std::optional<std::string> hideOthers;
         std::optional<std::string> showAll;

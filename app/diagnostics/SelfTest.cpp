@@ -13,6 +13,7 @@
 #include "app/services/ProcessManagementService.h"
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowEnumerationService.h"
+#include "app/services/Wording.h"
 #include "app/shell/Application.h"
 #include "core/CandidateRanker.h"
 #include "core/DuplicateDetector.h"
@@ -475,17 +476,21 @@ void SelfTest::checkClose(const std::vector<WindowInfo>& fixtureWindows,
         std::find_if(fixtureWindows.begin(), fixtureWindows.end(), [](const WindowInfo& window) {
             return window.layer == 0 && window.bounds.standardized().size.width > 500;
         });
+    const PlatformWording& wording = Wording::table();
     if (!PermissionService::isGranted(PermissionService::Kind::accessibility) ||
         wide == fixtureWindows.end()) {
-        skip(kCloseSkipName, "Accessibility permission not granted to this copy of Paneprobe");
+        skip(kCloseSkipName, wording.closeCheckUnavailable);
         return;
     }
     const Match match = AccessibilityWindowService::closeAvailability(*wide, fixtureWindows);
+    // The reasons that say the owner's windows could not be found at all.
+    const std::string_view unreadable = wording.closeWindowsUnreadable;
+    const bool noWindows = match.reason == wording.closeNoWindows ||
+                           match.reason.starts_with(unreadable.substr(0, unreadable.find("%1")));
     if (match.isUnique())
         check(true, "Close Window available for the regular titled window");
-    else if (match.reason.starts_with("The app does not expose"))
-        skip(kCloseSkipName,
-             "Accessibility returned no window elements in this environment (" + match.reason + ")");
+    else if (noWindows)
+        skip(kCloseSkipName, fill(wording.closeCheckNoWindows, {match.reason}));
     else
         check(false, "Close Window available for the regular titled window", match.reason);
 }

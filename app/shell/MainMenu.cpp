@@ -271,7 +271,7 @@ QMenuBar* make(AppController& controller) {
         if (QWidget* active = activeWindow())
             active->showMinimized();
     });
-    item(window, QStringLiteral("Zoom"), {}, zoom);
+    item(window, Wording::text(menus.zoom), {}, zoom);
     window->addSeparator();
     item(window, QStringLiteral("Paneprobe"), QKeySequence(Qt::CTRL | Qt::Key_0),
          withController(controller, [](AppController& c) { c.showMainWindow(); }));

@@ -178,6 +178,10 @@ TEST(PlatformWording, OriginalPlatformTextsAsWritten) {
         {fill(w.closeAmbiguous, {"2"}), "2 Accessibility windows match this position and size; the match is "
                                         "ambiguous."},
         {fill(w.closeRefused, {"-25206"}), "The app refused the close action (AXError -25206)."},
+        {w.closeCheckUnavailable, "Accessibility permission not granted to this copy of Paneprobe"},
+        {fill(w.closeCheckNoWindows, {"The app does not expose its windows to Accessibility."}),
+         "Accessibility returned no window elements in this environment (The app does not expose its windows "
+         "to Accessibility.)"},
         {fill(w.areaReason, {"110"}), "Area 110 pt\u00B2"},
         {w.screenRecordingName, "Screen Recording"},
         {w.accessibilityName, "Accessibility"},
@@ -186,6 +190,7 @@ TEST(PlatformWording, OriginalPlatformTextsAsWritten) {
         {w.menus.application + "|" + w.menus.file + "|" + w.menus.edit + "|" + w.menus.view + "|" +
              w.menus.window + "|" + w.menus.help,
          "Paneprobe|File|Edit|View|Window|Help"},
+        {w.menus.zoom, "Zoom"},
         {w.menus.services.value_or(""), "Services"},
         {w.menus.hideOthers.value_or(""), "Hide Others"},
         {w.menus.showAll.value_or(""), "Show All"},

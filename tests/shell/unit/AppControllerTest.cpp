@@ -462,6 +462,14 @@ TEST_F(AppControllerTest, TheMenuBarHasMnemonicsAndNoItemsThatCannotWork) {
     EXPECT_EQ(application,
               (QStringList{"About Paneprobe", "Settings\u2026", "Hide Paneprobe", "Quit Paneprobe"}));
 
+    // The Window menu says what a Linux desktop says.
+    QStringList window;
+    for (QAction* action : bar->actions().value(4)->menu()->actions()) {
+        if (!action->isSeparator())
+            window.append(action->text());
+    }
+    EXPECT_EQ(window.mid(0, 4), (QStringList{"Minimize", "Maximize", "Paneprobe", "Bring All to Front"}));
+
     QAction* fullScreen = menuItem("View", "Enter Full Screen");
     ASSERT_TRUE(fullScreen);
     EXPECT_EQ(fullScreen->shortcut(), QKeySequence(Qt::Key_F11));
