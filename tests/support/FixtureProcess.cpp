@@ -1,4 +1,5 @@
 #include "FixtureProcess.h"
+#include "WindowManagerSync.h"
 #include "platform/XConnection.h"
 
 #include <xcb/xcb.h>
@@ -38,6 +39,7 @@ std::string FixtureProcess::executablePath() {
 }
 
 FixtureProcess::FixtureProcess(std::vector<std::string> arguments) {
+    settleWindowManager();
     const std::string executable = executablePath();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(executable.c_str()));
@@ -129,11 +131,17 @@ void FixtureProcess::sendSignal(int signalNumber) {
 void FixtureProcess::stop(std::chrono::milliseconds grace) {
     if (!started())
         return;
-    sendSignal(SIGTERM);
-    if (waitForExit(grace))
-        return;
-    sendSignal(SIGKILL);
-    waitForExit(std::chrono::seconds(10));
+    {
+        // Holding the lock keeps the reaper from freeing the pid for reuse meanwhile.
+        std::lock_guard lock(m_mutex);
+        if (!m_exited)
+            signalOnceSettled(m_pid, SIGTERM);
+    }
+    if (!waitForExit(grace)) {
+        sendSignal(SIGKILL);
+        waitForExit(std::chrono::seconds(10));
+    }
+    settleWindowManager();
 }
 
 xcb_connection_t* FixtureProcess::connection() {

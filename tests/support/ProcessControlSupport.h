@@ -4,6 +4,7 @@
 #include "app/services/ProcessMetadataService.h"
 #include "platform/ProcFs.h"
 #include "platform/RunningApplication.h"
+#include "tests/support/WindowManagerSync.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -79,10 +80,11 @@ class LaunchedProcess {
         // Only the process we were given, not one that took its pid since.
         auto record = ProcFs::record(pid_);
         if (record && std::optional(record->startMicros) == start_)
-            kill(pid_, SIGKILL);
+            signalOnceSettled(pid_, SIGKILL);
         const auto pid = pid_;
         runUntil([pid] { return !RunningApplications::withProcessIdentifier(pid).has_value(); },
                  std::chrono::seconds(5));
+        settleWindowManager();
         pid_ = 0;
     }
 

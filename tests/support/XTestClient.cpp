@@ -1,4 +1,5 @@
 #include "tests/support/XTestClient.h"
+#include "tests/support/WindowManagerSync.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb_icccm.h>
@@ -35,6 +36,7 @@ constexpr std::uint32_t kIconicState = 3;
 } // namespace
 
 XTestClient::XTestClient(const char* display) {
+    settleWindowManager();
     int screen = 0;
     c_ = xcb_connect(display, &screen);
     if (xcb_connection_has_error(c_)) {
@@ -105,6 +107,7 @@ int receiveDescriptor(int channel) {
 } // namespace
 
 XTestClient::XTestClient(OwnedByChild owner) {
+    settleWindowManager();
     // The server takes a client's pid from the socket's peer when it
     // connects: the child connects and hands the socket over.
     const std::string path = displaySocket();
@@ -518,6 +521,7 @@ bool XTestClient::waitUntil(const std::function<bool()>& predicate, std::chrono:
 }
 
 ForeignWindows::ForeignWindows(int count, const std::string& title, const std::string& type) {
+    settleWindowManager();
     int toChild[2];
     int fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0) {

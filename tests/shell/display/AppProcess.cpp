@@ -1,4 +1,5 @@
 #include "tests/shell/display/AppProcess.h"
+#include "tests/support/WindowManagerSync.h"
 
 #include <csignal>
 #include <poll.h>
@@ -12,6 +13,7 @@ extern char** environ;
 namespace paneprobe::test {
 
 AppProcess::AppProcess(const std::string& program, std::vector<std::string> arguments) {
+    settleWindowManager();
     std::string path = program;
     std::vector<char*> argv{path.data()};
     for (auto& argument : arguments)
@@ -27,7 +29,7 @@ AppProcess::AppProcess(const std::string& program, std::vector<std::string> argu
 
 AppProcess::~AppProcess() {
     if (pid_ > 0 && !status_) {
-        ::kill(pid_, SIGKILL);
+        signalOnceSettled(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
     if (pidfd_ >= 0)
