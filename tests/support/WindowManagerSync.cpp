@@ -95,8 +95,7 @@ void askWindowManager(const SyncConnection& sync) {
     request.format = 32;
     request.window = window;
     request.type = sync.requestExtents;
-    xcb_send_event(c, 0, sync.root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(c, 0, sync.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&request));
     xcb_flush(c);
 
