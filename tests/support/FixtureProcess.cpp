@@ -1,5 +1,6 @@
 #include "FixtureProcess.h"
 #include "WindowManagerSync.h"
+#include "XTestClient.h"
 #include "platform/XConnection.h"
 
 #include <xcb/xcb.h>
@@ -147,29 +148,16 @@ void FixtureProcess::stop(std::chrono::milliseconds grace) {
 xcb_connection_t* FixtureProcess::connection() {
     if (m_connection)
         return m_connection;
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
+    const ScreenConnection screen = connectToScreen();
+    xcb_connection_t* connection = screen.connection;
+    if (!connection)
+        return nullptr;
+    m_root = screen.root;
+    m_pidAtom = internAtom(connection, "_NET_WM_PID");
+    if (m_pidAtom == XCB_ATOM_NONE) {
         xcb_disconnect(connection);
         return nullptr;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem) {
-        xcb_disconnect(connection);
-        return nullptr;
-    }
-    m_root = screens.data->root;
-
-    static constexpr char kPidName[] = "_NET_WM_PID";
-    const auto atomCookie = xcb_intern_atom(connection, 0, sizeof kPidName - 1, kPidName);
-    const XReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, atomCookie, nullptr));
-    if (!atom) {
-        xcb_disconnect(connection);
-        return nullptr;
-    }
-    m_pidAtom = atom->atom;
 
     // Map events of top-level windows and frames, and the window manager's
     // client-list updates, wake waitForWindows.

@@ -1,20 +1,17 @@
 #include "WindowManagerSync.h"
-#include "platform/XConnection.h"
+#include "XTestClient.h"
+#include "platform/ProcFs.h"
+#include "platform/XProperties.h"
 
 #include <xcb/xcb.h>
 
 #include <poll.h>
 #include <signal.h>
 
-#include <fstream>
-#include <string>
-#include <thread>
-
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
-#include <optional>
+#include <thread>
 
 namespace paneprobe::test {
 namespace {
@@ -33,52 +30,25 @@ struct SyncConnection {
     xcb_atom_t frameExtents = XCB_ATOM_NONE;
 };
 
-xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-    const XReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 SyncConnection open() {
-    SyncConnection sync;
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return sync;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem) {
-        xcb_disconnect(c);
-        return sync;
-    }
-    sync.c = c;
-    sync.root = screens.data->root;
-    sync.supportingCheck = intern(c, "_NET_SUPPORTING_WM_CHECK");
-    sync.requestExtents = intern(c, "_NET_REQUEST_FRAME_EXTENTS");
-    sync.frameExtents = intern(c, "_NET_FRAME_EXTENTS");
-    return sync;
+    const ScreenConnection screen = connectToScreen();
+    if (!screen.connection)
+        return {};
+    xcb_connection_t* c = screen.connection;
+    return {c, screen.root, internAtom(c, "_NET_SUPPORTING_WM_CHECK"),
+            internAtom(c, "_NET_REQUEST_FRAME_EXTENTS"), internAtom(c, "_NET_FRAME_EXTENTS")};
 }
 
 void roundTrip(xcb_connection_t* c) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-std::optional<xcb_window_t> checkWindow(const SyncConnection& sync, xcb_window_t on) {
-    const XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        sync.c, xcb_get_property(sync.c, 0, on, sync.supportingCheck, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-        return std::nullopt;
-    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-}
-
-// EWMH: a running window manager's check window names itself; a window
-// manager that has gone leaves the root naming a window that is gone too.
+// A window manager that has gone leaves the root naming a check window that
+// is gone too.
 bool hasWindowManager(const SyncConnection& sync) {
-    const std::optional<xcb_window_t> check = checkWindow(sync, sync.root);
-    return check && checkWindow(sync, *check) == check;
+    return XProperties::supportingWmWindow(sync.c, sync.supportingCheck,
+                                           XProperties::request(sync.c, sync.root, sync.supportingCheck, 1))
+        .has_value();
 }
 
 // A window manager answers _NET_REQUEST_FRAME_EXTENTS by setting the
@@ -122,15 +92,8 @@ void askWindowManager(const SyncConnection& sync) {
 
 // Whether the process is halted by a signal, or gone.
 bool haltedOrGone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true;
-    const std::size_t end = line.rfind(')');
-    if (end == std::string::npos || end + 2 >= line.size())
-        return true;
-    const char state = line[end + 2];
-    return state == 'T' || state == 'Z' || state == 'X';
+    const std::optional<char> state = ProcFs::state(pid);
+    return !state || *state == 'T' || *state == 'Z' || *state == 'X';
 }
 
 } // namespace

@@ -35,19 +35,38 @@ constexpr std::uint32_t kIconicState = 3;
 
 } // namespace
 
-XTestClient::XTestClient(const char* display) {
-    settleWindowManager();
+ScreenConnection connectToScreen(const char* display) {
     int screen = 0;
-    c_ = xcb_connect(display, &screen);
-    if (xcb_connection_has_error(c_)) {
-        return;
+    xcb_connection_t* c = xcb_connect(display, &screen);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return {};
     }
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screen && it.rem; ++i) {
         xcb_screen_next(&it);
     }
-    root_ = it.data->root;
-    setUp();
+    if (!it.rem) {
+        xcb_disconnect(c);
+        return {};
+    }
+    return {c, it.data->root};
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name) {
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+XTestClient::XTestClient(const char* display) {
+    settleWindowManager();
+    const ScreenConnection screen = connectToScreen(display);
+    c_ = screen.connection;
+    root_ = screen.root;
+    if (c_) {
+        setUp();
+    }
 }
 
 namespace {
@@ -194,9 +213,7 @@ bool XTestClient::ok() const {
 }
 
 xcb_atom_t XTestClient::atom(const std::string& name) {
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    return internAtom(c_, name);
 }
 
 void XTestClient::sync() {

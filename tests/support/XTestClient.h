@@ -11,9 +11,21 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace paneprobe::test {
+
+// A connection to `display` (DISPLAY when null) and the root of its screen;
+// no connection when the server cannot be reached.
+struct ScreenConnection {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
+};
+ScreenConnection connectToScreen(const char* display = nullptr);
+
+// The atom of `name`; XCB_ATOM_NONE when the server gives none.
+xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name);
 
 // A top-level window to create. Texts are set byte for byte, so tests can
 // hand over ill-formed UTF-8.

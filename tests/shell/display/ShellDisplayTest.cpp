@@ -314,28 +314,27 @@ class ShellDisplayTest : public ::testing::Test {
     // Whether a process shows a window on a display (a top-level window of
     // the root, viewable, whose _NET_WM_PID is the process).
     static bool showsWindowOn(const std::string& display, pid_t pid) {
-        int screen = 0;
-        xcb_connection_t* c = xcb_connect(display.c_str(), &screen);
+        const test::ScreenConnection screen = test::connectToScreen(display.c_str());
+        xcb_connection_t* c = screen.connection;
         bool shown = false;
-        if (!xcb_connection_has_error(c)) {
-            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-            Reply<xcb_intern_atom_reply_t> pidAtom(
-                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr));
-            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+        if (c) {
+            const xcb_atom_t pidAtom = test::internAtom(c, "_NET_WM_PID");
+            Reply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, screen.root), nullptr));
             const int count = tree ? xcb_query_tree_children_length(tree.get()) : 0;
             const xcb_window_t* children = tree ? xcb_query_tree_children(tree.get()) : nullptr;
-            for (int i = 0; pidAtom && i < count && !shown; ++i) {
+            for (int i = 0; pidAtom != XCB_ATOM_NONE && i < count && !shown; ++i) {
                 Reply<xcb_get_window_attributes_reply_t> attributes(
                     xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
                 Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
-                    c, xcb_get_property(c, 0, children[i], pidAtom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+                    c, xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
                 shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && property &&
                         xcb_get_property_value_length(property.get()) == 4 &&
                         *static_cast<const std::uint32_t*>(xcb_get_property_value(property.get())) ==
                             static_cast<std::uint32_t>(pid);
             }
+            xcb_disconnect(c);
         }
-        xcb_disconnect(c);
         return shown;
     }
 
