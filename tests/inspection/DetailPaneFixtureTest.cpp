@@ -51,12 +51,7 @@ struct Pane {
         return sheet ? sheet->findChild<QLabel*>(QStringLiteral("status"))->accessibleName() : QString();
     }
     QPushButton* sheetButton(const QString& text) const {
-        RestartSheet* sheet = view.lifecycle()->sheet();
-        for (auto* button : sheet ? sheet->findChildren<QPushButton*>() : QList<QPushButton*>()) {
-            if (button->text() == text && button->isVisible())
-                return button;
-        }
-        return nullptr;
+        return test::shownButton(view.lifecycle()->sheet(), text);
     }
 
     std::unique_ptr<AppModel> app;

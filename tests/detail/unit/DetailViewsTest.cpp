@@ -977,11 +977,7 @@ TEST(DetailLifecycleTest, EndingTheRestartSheetRechecksAndRefreshesOnce) {
                 [&] { return model.restart()->phase().kind() == RestartCoordinator::Phase::Kind::failed; },
                 5s));
         }
-        QPushButton* button = nullptr;
-        for (auto* b : sheet->findChildren<QPushButton*>()) {
-            if (b->text() == ending && b->isVisible())
-                button = b;
-        }
+        QPushButton* button = test::shownButton(sheet, ending);
         ASSERT_NE(button, nullptr);
         button->click();
         EXPECT_EQ(model.restart(), nullptr);
@@ -1031,11 +1027,7 @@ TEST(DetailLifecycleTest, ARestartOutlivesThePaneAndTheModelThatStartedIt) {
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(app->refreshToken(), 0);
 
-    QPushButton* done = nullptr;
-    for (auto* button : sheet->findChildren<QPushButton*>()) {
-        if (button->text() == "Done" && button->isVisible())
-            done = button;
-    }
+    QPushButton* done = test::shownButton(sheet, "Done");
     ASSERT_NE(done, nullptr);
     done->click();
     EXPECT_EQ(app->refreshToken(), 1);

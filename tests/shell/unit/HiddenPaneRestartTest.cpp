@@ -92,11 +92,7 @@ TEST(HiddenPaneRestartTest, TheRestartOutlivesItsPaneAndItsSheetShowsWhenTheWind
     EXPECT_EQ(sheet->coordinator(), restart.data());
     EXPECT_EQ(sheet->parentWidget(), &root);
 
-    QPushButton* done = nullptr;
-    for (auto* button : sheet->findChildren<QPushButton*>()) {
-        if (button->text() == "Done" && button->isVisible())
-            done = button;
-    }
+    QPushButton* done = test::shownButton(sheet, "Done");
     ASSERT_NE(done, nullptr);
     done->click();
     EXPECT_EQ(app->refreshToken(), 1);

@@ -363,6 +363,46 @@ TEST_F(InspectionSessionTest, MiddleClicksAndDragsReachNothingUnderneath) {
     underneath.destroy(window);
 }
 
+// A window of another client under the pointer, with the keyboard focus,
+// that hears the events of `mask`. The focus goes back to the pointer root
+// when it goes.
+class FocusedWindowUnderneath {
+  public:
+    explicit FocusedWindowUnderneath(std::uint32_t mask) {
+        window_ = client_.create(test::overrideRedirectWindow(1400, 800, 200, 200));
+        if (window_ == XCB_WINDOW_NONE)
+            return;
+        xcb_change_window_attributes(client_.connection(), window_, XCB_CW_EVENT_MASK, &mask);
+        xcb_set_input_focus(client_.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+        client_.sync();
+    }
+    ~FocusedWindowUnderneath() {
+        if (window_ == XCB_WINDOW_NONE)
+            return;
+        xcb_set_input_focus(client_.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                            XCB_CURRENT_TIME);
+        client_.destroy(window_);
+    }
+    xcb_window_t window() const { return window_; }
+    // The types of the key and button events (2 to 5) it heard since the
+    // last call.
+    std::vector<std::uint8_t> heard() {
+        std::vector<std::uint8_t> types;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(client_.connection())) {
+            const std::uint8_t type = event->response_type & 0x7F;
+            if (type >= XCB_KEY_PRESS && type <= XCB_BUTTON_RELEASE)
+                types.push_back(type);
+            std::free(event);
+        }
+        return types;
+    }
+    void sync() { client_.sync(); }
+
+  private:
+    test::XTestClient client_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+};
+
 // A press that ends the inspection, held until it has ended, then let go.
 struct EndingPress {
     const char* name;
@@ -375,22 +415,14 @@ class InspectionEndingPressTest : public InspectionSessionTest,
                                   public ::testing::WithParamInterface<EndingPress> {};
 
 TEST_P(InspectionEndingPressTest, ItsReleaseReachesNothingUnderneath) {
-    // A window of another client under the pointer, with the keyboard focus.
-    test::XTestClient underneath;
-    const xcb_window_t window = underneath.create(test::overrideRedirectWindow(1400, 800, 200, 200));
-    ASSERT_NE(window, XCB_WINDOW_NONE);
-    const std::uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                               XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
-    xcb_change_window_attributes(underneath.connection(), window, XCB_CW_EVENT_MASK, &mask);
-    xcb_set_input_focus(underneath.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    underneath.sync();
+    FocusedWindowUnderneath underneath(XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                       XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
+    ASSERT_NE(underneath.window(), XCB_WINDOW_NONE);
 
     CompletionProbe probe;
     auto session = startSession(probe);
     ASSERT_FALSE(session->isFinished());
-    while (xcb_generic_event_t* event = xcb_poll_for_event(underneath.connection())) {
-        std::free(event);
-    }
+    underneath.heard();
 
     ASSERT_EQ(xdotool(QString::fromUtf8(GetParam().press).split(' ')), 0);
     ASSERT_TRUE(pumpUntil([&] { return probe.calls > 0; }));
@@ -400,19 +432,8 @@ TEST_P(InspectionEndingPressTest, ItsReleaseReachesNothingUnderneath) {
     EXPECT_TRUE(pumpUntil([] { return test::othersCanGrab(); }));
 
     underneath.sync();
-    std::vector<std::uint8_t> received;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(underneath.connection())) {
-        const std::uint8_t type = event->response_type & 0x7F;
-        if (type >= XCB_KEY_PRESS && type <= XCB_BUTTON_RELEASE) {
-            received.push_back(type);
-        }
-        std::free(event);
-    }
-    EXPECT_EQ(received, std::vector<std::uint8_t>{}) << "key and button events (2 to 5) underneath";
+    EXPECT_EQ(underneath.heard(), std::vector<std::uint8_t>{}) << "key and button events (2 to 5) underneath";
     expectEverythingTornDown();
-    xcb_set_input_focus(underneath.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
-                        XCB_CURRENT_TIME);
-    underneath.destroy(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -448,34 +469,16 @@ class InspectionHeldKeyTest : public InspectionSessionTest,
                               public ::testing::WithParamInterface<EndingPress> {};
 
 TEST_P(InspectionHeldKeyTest, ItsRepeatsReachNothingUnderneath) {
-    // A window of another client under the pointer, with the keyboard focus.
-    test::XTestClient underneath;
-    const xcb_window_t window = underneath.create(test::overrideRedirectWindow(1400, 800, 200, 200));
-    ASSERT_NE(window, XCB_WINDOW_NONE);
-    const std::uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
-    xcb_change_window_attributes(underneath.connection(), window, XCB_CW_EVENT_MASK, &mask);
-    xcb_set_input_focus(underneath.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    underneath.sync();
-    const auto restore = qScopeGuard([&] {
-        xdotool(QString::fromUtf8(GetParam().release).split(' '));
-        xcb_set_input_focus(underneath.connection(), XCB_INPUT_FOCUS_POINTER_ROOT,
-                            XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
-        underneath.destroy(window);
-    });
-    int received = 0;
-    const auto collect = [&] {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(underneath.connection())) {
-            const std::uint8_t type = event->response_type & 0x7F;
-            received += type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE;
-            std::free(event);
-        }
-    };
+    FocusedWindowUnderneath underneath(XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
+    ASSERT_NE(underneath.window(), XCB_WINDOW_NONE);
+    const auto release = qScopeGuard([&] { xdotool(QString::fromUtf8(GetParam().release).split(' ')); });
+    std::size_t received = 0;
+    const auto collect = [&] { received += underneath.heard().size(); };
 
     CompletionProbe probe;
     auto session = startSession(probe);
     ASSERT_FALSE(session->isFinished());
-    collect();
-    received = 0;
+    underneath.heard();
 
     KeyPressCounter counter;
     ASSERT_EQ(xdotool(QString::fromUtf8(GetParam().press).split(' ')), 0);
@@ -492,7 +495,7 @@ TEST_P(InspectionHeldKeyTest, ItsRepeatsReachNothingUnderneath) {
     EXPECT_TRUE(pumpUntil([] { return test::othersCanGrab(); }));
     underneath.sync();
     collect();
-    EXPECT_EQ(received, 0) << "key events underneath after " << counter.presses() << " presses here";
+    EXPECT_EQ(received, 0u) << "key events underneath after " << counter.presses() << " presses here";
     expectEverythingTornDown();
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QPushButton>
 #include <QTextDocument>
 
 #include <memory>
@@ -18,6 +19,15 @@
 #include <vector>
 
 namespace paneprobe::test {
+
+// The shown push button of `parent` with this text; null when there is none.
+inline QPushButton* shownButton(const QWidget* parent, const QString& text) {
+    for (QPushButton* button : parent ? parent->findChildren<QPushButton*>() : QList<QPushButton*>()) {
+        if (button->text() == text && button->isVisible())
+            return button;
+    }
+    return nullptr;
+}
 
 inline std::unique_ptr<AppModel> makeAppModel(const AppSettings& settings = {}) {
     auto defaults = std::make_shared<InMemoryUserDefaults>();
