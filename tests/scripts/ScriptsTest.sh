@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks scripts/run and scripts/xsession against stand-ins for cmake, Xvfb,
-# openbox and the X tools on the PATH, so nothing is built and no server starts.
+# Checks scripts/run, scripts/test and scripts/xsession against stand-ins for
+# cmake, ctest, clang++, Xvfb, openbox and the X tools on the PATH, so nothing
+# is built, installed or tested and no server starts.
 #   ScriptsTest.sh SCRIPTS_FOLDER
 set -uo pipefail
 SCRIPTS="$1"
@@ -83,7 +84,97 @@ xsession_fails() {
     [[ "$output" == *"$expected"* ]] || fail "$name: no '$expected' in: $output"
 }
 
+# A checkout for scripts/test whose tools are all stand-ins: packages count as
+# installed, cmake builds a fuzz target in the fuzz build, ctest passes and
+# prints what CTEST_SAYS holds. Only the system tools scripts/test needs are
+# linked in, so no real compiler is found. Arguments: the case's folder, then
+# stand-ins that replace these, as NAME=BODY.
+ci_checkout() {
+    local dir="$1" bin="$1/bin" tool
+    shift
+    mkdir -p "$dir/repo/scripts" "$dir/system"
+    cp "$SCRIPTS/test" "$SCRIPTS/lib.sh" "$SCRIPTS/packages.txt" "$dir/repo/scripts/"
+    stub "$dir/repo/scripts" format 'exit 0'
+    : >"$dir/repo/scripts/lsan.supp"
+    for tool in bash cat dirname basename mktemp rm mkdir chmod tee sed awk paste tail nproc id cp grep; do
+        ln -sf "$(command -v "$tool")" "$dir/system/$tool"
+    done
+    stub "$bin" dpkg-query 'echo "install ok installed"'
+    stub "$bin" clang++ 'exit 0'
+    stub "$bin" cmake "echo \"\$*\" >>'$dir/cmake.log'
+[[ \"\$3\" == -B ]] && mkdir -p \"\$4\"
+if [[ \"\$1\" == --build && \"\$2\" == *-fuzz ]]; then
+    mkdir -p \"\$2/fuzz\"
+    printf '#!/bin/sh\\nexit 0\\n' >\"\$2/fuzz/fuzz_demo\"
+    chmod +x \"\$2/fuzz/fuzz_demo\"
+fi"
+    stub "$bin" ctest "echo \"\$*\" >>'$dir/ctest.log'
+echo '100% tests passed, 0 tests failed out of 3'
+[[ -e '$dir/ctest-says' ]] && cat '$dir/ctest-says'
+exit 0"
+    local override
+    for override in "$@"; do
+        rm -f "$bin/${override%%=*}"
+        [[ "${override#*=}" == "" ]] || stub "$bin" "${override%%=*}" "${override#*=}"
+    done
+}
+
+# Runs scripts/test of a case's checkout; prints its output, returns its status.
+run_ci() {
+    local dir="$1"
+    PATH="$dir/bin:$dir/system" PANEPROBE_BUILD_DIR="$dir/build" PANEPROBE_JOBS=1 TMPDIR="$WORK" \
+        "$dir/system/bash" "$dir/repo/scripts/test" 2>&1
+}
+
+# A clean run passes and says that nothing was skipped; every CTest run fails
+# when its filter selects no test.
+ci_passes() {
+    local dir="$WORK/ci-passes" output
+    ci_checkout "$dir"
+    output="$(run_ci "$dir")" || fail "ci-passes: scripts/test failed: $output"
+    [[ "$(tail -1 <<<"$output")" == "All tests passed. Skipped: none." ]] ||
+        fail "ci-passes: last line is not the verdict: $output"
+    [[ "$output" == *"Fuzzing fuzz_demo"* ]] || fail "ci-passes: nothing was fuzzed: $output"
+    local runs
+    runs="$(grep -c . "$dir/ctest.log")"
+    ((runs == 2)) || fail "ci-passes: $runs CTest runs, not the suite's and the sanitizers': $(cat "$dir/ctest.log")"
+    if grep -v -- '--no-tests=error' "$dir/ctest.log" >/dev/null; then
+        fail "ci-passes: a CTest run passes with no tests: $(cat "$dir/ctest.log")"
+    fi
+}
+
+# Tests that CTest skipped are named in the last line.
+ci_names_skipped() {
+    local dir="$WORK/ci-skipped" output
+    ci_checkout "$dir"
+    printf 'The following tests did not run:\n\t 12 - diagnostics_LaunchModes (Skipped)\n\t 40 - shell_walk (Disabled)\n' \
+        >"$dir/ctest-says"
+    output="$(run_ci "$dir")" || fail "ci-skipped: scripts/test failed: $output"
+    [[ "$(tail -1 <<<"$output")" == \
+        "All tests passed. Skipped: diagnostics_LaunchModes (Skipped), shell_walk (Disabled)." ]] ||
+        fail "ci-skipped: skipped tests not named in the last line: $output"
+}
+
+# scripts/test must fail with the reason and never say that all passed.
+# Arguments: case name, expected words of the message, then stand-ins that
+# replace the working ones (NAME= removes one).
+ci_fails() {
+    local name="$1" expected="$2" dir="$WORK/$1"
+    shift 2
+    ci_checkout "$dir" "$@"
+    local output status=0
+    output="$(run_ci "$dir")" || status=$?
+    ((status != 0)) || fail "$name: scripts/test passed: $output"
+    [[ "$output" != *"All tests passed"* ]] || fail "$name: scripts/test says all passed: $output"
+    [[ "$output" == *"$expected"* ]] || fail "$name: no '$expected' in: $output"
+}
+
 run_uses_jobs
+ci_passes &
+ci_names_skipped &
+ci_fails ci-no-clang 'clang++ is missing' 'clang++=' &
+ci_fails ci-no-fuzz-target 'made no fuzz target' "cmake=exit 0" &
+ci_fails ci-tests-fail 'tests failed' "ctest=echo 'tests failed'; exit 8" &
 xsession_runs_after_probe &
 xsession_fails silent-xvfb $'did not report a display within 20 s:\nxvfb: stuck' \
     'Xvfb=echo "xvfb: stuck"; exec sleep 60' &
