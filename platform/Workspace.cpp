@@ -1,5 +1,6 @@
 #include "platform/Workspace.h"
 
+#include "platform/ChildEnvironment.h"
 #include "platform/Logging.h"
 #include "platform/ProcFs.h"
 
@@ -26,8 +27,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace paneprobe::Workspace {
 
@@ -218,6 +217,12 @@ Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>&
     for (const std::string& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
+    // A launcher such as env or sh looks the program up in the PATH it gets.
+    std::vector<std::string> variables = ChildEnvironment::forChild();
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     const QByteArray home = QFile::encodeName(QDir::homePath());
 
     // A session of its own, as a detached start gives: it outlives us and our
@@ -237,7 +242,8 @@ Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>&
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_addchdir_np(&actions, home.constData());
     pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+    const int failed =
+        ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (failed != 0 || pid <= 0) {

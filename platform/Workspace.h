@@ -70,8 +70,8 @@ std::vector<std::string> expandExec(const DesktopEntry& entry, const std::vector
 
 // Starts a program as our child in a session of its own, with the home
 // folder as its working folder; no shell is involved. The program is an
-// absolute path or a name looked up in the absolute folders of PATH. The
-// caller collects the child.
+// absolute path or a name looked up in the absolute folders of PATH; the
+// child's PATH keeps only those folders too. The caller collects the child.
 Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>& command);
 
 // Opens a URL with the desktop's handler for it; false when it is not a valid

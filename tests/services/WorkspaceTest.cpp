@@ -14,6 +14,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
+#include <QDir>
 #include <QObject>
 #include <QScopeGuard>
 #include <QStringList>
@@ -196,61 +197,81 @@ TEST(Workspace, DesktopEntryRunsWithoutAShell) {
     EXPECT_EQ(created(), expected);
 }
 
-// The child starts in the home folder, so a relative PATH entry there would
-// run a file of that name planted in it. A bare name is found only in the
-// absolute folders.
+// The child starts in the home folder, and a launcher in the Exec line (env,
+// sh -c) searches the PATH it is given: an empty or relative PATH entry would
+// run a file planted in the home folder or in our own working folder. A bare
+// name is found only in the absolute folders, by us and by the child.
 TEST(Workspace, BareNamesNeverRunFromTheHomeFolder) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const fs::path root = folder.path().toStdString();
     const fs::path home = root / "home";
+    const fs::path work = root / "work";
     const fs::path safe = root / "safe";
-    fs::create_directories(home);
-    fs::create_directories(safe);
+    for (const fs::path& where : {home, work, safe})
+        fs::create_directories(where);
     const fs::path ran = root / "ran";
-    auto plant = [&](const fs::path& where, const std::string& name, const std::string& mark) {
-        writeFile(where / name, "#!/bin/sh\necho " + mark + " >> \"" + ran.string() + "\"\n");
+    auto plant = [&](const fs::path& where, const std::string& name) {
+        writeFile(where / name,
+                  "#!/bin/sh\necho " + where.filename().string() + " >> \"" + ran.string() + "\"\n");
         fs::permissions(where / name, fs::perms::owner_all);
     };
-    plant(home, "pp-planted-tool", "home");
-    plant(home, "pp-shared-tool", "home");
-    plant(safe, "pp-shared-tool", "safe");
+    for (const fs::path& where : {home, work})
+        plant(where, "pp-planted-tool");
+    for (const fs::path& where : {home, work, safe})
+        plant(where, "pp-shared-tool");
 
     const QByteArray savedHome = qgetenv("HOME");
     const QByteArray savedPath = qgetenv("PATH");
+    const QString savedFolder = QDir::currentPath();
     const auto restore = qScopeGuard([&] {
         qputenv("HOME", savedHome);
         qputenv("PATH", savedPath);
+        QDir::setCurrent(savedFolder);
     });
     qputenv("HOME", QByteArray::fromStdString(home.string()));
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(work.string())));
 
     struct Case {
+        std::string exec;
         std::string path;
-        std::string program;
-        // What ran, or empty when the launch must fail.
+        // Whether the launch starts a process at all.
+        bool starts;
+        // What ran: the folder of the program that wrote its mark.
         std::string ran;
     };
+    const std::string system = ":/usr/bin:/bin";
     const Case cases[] = {
-        {".:/usr/bin:/bin", "pp-planted-tool", ""},
-        {":/usr/bin:/bin", "pp-planted-tool", ""},
-        {"/usr/bin:/bin:", "pp-planted-tool", ""},
-        {"/usr/bin::/bin", "pp-planted-tool", ""},
-        {".:" + safe.string(), "pp-shared-tool", "safe\n"},
-        {"::" + safe.string() + ":.", "pp-shared-tool", "safe\n"},
+        {"pp-planted-tool", "." + system, false, ""},
+        {"pp-planted-tool", system, false, ""},
+        {"pp-planted-tool", "/usr/bin:/bin:", false, ""},
+        {"pp-planted-tool", "/usr/bin::/bin", false, ""},
+        // The launcher runs, and finds nothing in the PATH it gets.
+        {"env FOO=1 pp-planted-tool", "." + system, true, ""},
+        {"env FOO=1 pp-planted-tool", "/usr/bin::/bin", true, ""},
+        {"sh -c pp-planted-tool", "." + system, true, ""},
+        {"sh -c pp-planted-tool", "/usr/bin:/bin:", true, ""},
+        // The absolute folders still count, also behind relative ones.
+        {"pp-shared-tool", ".:" + safe.string(), true, "safe\n"},
+        {"pp-shared-tool", "::" + safe.string() + ":.", true, "safe\n"},
+        {"/usr/bin/env FOO=1 pp-shared-tool", ".:" + safe.string(), true, "safe\n"},
+        {"/bin/sh -c pp-shared-tool", "." + system + ":" + safe.string(), true, "safe\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(c.exec + " with PATH=" + c.path);
         fs::remove(ran);
         qputenv("PATH", QByteArray::fromStdString(c.path));
-        auto launched = Workspace::launchChild({c.program});
+        const std::vector<std::string> command = Workspace::expandExec(entryWithExec(c.exec), {});
+        auto launched = Workspace::launchChild(command);
         if (launched) {
             int status = 0;
             ASSERT_EQ(::waitpid(static_cast<pid_t>(launched.value()), &status, 0), launched.value());
         } else {
             EXPECT_EQ(launched.error().localizedDescription,
-                      "The program “" + c.program + "” could not be started (No such file or directory).");
+                      "The program “" + command.front() +
+                          "” could not be started (No such file or directory).");
         }
-        EXPECT_EQ(bool(launched), !c.ran.empty());
+        EXPECT_EQ(bool(launched), c.starts);
         std::ifstream in(ran);
         const std::string what((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(what, c.ran);
