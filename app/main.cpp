@@ -6,6 +6,7 @@
 #include "app/shell/ProgramIcon.h"
 #include "app/shell/ProgramNames.h"
 #include "app/shell/SingleInstance.h"
+#include "platform/ChildEnvironment.h"
 #include "platform/QuitGuard.h"
 
 #include <QApplication>
@@ -28,8 +29,15 @@ int main(int argc, char** argv) {
     if (const std::optional<QString> display = LaunchMode::displayOption(args))
         qputenv("DISPLAY", display->toLocal8Bit());
 
+    // Programs we start (and the URL handlers and file manager Qt starts for
+    // us) never search a relative PATH entry.
+    ChildEnvironment::makeOwnSearchPathAbsolute();
+
     // Paneprobe works with the X server, also in a Wayland session (XWayland).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // The choice is ours alone: the user's value goes back once Qt has read it.
+    const bool platformWasSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const QByteArray userPlatform = qgetenv("QT_QPA_PLATFORM");
+    if (userPlatform.isEmpty())
         qputenv("QT_QPA_PLATFORM", "xcb");
     if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fputs("Paneprobe needs an X11 display, and DISPLAY is not set.\n", stderr);
@@ -40,6 +48,10 @@ int main(int argc, char** argv) {
     // running inspection lets go of the pointer and the keyboard first.
     QuitGuard::holdSignals();
     QApplication app(argc, argv);
+    if (!platformWasSet)
+        qunsetenv("QT_QPA_PLATFORM");
+    else if (userPlatform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", userPlatform);
     QuitGuard quitGuard;
     QObject::connect(&quitGuard, &QuitGuard::terminationRequested, &app,
                      [](int signalNumber) { Application::shared().interrupt(signalNumber); });
