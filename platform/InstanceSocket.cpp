@@ -30,8 +30,9 @@ std::optional<std::string> displayKey(std::string_view displayName) {
     std::free(host);
 
     std::string key;
-    // "unix" names the local socket, as an empty host does.
-    if (!hostName.empty() && hostName != "unix") {
+    // "unix" names the local socket, as an empty host does; "localhost"
+    // reaches the same server through TCP.
+    if (!hostName.empty() && hostName != "unix" && hostName != "localhost") {
         static constexpr char hex[] = "0123456789ABCDEF";
         for (const unsigned char c : hostName) {
             const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -63,15 +64,40 @@ bool isPrivateFolder(const QByteArray& path) {
            (info.st_mode & 077) == 0;
 }
 
-QString privateFolder(const QByteArray& runtimeDirectory, const QByteArray& temporaryFolder) {
-    if (runtimeDirectory.startsWith('/') && isPrivateFolder(runtimeDirectory))
-        return QFile::decodeName(runtimeDirectory);
-    const QByteArray folder = temporaryFolder + "/paneprobe-" + QByteArray::number(getuid());
+namespace {
+
+// The folder, made when missing; empty when it is not private.
+QString madePrivate(const QByteArray& folder) {
     if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    if (!isPrivateFolder(folder))
-        return {};
-    return QFile::decodeName(folder);
+    return isPrivateFolder(folder) ? QFile::decodeName(folder) : QString();
+}
+
+QByteArray hostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return "localhost";
+    return name;
+}
+
+} // namespace
+
+SocketFolder socketFolder(const QByteArray& runtimeDirectory, const QByteArray& temporaryFolder,
+                          const QByteArray& homeFolder) {
+    if (runtimeDirectory.startsWith('/') && isPrivateFolder(runtimeDirectory))
+        return {QFile::decodeName(runtimeDirectory), {}};
+    const QByteArray temporary = temporaryFolder + "/paneprobe-" + QByteArray::number(getuid());
+    if (QString folder = madePrivate(temporary); !folder.isEmpty())
+        return {folder, {}};
+    // Someone else made it, opened it up or put a link there first. The home
+    // folder may be shared by several machines: each has a folder of its own.
+    SocketFolder fallback{{}, QFile::decodeName(temporary)};
+    if (homeFolder.startsWith('/')) {
+        const QByteArray cache = homeFolder + "/.cache";
+        mkdir(cache.constData(), 0700);
+        fallback.path = madePrivate(cache + "/paneprobe-" + hostName());
+    }
+    return fallback;
 }
 
 bool peerIsThisUser(qintptr descriptor) {

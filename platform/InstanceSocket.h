@@ -19,8 +19,9 @@ namespace InstanceSocket {
 
 // The X display a display name (as in $DISPLAY or -display) names, spelled
 // the same for every way of writing it: the screen is left out and a local
-// name ("", "unix") has no host, so ":92", ":92.0" and "unix:92" all give
-// "92", while "example.org:3.1" gives "example.org-3". Characters other than
+// name ("", "unix", "localhost") has no host, so ":92", ":92.0", "unix:92"
+// and "localhost:92" all give "92", while "example.org:3.1" gives
+// "example.org-3". Characters other than
 // letters, digits, "." and "-" in a host are written as "%XX". Absent when
 // the text is not a display name.
 std::optional<std::string> displayKey(std::string_view displayName);
@@ -33,10 +34,22 @@ QString fileName(const std::optional<std::string>& displayKey);
 // everyone else.
 bool isPrivateFolder(const QByteArray& path);
 
+// Where the socket lives, and the folder that was refused on the way there.
+struct SocketFolder {
+    // Empty when no safe folder was found.
+    QString path;
+    // The folder in the temporary folder when it is not private: someone
+    // else made it, opened it up or put a link in its place.
+    QString refused;
+};
+
 // The folder for the socket: `runtimeDirectory` when it is absolute and
-// private, else a private folder "paneprobe-<uid>" in `temporaryFolder`,
-// made when missing. Empty when neither is safe.
-QString privateFolder(const QByteArray& runtimeDirectory, const QByteArray& temporaryFolder);
+// private; else a private folder "paneprobe-<uid>" in `temporaryFolder`, made
+// when missing; else, when that one is not private, a private folder
+// ".cache/paneprobe-<host name>" in `homeFolder`, made when missing (the home
+// folder may be shared by several machines).
+SocketFolder socketFolder(const QByteArray& runtimeDirectory, const QByteArray& temporaryFolder,
+                          const QByteArray& homeFolder);
 
 // Whether the process at the other end of a connected local socket runs as
 // this user.

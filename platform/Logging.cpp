@@ -9,5 +9,6 @@ Q_LOGGING_CATEGORY(lcProc, "paneprobe.proc", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDesktop, "paneprobe.desktop", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDbus, "paneprobe.dbus", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcLaunch, "paneprobe.launch", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSocket, "paneprobe.socket", QtInfoMsg)
 
 } // namespace paneprobe

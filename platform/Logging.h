@@ -12,5 +12,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcProc)    // paneprobe.proc: /proc reads
 Q_DECLARE_LOGGING_CATEGORY(lcDesktop) // paneprobe.desktop: desktop entries, URLs, folders
 Q_DECLARE_LOGGING_CATEGORY(lcDbus)    // paneprobe.dbus: D-Bus calls and their fall-backs
 Q_DECLARE_LOGGING_CATEGORY(lcLaunch)  // paneprobe.launch: starting and waiting for programs
+Q_DECLARE_LOGGING_CATEGORY(lcSocket)  // paneprobe.socket: the single-instance socket
 
 } // namespace paneprobe

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace paneprobe {
 
@@ -17,7 +19,10 @@ class FileLock;
 // display hands over to the running one through a local socket and ends; a
 // launch on another display starts its own. The socket lives in
 // $XDG_RUNTIME_DIR, else in a private folder of ours under the temporary
-// folder; it admits only this user, and each side checks the other's user.
+// folder, else (when someone else holds that one) in the home folder, with a
+// warning; it admits only this user, and each side checks the other's user.
+// A connection that sends no line within a few seconds is dropped, and so is
+// the oldest one when too many are open.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -52,8 +57,11 @@ class SingleInstance : public QObject {
 
   private:
     void accept();
+    void drop(QLocalSocket* socket);
 
     QString path_;
+    // Open connections, oldest first; the server owns them and goes first.
+    QList<QLocalSocket*> connections_;
     std::unique_ptr<QLocalServer> server_;
     std::unique_ptr<InstanceSocket::FileLock> lock_;
 };

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include <unistd.h>
 
@@ -25,7 +27,11 @@ TEST(InstanceSocket, DisplayKeyIsTheSameForEverySpellingOfADisplay) {
         {"unix:92", "92"},
         {"unix:92.0", "92"},
         {":9", "9"},
-        {"localhost:10.0", "localhost-10"},
+        // The same server reached through TCP on this machine.
+        {"localhost:10.0", "10"},
+        {"localhost:131", "131"},
+        {"localhost:131.1", "131"},
+        {"localhost.example.org:131", "localhost.example.org-131"},
         {"example.org:3.1", "example.org-3"},
         {"host_1:3", "host%5F1-3"},
         {"", std::nullopt},
@@ -42,7 +48,7 @@ TEST(InstanceSocket, DisplayKeyIsTheSameForEverySpellingOfADisplay) {
               InstanceSocket::fileName(std::nullopt));
 }
 
-TEST(InstanceSocket, PrivateFolderRefusesFoldersOthersCanEnter) {
+TEST(InstanceSocket, SocketFolderRefusesFoldersOthersCanEnter) {
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
     namespace fs = std::filesystem;
@@ -54,27 +60,62 @@ TEST(InstanceSocket, PrivateFolderRefusesFoldersOthersCanEnter) {
                     fs::perm_options::replace);
     fs::create_directory_symlink(root / "private", root / "link");
     fs::create_directory(root / "tmp");
-    const QByteArray temporary = QFile::encodeName(QString::fromStdString((root / "tmp").string()));
-    const QString fallback =
-        QFile::decodeName(temporary) + QStringLiteral("/paneprobe-") + QString::number(getuid());
+    fs::create_directory(root / "home");
+    auto bytes = [](const fs::path& path) {
+        return QFile::encodeName(QString::fromStdString(path.string()));
+    };
+    const fs::path temporary = root / "tmp" / ("paneprobe-" + std::to_string(getuid()));
+    const QString inTemporary = QString::fromStdString(temporary.string());
 
     auto folderFor = [&](const fs::path& runtime) {
-        return InstanceSocket::privateFolder(QFile::encodeName(QString::fromStdString(runtime.string())),
-                                             temporary);
+        return InstanceSocket::socketFolder(bytes(runtime), bytes(root / "tmp"), bytes(root / "home"));
     };
-    EXPECT_EQ(folderFor(root / "private"), QString::fromStdString((root / "private").string()));
+    EXPECT_EQ(folderFor(root / "private").path, QString::fromStdString((root / "private").string()));
     // Open to the group, a symbolic link, relative or missing: the private
     // folder in the temporary folder instead, made on first use.
-    EXPECT_EQ(folderFor(root / "open"), fallback);
-    EXPECT_EQ(folderFor(root / "link"), fallback);
-    EXPECT_EQ(folderFor("relative"), fallback);
-    EXPECT_EQ(folderFor(""), fallback);
-    EXPECT_TRUE(InstanceSocket::isPrivateFolder(QFile::encodeName(fallback)));
+    for (const fs::path& runtime : {root / "open", root / "link", fs::path("relative"), fs::path()}) {
+        SCOPED_TRACE(runtime.string());
+        const auto folder = folderFor(runtime);
+        EXPECT_EQ(folder.path, inTemporary);
+        EXPECT_EQ(folder.refused, QString());
+    }
+    EXPECT_TRUE(InstanceSocket::isPrivateFolder(bytes(temporary)));
 
-    // A fallback that someone opened up is not used.
-    fs::permissions(fallback.toStdString(), fs::perms::owner_all | fs::perms::others_exec,
-                    fs::perm_options::replace);
-    EXPECT_EQ(folderFor(root / "open"), QString());
+    // When someone else got there first, the folder in the temporary folder
+    // is refused, and a private one in the home folder's cache is used.
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const fs::path inHome = root / "home" / ".cache" / (std::string("paneprobe-") + host);
+    using Spoil = std::function<void()>;
+    const std::pair<const char*, Spoil> spoiled[] = {
+        {"open to everyone", [&] { fs::permissions(temporary, fs::perms::all, fs::perm_options::replace); }},
+        {"a link to a private folder",
+         [&] {
+             fs::remove_all(temporary);
+             fs::create_directory_symlink(root / "private", temporary);
+         }},
+        {"a file",
+         [&] {
+             fs::remove_all(temporary);
+             std::ofstream(temporary.string()) << "x";
+         }},
+    };
+    for (const auto& [name, spoil] : spoiled) {
+        SCOPED_TRACE(name);
+        fs::remove_all(temporary);
+        fs::create_directory(temporary);
+        fs::permissions(temporary, fs::perms::owner_all, fs::perm_options::replace);
+        spoil();
+        const auto folder = folderFor(root / "open");
+        EXPECT_EQ(folder.path, QString::fromStdString(inHome.string()));
+        EXPECT_EQ(folder.refused, inTemporary);
+        EXPECT_TRUE(InstanceSocket::isPrivateFolder(bytes(inHome)));
+    }
+
+    // Nowhere safe: no folder, and the refused one is named.
+    const auto nowhere = InstanceSocket::socketFolder({}, bytes(root / "tmp"), bytes("relative-home"));
+    EXPECT_EQ(nowhere.path, QString());
+    EXPECT_EQ(nowhere.refused, inTemporary);
 }
 
 } // namespace
