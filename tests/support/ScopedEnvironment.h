@@ -22,6 +22,11 @@ class ScopedEnvironment {
         ::setenv(name.c_str(), value.c_str(), 1);
     }
 
+    void unset(const std::string& name) {
+        save(name);
+        ::unsetenv(name.c_str());
+    }
+
     void restore() {
         // Newest first, so a name set twice ends as it was before the first.
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {

@@ -3,14 +3,18 @@
 // hand-over to a running instance, and the saved window frame.
 #include "core/SettingsStore.h"
 #include "core/WindowInfoParser.h"
+#include "platform/ProcFs.h"
 #include "platform/QtUserDefaults.h"
+#include "platform/UniqueFd.h"
 #include "platform/WindowServer.h"
 #include "platform/X11Clients.h"
 #include "platform/XKeyboard.h"
 #include "platform/XRequests.h"
 #include "tests/shell/display/AppProcess.h"
 #include "tests/shell/display/FakeSessionManager.h"
+#include "tests/support/FixtureProcess.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/WindowManagerSync.h"
 #include "tests/support/XTestClient.h"
 
 #include <X11/SM/SM.h>
@@ -24,7 +28,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace paneprobe {
 namespace {
@@ -338,6 +350,23 @@ class ShellDisplayTest : public ::testing::Test {
         return shown;
     }
 
+    // Launches with standard error into a file of its own.
+    AppProcess& launchLogging(const std::filesystem::path& log) {
+        processes.push_back(std::make_unique<AppProcess>(
+            "/bin/sh", std::vector<std::string>{"-c", "exec \"$0\" 2>\"$1\"", paneprobe, log.string()}));
+        EXPECT_TRUE(processes.back()->started());
+        return *processes.back();
+    }
+
+    // The single-instance socket of the running instance.
+    std::optional<std::filesystem::path> instanceSocket(const std::filesystem::path& folder) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.is_socket())
+                return entry.path();
+        return std::nullopt;
+    }
+
     test::XTestClient x;
     std::unique_ptr<AppProcess> secondServer;
     test::ScopedEnvironment environment;
@@ -574,6 +603,172 @@ TEST_F(ShellDisplayTest, EachDisplayHasItsOwnInstance) {
     EXPECT_EQ(fourth.waitForExit(5s), 0);
     EXPECT_TRUE(waitForMainWindow(first.pid()));
     EXPECT_FALSE(second.waitForExit(0ms));
+}
+
+// Another process of the same user opens connections to the running
+// instance and never writes: the instance drops them, goes on listening (or
+// listens again when it ran out of descriptors), and a later start still
+// hands over to it.
+TEST_F(ShellDisplayTest, ASecondLaunchHandsOverAfterAFloodOfIdleConnections) {
+    // Descriptors the instance has left: more than, then fewer than, it keeps
+    // open for connections.
+    for (const int spare : {64, 8}) {
+        SCOPED_TRACE("spare descriptors: " + std::to_string(spare));
+        AppSettings settings;
+        settings.keepRunningAfterLastWindowClosed = true;
+        AppProcess& first = launchShowingMainWindow(settings);
+        closeMainWindow(first.pid());
+        ASSERT_TRUE(x.waitUntil([&] { return !mainWindow(first.pid()); }));
+        const auto socketPath = instanceSocket(base / "runtime");
+        ASSERT_TRUE(socketPath);
+
+        const auto open = std::distance(
+            std::filesystem::directory_iterator("/proc/" + std::to_string(first.pid()) + "/fd"), {});
+        rlimit limit{};
+        ASSERT_EQ(prlimit(first.pid(), RLIMIT_NOFILE, nullptr, &limit), 0);
+        limit.rlim_cur = static_cast<rlim_t>(open + spare);
+        ASSERT_EQ(prlimit(first.pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(socketPath->string().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, socketPath->c_str());
+        std::vector<UniqueFd> flood;
+        for (int i = 0; i < 300; ++i) {
+            UniqueFd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            ASSERT_TRUE(connection.valid());
+            int result = -1;
+            // A full backlog refuses for now; a closed server refuses for good.
+            x.waitUntil([&] {
+                result =
+                    ::connect(connection.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+                return result == 0 || errno != EAGAIN;
+            });
+            if (result != 0)
+                break;
+            flood.push_back(std::move(connection));
+        }
+
+        // Once the instance has dropped every idle connection and listens
+        // (again), a start hands over.
+        auto dropped = [](const UniqueFd& connection) {
+            char byte = 0;
+            const ssize_t read = ::recv(connection.get(), &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+            return read == 0 || (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        };
+        ASSERT_TRUE(x.waitUntil(
+            [&] {
+                return std::all_of(flood.begin(), flood.end(), dropped) &&
+                       instanceSocket(base / "runtime").has_value();
+            },
+            15s));
+        AppProcess& second = launch();
+        EXPECT_EQ(second.waitForExit(10s), 0);
+        EXPECT_TRUE(waitForMainWindow(first.pid()));
+        first.sendSignal(SIGTERM);
+        EXPECT_TRUE(first.waitForExit(5s));
+    }
+}
+
+// Without XDG_RUNTIME_DIR the socket's folder is in the temporary folder,
+// where someone else may have made it first: the program says so once and
+// keeps its single instance in the home folder instead.
+TEST_F(ShellDisplayTest, ASpoiledTemporaryFolderNeitherSwitchesOffTheSingleInstanceNorGoesUnsaid) {
+    environment.unset("XDG_RUNTIME_DIR");
+    environment.set("TMPDIR", (base / "tmp").string());
+    environment.set("HOME", (base / "home").string());
+    std::filesystem::create_directories(base / "home");
+    const std::filesystem::path folder = base / "tmp" / ("paneprobe-" + std::to_string(getuid()));
+    namespace fs = std::filesystem;
+    const std::pair<const char*, std::function<void()>> spoiled[] = {
+        {"open to everyone",
+         [&] {
+             fs::create_directories(folder);
+             fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
+         }},
+        {"a link to another folder",
+         [&] {
+             fs::create_directories(base / "elsewhere");
+             fs::permissions(base / "elsewhere", fs::perms::owner_all, fs::perm_options::replace);
+             fs::create_directory_symlink(base / "elsewhere", folder);
+         }},
+        {"a file", [&] { std::ofstream(folder) << "taken"; }},
+    };
+    AppSettings settings;
+    settings.keepRunningAfterLastWindowClosed = true;
+    store(settings);
+    for (const auto& [name, spoil] : spoiled) {
+        SCOPED_TRACE(name);
+        fs::remove_all(base / "tmp");
+        fs::create_directories(base / "tmp");
+        spoil();
+        const fs::path log = base / "first.log";
+        AppProcess& first = launchLogging(log);
+        ASSERT_TRUE(waitForMainWindow(first.pid()));
+        closeMainWindow(first.pid());
+        ASSERT_TRUE(x.waitUntil([&] { return !mainWindow(first.pid()); }));
+
+        AppProcess& second = launch();
+        EXPECT_EQ(second.waitForExit(10s), 0);
+        EXPECT_TRUE(waitForMainWindow(first.pid()));
+        first.sendSignal(SIGTERM);
+        EXPECT_TRUE(first.waitForExit(5s));
+
+        std::ifstream in(log);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string warning = folder.string() + " is not a private folder of this user";
+        const auto at = said.find(warning);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(warning, at + 1), std::string::npos) << said;
+    }
+}
+
+// The programs Paneprobe starts get the user's environment: not the X11
+// platform that it chose for itself, and a PATH of absolute folders only.
+TEST_F(ShellDisplayTest, LaunchedProgramsGetTheUsersEnvironment) {
+    const std::string path = std::getenv("PATH");
+    for (const std::optional<std::string>& platform :
+         {std::optional<std::string>(), std::optional<std::string>("xcb")}) {
+        SCOPED_TRACE(platform.value_or("(unset)"));
+        if (platform)
+            environment.set("QT_QPA_PLATFORM", *platform);
+        else
+            environment.unset("QT_QPA_PLATFORM");
+        environment.set("PATH", ".:" + path + ":");
+        AppProcess& app = launch({"--selftest", test::FixtureProcess::bundlePath()});
+        environment.set("PATH", path);
+
+        // The self-test starts the fixture as its child.
+        pid_t child = 0;
+        ASSERT_TRUE(x.waitUntil(
+            [&] {
+                std::error_code error;
+                for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+                    const std::string name = entry.path().filename().string();
+                    if (name.find_first_not_of("0123456789") != std::string::npos)
+                        continue;
+                    const pid_t pid = std::stoi(name);
+                    const auto record = ProcFs::record(pid);
+                    if (record && record->ppid == app.pid() &&
+                        ProcFs::executablePath(pid) == test::FixtureProcess::executablePath())
+                        child = pid;
+                }
+                return child != 0;
+            },
+            20s));
+        std::ifstream in("/proc/" + std::to_string(child) + "/environ");
+        std::map<std::string, std::string> variables;
+        for (std::string entry; std::getline(in, entry, '\0');) {
+            const auto equals = entry.find('=');
+            variables[entry.substr(0, equals)] = equals == std::string::npos ? "" : entry.substr(equals + 1);
+        }
+        app.sendSignal(SIGKILL);
+        app.waitForExit(5s);
+        test::signalOnceSettled(child, SIGKILL);
+        const auto found = variables.find("QT_QPA_PLATFORM");
+        EXPECT_EQ(found == variables.end() ? std::nullopt : std::optional(found->second), platform);
+        EXPECT_EQ(variables["PATH"], path);
+    }
 }
 
 TEST_F(ShellDisplayTest, TheMainWindowFrameSurvivesARestart) {
