@@ -251,6 +251,8 @@ TEST(Workspace, BareNamesNeverRunFromTheHomeFolder) {
         {"env FOO=1 pp-planted-tool", "/usr/bin::/bin", true, ""},
         {"sh -c pp-planted-tool", "." + system, true, ""},
         {"sh -c pp-planted-tool", "/usr/bin:/bin:", true, ""},
+        // Nothing absolute is left: an empty PATH would search the home folder.
+        {"/usr/bin/env FOO=1 pp-planted-tool", ".", true, ""},
         // The absolute folders still count, also behind relative ones.
         {"pp-shared-tool", ".:" + safe.string(), true, "safe\n"},
         {"pp-shared-tool", "::" + safe.string() + ":.", true, "safe\n"},
