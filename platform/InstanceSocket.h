@@ -21,9 +21,8 @@ namespace InstanceSocket {
 // the same for every way of writing it: the screen is left out and a local
 // name ("", "unix", "localhost") has no host, so ":92", ":92.0", "unix:92"
 // and "localhost:92" all give "92", while "example.org:3.1" gives
-// "example.org-3". Characters other than
-// letters, digits, "." and "-" in a host are written as "%XX". Absent when
-// the text is not a display name.
+// "example.org-3". Characters other than letters, digits, "." and "-" in a
+// host are written as "%XX". Absent when the text is not a display name.
 std::optional<std::string> displayKey(std::string_view displayName);
 
 // The socket's file name for a display key; without one, the name that

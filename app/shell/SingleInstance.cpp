@@ -95,8 +95,12 @@ bool SingleInstance::listen() {
         listening = server_->listen(path_);
     }
     lock_.reset();
-    if (!listening)
+    if (!listening) {
+        qCWarning(lcSocket).noquote()
+            << "cannot listen on" << path_ << QStringLiteral("(%1):").arg(server_->errorString())
+            << "each start of Paneprobe runs on its own.";
         return false;
+    }
     connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);
     // Qt closes the server, and removes its socket, when accepting a
     // connection fails (out of descriptors, say): open it again.
