@@ -268,8 +268,8 @@ TEST_F(BrowsersFixtureTest, AfterARestartThePaneShowsTheNewProcess) {
     ASSERT_TRUE(runUntil([&] { return !pane->model()->loading(); }, 10s));
     ASSERT_TRUE(pane->model()->process());
     EXPECT_EQ(pane->model()->process()->pid, newPID);
-    EXPECT_EQ(pane->header()->subtitle(),
-              QStringLiteral("PID %1 · Version 1.0 · Window %2").arg(newPID).arg(main.id));
+    EXPECT_EQ(pane->header()->subtitle().toStdString(),
+              QStringLiteral("PID %1 · Version 1.0 · Window %2").arg(newPID).arg(main.id).toStdString());
     EXPECT_EQ(pane->model()->stillExists(), true);
     EXPECT_EQ(pane->properties()->findChild<QWidget*>(QStringLiteral("goneNote")), nullptr);
 
