@@ -184,16 +184,63 @@ std::optional<std::string> DesktopEntry::literalWord(std::string_view word) {
     return literal;
 }
 
-std::optional<std::string> DesktopEntry::program() const {
+namespace {
+
+// Where the program stands in an Exec line: after an "env" prefix with its
+// variable assignments.
+std::size_t programIndex(const std::vector<std::string>& exec) {
     std::size_t i = 0;
     if (i < exec.size() && fileName(exec[i]) == "env") {
         ++i;
         while (i < exec.size() && exec[i].find('=') != std::string::npos && !exec[i].starts_with("-"))
             ++i;
     }
+    return i;
+}
+
+} // namespace
+
+std::optional<std::string> DesktopEntry::program() const {
+    const std::size_t i = programIndex(exec);
     if (i >= exec.size() || exec[i].empty())
         return std::nullopt;
     return literalWord(exec[i]);
+}
+
+bool DesktopEntry::couldHaveStarted(const std::vector<std::string>& arguments) const {
+    const std::size_t program = programIndex(exec);
+    if (arguments.empty() || program >= exec.size())
+        return false;
+    // Glob matching, a field-code word being the wildcard: on a mismatch the
+    // last wildcard takes one more argument.
+    std::size_t word = program + 1;
+    std::size_t argument = 1;
+    std::optional<std::pair<std::size_t, std::size_t>> retry;
+    while (argument < arguments.size()) {
+        if (word < exec.size()) {
+            const auto literal = literalWord(exec[word]);
+            if (!literal) {
+                retry = std::pair{word, argument};
+                ++word;
+                continue;
+            }
+            if (*literal == arguments[argument]) {
+                ++word;
+                ++argument;
+                continue;
+            }
+        }
+        if (!retry)
+            return false;
+        word = retry->first + 1;
+        argument = ++retry->second;
+    }
+    // What is left of the line must be able to stand for nothing.
+    for (; word < exec.size(); ++word) {
+        if (literalWord(exec[word]))
+            return false;
+    }
+    return true;
 }
 
 std::optional<std::string> DesktopEntry::programPath() const {
@@ -308,6 +355,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view rawText, std::s
             entry.exec = splitExec(value);
         else if (key == "NoDisplay")
             entry.noDisplay = isTrue(value);
+        else if (key == "Terminal")
+            entry.terminal = isTrue(value);
         else if (key == "Hidden")
             hidden = isTrue(value);
         else if (key == "X-GNOME-Autostart-enabled")
@@ -711,19 +760,40 @@ std::optional<DesktopEntry> forWindowClass(std::string_view instance, std::strin
     return std::nullopt;
 }
 
-std::optional<DesktopEntry> forExecutable(const std::string& executablePath) {
+namespace {
+
+// The first entry, by entry order, that runs this program (the same file,
+// else the same file name) and passes the test.
+template <class Accepts>
+std::optional<DesktopEntry> byProgram(const std::string& executablePath, Accepts&& accepts) {
     if (executablePath.empty())
         return std::nullopt;
     auto index = currentIndex();
-    // The same file first, then the same file name.
     for (const auto& [map, key] : {std::pair{&index->program, canonical(executablePath)},
                                    std::pair{&index->programName, fileName(executablePath)}}) {
-        if (const auto* list = lookup(*map, key)) {
-            if (const DesktopEntry* found = firstMatch(*index, {list}))
-                return *found;
+        const auto* list = lookup(*map, key);
+        if (!list)
+            continue;
+        for (const std::size_t i : *list) {
+            const DesktopEntry& entry = index->entries[i];
+            // Lists are in entry order.
+            if (!entry.noDisplay && !entry.terminal && accepts(entry))
+                return entry;
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<DesktopEntry> forExecutable(const std::string& executablePath) {
+    return byProgram(executablePath, [](const DesktopEntry&) { return true; });
+}
+
+std::optional<DesktopEntry> forProcess(const std::string& executablePath,
+                                       const std::vector<std::string>& arguments) {
+    return byProgram(executablePath,
+                     [&arguments](const DesktopEntry& entry) { return entry.couldHaveStarted(arguments); });
 }
 
 } // namespace DesktopEntries

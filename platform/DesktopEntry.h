@@ -22,6 +22,9 @@ struct DesktopEntry {
     // The Exec line split into arguments, field codes kept.
     std::vector<std::string> exec;
     bool noDisplay = false;
+    // Terminal=true: the program runs inside a terminal emulator, whose
+    // process owns the window.
+    bool terminal = false;
     // False when X-GNOME-Autostart-enabled is false: an autostart entry that
     // is switched off without being removed.
     bool autostartEnabled = true;
@@ -32,6 +35,11 @@ struct DesktopEntry {
     // That program as an absolute path (looked up in PATH); absent when it
     // cannot be found.
     std::optional<std::string> programPath() const;
+    // Whether the Exec line could have started a process with these
+    // arguments (its program first, as /proc/<pid>/cmdline gives them):
+    // after the program, each literal word is the next argument, and a word
+    // with a field code stands for any number of them, none included.
+    bool couldHaveStarted(const std::vector<std::string>& arguments) const;
 
     // Parses an entry's text. Absent when it has no [Desktop Entry] group,
     // is not an Application, is Hidden, or lacks Name.
@@ -68,8 +76,16 @@ std::optional<DesktopEntry> byId(std::string_view id);
 // first, then the desktop-file id, exactly and then ignoring case.
 std::optional<DesktopEntry> forWindowClass(std::string_view instance, std::string_view windowClass);
 // The entry whose program is this executable: the same file first, then
-// the same file name.
+// the same file name. Only entries shown in menus that run their program
+// directly count: a helper (NoDisplay) or a program run in a terminal is
+// not the application of a window.
 std::optional<DesktopEntry> forExecutable(const std::string& executablePath);
+// The same for a running process: the entry's Exec line must also have been
+// able to start it with its arguments (couldHaveStarted), so that a program
+// run by an interpreter never takes the entry of the interpreter itself.
+// None when the arguments are unknown (empty).
+std::optional<DesktopEntry> forProcess(const std::string& executablePath,
+                                       const std::vector<std::string>& arguments);
 
 } // namespace DesktopEntries
 

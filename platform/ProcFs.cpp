@@ -250,6 +250,23 @@ std::optional<std::string> name(std::int32_t pid) {
     return toValidUtf8(*text);
 }
 
+std::vector<std::string> commandLine(std::int32_t pid) {
+    if (pid <= 0)
+        return {};
+    auto text = readFile(procPath(pid, "cmdline"));
+    return text ? parseCommandLine(*text) : std::vector<std::string>{};
+}
+
+std::vector<std::string> parseCommandLine(std::string_view cmdline) {
+    std::vector<std::string> arguments;
+    while (!cmdline.empty()) {
+        const auto end = cmdline.find('\0');
+        arguments.push_back(toValidUtf8(cmdline.substr(0, end)));
+        cmdline = end == std::string_view::npos ? std::string_view() : cmdline.substr(end + 1);
+    }
+    return arguments;
+}
+
 std::optional<std::uint64_t> residentBytes() {
     auto text = readFile("/proc/self/statm");
     if (!text)

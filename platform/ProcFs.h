@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace paneprobe {
 
@@ -33,6 +34,9 @@ std::optional<std::string> executablePath(std::int32_t pid);
 std::optional<std::int32_t> sessionId(std::int32_t pid);
 // The short name from /proc/<pid>/comm.
 std::optional<std::string> name(std::int32_t pid);
+// The arguments the process was started with (/proc/<pid>/cmdline), its
+// program first; empty when they cannot be read (or it has exited).
+std::vector<std::string> commandLine(std::int32_t pid);
 // Resident memory of this process in bytes (/proc/self/statm).
 std::optional<std::uint64_t> residentBytes();
 // The run state (field 3 of stat): 'R', 'S', 'D', 'Z', …
@@ -62,6 +66,8 @@ std::optional<std::uint32_t> parseOwnerUid(std::string_view status);
 std::optional<std::uint64_t> parseBootTime(std::string_view procStat);
 // Resident pages (second field) of a statm text.
 std::optional<std::uint64_t> parseResidentPages(std::string_view statm);
+// The arguments of a cmdline text: each ends with a NUL byte.
+std::vector<std::string> parseCommandLine(std::string_view cmdline);
 std::uint64_t startMicros(std::uint64_t bootSeconds, std::uint64_t startTicks, std::uint64_t ticksPerSecond);
 
 } // namespace ProcFs

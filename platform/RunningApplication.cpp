@@ -33,15 +33,22 @@ std::optional<std::string> nonEmpty(std::optional<std::string> text) {
     return text;
 }
 
-std::optional<DesktopEntry> desktopEntryFor(const std::vector<WindowClass>& classes,
-                                            const std::optional<std::string>& executable) {
+// The executable and the arguments a process was started with.
+struct Program {
+    std::optional<std::string> executable;
+    std::vector<std::string> arguments;
+    auto operator<=>(const Program&) const = default;
+};
+
+std::optional<DesktopEntry> desktopEntryFor(const std::vector<WindowClass>& classes, const Program& program) {
     for (const auto& windowClass : classes) {
         if (auto entry = DesktopEntries::forWindowClass(windowClass.instanceName.value_or(""),
                                                         windowClass.className.value_or("")))
             return entry;
     }
-    if (executable)
-        return DesktopEntries::forExecutable(*executable);
+    // An interpreter runs many programs: its own entry is none of theirs.
+    if (program.executable)
+        return DesktopEntries::forProcess(*program.executable, program.arguments);
     return std::nullopt;
 }
 
@@ -58,10 +65,10 @@ struct Identity {
     std::optional<std::string> iconName;
 };
 
-Identity identify(const std::optional<std::string>& executable, const std::vector<WindowClass>& classes) {
+Identity identify(const Program& program, const std::vector<WindowClass>& classes) {
     Identity identity;
     std::optional<Bundle> bundle;
-    if (executable) {
+    if (const auto& executable = program.executable) {
         if (auto location = Bundle::enclosingApplication(*executable))
             bundle = Bundle::open(*location);
     }
@@ -74,7 +81,7 @@ Identity identify(const std::optional<std::string>& executable, const std::vecto
         if (!identity.localizedName)
             identity.localizedName = nonEmpty(fs::path(bundle->bundlePath()).stem().string());
         identity.iconFile = FileIcons::bundleIconFile(*bundle);
-    } else if (auto entry = desktopEntryFor(classes, executable)) {
+    } else if (auto entry = desktopEntryFor(classes, program)) {
         identity.bundleURL = entry->path;
         identity.bundleIdentifier = entry->id;
         identity.localizedName = nonEmpty(entry->name);
@@ -115,15 +122,16 @@ Identity identify(const std::optional<std::string>& executable, const std::vecto
 Identity identifyProcess(std::int32_t pid, const std::optional<std::string>& executable,
                          const std::vector<WindowClass>& classes) {
     Identity identity;
+    Program program{executable, ProcFs::commandLine(pid)};
     if (executable && Bundle::enclosingApplication(*executable)) {
-        identity = identify(executable, classes);
+        identity = identify(program, classes);
     } else {
-        using Key = std::pair<std::optional<std::string>, std::vector<WindowClass>>;
+        using Key = std::pair<Program, std::vector<WindowClass>>;
         static std::mutex mutex;
         static std::map<Key, Identity> known;
         static std::uint64_t knownGeneration = 0;
         const std::uint64_t generation = DesktopEntries::generation();
-        Key key{executable, classes};
+        Key key{std::move(program), classes};
         std::unique_lock lock(mutex);
         if (generation != knownGeneration || known.size() >= 256) {
             known.clear();
@@ -133,7 +141,7 @@ Identity identifyProcess(std::int32_t pid, const std::optional<std::string>& exe
             identity = it->second;
         } else {
             lock.unlock();
-            identity = identify(executable, classes);
+            identity = identify(key.first, classes);
             lock.lock();
             if (generation == knownGeneration)
                 known.emplace(std::move(key), identity);

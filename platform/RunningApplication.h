@@ -32,8 +32,10 @@ class RunningApplication {
   public:
     // Builds the record of `pid` from its client windows (front to back):
     // - inside a "<name>.app" bundle: name, identifier and icon of the bundle;
-    // - else the desktop entry matching its WM_CLASS or executable: its name,
-    //   icon, id (as bundle identifier) and file (as bundle location);
+    // - else the desktop entry matching its WM_CLASS, or else the one that
+    //   runs its executable with its arguments (DesktopEntries::forProcess):
+    //   its name, icon, id (as bundle identifier) and file (as bundle
+    //   location);
     // - else the WM_CLASS for the name and _NET_WM_ICON for the icon.
     static RunningApplication make(std::int32_t pid, const std::vector<ClientWindow>& windows);
 

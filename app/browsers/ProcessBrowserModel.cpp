@@ -7,6 +7,7 @@
 #include "core/Text.h"
 #include "core/WindowSearch.h"
 #include "platform/Bundle.h"
+#include "platform/ProcFs.h"
 #include "platform/RunningApplication.h"
 #include "platform/ThisProcess.h"
 #include "platform/X11Clients.h"
@@ -84,6 +85,7 @@ ProcessBrowserModel::Sources ProcessBrowserModel::Sources::live() {
     };
     sources.processName = [](std::int32_t pid) { return LibProc::name(pid); };
     sources.isRunning = [](std::int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); };
+    sources.startMicros = [](std::int32_t pid) { return ProcFs::startMicros(pid); };
     sources.ownPID = ThisProcess::pid();
     return sources;
 }
@@ -123,12 +125,16 @@ void ProcessBrowserModel::refresh() {
     // The windows of each owner, owners in the order they first appear.
     std::vector<std::int32_t> owners;
     std::unordered_map<std::int32_t, std::vector<WindowRow>> windowsOf;
-    std::unordered_set<std::uint32_t> ids;
+    starts_.clear();
+    std::set<OwnedWindow> listed;
     for (WindowRow& row : read.rows) {
-        ids.insert(row.id());
         auto [entry, added] = windowsOf.try_emplace(row.window.ownerPID);
-        if (added)
+        if (added) {
             owners.push_back(row.window.ownerPID);
+            starts_[row.window.ownerPID] =
+                sources_.startMicros ? sources_.startMicros(row.window.ownerPID) : std::nullopt;
+        }
+        listed.insert(ownedWindow(row));
         entry->second.push_back(std::move(row));
     }
     const auto takeWindows = [&windowsOf](std::int32_t pid) {
@@ -186,7 +192,7 @@ void ProcessBrowserModel::refresh() {
     emit rowsChanged();
 
     for (auto entry = cache_.begin(); entry != cache_.end();) {
-        if (ids.contains(entry->first)) {
+        if (listed.contains(entry->first)) {
             ++entry;
             continue;
         }
@@ -211,11 +217,17 @@ bool ProcessBrowserModel::matches(const ProcessRow& row, std::string_view query)
     return ProcessQuery(query).matches(row);
 }
 
+ProcessBrowserModel::OwnedWindow ProcessBrowserModel::ownedWindow(const WindowRow& row) const {
+    const auto start = starts_.find(row.window.ownerPID);
+    return {row.id(), row.window.ownerPID, start == starts_.end() ? std::nullopt : start->second};
+}
+
 WindowDetailModel* ProcessBrowserModel::detail(const WindowRow& row) {
-    if (const auto cached = cache_.find(row.id()); cached != cache_.end() && cached->second)
+    const OwnedWindow key = ownedWindow(row);
+    if (const auto cached = cache_.find(key); cached != cache_.end() && cached->second)
         return cached->second;
     auto* model = new WindowDetailModel(row.window, snapshot_, {}, displays_, this);
-    cache_[row.id()] = model;
+    cache_[key] = model;
     return model;
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace paneprobe {
@@ -70,10 +71,23 @@ class ProcessBrowserModel : public QObject {
         std::function<std::optional<std::string>(std::int32_t)> processName;
         // The process exists (also when signalling it is not permitted).
         std::function<bool(std::int32_t)> isRunning;
+        // The process start time in microseconds; none when unreadable (or
+        // when the function is empty).
+        std::function<std::optional<std::uint64_t>(std::int32_t)> startMicros;
         // This program's pid, never listed.
         std::int32_t ownPID = 0;
 
         static Sources live();
+    };
+
+    // A window of one process: the X server hands a freed client's window
+    // ids to the next client, so a restarted program's window usually has
+    // the id its predecessor's had.
+    struct OwnedWindow {
+        std::uint32_t id = 0;
+        std::int32_t pid = 0;
+        std::optional<std::uint64_t> start;
+        auto operator<=>(const OwnedWindow&) const = default;
     };
 
     explicit ProcessBrowserModel(QObject* parent = nullptr);
@@ -94,10 +108,10 @@ class ProcessBrowserModel : public QObject {
     // Plain fields.
     const std::vector<DisplayInfo>& displays() const { return displays_; }
     const std::vector<WindowInfo>& snapshot() const { return snapshot_; }
-    const std::map<std::uint32_t, QPointer<WindowDetailModel>>& cache() const { return cache_; }
+    const std::map<OwnedWindow, QPointer<WindowDetailModel>>& cache() const { return cache_; }
 
     // Rebuilds the rows, the displays and the on-screen windows; drops the
-    // detail models of windows no longer listed.
+    // detail models of windows no longer listed with the same owner.
     void refresh();
     // The rows that pass the windows switch and the search, in row order.
     std::vector<ProcessRow> shown() const;
@@ -106,7 +120,8 @@ class ProcessBrowserModel : public QObject {
     // matched neither) the name, bundle identifier or path contains it
     // ignoring case and diacritics, or a window title ignoring case.
     static bool matches(const ProcessRow& row, std::string_view query);
-    // The window's model made first, kept while the window is listed.
+    // The window's model made first, kept while the window is listed with
+    // the same owner process.
     WindowDetailModel* detail(const WindowRow& row);
     // The first window with that id, by row and then by window order.
     std::optional<WindowRow> window(std::uint32_t id) const;
@@ -127,7 +142,11 @@ class ProcessBrowserModel : public QObject {
     std::optional<std::uint32_t> selectedWindow_;
     std::vector<DisplayInfo> displays_;
     std::vector<WindowInfo> snapshot_;
-    std::map<std::uint32_t, QPointer<WindowDetailModel>> cache_;
+    std::map<OwnedWindow, QPointer<WindowDetailModel>> cache_;
+    // The start time of each owner of the last refresh.
+    std::unordered_map<std::int32_t, std::optional<std::uint64_t>> starts_;
+
+    OwnedWindow ownedWindow(const WindowRow& row) const;
 };
 
 } // namespace paneprobe

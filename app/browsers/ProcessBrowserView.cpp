@@ -353,17 +353,18 @@ void ProcessBrowserView::expandSearchMatches() {
 void ProcessBrowserView::updatePane() {
     const auto id = model_->selectedWindow();
     const auto row = id ? model_->window(*id) : std::nullopt;
-    if (row ? (pane_ && paneID_ == row->id()) : (placeholder_ && !pane_))
+    // The window's model follows its owner: a window id that another
+    // process now holds gets a pane of its own.
+    WindowDetailModel* detail = row ? model_->detail(*row) : nullptr;
+    if (row ? (pane_ && pane_->model() == detail) : (placeholder_ && !pane_))
         return;
     BrowserChrome::retirePane(pane_);
     BrowserChrome::retirePane(placeholder_);
     pane_ = nullptr;
     placeholder_ = nullptr;
-    paneID_.reset();
     QWidget* shown = nullptr;
     if (row) {
-        pane_ = new WindowDetailView(model_->detail(*row), &app_, split_);
-        paneID_ = row->id();
+        pane_ = new WindowDetailView(detail, &app_, split_);
         shown = pane_;
     } else {
         placeholder_ = BrowserChrome::makePlaceholder(

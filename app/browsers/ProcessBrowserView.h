@@ -105,7 +105,6 @@ class ProcessBrowserView : public QWidget {
     QTreeWidget* list_ = nullptr;
     QPointer<WindowDetailView> pane_;
     QPointer<QWidget> placeholder_;
-    std::optional<std::uint32_t> paneID_;
     int windowLineHeight_ = 0;
     std::unordered_map<std::int32_t, QIcon> icons_;
     bool syncing_ = false;

@@ -11,6 +11,13 @@ OwnerDirectory& OwnerDirectory::shared() {
 
 OwnerDirectory::OwnerDirectory(const ProcessMetadataService::Sources& sources) : sources_(sources) {}
 
+OwnerDirectory::RecordFacts
+OwnerDirectory::RecordFacts::of(const std::optional<ProcessMetadataService::ApplicationRecord>& app) {
+    if (!app)
+        return {};
+    return {true, app->localizedName, app->bundleIdentifier, app->activationPolicy};
+}
+
 std::unordered_map<std::int32_t, WindowRowBuilder::OwnerInfo>
 OwnerDirectory::owners(const std::vector<WindowInfo>& windows) {
     // Each pid once, with the first window's owner name as its fallback.
@@ -20,32 +27,35 @@ OwnerDirectory::owners(const std::vector<WindowInfo>& windows) {
         std::optional<std::uint64_t> start;
     };
     std::vector<Owner> order;
+    std::vector<std::int32_t> pids;
     std::unordered_map<std::int32_t, WindowRowBuilder::OwnerInfo> result;
     for (const auto& window : windows) {
-        if (result.try_emplace(window.ownerPID).second)
+        if (result.try_emplace(window.ownerPID).second) {
             order.push_back({window.ownerPID, &window.ownerName, sources_.startMicros(window.ownerPID)});
+            pids.push_back(window.ownerPID);
+        }
     }
-    // The owners not known yet are gathered together: one read of the window
-    // list and of the system profile, whatever their number.
-    std::vector<std::int32_t> missing;
-    for (const Owner& owner : order) {
-        auto it = cache_.find(owner.pid);
-        if (it != cache_.end() && it->second.start == owner.start)
-            result[owner.pid] = it->second.info;
-        else
-            missing.push_back(owner.pid);
-    }
-    if (missing.empty())
+    if (order.empty())
         return result;
-    const auto apps = sources_.applicationRecords(missing);
-    const SystemProfile profile = sources_.systemProfile();
+    // One read of the records for every owner: a record may appear or change
+    // while the process runs on.
+    const auto apps = sources_.applicationRecords(pids);
+    std::optional<SystemProfile> profile;
     for (const Owner& owner : order) {
-        if (std::find(missing.begin(), missing.end(), owner.pid) == missing.end())
+        const auto found = apps.find(owner.pid);
+        const auto app = found == apps.end() ? std::nullopt : std::make_optional(found->second);
+        const RecordFacts record = RecordFacts::of(app);
+        auto it = cache_.find(owner.pid);
+        if (it != cache_.end() && it->second.start == owner.start && it->second.record == record) {
+            result[owner.pid] = it->second.info;
             continue;
-        const auto app = apps.find(owner.pid);
-        auto fresh = gather(owner.pid, *owner.cgName,
-                            app == apps.end() ? std::nullopt : std::make_optional(app->second), profile);
-        cache_.insert_or_assign(owner.pid, Entry{owner.start, fresh});
+        }
+        // Gathered together: one read of the system profile, whatever the
+        // number of owners not known yet.
+        if (!profile)
+            profile = sources_.systemProfile();
+        auto fresh = gather(owner.pid, *owner.cgName, app, *profile);
+        cache_.insert_or_assign(owner.pid, Entry{owner.start, record, fresh});
         result[owner.pid] = std::move(fresh);
     }
     return result;
@@ -53,10 +63,13 @@ OwnerDirectory::owners(const std::vector<WindowInfo>& windows) {
 
 WindowRowBuilder::OwnerInfo OwnerDirectory::info(std::int32_t pid, const std::optional<std::string>& cgName) {
     std::optional<std::uint64_t> start = sources_.startMicros(pid);
-    if (auto it = cache_.find(pid); it != cache_.end() && it->second.start == start)
+    const auto app = sources_.application(pid);
+    const RecordFacts record = RecordFacts::of(app);
+    if (auto it = cache_.find(pid);
+        it != cache_.end() && it->second.start == start && it->second.record == record)
         return it->second.info;
-    auto fresh = gather(pid, cgName, sources_.application(pid), sources_.systemProfile());
-    cache_.insert_or_assign(pid, Entry{start, fresh});
+    auto fresh = gather(pid, cgName, app, sources_.systemProfile());
+    cache_.insert_or_assign(pid, Entry{start, record, fresh});
     return fresh;
 }
 

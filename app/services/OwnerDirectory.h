@@ -14,7 +14,10 @@ namespace paneprobe {
 
 // Display name, bundle identifier, executable path and owner traits of
 // window owners, cached per pid for as long as the process's start time
-// reads the same. Main thread only.
+// reads the same and its application record tells the same: a process may
+// show its first managed window (and so get its record) long after it
+// started, or later change its activation policy or identifier. Main thread
+// only.
 class OwnerDirectory {
   public:
     static OwnerDirectory& shared();
@@ -30,8 +33,20 @@ class OwnerDirectory {
     WindowRowBuilder::OwnerInfo info(std::int32_t pid, const std::optional<std::string>& cgName);
 
   private:
+    // What the owner facts take from the application record; an entry whose
+    // record now tells otherwise is gathered again.
+    struct RecordFacts {
+        bool present = false;
+        std::optional<std::string> localizedName;
+        std::optional<std::string> bundleIdentifier;
+        std::int64_t activationPolicy = 0;
+        bool operator==(const RecordFacts&) const = default;
+
+        static RecordFacts of(const std::optional<ProcessMetadataService::ApplicationRecord>& app);
+    };
     struct Entry {
         std::optional<std::uint64_t> start;
+        RecordFacts record;
         WindowRowBuilder::OwnerInfo info;
     };
 

@@ -44,13 +44,14 @@ TEST(DesktopEntryParse, LocalizedNames) {
 TEST(DesktopEntryParse, FieldsAndRejections) {
     auto entry = DesktopEntry::parse("# comment\n[Desktop Entry]\r\nType = Application\r\nName=A\\sB\r\n"
                                      "Icon=org.example.A\nStartupWMClass=AMain\nNoDisplay=true\n"
-                                     "Exec=env LANG=C A_DEBUG=1 a-bin --open %U\n",
+                                     "Terminal=true\nExec=env LANG=C A_DEBUG=1 a-bin --open %U\n",
                                      "a.desktop", "/x/a.desktop");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, "A B");
     EXPECT_EQ(entry->icon, "org.example.A");
     EXPECT_EQ(entry->startupWMClass, "AMain");
     EXPECT_TRUE(entry->noDisplay);
+    EXPECT_TRUE(entry->terminal);
     EXPECT_EQ(entry->program(), "a-bin");
 
     const char* rejected[] = {
@@ -101,6 +102,43 @@ TEST(DesktopEntryParse, ExecQuoting) {
          }) {
         entry.exec = exec;
         EXPECT_EQ(entry.program(), program);
+    }
+}
+
+// Whether an Exec line could have started a process with its command line:
+// literal words in order, a field code for any number of arguments.
+TEST(DesktopEntryParse, CommandLinesAnExecLineCouldHaveStarted) {
+    using Args = std::vector<std::string>;
+    struct Case {
+        const char* exec;
+        Args arguments;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"python3", {"python3"}, true},
+        {"python3", {"/usr/bin/python3", "tool.py"}, false},
+        {"/usr/bin/python3 /opt/tool/tool.py", {"python3", "/opt/tool/tool.py"}, true},
+        {"/usr/bin/python3 /opt/tool/tool.py", {"python3", "/opt/other.py"}, false},
+        {"/usr/bin/python3 /opt/tool/tool.py", {"python3"}, false},
+        {"viewer %U", {"viewer"}, true},
+        {"viewer %U", {"viewer", "a.png", "b.png"}, true},
+        {"viewer --new %f --fast", {"viewer", "--new", "--fast"}, true},
+        {"viewer --new %f --fast", {"viewer", "--new", "a --fast", "--fast"}, true},
+        {"viewer --new %f --fast", {"viewer", "--fast"}, false},
+        {"viewer --file=%f", {"viewer", "--file=a"}, true},
+        {"viewer 100%%", {"viewer", "100%"}, true},
+        {"env A=1 viewer --x", {"viewer", "--x"}, true},
+        {"env A=1 viewer --x", {"viewer"}, false},
+        {"viewer", {}, false},
+        {"", {"viewer"}, false},
+    };
+    for (const auto& c : cases) {
+        DesktopEntry entry;
+        entry.exec = DesktopEntry::splitExec(c.exec);
+        std::string shown;
+        for (const auto& argument : c.arguments)
+            shown += "[" + argument + "]";
+        EXPECT_EQ(entry.couldHaveStarted(c.arguments), c.expected) << c.exec << " / " << shown;
     }
 }
 
@@ -226,6 +264,37 @@ TEST_F(DesktopEntriesTest, ExecutableMatching) {
     ASSERT_TRUE(pathTool);
     EXPECT_EQ(pathTool->programPath(), onPath);
     EXPECT_EQ(DesktopEntries::byId("named.desktop")->programPath(), std::nullopt);
+}
+
+// A process matches an entry that runs its executable only when the entry is
+// shown in menus, runs its program directly, and its Exec line could have
+// given the process's arguments: a program run by an interpreter is not the
+// interpreter's entry.
+TEST_F(DesktopEntriesTest, ProcessMatching) {
+    const std::string interpreter = executable("bin/interp");
+    entry("home/applications/interp-helper.desktop", "Name=Helper\nExec=interp\nNoDisplay=true\n");
+    entry("home/applications/interp-terminal.desktop", "Name=Console\nExec=interp %f\nTerminal=true\n");
+    entry("home/applications/interp-shell.desktop", "Name=Shell\nExec=interp\n");
+    entry("home/applications/tool.desktop", "Name=Tool\nExec=interp /opt/tool.scr %F\n");
+
+    using Args = std::vector<std::string>;
+    const struct {
+        Args arguments;
+        std::optional<std::string> expectedId;
+    } cases[] = {
+        {{"interp"}, "interp-shell.desktop"},
+        {{"interp", "/opt/tool.scr"}, "tool.desktop"},
+        {{"interp", "/opt/tool.scr", "a.txt"}, "tool.desktop"},
+        {{"interp", "/home/me/mytool.scr"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto found = DesktopEntries::forProcess(interpreter, c.arguments);
+        EXPECT_EQ(found ? std::optional<std::string>(found->id) : std::nullopt, c.expectedId)
+            << (c.arguments.size() > 1 ? c.arguments[1] : "");
+    }
+    // The file alone: the first entry shown in menus that runs it directly.
+    EXPECT_EQ(DesktopEntries::forExecutable(interpreter)->id, "interp-shell.desktop");
 }
 
 // A program found through PATH matches the file it ends at, past a missing

@@ -62,6 +62,13 @@ TEST(ProcFsParse, StatusBootTimeAndStatm) {
 
     EXPECT_EQ(ProcFs::parseResidentPages("5000 1234 300 1 0 800 0\n"), 1234u);
     EXPECT_EQ(ProcFs::parseResidentPages("5000"), std::nullopt);
+
+    using Args = std::vector<std::string>;
+    // Each argument ends with a NUL byte; the last one here is empty.
+    constexpr char cmdline[] = "python3\0tool.py\0a b\0\0";
+    EXPECT_EQ(ProcFs::parseCommandLine(std::string_view(cmdline, sizeof cmdline - 1)),
+              (Args{"python3", "tool.py", "a b", ""}));
+    EXPECT_EQ(ProcFs::parseCommandLine(""), Args{});
 }
 
 // The owner the protection rules judge is the effective user; a process that
@@ -136,6 +143,7 @@ TEST(ProcFsLive, ChildProcessAndItsExit) {
     for (int i = 0; i < 200 && ProcFs::name(child.pid()) != "sleep"; ++i)
         usleep(5000);
     EXPECT_EQ(ProcFs::name(child.pid()), "sleep");
+    EXPECT_EQ(ProcFs::commandLine(child.pid()), (std::vector<std::string>{"/bin/sleep", "60"}));
 
     pid_t gone = child.pid();
     child.stop();
@@ -143,6 +151,7 @@ TEST(ProcFsLive, ChildProcessAndItsExit) {
     EXPECT_FALSE(ProcFs::startMicros(gone));
     EXPECT_FALSE(ProcFs::executablePath(gone));
     EXPECT_FALSE(ProcFs::name(gone));
+    EXPECT_TRUE(ProcFs::commandLine(gone).empty());
 }
 
 // A process may give itself any name; the record gets valid UTF-8.

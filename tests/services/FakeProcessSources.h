@@ -24,6 +24,8 @@ class FakeProcessSources : public ProcessMetadataService::Sources {
     // Reads of the window list for several pids at once.
     mutable int batchCalls = 0;
     mutable int recordCalls = 0;
+    // Each gathering of an owner asks for the process name once.
+    mutable int nameCalls = 0;
 
     std::optional<ProcessMetadataService::ApplicationRecord> application(std::int32_t pid) const override {
         ++applicationCalls;
@@ -49,7 +51,10 @@ class FakeProcessSources : public ProcessMetadataService::Sources {
         return record ? std::optional<std::uint64_t>(record->startMicros) : std::nullopt;
     }
     std::optional<std::string> path(std::int32_t pid) const override { return lookup(paths, pid); }
-    std::optional<std::string> name(std::int32_t pid) const override { return lookup(names, pid); }
+    std::optional<std::string> name(std::int32_t pid) const override {
+        ++nameCalls;
+        return lookup(names, pid);
+    }
     std::vector<std::int32_t> processArchitectures(std::int32_t pid) const override {
         return lookup(imageArchitectures, pid).value_or(std::vector<std::int32_t>{});
     }

@@ -38,7 +38,8 @@ TEST(OwnerDirectory, GathersOncePerLiveProcess) {
 
     auto first = directory.info(10, "Mail");
     auto second = directory.info(10, "Mail");
-    EXPECT_EQ(sources.applicationCalls, 1);
+    // The start time and the record are read each time; the rest once.
+    EXPECT_EQ(sources.nameCalls, 1);
     EXPECT_EQ(sources.recordCalls, 2);
     EXPECT_EQ(first.name, second.name);
     EXPECT_EQ(first.bundleIdentifier, second.bundleIdentifier);
@@ -65,6 +66,49 @@ TEST(OwnerDirectory, ReusedPidGetsFreshInformation) {
     EXPECT_EQ(sources.applicationCalls, 2);
 }
 
+// The application record comes from the process's managed windows, so it
+// can appear or change while the process runs on (a tray program that shows
+// its window later, a splash screen first); the owner then follows it.
+TEST(OwnerDirectory, ARecordThatAppearsOrChangesIsGatheredAgain) {
+    struct Case {
+        const char* label;
+        std::optional<ApplicationRecord> before;
+        ApplicationRecord after;
+        std::string name;
+        std::optional<std::string> bundleIdentifier;
+        bool background;
+    };
+    ApplicationRecord renamed = app("Mail", 0);
+    renamed.bundleIdentifier = "org.example.Other";
+    const Case cases[] = {
+        {"record appears", std::nullopt, app("Mail", 0), "Mail", "org.example.Mail", false},
+        {"policy changes", app("Mail", 1), app("Mail", 0), "Mail", "org.example.Mail", false},
+        {"identifier changes", app("Mail", 0), renamed, "Mail", "org.example.Other", false},
+        {"name changes", app("Mail", 0), app("Post", 0), "Post", "org.example.Post", false},
+    };
+    for (const auto& c : cases) {
+        FakeProcessSources sources;
+        sources.records[10] = ProcessRecord{10, 1, 501, 1000};
+        sources.names[10] = "mail-bin";
+        if (c.before)
+            sources.applications[10] = *c.before;
+        OwnerDirectory directory(sources);
+        directory.owners({window(10, "mail-bin")});
+        directory.info(10, "mail-bin");
+        const int gathered = sources.nameCalls;
+
+        sources.applications[10] = c.after;
+        for (const auto& info :
+             {directory.owners({window(10, "mail-bin")}).at(10), directory.info(10, "mail-bin")}) {
+            EXPECT_EQ(info.name, c.name) << c.label;
+            EXPECT_EQ(info.bundleIdentifier, c.bundleIdentifier) << c.label;
+            EXPECT_EQ(info.traits.isBackground, c.background) << c.label;
+        }
+        // Gathered once more, then reused while the record stays the same.
+        EXPECT_EQ(sources.nameCalls, gathered + 1) << c.label;
+    }
+}
+
 TEST(OwnerDirectory, UnreadableStartReusesAnEntryWithoutOne) {
     FakeProcessSources sources;
     sources.names[10] = "first";
@@ -72,12 +116,12 @@ TEST(OwnerDirectory, UnreadableStartReusesAnEntryWithoutOne) {
     EXPECT_EQ(directory.info(10, std::nullopt).name, "first");
     sources.names[10] = "second";
     EXPECT_EQ(directory.info(10, std::nullopt).name, "first");
-    EXPECT_EQ(sources.applicationCalls, 1);
+    EXPECT_EQ(sources.nameCalls, 1);
 
     // The first readable start time replaces it.
     sources.records[10] = ProcessRecord{10, 1, 501, 5};
     EXPECT_EQ(directory.info(10, std::nullopt).name, "second");
-    EXPECT_EQ(sources.applicationCalls, 2);
+    EXPECT_EQ(sources.nameCalls, 2);
 }
 
 TEST(OwnerDirectory, NamesAndBackgroundOfProcessesWithoutRecords) {
@@ -206,14 +250,17 @@ TEST(OwnerDirectory, OwnersOfWindows) {
     ASSERT_EQ(owners.size(), 2u);
     EXPECT_EQ(owners.at(10).name, "Mail");
     EXPECT_EQ(owners.at(20).name, "Other");
+    EXPECT_EQ(sources.nameCalls, 2);
+    // One read of the records for all owners per call; only the owners not
+    // known yet are gathered.
+    EXPECT_EQ(sources.batchCalls, 1);
     EXPECT_EQ(sources.applicationCalls, 2);
-    // New owners are gathered together: one read of the window list for
-    // both, none once they are known.
-    EXPECT_EQ(sources.batchCalls, 1);
     directory.owners({window(20, "Other"), window(10, "Mail")});
-    EXPECT_EQ(sources.batchCalls, 1);
-    directory.owners({window(30, "New"), window(40, "Newer"), window(10, "Mail")});
     EXPECT_EQ(sources.batchCalls, 2);
+    EXPECT_EQ(sources.nameCalls, 2);
+    directory.owners({window(30, "New"), window(40, "Newer"), window(10, "Mail")});
+    EXPECT_EQ(sources.batchCalls, 3);
+    EXPECT_EQ(sources.nameCalls, 4);
 }
 
 TEST(OwnerDirectory, LiveChildProcess) {

@@ -8,7 +8,12 @@
 #include "app/browsers/WindowBrowserView.h"
 #include "app/browsers/WindowLine.h"
 #include "app/browsers/WindowOutline.h"
+#include "app/detail/DetailActionBar.h"
+#include "app/detail/DetailHeaderCard.h"
+#include "app/detail/DetailLifecycle.h"
+#include "app/detail/DetailPropertiesList.h"
 #include "app/detail/HighlightFlasher.h"
+#include "app/detail/RestartSheet.h"
 #include "app/detail/WindowDetailView.h"
 #include "platform/QtUserDefaults.h"
 #include "tests/support/XTestClient.h"
@@ -16,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -204,6 +210,74 @@ TEST_F(BrowsersFixtureTest, TheProcessesSectionRevealsTheFocusedFixture) {
     ASSERT_TRUE(view.model()->selectedWindow());
     ASSERT_TRUE(view.detailPane());
     EXPECT_EQ(view.detailPane()->model()->id(), *view.model()->selectedWindow());
+}
+
+// The X server hands a freed client's window ids to the next client, so the
+// restarted fixture's main window has the id the old one had. The pane then
+// shows the new process, and its actions act on it.
+TEST_F(BrowsersFixtureTest, AfterARestartThePaneShowsTheNewProcess) {
+    if (stopped())
+        return;
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    test::AnsweringDialogs dialogs;
+    dialogs.answer = true;
+    const std::int32_t oldPID = fixture->process.pid();
+    app->setProcessFocusPID(oldPID);
+    ProcessBrowserView view(*app);
+    view.resize(1200, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTreeWidgetItem* process = view.item(oldPID);
+    ASSERT_TRUE(process);
+    QTreeWidgetItem* mainLine = nullptr;
+    for (int k = 0; k < process->childCount(); ++k) {
+        if (view.windowLine(main.id) &&
+            view.list()->itemWidget(process->child(k), 0) == view.windowLine(main.id))
+            mainLine = process->child(k);
+    }
+    ASSERT_TRUE(mainLine);
+    view.list()->scrollToItem(mainLine);
+    QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {},
+                      view.list()->visualItemRect(mainLine).center());
+    ASSERT_EQ(view.model()->selectedWindow(), main.id);
+    ASSERT_TRUE(view.detailPane());
+    ASSERT_TRUE(runUntil([&] { return !view.detailPane()->model()->loading(); }, 10s));
+
+    view.detailPane()->actionBar()->restartButton()->click();
+    const auto sheetButton = [&](const char* text) {
+        return view.detailPane() ? test::shownButton(view.detailPane()->lifecycle()->sheet(), text) : nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return sheetButton("Done") != nullptr; }, 40s));
+    const std::int32_t newPID = view.detailPane()->model()->restart()->phase().newPID();
+    test::LaunchedProcess relaunched(newPID);
+    ASSERT_NE(newPID, oldPID);
+    ASSERT_TRUE(fixture->process.waitForExit(5s));
+    std::optional<WindowInfo> newMain;
+    ASSERT_TRUE(
+        runUntil([&] { return (newMain = test::titledWindow(newPID, test::kMainTitle)).has_value(); }, 10s));
+    ASSERT_EQ(newMain->id, main.id) << "the X server gave the new main window another id";
+    sheetButton("Done")->click();
+    view.refreshAction()->trigger();
+
+    // Still selected by its id, now the new process's window.
+    ASSERT_EQ(view.model()->selectedWindow(), main.id);
+    WindowDetailView* pane = view.detailPane();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->model()->window().ownerPID, newPID);
+    ASSERT_TRUE(runUntil([&] { return !pane->model()->loading(); }, 10s));
+    ASSERT_TRUE(pane->model()->process());
+    EXPECT_EQ(pane->model()->process()->pid, newPID);
+    EXPECT_EQ(pane->header()->subtitle().toStdString(),
+              QStringLiteral("PID %1 · Version 1.0 · Window %2").arg(newPID).arg(main.id).toStdString());
+    EXPECT_EQ(pane->model()->stillExists(), true);
+    EXPECT_EQ(pane->properties()->findChild<QWidget*>(QStringLiteral("goneNote")), nullptr);
+
+    // Its Quit asks the new process, which quits; nothing else starts.
+    pane->actionBar()->quitButton()->click();
+    EXPECT_EQ(pane->model()->message(), "Asked PaneprobeFixture to quit.");
+    EXPECT_TRUE(runUntil([&] { return !RunningApplications::withProcessIdentifier(newPID); }, 10s));
+    EXPECT_TRUE(RunningApplications::withBundleIdentifier("com.kelpforge.Paneprobe.fixture").empty());
 }
 
 } // namespace

@@ -20,6 +20,7 @@ struct FakeProcesses {
     std::vector<Application> applications;
     std::map<std::int32_t, std::string> names;
     std::set<std::int32_t> running;
+    std::map<std::int32_t, std::uint64_t> starts;
 
     ProcessBrowserModel::Sources sources() {
         ProcessBrowserModel::Sources sources;
@@ -30,6 +31,10 @@ struct FakeProcesses {
             return found == names.end() ? std::nullopt : std::optional<std::string>(found->second);
         };
         sources.isRunning = [this](std::int32_t pid) { return running.contains(pid); };
+        sources.startMicros = [this](std::int32_t pid) -> std::optional<std::uint64_t> {
+            const auto found = starts.find(pid);
+            return found == starts.end() ? std::nullopt : std::optional<std::uint64_t>(found->second);
+        };
         sources.ownPID = kOwn;
         return sources;
     }
@@ -193,6 +198,37 @@ TEST(ProcessBrowserModelTest, DetailModelsStayUntilTheWindowIsGone) {
     EXPECT_EQ(model.expanded(), (std::set<std::int32_t>{10}));
     EXPECT_EQ(model.selectedWindow(), 1u);
     EXPECT_FALSE(model.window(1));
+}
+
+// The X server hands a freed client's window ids to the next client: a
+// window id that another process holds now (another pid, or the same pid
+// started again) is another window, with a model of its own.
+TEST(ProcessBrowserModelTest, AWindowIdTakenByAnotherProcessGetsANewModel) {
+    struct Case {
+        const char* label;
+        std::int32_t pid;
+        std::uint64_t start;
+    };
+    const Case cases[] = {{"another pid", 11, 1000}, {"the pid started again", 10, 2000}};
+    for (const auto& c : cases) {
+        FakeProcesses fake;
+        fake.starts[10] = 1000;
+        fake.list.windows = {window(1, 10, "A")};
+        ProcessBrowserModel model(fake.sources());
+        model.refresh();
+        QPointer<WindowDetailModel> first = model.detail(*model.window(1));
+        model.refresh();
+        EXPECT_EQ(model.detail(*model.window(1)), first) << c.label;
+
+        fake.list.windows = {window(1, c.pid, "A")};
+        fake.starts[c.pid] = c.start;
+        model.refresh();
+        EXPECT_TRUE(first->isRetired()) << c.label;
+        WindowDetailModel* second = model.detail(*model.window(1));
+        EXPECT_NE(second, first.data()) << c.label;
+        EXPECT_EQ(second->window().ownerPID, c.pid) << c.label;
+        EXPECT_EQ(model.cache().size(), 1u) << c.label;
+    }
 }
 
 } // namespace
