@@ -2,6 +2,7 @@
 
 #include "platform/ThisProcess.h"
 #include "platform/XProperties.h"
+#include "platform/XWindowReader.h"
 
 #include <xcb/res.h>
 
@@ -96,9 +97,35 @@ std::vector<std::int32_t> sessionPids(XConnection& connection) {
     return pids;
 }
 
+std::vector<std::int32_t> desktopComponentPids(XConnection& connection) {
+    if (!connection.connection()) {
+        return {};
+    }
+    // Every listed window, override-redirect panels included; the window
+    // cache keeps a repeated read cheap.
+    const WindowSnapshot snapshot = XWindowReader::read(connection, {});
+    std::vector<std::int32_t> pids;
+    for (const RawWindow& raw : snapshot.windows) {
+        const WindowFacts facts =
+            XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName);
+        const WindowType type = facts.effectiveType();
+        if ((type == WindowType::Dock || type == WindowType::Desktop) && facts.pid && *facts.pid > 0 &&
+            std::find(pids.begin(), pids.end(), *facts.pid) == pids.end()) {
+            pids.push_back(*facts.pid);
+        }
+    }
+    return pids;
+}
+
 SystemProfile profile(XConnection& connection) {
     SystemProfile result = SystemProfile::linuxDesktop();
     result.criticalPids = sessionPids(connection);
+    for (const std::int32_t pid : desktopComponentPids(connection)) {
+        if (std::find(result.criticalPids.begin(), result.criticalPids.end(), pid) ==
+            result.criticalPids.end()) {
+            result.criticalPids.push_back(pid);
+        }
+    }
     return result;
 }
 
