@@ -7,6 +7,7 @@
 #include <xcb/res.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -15,6 +16,8 @@
 namespace paneprobe::SystemComponents {
 
 namespace {
+
+constexpr std::chrono::milliseconds kRecentComponents{250};
 
 xcb_window_t selectionOwner(xcb_connection_t* c, xcb_get_selection_owner_cookie_t cookie) {
     XReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(c, cookie, nullptr));
@@ -101,8 +104,19 @@ std::vector<std::int32_t> desktopComponentPids(XConnection& connection) {
     if (!connection.connection()) {
         return {};
     }
-    // Every listed window, override-redirect panels included; the window
-    // cache keeps a repeated read cheap.
+    // The answer of a moment ago serves: the owners of one window list are
+    // looked up one after another, and each lookup asks for the profile.
+    struct Recent {
+        const XConnection* connection = nullptr;
+        std::chrono::steady_clock::time_point time;
+        std::vector<std::int32_t> pids;
+    };
+    thread_local Recent recent;
+    const auto now = std::chrono::steady_clock::now();
+    if (recent.connection == &connection && now - recent.time < kRecentComponents) {
+        return recent.pids;
+    }
+    // Every listed window, override-redirect panels included.
     const WindowSnapshot snapshot = XWindowReader::read(connection, {});
     std::vector<std::int32_t> pids;
     for (const RawWindow& raw : snapshot.windows) {
@@ -114,6 +128,7 @@ std::vector<std::int32_t> desktopComponentPids(XConnection& connection) {
             pids.push_back(*facts.pid);
         }
     }
+    recent = {&connection, now, pids};
     return pids;
 }
 
