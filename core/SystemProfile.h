@@ -24,7 +24,8 @@ struct SystemProfile {
     // they lie below systemRoot.
     std::vector<std::string> applicationFolders;
     // Running processes that count as critical whatever their names: the
-    // session's window manager and compositor, found live.
+    // session's window manager and compositor and the owners of its panels,
+    // docks and desktop, found live.
     std::vector<std::int32_t> criticalPids;
     // Owners of the system's own windows, which the self-test expects to be
     // protected.

@@ -1,6 +1,7 @@
 #include "platform/ProcessHandle.h"
 
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -28,6 +29,11 @@ std::optional<ProcessHandle> ProcessHandle::open(std::int32_t pid, int* error) {
     return ProcessHandle(int(fd), pid);
 }
 
+bool ProcessHandle::exists(std::int32_t pid) {
+    // EPERM: the process is there but belongs to someone else.
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
 bool ProcessHandle::hasExited() const {
     // A pidfd becomes readable when its process exits.
     pollfd fd{fd_.get(), POLLIN, 0};
@@ -42,6 +48,14 @@ int ProcessHandle::signal(int signal) const {
     if (::syscall(SYS_pidfd_send_signal, fd_.get(), signal, nullptr, 0) == 0)
         return 0;
     return errno;
+}
+
+int ProcessHandle::terminate() const {
+    return signal(SIGTERM);
+}
+
+int ProcessHandle::forceKill() const {
+    return signal(SIGKILL);
 }
 
 } // namespace paneprobe

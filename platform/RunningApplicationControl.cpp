@@ -5,7 +5,6 @@
 #include "platform/ProcessHandle.h"
 #include "platform/XRequests.h"
 
-#include <csignal>
 #include <memory>
 
 namespace paneprobe {
@@ -31,7 +30,7 @@ bool RunningApplication::forceTerminate() const {
     auto handle = ProcessHandle::open(pid_);
     if (!handle || isTerminated())
         return false;
-    return handle->signal(SIGKILL) == 0;
+    return handle->forceKill() == 0;
 }
 
 bool RunningApplication::activate() const {

@@ -2,10 +2,12 @@
 
 #include "platform/ThisProcess.h"
 #include "platform/XProperties.h"
+#include "platform/XWindowReader.h"
 
 #include <xcb/res.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -14,6 +16,8 @@
 namespace paneprobe::SystemComponents {
 
 namespace {
+
+constexpr std::chrono::milliseconds kRecentComponents{250};
 
 xcb_window_t selectionOwner(xcb_connection_t* c, xcb_get_selection_owner_cookie_t cookie) {
     XReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(c, cookie, nullptr));
@@ -96,9 +100,47 @@ std::vector<std::int32_t> sessionPids(XConnection& connection) {
     return pids;
 }
 
+std::vector<std::int32_t> desktopComponentPids(XConnection& connection) {
+    if (!connection.connection()) {
+        return {};
+    }
+    // The answer of a moment ago serves: the owners of one window list are
+    // looked up one after another, and each lookup asks for the profile.
+    struct Recent {
+        const XConnection* connection = nullptr;
+        std::chrono::steady_clock::time_point time;
+        std::vector<std::int32_t> pids;
+    };
+    thread_local Recent recent;
+    const auto now = std::chrono::steady_clock::now();
+    if (recent.connection == &connection && now - recent.time < kRecentComponents) {
+        return recent.pids;
+    }
+    // Every listed window, override-redirect panels included.
+    const WindowSnapshot snapshot = XWindowReader::read(connection, {});
+    std::vector<std::int32_t> pids;
+    for (const RawWindow& raw : snapshot.windows) {
+        const WindowFacts facts =
+            XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName);
+        const WindowType type = facts.effectiveType();
+        if ((type == WindowType::Dock || type == WindowType::Desktop) && facts.pid && *facts.pid > 0 &&
+            std::find(pids.begin(), pids.end(), *facts.pid) == pids.end()) {
+            pids.push_back(*facts.pid);
+        }
+    }
+    recent = {&connection, now, pids};
+    return pids;
+}
+
 SystemProfile profile(XConnection& connection) {
     SystemProfile result = SystemProfile::linuxDesktop();
     result.criticalPids = sessionPids(connection);
+    for (const std::int32_t pid : desktopComponentPids(connection)) {
+        if (std::find(result.criticalPids.begin(), result.criticalPids.end(), pid) ==
+            result.criticalPids.end()) {
+            result.criticalPids.push_back(pid);
+        }
+    }
     return result;
 }
 

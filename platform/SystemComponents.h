@@ -20,7 +20,13 @@ namespace SystemComponents {
 // empty without a server.
 std::vector<std::int32_t> sessionPids(XConnection& connection = XConnection::forThisThread());
 
-// SystemProfile::linuxDesktop() with sessionPids() as its critical pids.
+// The pids of the owners of the desktop's own windows: panels, docks and
+// desktops (windows of _NET_WM_WINDOW_TYPE DOCK or DESKTOP), whatever the
+// programs are called; empty without a server.
+std::vector<std::int32_t> desktopComponentPids(XConnection& connection = XConnection::forThisThread());
+
+// SystemProfile::linuxDesktop() with sessionPids() and desktopComponentPids()
+// as its critical pids.
 SystemProfile profile(XConnection& connection = XConnection::forThisThread());
 
 // The texts of this platform.

@@ -8,13 +8,12 @@
 #include "core/WindowSearch.h"
 #include "platform/Bundle.h"
 #include "platform/ProcFs.h"
+#include "platform/ProcessHandle.h"
 #include "platform/RunningApplication.h"
 #include "platform/ThisProcess.h"
 #include "platform/X11Clients.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
@@ -84,7 +83,7 @@ ProcessBrowserModel::Sources ProcessBrowserModel::Sources::live() {
         return applications;
     };
     sources.processName = [](std::int32_t pid) { return LibProc::name(pid); };
-    sources.isRunning = [](std::int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); };
+    sources.isRunning = [](std::int32_t pid) { return ProcessHandle::exists(pid); };
     sources.startMicros = [](std::int32_t pid) { return ProcFs::startMicros(pid); };
     sources.ownPID = ThisProcess::pid();
     return sources;

@@ -63,7 +63,8 @@ Protection WindowDetailModel::protection() const {
         return Protection::blocked("Process information is not available.");
     if (auto reason = forwardedReason())
         return Protection::blocked(*reason);
-    // The session's window manager and compositor count as critical too.
+    // The session's window manager, compositor, panels and desktop count as
+    // critical too.
     if (!systemProfile_)
         systemProfile_ = SystemComponents::profile();
     return ProtectionPolicy::evaluate(process_->facts(), *systemProfile_);

@@ -15,6 +15,7 @@
 #include "core/Geometry.h"
 #include "core/LifecyclePolicy.h"
 #include "platform/QtUserDefaults.h"
+#include "platform/QuitGuard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,7 +93,7 @@ void ScreenshotTour::applicationDidFinishLaunching() {
 
 int ScreenshotTour::applicationWasInterrupted(int signalNumber) {
     print(QStringLiteral("tour interrupted by ") +
-          QString::fromStdString(SelfTest::signalName(signalNumber)));
+          QString::fromStdString(QuitGuard::signalName(signalNumber)));
     if (fixture_)
         fixture_->forceTerminate();
     return 1;

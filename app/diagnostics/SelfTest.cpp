@@ -23,7 +23,9 @@
 #include "core/WindowInfoParser.h"
 #include "core/WindowRowBuilder.h"
 #include "platform/ProcFs.h"
+#include "platform/ProcessHandle.h"
 #include "platform/QtUserDefaults.h"
+#include "platform/QuitGuard.h"
 #include "platform/SystemComponents.h"
 #include "platform/ThisProcess.h"
 #include "platform/WindowServer.h"
@@ -37,11 +39,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
@@ -183,24 +183,13 @@ void SelfTest::finish() {
 
 int SelfTest::applicationWasInterrupted(int signalNumber) {
     if (!finished_) {
-        check(false, "self-test interrupted", signalName(signalNumber));
+        check(false, "self-test interrupted", QuitGuard::signalName(signalNumber));
         for (const RunningApplication& fixture : fixtures_)
             fixture.forceTerminate();
         finished_ = true;
         print(resultLine(failures_));
     }
     return failures_ > 0 ? 1 : 0;
-}
-
-std::string SelfTest::signalName(int signalNumber) {
-    switch (signalNumber) {
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGINT:
-        return "SIGINT";
-    default:
-        return "signal " + std::to_string(signalNumber);
-    }
 }
 
 std::string SelfTest::scaleText(double scale) {
@@ -586,7 +575,7 @@ QCoro::Task<> SelfTest::restart(const ProcessDetails& details, const RunningAppl
     const std::int32_t newPID = phase.newPID();
     if (const auto relaunched = RunningApplications::withProcessIdentifier(newPID))
         fixtures_.push_back(*relaunched);
-    const bool probeSaysGone = newPID != pid && ::kill(pid, 0) == -1 && errno != EPERM;
+    const bool probeSaysGone = newPID != pid && !ProcessHandle::exists(pid);
     check(probeSaysGone || ProcessManagementService::hasExited(details), "restart relaunched a new instance",
           "PID " + std::to_string(pid) + " \u2192 " + std::to_string(newPID));
     co_await sleepSeconds(1);

@@ -75,8 +75,6 @@ class SelfTest : public QObject, public ApplicationDelegate {
     // A restart phase as its case name, with its value in parentheses:
     // "waiting(12)", "failed(\"…\")", "finished(4242)".
     static std::string phaseText(const RestartCoordinator::Phase& phase);
-    // "SIGTERM", "SIGINT", else "signal <n>".
-    static std::string signalName(int signalNumber);
 
     // A new instance of the fixture bundle, not activated, with the
     // arguments; none when it could not be opened. Nothing comes once

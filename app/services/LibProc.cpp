@@ -1,9 +1,7 @@
 #include "app/services/LibProc.h"
 
+#include "platform/ProcessHandle.h"
 #include "platform/RunningApplication.h"
-
-#include <cerrno>
-#include <csignal>
 
 namespace paneprobe::LibProc {
 
@@ -21,8 +19,8 @@ std::optional<std::string> name(std::int32_t pid) {
 
 std::optional<ProcessIdentity> identity(std::int32_t pid,
                                         const std::optional<std::string>& bundleIdentifier) {
-    // kill() takes 0 and negative pids as process groups, which would make
-    // a pid that no process has look alive.
+    // 0 and negative pids name process groups, which would make a pid that
+    // no process has look alive.
     if (pid <= 0)
         return std::nullopt;
     if (auto record = bsdInfo(pid)) {
@@ -34,7 +32,7 @@ std::optional<ProcessIdentity> identity(std::int32_t pid,
             identifier = app->bundleIdentifier();
         return ProcessIdentity{pid, record->startMicros, path(pid), identifier};
     }
-    if (kill(pid, 0) != 0 && errno != EPERM)
+    if (!ProcessHandle::exists(pid))
         return std::nullopt;
     return ProcessIdentity{pid, std::nullopt, path(pid), bundleIdentifier};
 }

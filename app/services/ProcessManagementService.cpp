@@ -16,8 +16,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <optional>
 
@@ -131,7 +129,7 @@ ActionResult requestQuit(const ProcessDetails& details) {
     }
     if (!handle)
         return failure(std::string("Could not send the quit signal (") + std::strerror(error) + ").");
-    if (int signalError = handle->signal(SIGTERM))
+    if (int signalError = handle->terminate())
         return failure(std::string("Could not send the quit signal (") + std::strerror(signalError) + ").");
     return success();
 }
@@ -146,7 +144,7 @@ ActionResult forceQuit(const ProcessDetails& details) {
     if (auto valid = validate(details); !valid)
         return valid;
     if (handle)
-        error = handle->signal(SIGKILL);
+        error = handle->forceKill();
     if (!handle || error)
         return failure(std::string("Could not force quit (") + std::strerror(error) + ").");
     return success();
@@ -172,7 +170,7 @@ bool hasExited(const ProcessDetails& details) {
         return true;
     if (live->startMicros && startDiffers(*live->startMicros))
         return true;
-    return kill(details.pid, 0) != 0 && errno != EPERM;
+    return !ProcessHandle::exists(details.pid);
 }
 
 void waitForExit(const ProcessDetails& details, std::chrono::milliseconds timeout, QObject* context,

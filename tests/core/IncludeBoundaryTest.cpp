@@ -1,9 +1,11 @@
 // The system is reached through platform/ alone: core/ and app/ include no
-// system interface headers, and every include names its path from the top of
-// the tree, so that the layer probes see it.
+// system interface headers and send no signal themselves, and every include
+// names its path from the top of the tree, so that the layer probes see it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,7 +28,11 @@ bool crossesTheBoundary(std::string_view path, bool angled) {
         if (path.starts_with(folder))
             return true;
     }
-    return path == "unistd.h" || path == "fcntl.h";
+    for (std::string_view header : {"unistd.h", "fcntl.h", "csignal", "signal.h", "spawn.h", "pwd.h"}) {
+        if (path == header)
+            return true;
+    }
+    return false;
 }
 
 // The includes of a source text that cross the boundary, as written.
@@ -65,6 +71,82 @@ std::vector<std::string> boundaryIncludes(std::string_view source) {
     return found;
 }
 
+// The source without its comments, string and character literals, each
+// replaced by a blank so that no two tokens run together.
+std::string withoutCommentsAndLiterals(std::string_view source) {
+    std::string code;
+    code.reserve(source.size());
+    std::size_t i = 0;
+    while (i < source.size()) {
+        if (source.substr(i, 2) == "//") {
+            i = source.find('\n', i);
+            if (i == std::string_view::npos)
+                break;
+        } else if (source.substr(i, 2) == "/*") {
+            const std::size_t end = source.find("*/", i + 2);
+            i = end == std::string_view::npos ? source.size() : end + 2;
+            code += ' ';
+        } else if (source[i] == '"' || source[i] == '\'') {
+            const char quote = source[i++];
+            while (i < source.size() && source[i] != quote && source[i] != '\n')
+                i += source[i] == '\\' ? 2 : 1;
+            ++i;
+            code += ' ';
+        } else {
+            code += source[i++];
+        }
+    }
+    return code;
+}
+
+bool isIdentifierChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The calls of the system's signal functions in a source text, by name. A
+// member function of the same name (handle.kill(), Process::kill()) is no
+// such call.
+std::vector<std::string> signalCalls(std::string_view source) {
+    static constexpr std::string_view names[] = {"kill",     "killpg",       "tgkill",           "tkill",
+                                                 "sigqueue", "pthread_kill", "pidfd_send_signal"};
+    const std::string code = withoutCommentsAndLiterals(source);
+    std::vector<std::string> found;
+    std::size_t i = 0;
+    while (i < code.size()) {
+        if (!isIdentifierChar(code[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < code.size() && isIdentifierChar(code[i]))
+            ++i;
+        const std::string_view name = std::string_view(code).substr(start, i - start);
+        if (std::find(std::begin(names), std::end(names), name) == std::end(names))
+            continue;
+        std::size_t next = i;
+        while (next < code.size() && std::isspace(static_cast<unsigned char>(code[next])))
+            ++next;
+        if (next == code.size() || code[next] != '(')
+            continue;
+        std::size_t before = start;
+        while (before > 0 && std::isspace(static_cast<unsigned char>(code[before - 1])))
+            --before;
+        const std::string_view head = std::string_view(code).substr(0, before);
+        if (head.ends_with('.') || head.ends_with("->"))
+            continue;
+        if (head.ends_with("::")) {
+            std::size_t scope = before - 2;
+            while (scope > 0 && std::isspace(static_cast<unsigned char>(code[scope - 1])))
+                --scope;
+            // Qualified by a class or namespace; "::kill" alone is the system's.
+            if (scope > 0 && (isIdentifierChar(code[scope - 1]) || code[scope - 1] == '>'))
+                continue;
+        }
+        found.emplace_back(name);
+    }
+    return found;
+}
+
 TEST(IncludeBoundary, FindsSystemAndRelativeIncludes) {
     using Found = std::vector<std::string>;
     const std::pair<const char*, Found> cases[] = {
@@ -73,6 +155,10 @@ TEST(IncludeBoundary, FindsSystemAndRelativeIncludes) {
         {"#include <sys/stat.h>", {"<sys/stat.h>"}},
         {"#include <xcb/xcb.h>", {"<xcb/xcb.h>"}},
         {"#include <X11/Xlib.h>", {"<X11/Xlib.h>"}},
+        {"#include <csignal>", {"<csignal>"}},
+        {"#include <signal.h>", {"<signal.h>"}},
+        {"#include <spawn.h>", {"<spawn.h>"}},
+        {"#include <pwd.h>", {"<pwd.h>"}},
         {"  #  include   <sys/socket.h> // spaced out", {"<sys/socket.h>"}},
         {"#\tinclude\t<unistd.h>", {"<unistd.h>"}},
         {"#include \"../platform/ProcFs.h\"", {"\"../platform/ProcFs.h\""}},
@@ -84,6 +170,8 @@ TEST(IncludeBoundary, FindsSystemAndRelativeIncludes) {
         {"#include <QWidget>", {}},
         {"#include <utf8proc.h>", {}},
         {"#include <cstdio>", {}},
+        {"#include <csignals>", {}},
+        {"#include \"signal.h\"", {}},
         {"#include \"sys/Local.h\"", {}},
         {"#include <mysys/stat.h>", {}},
         // Not an include.
@@ -96,6 +184,36 @@ TEST(IncludeBoundary, FindsSystemAndRelativeIncludes) {
 
     EXPECT_EQ(boundaryIncludes("#include <QString>\n#include <unistd.h>\n\n#include \"../x.h\"\n"),
               (Found{"<unistd.h>", "\"../x.h\""}));
+}
+
+TEST(IncludeBoundary, FindsSignalCalls) {
+    using Found = std::vector<std::string>;
+    const std::pair<const char*, Found> cases[] = {
+        {"kill(pid, SIGKILL);", {"kill"}},
+        {"if (::kill(pid, 0) != 0)", {"kill"}},
+        {"return kill (pid, 0) == 0;", {"kill"}},
+        {"x = :: kill(pid, 0);", {"kill"}},
+        {"tgkill(tgid, tid, 9); tkill(tid, 9);", {"tgkill", "tkill"}},
+        {"killpg(group, 15); sigqueue(pid, 10, value);", {"killpg", "sigqueue"}},
+        {"pthread_kill(thread, 10);", {"pthread_kill"}},
+        {"syscall(424, fd, 9); pidfd_send_signal(fd, 9, nullptr, 0);", {"pidfd_send_signal"}},
+        {"a = b\n    * kill(pid, 9);", {"kill"}},
+        // Member functions of that name, other names, and no calls.
+        {"process.kill();", {}},
+        {"handle->kill();", {}},
+        {"QProcess::kill(); Handle<int>::kill();", {}},
+        {"handle->forceKill(); skill(1); killed(2); kill_(3);", {}},
+        {"auto probe = kill;", {}},
+        // Comments and texts.
+        {"// kill(pid, 0) takes 0 as a group", {}},
+        {"/* kill(pid, 9) */ int a;", {}},
+        {"auto s = \"kill(pid, 9)\";", {}},
+        {"auto s = \"a \\\" kill(pid, 9)\";", {}},
+        {"char c = '\"'; int a;", {}},
+        {"char c = '\"'; kill(pid, 9);", {"kill"}},
+    };
+    for (const auto& [source, expected] : cases)
+        EXPECT_EQ(signalCalls(source), expected) << source;
 }
 
 TEST(IncludeBoundary, CoreAndAppLeaveTheSystemToPlatform) {
@@ -113,6 +231,8 @@ TEST(IncludeBoundary, CoreAndAppLeaveTheSystemToPlatform) {
             ++scanned;
             for (const std::string& include : boundaryIncludes(text.str()))
                 ADD_FAILURE() << name << " includes " << include;
+            for (const std::string& call : signalCalls(text.str()))
+                ADD_FAILURE() << name << " calls " << call << "()";
         }
     }
     // The source tree was found.

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -49,6 +51,42 @@ TEST(ProcessHandle, ReachesItsProcessOnlyWhileItRuns) {
         error = 0;
         EXPECT_FALSE(ProcessHandle::open(pid, &error)) << pid;
         EXPECT_EQ(error, ESRCH) << pid;
+    }
+}
+
+// The liveness probe: any process on the pid counts, a zombie and another
+// user's process too (pid 1 is root's for a normal user); no pid of 0 or
+// less does, which the kernel would read as a process group.
+TEST(ProcessHandle, ExistsWhileAnyProcessHoldsThePid) {
+    const pid_t child = sleeper();
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(ProcessHandle::exists(child));
+    ::kill(child, SIGKILL);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_TRUE(ProcessHandle::exists(child));
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(ProcessHandle::exists(child));
+
+    EXPECT_TRUE(ProcessHandle::exists(1));
+    for (const std::int32_t pid : {0, -1, -child, std::numeric_limits<std::int32_t>::min()})
+        EXPECT_FALSE(ProcessHandle::exists(pid)) << pid;
+}
+
+TEST(ProcessHandle, TerminateAndForceKillSendTheirSignals) {
+    const std::pair<int (ProcessHandle::*)() const, int> cases[] = {
+        {&ProcessHandle::terminate, SIGTERM},
+        {&ProcessHandle::forceKill, SIGKILL},
+    };
+    for (const auto& [send, expected] : cases) {
+        const pid_t child = sleeper();
+        ASSERT_GT(child, 0);
+        auto handle = ProcessHandle::open(child);
+        ASSERT_TRUE(handle);
+        EXPECT_EQ(((*handle).*send)(), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == expected) << expected;
     }
 }
 

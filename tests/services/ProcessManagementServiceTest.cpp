@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -220,7 +221,10 @@ TEST(ProcessManagement, PoliteQuitNeedsNoProcessHandle) {
 
 // Answers the pidfd_open calls of the thread that installs it: the first
 // goes through, every later one gets a handle on `decoy` instead, as if the
-// pid had passed to that process right after the first.
+// pid had passed to that process right after the first. Signals sent by pid
+// (kill, tkill, tgkill, rt_sigqueueinfo, rt_tgsigqueueinfo) fail with EPERM
+// and are counted, so that only a handle can reach a process; probes with
+// signal 0 go through.
 class HandleSwap {
   public:
     explicit HandleSwap(pid_t decoy) : decoy_(int(::syscall(SYS_pidfd_open, decoy, 0))) {}
@@ -235,13 +239,21 @@ class HandleSwap {
                 ::close(fd);
     }
 
+    // The signals by pid that the filter refused.
+    int plainSignals() const { return plainSignals_; }
+
     // On the calling thread; false when the kernel offers no such filter.
     bool install() {
         sock_filter filter[] = {
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 6, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_kill, 5, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_tkill, 4, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_tgkill, 3, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rt_sigqueueinfo, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rt_tgsigqueueinfo, 1, 0),
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
         };
         sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
         stop_ = ::eventfd(0, EFD_CLOEXEC);
@@ -270,6 +282,23 @@ class HandleSwap {
             seccomp_notif request{};
             if (::ioctl(listener_, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0)
                 continue;
+            if (request.data.nr != SYS_pidfd_open) {
+                // The signal is the second argument of kill, tkill and
+                // rt_sigqueueinfo, the third of the thread-group calls.
+                const bool byGroup =
+                    request.data.nr == SYS_tgkill || request.data.nr == SYS_rt_tgsigqueueinfo;
+                const auto number = request.data.args[byGroup ? 2 : 1];
+                seccomp_notif_resp response{};
+                response.id = request.id;
+                if (number == 0) {
+                    response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+                } else {
+                    ++plainSignals_;
+                    response.error = -EPERM;
+                }
+                ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_SEND, &response);
+                continue;
+            }
             if (++calls == 1) {
                 seccomp_notif_resp response{};
                 response.id = request.id;
@@ -289,11 +318,13 @@ class HandleSwap {
     int decoy_ = -1;
     int listener_ = -1;
     int stop_ = -1;
+    std::atomic<int> plainSignals_{0};
     std::thread supervisor_;
 };
 
-// Force Quit signals the process it checked: were the pid looked up again
-// after the check, another process holding it by then would be killed.
+// Force Quit signals the process it checked, through the handle taken
+// before the check: were the pid looked up again after the check, or used to
+// signal by pid, another process holding it by then would be killed.
 TEST(ProcessManagement, ForceQuitSignalsTheCheckedProcess) {
     SKIP_AS_ROOT();
     FixtureProcess fixture({"--refuse-quit"});
@@ -308,16 +339,19 @@ TEST(ProcessManagement, ForceQuitSignalsTheCheckedProcess) {
 
     bool installed = false;
     std::optional<ActionResult> force;
+    int plainSignals = 0;
     std::thread([&] {
         HandleSwap swap(decoy.pid());
         installed = swap.install();
         if (installed)
             force = forceQuit(*details);
+        plainSignals = swap.plainSignals();
     }).join();
     if (!installed)
         GTEST_SKIP() << "seccomp user notifications are not available";
     ASSERT_TRUE(force);
     EXPECT_TRUE(force->ok()) << messageOf(*force);
+    EXPECT_EQ(plainSignals, 0);
     EXPECT_TRUE(fixture.waitForExit(3s));
     EXPECT_EQ(kill(decoy.pid(), 0), 0);
     EXPECT_FALSE(ProcFs::isZombie(decoy.pid()));

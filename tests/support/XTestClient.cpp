@@ -537,7 +537,8 @@ bool XTestClient::waitUntil(const std::function<bool()>& predicate, std::chrono:
     }
 }
 
-ForeignWindows::ForeignWindows(int count, const std::string& title, const std::string& type) {
+ForeignWindows::ForeignWindows(int count, const std::string& title, const std::string& type,
+                               bool closeButton) {
     settleWindowManager();
     int toChild[2];
     int fromChild[2];
@@ -555,9 +556,10 @@ ForeignWindows::ForeignWindows(int count, const std::string& title, const std::s
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
     const std::string program = PANEPROBE_TEST_WINDOWS;
     const std::string countText = std::to_string(count);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(countText.c_str()),
-                    const_cast<char*>(title.c_str()),
-                    type.empty() ? nullptr : const_cast<char*>(type.c_str()), nullptr};
+    std::string closable = "closable";
+    char* argv[] = {const_cast<char*>(program.c_str()),      const_cast<char*>(countText.c_str()),
+                    const_cast<char*>(title.c_str()),        const_cast<char*>(type.c_str()),
+                    closeButton ? closable.data() : nullptr, nullptr};
     const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(toChild[0]);

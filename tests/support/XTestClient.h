@@ -139,10 +139,11 @@ class XTestClient {
 // A process of its own that shows windows (tools/TestWindows.cpp), so they
 // are not this process's windows. Its windows are tiled over the screen,
 // shown and managed before the constructor returns; it ends with the object.
+// With closeButton they list WM_DELETE_WINDOW (and stay when asked to close).
 class ForeignWindows {
   public:
     explicit ForeignWindows(int count, const std::string& title = "Foreign window",
-                            const std::string& type = {});
+                            const std::string& type = {}, bool closeButton = false);
     ~ForeignWindows();
     ForeignWindows(const ForeignWindows&) = delete;
     ForeignWindows& operator=(const ForeignWindows&) = delete;

@@ -2,9 +2,11 @@
 #include "tests/support/gui/DetailSupport.h"
 
 #include "app/services/ProcessManagementService.h"
+#include "platform/ProcFs.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/XTestClient.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -362,6 +364,57 @@ TEST_F(WindowDetailModelTest, ForwardedWindowsGetNoProcessActionButCanBeClosed) 
     model->closeWindow();
     EXPECT_EQ(model->message(), "Asked " + model->appName() + " to close the window.");
     EXPECT_TRUE(runUntil([&] { return model->stillExists() == false; }, 10s));
+}
+
+// Panels, docks and desktops keep the session usable whatever their
+// programs are called: the owner of a Dock or Desktop window gets no process
+// action, and the window alone can still be asked to close.
+TEST(DesktopComponentWindows, OwnersAreProtectedAndTheWindowCanBeClosed) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    for (const char* type : {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP"}) {
+        SCOPED_TRACE(type);
+        test::ForeignWindows component(1, "Component", type, true);
+        ASSERT_TRUE(component.ready());
+        const auto window = test::titledWindow(component.pid(), "Component 1");
+        ASSERT_TRUE(window);
+        auto model = makeModel(*window);
+        ASSERT_TRUE(loaded(*model));
+        ASSERT_TRUE(model->process());
+        EXPECT_TRUE(model->process()->isSystem);
+        const std::string reason = model->process()->name +
+                                   " is a critical system component. Quitting it could log you out or make "
+                                   "your computer unresponsive.";
+        EXPECT_EQ(model->protection().reason(), reason);
+
+        for (bool force : {false, true}) {
+            model->quit(force);
+            EXPECT_EQ(model->message(), reason);
+        }
+        model->beginRestart();
+        QPointer<RestartCoordinator> coordinator = model->restart();
+        ASSERT_NE(coordinator, nullptr);
+        ASSERT_TRUE(runUntil(
+            [&] { return coordinator->phase().kind() == RestartCoordinator::Phase::Kind::failed; }, 10s))
+            << int(coordinator->phase().kind());
+        EXPECT_EQ(coordinator->phase().message(), reason);
+        model->clearRestart();
+        runFor(300ms);
+        EXPECT_EQ(::kill(component.pid(), 0), 0);
+        EXPECT_FALSE(ProcFs::isZombie(component.pid()));
+
+        // Close Window asks the window itself, which this one ignores.
+        ASSERT_TRUE(model->closeAvailability().isUnique()) << model->closeAvailability().reason;
+        model->closeWindow();
+        EXPECT_EQ(model->message(), "Asked " + model->appName() + " to close the window.");
+        EXPECT_TRUE(runUntil(
+            [&] {
+                return model->message() ==
+                       model->appName() + " kept the window open (it may be asking to save changes).";
+            },
+            5s))
+            << model->message().value_or("");
+    }
 }
 
 TEST_F(WindowDetailModelTest, RestartRunsThroughItsCoordinator) {

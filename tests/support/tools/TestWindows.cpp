@@ -1,7 +1,8 @@
 // Shows COUNT windows titled "TITLE <n>" (of the _NET_WM_WINDOW_TYPE TYPE
-// when given) as a client of its own, prints "ready" and their ids once all
-// are shown, and ends when its stdin closes.
-//   paneprobe-test-windows COUNT [TITLE [TYPE]]
+// when given and not empty; listing WM_DELETE_WINDOW, which they ignore,
+// with "closable") as a client of its own, prints "ready" and their ids once
+// all are shown, and ends when its stdin closes.
+//   paneprobe-test-windows COUNT [TITLE [TYPE [closable]]]
 #include "tests/support/XTestClient.h"
 
 #include <unistd.h>
@@ -14,12 +15,13 @@ int main(int argc, char** argv) {
     using paneprobe::test::TestWindowSpec;
     using paneprobe::test::XTestClient;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s COUNT [TITLE [TYPE]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s COUNT [TITLE [TYPE [closable]]]\n", argv[0]);
         return 2;
     }
     const int count = std::atoi(argv[1]);
     const std::string title = argc > 2 ? argv[2] : "Foreign window";
     const std::string type = argc > 3 ? argv[3] : "";
+    const bool closable = argc > 4 && std::string(argv[4]) == "closable";
     XTestClient client;
     if (!client.ok() || count < 0) {
         return 1;
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
         spec.width = 120;
         spec.height = 90;
         spec.waitUntilShown = false;
+        spec.deleteProtocol = closable;
         if (!type.empty()) {
             spec.types = {type};
         }
