@@ -119,6 +119,12 @@ TEST(ClaimedPid, ClaimedProcessIsNotedAndNeverSignalled) {
         model->quit(force);
         EXPECT_EQ(model->message(), refusal);
     }
+    // The restart's quit goes through the same check.
+    model->beginRestart();
+    ASSERT_NE(model->restart(), nullptr);
+    EXPECT_TRUE(runUntil(
+        [&] { return model->restart()->phase().kind() == RestartCoordinator::Phase::Kind::failed; }, 5s));
+    EXPECT_EQ(model->restart()->phase(), RestartCoordinator::Phase::failed(refusal));
     EXPECT_EQ(messageOf(ProcessManagementService::forceQuit(*model->process())), refusal);
     runFor(300ms);
     EXPECT_TRUE(napper.alive());
