@@ -92,9 +92,13 @@ std::optional<std::vector<UnixSocket>> list() {
         } while (received < 0 && errno == EINTR);
         if (received <= 0)
             return std::nullopt;
-        int length = int(received);
-        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer); NLMSG_OK(header, length);
-             header = NLMSG_NEXT(header, length)) {
+        // The messages of one datagram, each aligned to four bytes.
+        const std::size_t size = std::size_t(received);
+        for (std::size_t offset = 0; offset + sizeof(nlmsghdr) <= size;) {
+            const auto* header = reinterpret_cast<const nlmsghdr*>(buffer + offset);
+            if (header->nlmsg_len < sizeof(nlmsghdr) || header->nlmsg_len > size - offset)
+                return std::nullopt;
+            offset += NLMSG_ALIGN(header->nlmsg_len);
             if (header->nlmsg_type == NLMSG_DONE)
                 return sockets;
             if (header->nlmsg_type == NLMSG_ERROR)
