@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -287,6 +288,41 @@ std::optional<char> state(std::int32_t pid) {
 
 bool isZombie(std::int32_t pid) {
     return state(pid) == 'Z';
+}
+
+std::optional<std::uint64_t> parseSocketLink(std::string_view link) {
+    constexpr std::string_view prefix = "socket:[";
+    if (!link.starts_with(prefix) || !link.ends_with("]"))
+        return std::nullopt;
+    return parseNumber<std::uint64_t>(link.substr(prefix.size(), link.size() - prefix.size() - 1));
+}
+
+std::optional<std::vector<std::uint64_t>> socketInodes(std::int32_t pid) {
+    if (pid <= 0)
+        return std::nullopt;
+    const std::string folder = procPath(pid, "fd");
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
+        logFailure("opening", folder, errno);
+        return std::nullopt;
+    }
+    DIR* listing = ::fdopendir(::dup(fd.get()));
+    if (!listing)
+        return std::nullopt;
+    std::vector<std::uint64_t> inodes;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char target[64];
+        // Descriptors closed meanwhile, and links longer than a socket's, are no sockets.
+        const ssize_t length = ::readlinkat(fd.get(), entry->d_name, target, sizeof target);
+        if (length <= 0 || std::size_t(length) >= sizeof target)
+            continue;
+        if (auto inode = parseSocketLink(std::string_view(target, std::size_t(length))))
+            inodes.push_back(*inode);
+    }
+    ::closedir(listing);
+    return inodes;
 }
 
 } // namespace ProcFs

@@ -44,6 +44,10 @@ std::optional<char> state(std::int32_t pid);
 // The process has exited but its parent has not collected it yet. It still
 // holds its pid and answers kill(pid, 0), yet nothing of it runs any more.
 bool isZombie(std::int32_t pid);
+// The socket inodes among the open descriptors of a process (the
+// "socket:[<inode>]" links of /proc/<pid>/fd); absent when the folder cannot
+// be read (another user's process, or gone).
+std::optional<std::vector<std::uint64_t>> socketInodes(std::int32_t pid);
 
 // Parsers over the files' text, kept apart from the reads so that tests can
 // feed them made-up contents.
@@ -68,6 +72,8 @@ std::optional<std::uint64_t> parseBootTime(std::string_view procStat);
 std::optional<std::uint64_t> parseResidentPages(std::string_view statm);
 // The arguments of a cmdline text: each ends with a NUL byte.
 std::vector<std::string> parseCommandLine(std::string_view cmdline);
+// The inode of a descriptor link that names a socket ("socket:[123]").
+std::optional<std::uint64_t> parseSocketLink(std::string_view link);
 std::uint64_t startMicros(std::uint64_t bootSeconds, std::uint64_t startTicks, std::uint64_t ticksPerSecond);
 
 } // namespace ProcFs

@@ -114,6 +114,9 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow, XCon
         }
     }
     static const std::vector<WindowClass> noRecord;
+    // Pids of another process space name other processes here: the windows
+    // are named by their classes alone.
+    const bool ownPids = connection.sharesProcessSpace();
     using OwnerKey =
         std::tuple<std::optional<std::int32_t>, std::optional<std::string>, std::optional<std::string>>;
     std::map<OwnerKey, std::optional<std::string>> ownerNames;
@@ -136,8 +139,9 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow, XCon
         auto name = ownerNames.find(key);
         if (name == ownerNames.end()) {
             name = ownerNames
-                       .emplace(key, ownerName(facts.pid, hasRecord ? record->second : noRecord,
-                                               facts.instanceName, facts.className))
+                       .emplace(key, ownerName(ownPids ? facts.pid : std::nullopt,
+                                               hasRecord ? record->second : noRecord, facts.instanceName,
+                                               facts.className))
                        .first;
         }
         list.emplace_back(windowDictionary(facts, name->second));

@@ -12,6 +12,7 @@
 #include <xcb/res.h>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,7 +37,30 @@ xcb_intern_atom_cookie_t intern(xcb_connection_t* c, const char* name) {
     return xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
 }
 
+// The pid X-Resource reports for the client that owns a resource.
+std::optional<std::uint32_t> clientPid(xcb_connection_t* c, std::uint32_t resource) {
+    const xcb_res_client_id_spec_t spec{resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    XReply<xcb_res_query_client_ids_reply_t> reply(
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
+    if (!reply)
+        return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+         xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            xcb_res_client_id_value_value_length(it.data) >= 1)
+            return xcb_res_client_id_value_value(it.data)[0];
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<std::uint32_t> XConnection::clientPidOf(std::uint32_t resource) {
+    xcb_connection_t* c = connection();
+    if (!c || !hasClientIds_)
+        return std::nullopt;
+    return clientPid(c, resource);
+}
 
 const char* atomName(XAtom atom) {
     return kAtomNames[static_cast<std::size_t>(atom)];
@@ -125,6 +149,12 @@ void XConnection::disconnect() {
     cmSelection_ = XCB_ATOM_NONE;
     hasMonitors_ = false;
     hasClientIds_ = false;
+    resourceIdBase_ = 0;
+    serverPid_.reset();
+}
+
+bool XConnection::sharesProcessSpace() const {
+    return connection() && serverPid_ && *serverPid_ == std::uint32_t(::getpid());
 }
 
 void XConnection::connect(const char* displayName) {
@@ -161,6 +191,7 @@ void XConnection::connect(const char* displayName) {
     screenWidth_ = it.data->width_in_pixels;
     screenHeight_ = it.data->height_in_pixels;
     resourceIdMask_ = setup->resource_id_mask;
+    resourceIdBase_ = setup->resource_id_base;
 
     // Every atom in one batch, with the extension queries behind it.
     std::vector<xcb_intern_atom_cookie_t> cookies;
@@ -206,6 +237,9 @@ void XConnection::connect(const char* displayName) {
         XReply<xcb_res_query_version_reply_t> reply(xcb_res_query_version_reply(c, *resVersion, nullptr));
         hasClientIds_ =
             reply && (reply->server_major > 1 || (reply->server_major == 1 && reply->server_minor >= 2));
+    }
+    if (hasClientIds_) {
+        serverPid_ = clientPid(c, resourceIdBase_);
     }
     if (const int failure = xcb_connection_has_error(c)) {
         qCDebug(lcX11, "the X connection broke while it was set up: %s",

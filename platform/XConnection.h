@@ -127,6 +127,20 @@ class XConnection {
     bool hasClientIds() const { return hasClientIds_; }
     // The bits of an XID that number resources within one client.
     std::uint32_t resourceIdMask() const { return resourceIdMask_; }
+    // The fixed bits of the XIDs of this connection's resources.
+    std::uint32_t resourceIdBase() const { return resourceIdBase_; }
+    // The pid the server reports for this connection (X-Resource), read
+    // once when it opens; absent when it reports none (a connection over
+    // TCP, a server without X-Resource).
+    std::optional<std::uint32_t> serverPid() const { return serverPid_; }
+    // The server reports this connection under this process's own pid, so
+    // the pids it reports name processes of our pid space on our host.
+    // Otherwise (another pid namespace, another computer, TCP) no pid from
+    // the server is ours to read.
+    bool sharesProcessSpace() const;
+    // The pid the server reports for the client that owns a resource (a
+    // window), read now; absent when it knows none (a TCP client).
+    std::optional<std::uint32_t> clientPidOf(std::uint32_t resource);
 
     // Blocks until the server has handled every request sent so far, so that
     // a batch of replies is then read in bulk. Waiting on the replies instead
@@ -177,6 +191,8 @@ class XConnection {
     bool hasMonitors_ = false;
     bool hasClientIds_ = false;
     std::uint32_t resourceIdMask_ = 0;
+    std::uint32_t resourceIdBase_ = 0;
+    std::optional<std::uint32_t> serverPid_;
     // For awaitServer: the display this connection opened, and a second
     // connection that owns the window the end mark is sent to.
     std::string displayName_;

@@ -6,6 +6,7 @@
 #include "app/services/ProcessManagementService.h"
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowEnumerationService.h"
+#include "app/services/WindowOwner.h"
 #include "app/ui/AppIcon.h"
 #include "core/WindowInfoParser.h"
 #include "platform/SystemComponents.h"
@@ -59,10 +60,14 @@ QIcon WindowDetailModel::icon() const {
 }
 
 Protection WindowDetailModel::protection() const {
+    if (withheld_)
+        return Protection::blocked(*withheld_);
     if (!process_)
         return Protection::blocked("Process information is not available.");
     if (auto reason = forwardedReason())
         return Protection::blocked(*reason);
+    if (notConnected_)
+        return Protection::blocked(*notConnected_);
     // The session's window manager, compositor, panels and desktop count as
     // critical too.
     if (!systemProfile_)
@@ -129,7 +134,17 @@ void WindowDetailModel::retire() {
 
 void WindowDetailModel::rebuild() {
     const bool titlesAvailable = PermissionService::isGranted(PermissionService::Kind::screenRecording);
-    setProperties(DetailBuilder::properties(window_, process_, displays_, titlesAvailable));
+    auto properties = DetailBuilder::properties(window_, process_, displays_, titlesAvailable);
+    for (DetailProperty& property : properties) {
+        // The process section says why it is empty.
+        if (withheld_ && property.key == "proc.exe")
+            property.note = withheld_;
+        if (claimed_ && property.key == "win.pid") {
+            property.source = DetailProperty::Source::inferred;
+            property.note = WindowOwner::claimedNote();
+        }
+    }
+    setProperties(std::move(properties));
 
     InsightContext context;
     context.window = window_;
@@ -148,6 +163,12 @@ void WindowDetailModel::load() {
     if (loadStarted_)
         return;
     loadStarted_ = true;
+    // No pid from the server is ours to read: no facts of another process.
+    withheld_ = WindowOwner::processSpaceReason(XConnection::shared());
+    if (withheld_) {
+        finishLoad(std::nullopt);
+        return;
+    }
     DetailsGatherer gather = options_.gatherDetails;
     if (!gather) {
         gather = [](std::int32_t pid, const std::optional<std::string>& fallbackName) {
@@ -168,6 +189,13 @@ void WindowDetailModel::load() {
 }
 
 void WindowDetailModel::finishLoad(std::optional<ProcessDetails> details) {
+    // Without a display there is nothing to tell; the action's own check
+    // still refuses then.
+    if (XConnection& connection = XConnection::shared(); !withheld_ && connection.isConnected()) {
+        claimed_ = WindowOwner::isClaimed(window_.id, connection);
+        if (details)
+            notConnected_ = WindowOwner::connectionReason(*details, connection);
+    }
     setProcess(std::move(details));
     setLoading(false);
     setStillExists(isListed(window_));
@@ -195,6 +223,10 @@ void WindowDetailModel::closeWindow() {
 }
 
 void WindowDetailModel::quit(bool force) {
+    if (withheld_) {
+        setMessage(*withheld_);
+        return;
+    }
     if (!process_)
         return;
     // The checks of the process actions cannot see the window.
@@ -215,7 +247,10 @@ void WindowDetailModel::quit(bool force) {
     ProcessManagementService::waitForExit(details, wait, this, [this, force, name](bool exited) {
         if (exited) {
             setMessage(name + " has quit.");
-            setStillExists(false);
+            // A window can outlive its process (a client that keeps its
+            // windows after it ends, or one whose connection another
+            // process holds): it is gone only when the list says so.
+            setStillExists(isListed(window_));
         } else if (!force) {
             setMessage(name + " has not quit yet. It may be asking to save changes, or it may not respond. "
                               "Force Quit ends it immediately.");
@@ -224,6 +259,10 @@ void WindowDetailModel::quit(bool force) {
 }
 
 void WindowDetailModel::beginRestart() {
+    if (withheld_) {
+        setMessage(*withheld_);
+        return;
+    }
     if (!process_)
         return;
     // The checks of the process actions cannot see the window.

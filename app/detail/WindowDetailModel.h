@@ -91,7 +91,9 @@ class WindowDetailModel : public QObject {
     // The owner's application icon; looked up once per state of the facts.
     QIcon icon() const;
     // Blocked with "Process information is not available." without facts,
-    // and for a window of a program on another computer.
+    // for a window of a program on another computer, when the server's pids
+    // are not ours to read, and when the process holds no connection to the
+    // display.
     Protection protection() const;
     std::vector<DetailProperty> visibleProperties(bool advanced) const;
     // A fresh list of every window (on screen or not, desktop included) of
@@ -107,7 +109,8 @@ class WindowDetailModel : public QObject {
     // Presses the window's close button; the outcome goes to `message`.
     void closeWindow();
     // Asks the process to quit, or ends it; nothing without process facts.
-    // A window of a program on another computer gets the reason instead.
+    // A window of a program on another computer, or one whose pid is not
+    // ours to read, gets the reason instead.
     void quit(bool force);
     // Starts a restart coordinator; nothing without process facts. A window
     // of a program on another computer gets the reason instead.
@@ -187,6 +190,13 @@ class WindowDetailModel : public QObject {
     // Why the window gets no process action as a window of another
     // computer's program; read on the first protection check.
     mutable std::optional<std::optional<std::string>> forwarded_;
+    // Why no process facts are gathered: the server's pids are not ours to
+    // read. Set when the load starts.
+    std::optional<std::string> withheld_;
+    // The pid is only the window's claim (_NET_WM_PID).
+    bool claimed_ = false;
+    // Why the process is no owner: it holds no connection to the display.
+    std::optional<std::string> notConnected_;
     std::unique_ptr<QFutureWatcher<std::optional<ProcessDetails>>> loadTask_;
     mutable std::optional<QIcon> icon_;
     int holds_ = 0;

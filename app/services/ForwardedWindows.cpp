@@ -19,8 +19,9 @@ bool isForwarder(const ProcessDetails& details) {
 }
 
 std::optional<std::string> reason(const std::optional<std::string>& clientMachine, std::string_view hostName,
-                                  const ProcessDetails& owner) {
-    const bool foreign = clientMachine && !ClientMachine::isThisHost(*clientMachine, hostName);
+                                  const ProcessDetails& owner, bool serverKnowsPid) {
+    const bool foreign =
+        !serverKnowsPid && clientMachine && !ClientMachine::isThisHost(*clientMachine, hostName);
     const bool forwarded = isForwarder(owner);
     if (!foreign && !forwarded)
         return std::nullopt;
@@ -33,7 +34,10 @@ std::optional<std::string> reason(const std::optional<std::string>& clientMachin
 }
 
 std::optional<std::string> reason(std::uint32_t window, const ProcessDetails& owner) {
-    return reason(ClientMachine::ofWindow(window), ClientMachine::hostName(), owner);
+    XConnection& connection = XConnection::forThisThread();
+    const bool serverKnowsPid = connection.sharesProcessSpace() && connection.clientPidOf(window);
+    return reason(ClientMachine::ofWindow(window, connection), ClientMachine::hostName(), owner,
+                  serverKnowsPid);
 }
 
 } // namespace paneprobe::ForwardedWindows

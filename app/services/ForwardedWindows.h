@@ -19,11 +19,13 @@ namespace ForwardedWindows {
 // The process carries windows of programs on other computers: an ssh client.
 bool isForwarder(const ProcessDetails& details);
 
-// Why a window gets no process action: its WM_CLIENT_MACHINE names another
-// computer, or its owner is a forwarder. None for a window of a program on
-// this computer.
+// Why a window gets no process action: its owner is a forwarder, or the
+// server knows no pid for its connection and its WM_CLIENT_MACHINE names
+// another computer. A client the server knows a pid of is local whatever
+// name it gives (a toolbox or distrobox container has a host name of its
+// own). None for a window of a program on this computer.
 std::optional<std::string> reason(const std::optional<std::string>& clientMachine, std::string_view hostName,
-                                  const ProcessDetails& owner);
+                                  const ProcessDetails& owner, bool serverKnowsPid = false);
 // The same for a window of the X server, read now.
 std::optional<std::string> reason(std::uint32_t window, const ProcessDetails& owner);
 

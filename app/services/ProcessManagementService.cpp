@@ -2,6 +2,7 @@
 
 #include "app/services/ForwardedWindows.h"
 #include "app/services/LibProc.h"
+#include "app/services/WindowOwner.h"
 #include "app/services/Wording.h"
 #include "core/ProcessIdentity.h"
 #include "core/ProtectionPolicy.h"
@@ -93,6 +94,10 @@ ActionResult validate(const ProcessDetails& details) {
     // An ssh client carries windows of programs on other computers.
     if (auto reason = ForwardedWindows::reason(std::nullopt, {}, details))
         return failure(*reason);
+    // Pids of another process space name other processes here.
+    XConnection& connection = XConnection::forThisThread();
+    if (auto reason = WindowOwner::processSpaceReason(connection))
+        return failure(*reason);
 
     const ProcessIdentity recorded{details.pid, details.startMicros, details.executablePath,
                                    details.bundleIdentifier};
@@ -104,6 +109,10 @@ ActionResult validate(const ProcessDetails& details) {
     ProcessFacts liveFacts = facts;
     liveFacts.executablePath = live->executablePath;
     if (auto reason = blockedReason(liveFacts, profile))
+        return failure(*reason);
+    // A stale or claimed pid can name a process that owns no window; a
+    // window's owner holds a connection to the display.
+    if (auto reason = WindowOwner::connectionReason(details, connection))
         return failure(*reason);
     return success();
 }

@@ -1,6 +1,7 @@
 #include "app/services/WindowEnumerationService.h"
 
 #include "core/WindowInfoParser.h"
+#include "platform/OwnWindows.h"
 #include "platform/ThisProcess.h"
 #include "platform/WindowServer.h"
 
@@ -45,7 +46,11 @@ std::vector<WindowInfo> windows(Scope scope, bool includeDesktop) {
     std::vector<WindowInfo> records = parsedWindows(options);
     settleFreedBlocks();
     const std::int32_t self = ThisProcess::pid();
-    std::erase_if(records, [self](const WindowInfo& window) { return window.ownerPID == self; });
+    // By pid, and by our connections' resource-ID base where the server
+    // reports our pid in another process space.
+    std::erase_if(records, [self](const WindowInfo& window) {
+        return window.ownerPID == self || OwnWindows::contains(window.id);
+    });
     // Numbered after our own windows are gone: a menu or tooltip of ours that
     // opens in front must not change the record of every other window.
     std::int64_t stackIndex = 0;

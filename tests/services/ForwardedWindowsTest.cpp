@@ -17,6 +17,7 @@ TEST(ForwardedWindows, ForeignMachineOrSshOwnerGetsTheReason) {
         std::optional<std::string> processName;
         std::optional<std::string> executablePath;
         std::optional<std::string> reason;
+        bool serverKnowsPid = false;
     };
     const Case cases[] = {
         // This computer, in the forms programs write it.
@@ -37,6 +38,10 @@ TEST(ForwardedWindows, ForeignMachineOrSshOwnerGetsTheReason) {
         {std::nullopt, "box", std::nullopt, "/usr/bin/ssh", prefix + ", shown through ssh" + only},
         {"faraway", "box", "ssh", std::nullopt, prefix + " (faraway), shown through ssh" + only},
         {std::nullopt, "box", "sshfs", "/usr/bin/sshfs", std::nullopt},
+        // A client the server knows a pid of runs here, whatever host name
+        // it gives (a container's); an ssh client still forwards.
+        {"toolbox", "box", "xclock", "/usr/bin/xclock", std::nullopt, true},
+        {"toolbox", "box", "ssh", "/usr/bin/ssh", prefix + ", shown through ssh" + only, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clientMachine.value_or("(none)") + " on " + c.hostName + ", owner " +
@@ -45,7 +50,7 @@ TEST(ForwardedWindows, ForeignMachineOrSshOwnerGetsTheReason) {
         owner.pid = 4242;
         owner.processName = c.processName;
         owner.executablePath = c.executablePath;
-        EXPECT_EQ(ForwardedWindows::reason(c.clientMachine, c.hostName, owner), c.reason);
+        EXPECT_EQ(ForwardedWindows::reason(c.clientMachine, c.hostName, owner, c.serverKnowsPid), c.reason);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "tests/support/FixtureProcess.h"
 #include "tests/support/ProcessControlSupport.h"
+#include "tests/support/XClientProcess.h"
 #include "tests/support/XTestClient.h"
 
 #include <gtest/gtest.h>
@@ -204,10 +205,8 @@ TEST(ProcessManagement, PoliteQuitNeedsNoProcessHandle) {
     EXPECT_TRUE(fixture.waitForExit(8s));
 
     // A process without windows can only be signalled, which needs the handle.
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    SleepingChild child(folder.path().toStdString());
-    ASSERT_TRUE(child.waitUntilRunning());
+    test::XClientProcess child({});
+    ASSERT_TRUE(child.read("ready"));
     auto sleeping = ProcessMetadataService::details(child.pid(), std::nullopt);
     ASSERT_TRUE(sleeping);
     std::thread([&] {
@@ -505,15 +504,13 @@ TEST(ProcessManagement, ProcessNamedLikeAPanelIsRefused) {
 
 TEST(ProcessManagement, ProcessWithoutApplicationRecordIsSignalled) {
     SKIP_AS_ROOT();
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
     const std::pair<ActionResult (*)(const ProcessDetails&), int> cases[] = {{requestQuit, SIGTERM},
                                                                              {forceQuit, SIGKILL}};
     for (const auto& [action, signalNumber] : cases) {
         SCOPED_TRACE(signalNumber);
-        SleepingChild child(folder.path().toStdString());
-        ASSERT_GT(child.pid(), 0);
-        ASSERT_TRUE(child.waitUntilRunning());
+        // A client of the display without windows.
+        test::XClientProcess child({});
+        ASSERT_TRUE(child.read("ready"));
         auto details = ProcessMetadataService::details(child.pid(), std::nullopt);
         ASSERT_TRUE(details);
         EXPECT_FALSE(details->hasAppRecord);

@@ -143,16 +143,17 @@ TEST_F(RunningApplicationTest, IdentityHoldsWhicheverOfItsWindowsIsInFront) {
     const auto details = ProcessMetadataService::details(pid, std::nullopt);
     ASSERT_TRUE(details);
     ASSERT_EQ(details->bundleIdentifier, "pp-writer.desktop");
-    EXPECT_TRUE(ProcessManagementService::validate(*details).ok());
+    // The identity alone: the owner here (sleep) holds no connection of its
+    // own, which the process actions would refuse.
+    const ProcessIdentity recorded{pid, details->startMicros, details->executablePath,
+                                   details->bundleIdentifier};
+    EXPECT_EQ(IdentityValidator::check(recorded, LibProc::identity(pid, details->bundleIdentifier)),
+              IdentityCheck::same());
 
     ASSERT_TRUE(child.raise(calc));
     auto app = RunningApplications::withProcessIdentifier(pid);
     ASSERT_TRUE(app);
     ASSERT_EQ(app->bundleIdentifier(), "pp-calc.desktop");
-    auto valid = ProcessManagementService::validate(*details);
-    EXPECT_TRUE(valid.ok()) << valid.error().message;
-    const ProcessIdentity recorded{pid, details->startMicros, details->executablePath,
-                                   details->bundleIdentifier};
     EXPECT_EQ(IdentityValidator::check(recorded, LibProc::identity(pid, details->bundleIdentifier)),
               IdentityCheck::same());
     // An identifier that none of its windows gives is still another application's.

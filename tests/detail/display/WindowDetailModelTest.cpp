@@ -323,8 +323,6 @@ TEST_F(WindowDetailModelTest, ForwardedWindowsGetNoProcessActionButCanBeClosed) 
     const Case cases[] = {
         {"owned by an ssh client", std::nullopt, [](ProcessDetails& d) { d.processName = "ssh"; },
          "This window belongs to a program on another computer, shown through ssh" + only},
-        {"named by another computer", "faraway.example", [](ProcessDetails&) {},
-         "This window belongs to a program on another computer (faraway.example)" + only},
     };
     test::XTestClient client;
     ASSERT_TRUE(client.ok());

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/services/ProcessDetails.h"
+#include "platform/XConnection.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace paneprobe {
+
+// Whether the process named as a window's owner is one: the X server's pids
+// are ours to read only when it reports our own connection under our own
+// pid, a pid the window merely claims (_NET_WM_PID) proves nothing, and any
+// pid may be stale. Only a process that holds a connection to this display
+// is ever signalled.
+namespace WindowOwner {
+
+// Why no pid from the X server can be looked up here (another pid
+// namespace, another computer, a display over the network); none when they
+// can, and without a connection.
+std::optional<std::string> processSpaceReason(XConnection& connection = XConnection::forThisThread());
+
+// Why the process gets no process action: it holds no connection to this
+// display, or that cannot be told (no connection, a display over TCP); none
+// when it holds one.
+std::optional<std::string> connectionReason(const ProcessDetails& details,
+                                            XConnection& connection = XConnection::forThisThread());
+
+// The window's pid is only its claim: the server knows none for its
+// connection.
+bool isClaimed(std::uint32_t window, XConnection& connection = XConnection::forThisThread());
+
+// The note on a claimed pid.
+std::string claimedNote();
+
+} // namespace WindowOwner
+
+} // namespace paneprobe

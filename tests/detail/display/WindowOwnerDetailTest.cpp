@@ -1,0 +1,149 @@
+// The detail's process actions against owners that are not what the pid
+// says: a container's host name, a window that outlives its process, and
+// Paneprobe itself in a pid namespace of its own.
+#include "tests/support/gui/DetailSupport.h"
+
+#include "tests/support/XClientProcess.h"
+#include "tests/support/XTestClient.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+
+namespace paneprobe {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::loaded;
+using test::makeModel;
+using test::runFor;
+using test::runUntil;
+
+std::optional<WindowInfo> listedWindow(std::uint32_t id) {
+    for (const WindowInfo& window :
+         WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true)) {
+        if (window.id == id)
+            return window;
+    }
+    return std::nullopt;
+}
+
+class WindowOwnerDetailTest : public test::LiveFixtureTest {};
+
+// A client the server knows the pid of runs on this computer, whatever host
+// name it gives: a toolbox or distrobox container names a host of its own.
+TEST_F(WindowOwnerDetailTest, ContainerHostNameKeepsTheProcessActions) {
+    start({}, true);
+    if (stopped())
+        return;
+    test::XTestClient client;
+    ASSERT_TRUE(client.ok());
+    const std::string container = "toolbox-fedora";
+    client.setProperty(main.id, "WM_CLIENT_MACHINE", "STRING", 8, container.data(),
+                       std::uint32_t(container.size()));
+    client.sync();
+
+    auto model = makeModel(main);
+    ASSERT_TRUE(loaded(*model));
+    EXPECT_TRUE(model->protection().isAllowed()) << model->protection().reason().value_or("");
+    model->quit(true);
+    EXPECT_EQ(model->message(), model->appName() + " was force quit.");
+    EXPECT_TRUE(fixture->process.waitForExit(5s));
+}
+
+// A process that passes every check is force quit, but its window stays (the
+// client asked the server to keep its resources): the pane reads the list
+// again rather than calling the window gone.
+TEST_F(WindowOwnerDetailTest, WindowThatOutlivesItsProcessIsStillThere) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    test::XClientProcess client({"--window", "--name", "keeper", "--keep-windows"});
+    const auto window = client.read("window");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(client.read("ready"));
+    std::optional<WindowInfo> listed;
+    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+
+    auto model = makeModel(*listed);
+    ASSERT_TRUE(loaded(*model));
+    ASSERT_TRUE(model->protection().isAllowed()) << model->protection().reason().value_or("");
+    const std::string name = model->appName();
+    model->quit(true);
+    EXPECT_EQ(model->message(), name + " was force quit.");
+    ASSERT_TRUE(runUntil([&] { return model->message() == name + " has quit."; }, 5s)) << *model->message();
+    EXPECT_TRUE(client.reap());
+    EXPECT_EQ(model->stillExists(), WindowDetailModel::isListed(*listed));
+    test::XTestClient probe;
+    ASSERT_TRUE(probe.ok());
+    EXPECT_TRUE(probe.isViewable(*window));
+    EXPECT_EQ(model->stillExists(), true);
+    // The kept window goes with its resources.
+    xcb_kill_client(probe.connection(), *window);
+    probe.sync();
+}
+
+// Lines "key value" of a tool's output.
+std::map<std::string, std::string> keyedLines(const QByteArray& output) {
+    std::map<std::string, std::string> lines;
+    for (const QByteArray& line : output.split('\n')) {
+        const auto space = line.indexOf(' ');
+        if (space > 0)
+            lines[line.left(space).toStdString()] = line.mid(space + 1).toStdString();
+    }
+    return lines;
+}
+
+// Paneprobe in a pid namespace of its own (a container, a sandbox): the
+// server's pids name host processes, which its /proc does not show. A
+// process of the namespace that has the host pid of a window's owner is
+// neither shown nor signalled, and its own windows stay its own.
+TEST(WindowOwnerNamespace, ForeignPidNamespaceSignalsNothing) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string decoy = folder.filePath("napper").toStdString();
+    std::error_code ec;
+    fs::copy_file("/bin/sleep", decoy, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    test::XClientProcess host({"--window", "--name", "host-client"});
+    const auto window = host.read("window");
+    ASSERT_TRUE(window);
+
+    // The tool writes ns_last_pid to start the decoy under the owner's pid,
+    // which needs the namespace's capabilities kept across its start.
+    QProcess tool;
+    tool.start("unshare",
+               {"--user", "--map-current-user", "--keep-caps", "--pid", "--fork", "--mount-proc",
+                PANEPROBE_TEST_FOREIGN_OWNER, QString::number(*window), QString::fromStdString(decoy)});
+    ASSERT_TRUE(tool.waitForFinished(60'000));
+    const QByteArray errors = tool.readAllStandardError();
+    if (tool.exitCode() != 0 && errors.startsWith("unshare:"))
+        GTEST_SKIP() << "this machine refuses an unprivileged pid namespace: " << errors.toStdString();
+    const auto lines = keyedLines(tool.readAllStandardOutput());
+    ASSERT_EQ(tool.exitCode(), 0) << errors.toStdString() << lines.count("error");
+
+    const std::string start = "The X server reports Paneprobe under process ID ";
+    const std::string end =
+        ", not its own, so Paneprobe runs in another process space (a container, a sandbox or "
+        "another computer) and the process IDs the server reports cannot be looked up here. "
+        "Only the window itself can be closed from here.";
+    ASSERT_TRUE(lines.count("reason"));
+    const std::string reason = lines.at("reason");
+    EXPECT_EQ(reason.rfind(start, 0), 0u) << reason;
+    EXPECT_TRUE(reason.ends_with(end)) << reason;
+    EXPECT_EQ(lines.at("own-window"), "hidden");
+    EXPECT_EQ(lines.at("facts"), "no");
+    EXPECT_EQ(lines.at("note"), reason);
+    EXPECT_EQ(lines.at("message"), reason);
+    EXPECT_EQ(lines.at("direct"), reason);
+    EXPECT_EQ(lines.at("decoy"), "alive");
+    EXPECT_EQ(::kill(host.pid(), 0), 0);
+}
+
+} // namespace
+} // namespace paneprobe
