@@ -237,6 +237,17 @@ QIcon RunningApplication::icon() const {
 
 namespace RunningApplications {
 
+namespace {
+
+// The clients of a server whose pids are not ours name no process here.
+std::vector<ClientWindow> clientsWithOurPids(XConnection& connection, std::vector<ClientWindow> clients) {
+    if (!connection.pidsAreOurs())
+        clients.clear();
+    return clients;
+}
+
+} // namespace
+
 std::vector<RunningApplication> fromClients(const std::vector<ClientWindow>& clients) {
     std::map<std::int32_t, std::vector<ClientWindow>> byPid;
     for (const auto& client : clients) {
@@ -258,14 +269,16 @@ std::vector<RunningApplication> fromClients(const std::vector<ClientWindow>& cli
 }
 
 std::vector<RunningApplication> all() {
-    return fromClients(X11Clients::managedClientWindows(XConnection::forThisThread()));
+    XConnection& connection = XConnection::forThisThread();
+    return fromClients(clientsWithOurPids(connection, X11Clients::managedClientWindows(connection)));
 }
 
 std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid) {
     if (pid <= 0)
         return std::nullopt;
     std::vector<ClientWindow> windows;
-    for (auto& client : X11Clients::managedClientWindows(XConnection::forThisThread())) {
+    XConnection& connection = XConnection::forThisThread();
+    for (auto& client : clientsWithOurPids(connection, X11Clients::managedClientWindows(connection))) {
         if (client.pid == pid)
             windows.push_back(std::move(client));
     }
@@ -286,6 +299,8 @@ std::map<std::int32_t, RunningApplication> withProcessIdentifiers(const std::vec
     // The window list read a moment ago serves, when there was one: owners
     // are named right after the read that listed their windows.
     XConnection& connection = XConnection::forThisThread();
+    if (!connection.pidsAreOurs())
+        return apps;
     auto clients = X11Clients::recentClientWindows(connection, kRecentRead);
     if (!clients)
         clients = X11Clients::managedClientWindows(connection);

@@ -138,6 +138,9 @@ class XConnection {
     // Otherwise (another pid namespace, another computer, TCP) no pid from
     // the server is ours to read.
     bool sharesProcessSpace() const;
+    // Whether a pid from this connection's server may be looked up in /proc
+    // here: without a connection there is none to doubt.
+    bool pidsAreOurs() const { return !connection() || sharesProcessSpace(); }
     // The pid the server reports for the client that owns a resource (a
     // window), read now; absent when it knows none (a TCP client).
     std::optional<std::uint32_t> clientPidOf(std::uint32_t resource);

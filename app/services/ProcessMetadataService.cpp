@@ -7,6 +7,7 @@
 #include "platform/ExecutableArchitecture.h"
 #include "platform/RunningApplication.h"
 #include "platform/SystemComponents.h"
+#include "platform/XConnection.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +28,12 @@ std::optional<std::string> infoText(const std::optional<BundleRecord>& bundle, s
 }
 
 class SystemSources final : public Sources {};
+
+// The X server's pids name processes of this pid space only when it reports
+// our own connection under our own pid; otherwise /proc holds strangers.
+bool pidsAreOurs() {
+    return XConnection::forThisThread().pidsAreOurs();
+}
 
 } // namespace
 
@@ -60,22 +67,32 @@ Sources::applicationRecords(const std::vector<std::int32_t>& pids) const {
 }
 
 std::optional<ProcessRecord> Sources::bsdInfo(std::int32_t pid) const {
+    if (!pidsAreOurs())
+        return std::nullopt;
     return ProcFs::record(pid);
 }
 
 std::optional<std::uint64_t> Sources::startMicros(std::int32_t pid) const {
+    if (!pidsAreOurs())
+        return std::nullopt;
     return ProcFs::startMicros(pid);
 }
 
 std::optional<std::string> Sources::path(std::int32_t pid) const {
+    if (!pidsAreOurs())
+        return std::nullopt;
     return ProcFs::executablePath(pid);
 }
 
 std::optional<std::string> Sources::name(std::int32_t pid) const {
+    if (!pidsAreOurs())
+        return std::nullopt;
     return ProcFs::name(pid);
 }
 
 std::vector<std::int32_t> Sources::processArchitectures(std::int32_t pid) const {
+    if (!pidsAreOurs())
+        return {};
     return ExecutableArchitecture::ofProcess(pid);
 }
 

@@ -138,6 +138,7 @@ TEST(WindowOwnerNamespace, ForeignPidNamespaceSignalsNothing) {
     EXPECT_TRUE(reason.ends_with(end)) << reason;
     EXPECT_EQ(lines.at("own-window"), "hidden");
     EXPECT_EQ(lines.at("facts"), "no");
+    EXPECT_EQ(lines.at("row-path"), "none");
     EXPECT_EQ(lines.at("note"), reason);
     EXPECT_EQ(lines.at("message"), reason);
     EXPECT_EQ(lines.at("direct"), reason);

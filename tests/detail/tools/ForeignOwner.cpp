@@ -4,9 +4,11 @@
 // its own namespace, and tries what a user would: the detail pane's Force
 // Quit, then Force Quit on the facts of that pid. It prints what it saw:
 //   facts yes|no, reason <text>, note <text>, message <text>,
-//   direct <text>, own-window listed|hidden, decoy alive|killed
+//   direct <text>, row-path <path>|none, own-window listed|hidden,
+//   decoy alive|killed
 //   paneprobe-test-foreign-owner WINDOW DECOY-PROGRAM
 #include "app/detail/WindowDetailModel.h"
+#include "app/services/OwnerDirectory.h"
 #include "app/services/ProcessManagementService.h"
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowEnumerationService.h"
@@ -49,6 +51,18 @@ pid_t startDecoy(pid_t pid, const std::string& program) {
     }
     return child;
 }
+
+// The facts of a pid read from this namespace's /proc, as a caller that
+// did not ask whose pids they are would have them.
+class ThisNamespacesProc final : public ProcessMetadataService::Sources {
+  public:
+    std::optional<ProcessRecord> bsdInfo(std::int32_t pid) const override { return ProcFs::record(pid); }
+    std::optional<std::uint64_t> startMicros(std::int32_t pid) const override {
+        return ProcFs::startMicros(pid);
+    }
+    std::optional<std::string> path(std::int32_t pid) const override { return ProcFs::executablePath(pid); }
+    std::optional<std::string> name(std::int32_t pid) const override { return ProcFs::name(pid); }
+};
 
 bool waitFor(const std::function<bool()>& done, int milliseconds) {
     QElapsedTimer timer;
@@ -107,6 +121,12 @@ int main(int argc, char** argv) {
         },
         5000);
 
+    // The window's row names no executable of this namespace.
+    const auto owners = OwnerDirectory::shared().owners({*window});
+    const auto owner = owners.find(window->ownerPID);
+    say("row-path", owner != owners.end() && owner->second.executablePath ? *owner->second.executablePath
+                                                                          : std::string("none"));
+
     WindowDetailModel::Options options;
     options.timing.forceQuitWait = std::chrono::milliseconds(500);
     WindowDetailModel model(*window, {*window}, {}, {}, options);
@@ -122,7 +142,7 @@ int main(int argc, char** argv) {
     say("message", model.message().value_or(""));
 
     // What the checks say about the facts of that pid, however they were had.
-    if (auto details = ProcessMetadataService::details(decoy, std::nullopt)) {
+    if (auto details = ProcessMetadataService::details(decoy, std::nullopt, ThisNamespacesProc())) {
         const auto result = ProcessManagementService::forceQuit(*details);
         say("direct", result ? std::string("(force quit)") : result.error().message);
     }
