@@ -353,6 +353,21 @@ void DetailPropertiesList::copy() {
     copyKeys(selection());
 }
 
+bool DetailPropertiesList::handlesEdit(EditCommand command) const {
+    return command == EditCommand::copy || command == EditCommand::selectAll;
+}
+
+bool DetailPropertiesList::canEdit(EditCommand command) const {
+    return command != EditCommand::copy || (model_ && app_);
+}
+
+void DetailPropertiesList::edit(EditCommand command) {
+    if (command == EditCommand::copy)
+        copy();
+    else if (command == EditCommand::selectAll)
+        selectAll();
+}
+
 void DetailPropertiesList::copyKeys(const std::set<std::string>& keys) const {
     if (model_ && app_)
         DetailActions{model_, app_, window()}.copySelected(keys);
