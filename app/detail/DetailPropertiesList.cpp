@@ -176,7 +176,16 @@ QWidget* DetailPropertiesList::makeWidget(const Entry& entry) {
     case Kind::property: {
         auto* row = new PropertyRow(*entry.property, this);
         connect(row, &PropertyRow::pressed, this,
-                [this, key = entry.text](Qt::KeyboardModifiers modifiers) { pressRow(key, modifiers); });
+                [this, key = entry.text](Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+                    // Another button inside the selection keeps it, as on
+                    // the label column: the context menu acts on all of it.
+                    QListWidgetItem* target = propertyItem(key.toStdString());
+                    if (button != Qt::LeftButton && target && target->isSelected()) {
+                        setFocus(Qt::MouseFocusReason);
+                        return;
+                    }
+                    pressRow(key, modifiers);
+                });
         return row;
     }
     case Kind::link: {
