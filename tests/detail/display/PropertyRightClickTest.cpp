@@ -44,8 +44,12 @@ class PropertyRightClickTest : public ::testing::TestWithParam<Column> {
     static int xdotool(const QStringList& arguments) { return QProcess::execute("xdotool", arguments); }
 
     void clickAt(QPoint at, const QString& button, const QStringList& keys = {}) {
-        QStringList arguments{"mousemove", "--sync", "--window", QString::number(list.winId()),
-                              QString::number(at.x()), QString::number(at.y())};
+        QStringList arguments{"mousemove",
+                              "--sync",
+                              "--window",
+                              QString::number(list.winId()),
+                              QString::number(at.x()),
+                              QString::number(at.y())};
         for (const QString& key : keys)
             arguments << "keydown" << key;
         arguments << "click" << button;
@@ -62,9 +66,9 @@ class PropertyRightClickTest : public ::testing::TestWithParam<Column> {
     }
 
     std::unique_ptr<AppModel> app = test::makeAppModel(AppSettings{.redactSensitiveData = false});
-    std::unique_ptr<WindowDetailModel> model =
-        test::detailModel(test::makeWindow(7, 999'999, "Sample", Rect(100, 120, 640, 480), std::string("Figures")),
-                          test::madeUpDetails());
+    std::unique_ptr<WindowDetailModel> model = test::detailModel(
+        test::makeWindow(7, 999'999, "Sample", Rect(100, 120, 640, 480), std::string("Figures")),
+        test::madeUpDetails());
     DetailPropertiesList list{model.get(), app.get()};
 };
 
@@ -94,7 +98,8 @@ TEST_P(PropertyRightClickTest, ARightClickInsideTheSelectionKeepsItAndCopiesAllO
     EXPECT_TRUE(lines[1].startsWith("Executable: "));
 
     // Outside the selection, the row clicked becomes the selection.
-    ASSERT_TRUE(runUntil([] { return QApplication::activePopupWidget() == nullptr; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        runUntil([] { return QApplication::activePopupWidget() == nullptr; }, std::chrono::seconds(5)));
     clickAt(spot("win.pid", column), "3");
     menu = openMenu();
     ASSERT_TRUE(menu);
@@ -103,7 +108,9 @@ TEST_P(PropertyRightClickTest, ARightClickInsideTheSelectionKeepsItAndCopiesAllO
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, PropertyRightClickTest, ::testing::Values(Column::label, Column::value),
-                         [](const auto& info) { return std::string(info.param == Column::label ? "Label" : "Value"); });
+                         [](const auto& info) {
+                             return std::string(info.param == Column::label ? "Label" : "Value");
+                         });
 
 } // namespace
 } // namespace paneprobe

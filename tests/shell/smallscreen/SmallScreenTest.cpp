@@ -33,8 +33,9 @@ class SmallScreenTest : public ::testing::TestWithParam<SidebarSection> {
   protected:
     SmallScreenTest() {
         list.windows = {
-            test::window(kWindow, kOwner, "Editor",
-                         std::string("A document with a title far too long for a narrow list or pane to show")),
+            test::window(
+                kWindow, kOwner, "Editor",
+                std::string("A document with a title far too long for a narrow list or pane to show")),
             test::window(42, kOwner, "Editor", std::string("Another document"))};
         setSectionViewMaker([this](SidebarSection section, AppModel& model, QWidget* parent) -> QWidget* {
             if (section == SidebarSection::windows)
@@ -72,8 +73,10 @@ class SmallScreenTest : public ::testing::TestWithParam<SidebarSection> {
 
 TEST_P(SmallScreenTest, TheWindowWithItsPaneFitsTheScreen) {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_LE(QGuiApplication::primaryScreen()->geometry().width(), 1024) << "the session's screen is too large";
-    ASSERT_LE(QGuiApplication::primaryScreen()->geometry().height(), 600) << "the session's screen is too large";
+    ASSERT_LE(QGuiApplication::primaryScreen()->geometry().width(), 1024)
+        << "the session's screen is too large";
+    ASSERT_LE(QGuiApplication::primaryScreen()->geometry().height(), 600)
+        << "the session's screen is too large";
 
     MainWindow main(*app, nullptr);
     app->setSection(GetParam());
