@@ -30,7 +30,8 @@ class PropertyRightClickTest : public ::testing::TestWithParam<Column> {
         list.resize(640, 900);
         list.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-        ASSERT_EQ(xdotool({"windowactivate", "--sync", QString::number(list.winId())}), 0);
+        list.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
     }
 
     // The middle of the row's label or value, in the list window.
@@ -44,11 +45,7 @@ class PropertyRightClickTest : public ::testing::TestWithParam<Column> {
     static int xdotool(const QStringList& arguments) { return QProcess::execute("xdotool", arguments); }
 
     void clickAt(QPoint at, const QString& button, const QStringList& keys = {}) {
-        QStringList arguments{"mousemove",
-                              "--sync",
-                              "--window",
-                              QString::number(list.winId()),
-                              QString::number(at.x()),
+        QStringList arguments{"mousemove", "--window", QString::number(list.winId()), QString::number(at.x()),
                               QString::number(at.y())};
         for (const QString& key : keys)
             arguments << "keydown" << key;
@@ -88,8 +85,8 @@ TEST_P(PropertyRightClickTest, ARightClickInsideTheSelectionKeepsItAndCopiesAllO
     ASSERT_TRUE(test::menuAction(menu, "Copy All Details")) << "the list's own menu";
     QApplication::clipboard()->clear();
     const QPoint item = menu->actionGeometry(copy).center();
-    ASSERT_EQ(xdotool({"mousemove", "--sync", "--window", QString::number(menu->winId()),
-                       QString::number(item.x()), QString::number(item.y()), "click", "1"}),
+    ASSERT_EQ(xdotool({"mousemove", "--window", QString::number(menu->winId()), QString::number(item.x()),
+                       QString::number(item.y()), "click", "1"}),
               0);
     ASSERT_TRUE(runUntil([] { return !clipboardText().isEmpty(); }, std::chrono::seconds(5)));
     const QStringList lines = clipboardText().split('\n');

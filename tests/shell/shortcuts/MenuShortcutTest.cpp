@@ -33,6 +33,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -43,6 +44,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -105,12 +107,13 @@ struct State {
 };
 
 void PrintTo(const State& s, std::ostream* out) {
-    *out << "{section " << static_cast<int>(s.section) << ", main " << s.mainShown << (s.mainFullScreen ? " full" : "")
-         << ", settings " << s.settingsShown << ", active " << static_cast<int>(s.active) << ", sidebar "
-         << s.sidebarShown << ", inspecting " << s.inspecting << ", terminations " << s.terminations
-         << ", clipboard \"" << s.clipboard.left(40).toStdString() << "\", search \"" << s.searchText.toStdString()
-         << "\"" << (s.searchFocused ? " focused" : "") << ", table " << s.tableSelection.size() << ", properties "
-         << s.propertySelection.size() << ", check box " << s.checkBoxChecked << "}";
+    *out << "{section " << static_cast<int>(s.section) << ", main " << s.mainShown
+         << (s.mainFullScreen ? " full" : "") << ", settings " << s.settingsShown << ", active "
+         << static_cast<int>(s.active) << ", sidebar " << s.sidebarShown << ", inspecting " << s.inspecting
+         << ", terminations " << s.terminations << ", clipboard \"" << s.clipboard.left(40).toStdString()
+         << "\", search \"" << s.searchText.toStdString() << "\"" << (s.searchFocused ? " focused" : "")
+         << ", table " << s.tableSelection.size() << ", properties " << s.propertySelection.size()
+         << ", check box " << s.checkBoxChecked << "}";
 }
 
 // Counts the key presses that reach Qt's connection.
@@ -183,7 +186,8 @@ class MenuShortcutTest : public ::testing::TestWithParam<Focus> {
         controller->applicationWillFinishLaunching();
         controller->applicationDidFinishLaunching();
         ASSERT_TRUE(controller->mainWindow());
-        terminations = std::make_unique<QSignalSpy>(&Application::shared(), &Application::terminationRequested);
+        terminations =
+            std::make_unique<QSignalSpy>(&Application::shared(), &Application::terminationRequested);
     }
 
     void TearDown() override {
@@ -247,7 +251,7 @@ class MenuShortcutTest : public ::testing::TestWithParam<Focus> {
         s.mainFullScreen = main() && main()->isFullScreen();
         s.settingsShown = shown(settingsWindow());
         QWidget* active = QApplication::activeWindow();
-        s.active = active && active == main()               ? Active::main
+        s.active = active && active == main()             ? Active::main
                    : active && active == settingsWindow() ? Active::settings
                                                           : Active::none;
         s.sidebarShown = main()->rootView()->sidebar()->isVisibleTo(main());
@@ -321,9 +325,8 @@ class MenuShortcutTest : public ::testing::TestWithParam<Focus> {
         case Focus::propertiesList:
             windowBrowser()->model()->setSelection({kFirst});
             // Loaded: the rows stay as they are while the keys are pressed.
-            ASSERT_TRUE(pumpUntil([&] {
-                return propertiesList() && !windowBrowser()->detailPane()->model()->loading();
-            }));
+            ASSERT_TRUE(pumpUntil(
+                [&] { return propertiesList() && !windowBrowser()->detailPane()->model()->loading(); }));
             propertiesList()->clearSelection();
             focusOn(propertiesList());
             break;
@@ -405,6 +408,24 @@ Effect showsSection(SidebarSection section) {
     };
 }
 
+// What the Edit menu's Copy puts on the clipboard with the focus there;
+// none where the focused widget offers no Copy.
+std::optional<QString> copiedText(Focus focus, const MenuShortcutTest& t) {
+    switch (focus) {
+    case Focus::table:
+        return QString::fromStdString(WindowBrowserModel::tsv(t.windowBrowser()->model()->selectedRows()));
+    case Focus::processList:
+        return WindowLine::text(*t.processBrowser()->model()->window(kFirst));
+    case Focus::propertiesList:
+        return QString::fromStdString(
+            ReportRenderer::lines(t.windowBrowser()->detailPane()->model()->visibleProperties(false)));
+    case Focus::searchField:
+        return QStringLiteral("Edit");
+    default:
+        return std::nullopt;
+    }
+}
+
 TEST_P(MenuShortcutTest, EveryKeyEquivalentDoesWhatItsItemSaysOrNothing) {
     const Focus focus = GetParam();
     const std::map<QString, Effect> effects{
@@ -419,7 +440,8 @@ TEST_P(MenuShortcutTest, EveryKeyEquivalentDoesWhatItsItemSaysOrNothing) {
              s.settingsShown = false;
              s.active = Active::none;
          }},
-        {QStringLiteral("Quit Paneprobe"), [](State& s, Focus, const MenuShortcutTest&) { ++s.terminations; }},
+        {QStringLiteral("Quit Paneprobe"),
+         [](State& s, Focus, const MenuShortcutTest&) { ++s.terminations; }},
         {QStringLiteral("Inspect Window"),
          [](State& s, Focus, const MenuShortcutTest&) {
              s.inspecting = true;
@@ -475,28 +497,12 @@ TEST_P(MenuShortcutTest, EveryKeyEquivalentDoesWhatItsItemSaysOrNothing) {
          }},
         {QStringLiteral("Copy"),
          [](State& s, Focus f, const MenuShortcutTest& t) {
-             switch (f) {
-             case Focus::table:
-                 s.clipboard = QString::fromStdString(
-                     WindowBrowserModel::tsv(t.windowBrowser()->model()->selectedRows()));
-                 break;
-             case Focus::processList:
-                 s.clipboard = WindowLine::text(*t.processBrowser()->model()->window(kFirst));
-                 break;
-             case Focus::propertiesList:
-                 s.clipboard = QString::fromStdString(ReportRenderer::lines(
-                     t.windowBrowser()->detailPane()->model()->visibleProperties(false)));
-                 break;
-             case Focus::searchField:
-                 s.clipboard = QStringLiteral("Edit");
-                 break;
-             case Focus::sidebar:
-                 // Copy is not the menu's here: the list copies its current row.
+             if (const auto copied = copiedText(f, t))
+                 s.clipboard = *copied;
+             // Copy is not the menu's in the sidebar: the list copies its
+             // current row itself.
+             if (f == Focus::sidebar)
                  s.clipboard = qtText(title(s.section));
-                 break;
-             default:
-                 break;
-             }
          }},
         {QStringLiteral("Paste"),
          [](State& s, Focus f, const MenuShortcutTest&) {
@@ -509,7 +515,8 @@ TEST_P(MenuShortcutTest, EveryKeyEquivalentDoesWhatItsItemSaysOrNothing) {
                  s.tableSelection = {kFirst, kFirst + 1};
              if (f == Focus::propertiesList) {
                  s.propertySelection.clear();
-                 for (const DetailProperty& p : t.windowBrowser()->detailPane()->model()->visibleProperties(false))
+                 for (const DetailProperty& p :
+                      t.windowBrowser()->detailPane()->model()->visibleProperties(false))
                      s.propertySelection.insert(p.key);
              }
          }},
@@ -547,8 +554,63 @@ TEST_P(MenuShortcutTest, EveryKeyEquivalentDoesWhatItsItemSaysOrNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Focus, MenuShortcutTest,
-                         ::testing::Values(Focus::table, Focus::sidebar, Focus::processList, Focus::propertiesList,
-                                           Focus::searchField, Focus::button, Focus::settingsCheckBox),
+                         ::testing::Values(Focus::table, Focus::sidebar, Focus::processList,
+                                           Focus::propertiesList, Focus::searchField, Focus::button,
+                                           Focus::settingsCheckBox),
+                         [](const auto& info) { return name(info.param); });
+
+} // namespace
+} // namespace paneprobe
+
+namespace paneprobe {
+namespace {
+
+// Edit > Copy chosen with the mouse from the menu bar: enabled where the
+// focused widget can copy, and then it copies what the key does.
+class MenuBarCopyTest : public MenuShortcutTest {};
+
+TEST_P(MenuBarCopyTest, CopyIsEnabledOnlyWhereTheFocusCanCopyAndCopiesItsText) {
+    const Focus focus = GetParam();
+    prepare(focus);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::optional<QString> copied = copiedText(focus, *this);
+    QMenuBar* bar = main()->menuBar();
+    QAction* editMenu = nullptr;
+    for (QAction* action : bar->actions()) {
+        if (QString(action->text()).remove(QLatin1Char('&')) == QStringLiteral("Edit"))
+            editMenu = action;
+    }
+    ASSERT_TRUE(editMenu);
+    const auto click = [](QWidget* widget, const QRect& area) {
+        const QPoint middle = area.center();
+        ASSERT_EQ(xdotool({"mousemove", "--window", QString::number(widget->winId()),
+                           QString::number(middle.x()), QString::number(middle.y()), "click", "1"}),
+                  0);
+    };
+    const QPoint inWindow = bar->mapTo(main(), bar->actionGeometry(editMenu).center());
+    click(main(), QRect(inWindow, QSize(1, 1)));
+    QMenu* edit = editMenu->menu();
+    ASSERT_TRUE(pumpUntil([&] { return edit->isVisible(); }));
+    QAction* copy = nullptr;
+    for (QAction* action : edit->actions()) {
+        if (action->text() == QStringLiteral("Copy"))
+            copy = action;
+    }
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->isEnabled(), copied.has_value());
+    if (!copied) {
+        edit->close();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), kSentinel);
+        return;
+    }
+    click(edit, edit->actionGeometry(copy));
+    EXPECT_TRUE(pumpUntil([&] { return QGuiApplication::clipboard()->text() == *copied; }))
+        << QGuiApplication::clipboard()->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, MenuBarCopyTest,
+                         ::testing::Values(Focus::table, Focus::sidebar, Focus::processList,
+                                           Focus::propertiesList, Focus::searchField, Focus::button),
                          [](const auto& info) { return name(info.param); });
 
 } // namespace
