@@ -17,7 +17,22 @@ bool HeldInput::pressKey(std::uint8_t key, std::uint32_t time) {
                        released != releasedAt_.end() ? std::optional(released->second) : std::nullopt, time);
     keys_.insert(key);
     unsettled_.erase(key);
+    if (!repeat) {
+        before_.erase(key);
+    }
     return repeat;
+}
+
+void HeldInput::holdDown(const std::function<bool(std::uint8_t)>& keyDown) {
+    // Keycodes run from 8 to 255.
+    for (int key = 8; key <= 255; ++key) {
+        const auto code = static_cast<std::uint8_t>(key);
+        if (keyDown(code)) {
+            keys_.insert(code);
+            unsettled_.erase(code);
+            before_.insert(code);
+        }
+    }
 }
 
 bool HeldInput::releaseKey(std::uint8_t key, std::uint32_t time) {
@@ -33,6 +48,8 @@ void HeldInput::settle(const std::function<bool(std::uint8_t)>& keyDown) {
     for (std::uint8_t key : unsettled_) {
         if (keyDown(key)) {
             keys_.insert(key);
+        } else {
+            before_.erase(key);
         }
     }
     unsettled_.clear();
@@ -52,12 +69,14 @@ void HeldInput::keepOnlyDown(const std::function<bool(std::uint8_t)>& buttonDown
     }
     keys_ = std::move(keys);
     unsettled_.clear();
+    std::erase_if(before_, [&](std::uint8_t key) { return !keys_.contains(key); });
 }
 
 void HeldInput::clear() {
     buttons_.clear();
     keys_.clear();
     unsettled_.clear();
+    before_.clear();
     releasedAt_.clear();
 }
 

@@ -30,6 +30,12 @@ class HeldInput {
 
     // Answers whether the press repeats a held key (repeatsHeldKey).
     bool pressKey(std::uint8_t key, std::uint32_t time);
+    // Takes the keys the server reports as down as held since before a
+    // grab: their presses are repeats until they come up.
+    void holdDown(const std::function<bool(std::uint8_t)>& keyDown);
+    // The key has been down since before the grab; its presses are only
+    // auto-repeat.
+    bool heldFromBefore(std::uint8_t key) const { return before_.contains(key); }
     // Answers whether the key was held; its release waits to be settled.
     bool releaseKey(std::uint8_t key, std::uint32_t time);
     // Settles the releases seen so far: a released key that the server
@@ -55,6 +61,8 @@ class HeldInput {
     std::set<std::uint8_t> keys_;
     // Released keys whose release may still be half of an auto-repeat pair.
     std::set<std::uint8_t> unsettled_;
+    // Keys down since before the grab, until they come up.
+    std::set<std::uint8_t> before_;
     // The time of each tracked key's last release.
     std::map<std::uint8_t, std::uint32_t> releasedAt_;
 };

@@ -65,6 +65,7 @@ std::optional<KeyEvent> KeyEvent::from(const QKeyEvent& event) {
     result.keyCode = *keyCode;
     result.modifierFlags = flagsOf(event.modifiers());
     result.charactersIgnoringModifiers = charactersOf(event.key());
+    result.isRepeat = event.isAutoRepeat();
     return result;
 }
 

@@ -36,6 +36,8 @@ struct KeyEvent {
     // What the key types without modifiers (Shift aside); absent when it
     // types nothing.
     std::optional<std::string> charactersIgnoringModifiers;
+    // The press repeats a key held down (auto-repeat).
+    bool isRepeat = false;
 
     // From a Qt key event. Qt's mapping of the modifier keys holds: Ctrl is
     // command, Meta (Super) control, Alt option. The key code comes from the

@@ -276,8 +276,17 @@ bool OverlayFilter::nativeEventFilter(const QByteArray& eventType, void* message
             }
             return false;
         }
-        s.held.pressKey(press->detail, press->time);
-        return callShield(press->event, {ShieldEvent::Kind::keyPressed, 0, keyOf(c, *press), Point{}});
+        const bool repeat = s.held.pressKey(press->detail, press->time);
+        // A key that was already down when the grab began is no command
+        // until it has come up.
+        if (s.held.heldFromBefore(press->detail)) {
+            return false;
+        }
+        std::optional<KeyEvent> key = keyOf(c, *press);
+        if (key) {
+            key->isRepeat = repeat;
+        }
+        return callShield(press->event, {ShieldEvent::Kind::keyPressed, 0, key, Point{}});
     }
     case XCB_KEY_RELEASE: {
         // Not swallowed: the hot key's filter follows its key up and down.
@@ -411,6 +420,15 @@ Grabs grabInput(xcb_window_t window, Grabs held) {
     if (keyboard) {
         XReply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(c, *keyboard, nullptr));
         result.keyboard = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        if (result.keyboard) {
+            // What is down now was pressed before the grab (the press that
+            // started it, held): its repeats and release come to us.
+            XReply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+            if (keymap) {
+                state().held.holdDown(
+                    [&](std::uint8_t key) { return (keymap->keys[key / 8] & (1u << (key % 8))) != 0; });
+            }
+        }
     }
     return result;
 }

@@ -10,6 +10,8 @@
 #include "app/ui/Badge.h"
 #include "app/ui/Brand.h"
 #include "app/ui/BrowserChrome.h"
+#include "app/ui/EditTarget.h"
+#include "app/ui/Pasteboard.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextLabel.h"
 
@@ -37,10 +39,19 @@ constexpr int kPositionRole = Qt::UserRole + 3;
 
 // Only window lines can be selected: a click, a double click (which opens or
 // closes the process) or a key that reaches a process line keeps the
-// selected window.
-class ProcessTree : public QTreeWidget {
+// selected window. The Edit menu's Copy copies the selected window's line.
+class ProcessTree : public QTreeWidget, public EditTarget {
   public:
-    using QTreeWidget::QTreeWidget;
+    // `selectedLine`: the text of the selected window's line; none without one.
+    ProcessTree(std::function<std::optional<QString>()> selectedLine, QWidget* parent)
+        : QTreeWidget(parent), selectedLine_(std::move(selectedLine)) {}
+
+    bool handlesEdit(EditCommand command) const override { return command == EditCommand::copy; }
+    bool canEdit(EditCommand) const override { return selectedLine_().has_value(); }
+    void edit(EditCommand) override {
+        if (const auto line = selectedLine_())
+            Pasteboard::copy(line->toStdString());
+    }
 
   protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -49,6 +60,9 @@ class ProcessTree : public QTreeWidget {
             return QItemSelectionModel::NoUpdate;
         return QTreeWidget::selectionCommand(index, event);
     }
+
+  private:
+    std::function<std::optional<QString>()> selectedLine_;
 };
 
 } // namespace
@@ -107,7 +121,13 @@ QWidget* ProcessBrowserView::buildList() {
     stack->addWidget(header);
     stack->addWidget(makeDivider(pane));
 
-    list_ = new ProcessTree(pane);
+    list_ = new ProcessTree(
+        [this]() -> std::optional<QString> {
+            const auto id = model_->selectedWindow();
+            const auto row = id ? model_->window(*id) : std::nullopt;
+            return row ? std::optional(WindowLine::text(*row)) : std::nullopt;
+        },
+        pane);
     list_->setObjectName(QStringLiteral("processList"));
     list_->setHeaderHidden(true);
     list_->setColumnCount(1);

@@ -37,8 +37,8 @@ class ProcessBrowserView : public QWidget {
     Q_OBJECT
 
   public:
-    static constexpr int listMinimumWidth = 440;
-    static constexpr int paneMinimumWidth = 420;
+    static constexpr int listMinimumWidth = 340;
+    static constexpr int paneMinimumWidth = 360;
     static constexpr int paneIdealWidth = 460;
     // While searching, so many of the first shown processes open.
     static constexpr std::size_t searchExpansionLimit = 20;

@@ -38,8 +38,8 @@ class WindowBrowserView : public QWidget {
     Q_OBJECT
 
   public:
-    static constexpr int listMinimumWidth = 440;
-    static constexpr int paneMinimumWidth = 420;
+    static constexpr int listMinimumWidth = 340;
+    static constexpr int paneMinimumWidth = 360;
     static constexpr int paneIdealWidth = 460;
 
     // The live window list; the column layout in the standard defaults.

@@ -59,4 +59,8 @@ QString WindowLine::captionText(const WindowRow& row) {
     return text;
 }
 
+QString WindowLine::text(const WindowRow& row) {
+    return titleText(row) + QStringLiteral(" · ") + captionText(row);
+}
+
 } // namespace paneprobe

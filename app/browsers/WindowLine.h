@@ -21,6 +21,8 @@ class WindowLine : public QWidget {
     static QString titleText(const WindowRow& row);
     // "#<id> · <w> × <h>", then " · off screen" when it is not on screen.
     static QString captionText(const WindowRow& row);
+    // The line as copied: the title, then the caption.
+    static QString text(const WindowRow& row);
 
   private:
     WindowRow row_;

@@ -1,6 +1,7 @@
 #include "app/browsers/WindowOutline.h"
 
 #include "app/browsers/WindowBrowserModel.h"
+#include "app/ui/Pasteboard.h"
 #include "core/UserDefaults.h"
 
 #include <QHeaderView>
@@ -105,6 +106,23 @@ WindowOutline::WindowOutline(WindowBrowserModel* model, std::shared_ptr<UserDefa
 WindowOutline::~WindowOutline() {
     if (saveTimer_.isActive())
         saveColumns();
+}
+
+bool WindowOutline::handlesEdit(EditCommand command) const {
+    return command == EditCommand::copy || command == EditCommand::selectAll;
+}
+
+bool WindowOutline::canEdit(EditCommand command) const {
+    if (command == EditCommand::copy)
+        return model_ && !model_->selection().empty();
+    return model_ && !model_->shown().empty();
+}
+
+void WindowOutline::edit(EditCommand command) {
+    if (command == EditCommand::copy)
+        Pasteboard::copy(WindowBrowserModel::tsv(model_->selectedRows()));
+    else if (command == EditCommand::selectAll)
+        selectAll();
 }
 
 void WindowOutline::reload() {

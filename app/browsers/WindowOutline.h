@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/browsers/WindowOutlineModel.h"
+#include "app/ui/EditTarget.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -21,8 +22,10 @@ class WindowBrowserModel;
 // flat, or grouped by owning process. Any column sorts it (stably, ties in
 // the model's order); columns can be resized, reordered and hidden from the
 // header's menu, and their layout is kept in the user defaults. The table's
-// selection and the model's follow each other. Main thread only.
-class WindowOutline : public QTreeView {
+// selection and the model's follow each other. The Edit menu's Copy copies
+// the selected rows as tab-separated text, as "Copy Selected Rows" does.
+// Main thread only.
+class WindowOutline : public QTreeView, public EditTarget {
     Q_OBJECT
 
   public:
@@ -49,6 +52,10 @@ class WindowOutline : public QTreeView {
     QMenu* headerMenu();
     // Hides or shows a column; the "app" column always stays.
     void toggleColumn(int column);
+
+    bool handlesEdit(EditCommand command) const override;
+    bool canEdit(EditCommand command) const override;
+    void edit(EditCommand command) override;
 
   private:
     void selectionFromView();

@@ -176,7 +176,16 @@ QWidget* DetailPropertiesList::makeWidget(const Entry& entry) {
     case Kind::property: {
         auto* row = new PropertyRow(*entry.property, this);
         connect(row, &PropertyRow::pressed, this,
-                [this, key = entry.text](Qt::KeyboardModifiers modifiers) { pressRow(key, modifiers); });
+                [this, key = entry.text](Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+                    // Another button inside the selection keeps it, as on
+                    // the label column: the context menu acts on all of it.
+                    QListWidgetItem* target = propertyItem(key.toStdString());
+                    if (button != Qt::LeftButton && target && target->isSelected()) {
+                        setFocus(Qt::MouseFocusReason);
+                        return;
+                    }
+                    pressRow(key, modifiers);
+                });
         return row;
     }
     case Kind::link: {
@@ -351,6 +360,21 @@ PropertyRow* DetailPropertiesList::row(const std::string& key) const {
 
 void DetailPropertiesList::copy() {
     copyKeys(selection());
+}
+
+bool DetailPropertiesList::handlesEdit(EditCommand command) const {
+    return command == EditCommand::copy || command == EditCommand::selectAll;
+}
+
+bool DetailPropertiesList::canEdit(EditCommand command) const {
+    return command != EditCommand::copy || (model_ && app_);
+}
+
+void DetailPropertiesList::edit(EditCommand command) {
+    if (command == EditCommand::copy)
+        copy();
+    else if (command == EditCommand::selectAll)
+        selectAll();
 }
 
 void DetailPropertiesList::copyKeys(const std::set<std::string>& keys) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/EditTarget.h"
+
 #include <QListWidget>
 #include <QPointer>
 
@@ -16,8 +18,9 @@ class WindowDetailModel;
 
 // The scrolling middle of a window detail: the last action's outcome, a note
 // when the window is gone, the observations and the properties by section.
-// Property rows can be selected (several at once) and copied.
-class DetailPropertiesList : public QListWidget {
+// Property rows can be selected (several at once) and copied; the Edit
+// menu's Copy and Select All act on them.
+class DetailPropertiesList : public QListWidget, public EditTarget {
     Q_OBJECT
 
   public:
@@ -37,9 +40,12 @@ class DetailPropertiesList : public QListWidget {
     // selection it belongs to, or, off the rows, every visible property.
     QMenu* contextMenu(const QPoint& position);
 
-  public slots:
     // The Edit menu's Copy: the selected rows, else every visible one.
     void copy();
+
+    bool handlesEdit(EditCommand command) const override;
+    bool canEdit(EditCommand command) const override;
+    void edit(EditCommand command) override;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -212,8 +212,10 @@ void PropertyRow::leaveEvent(QEvent* event) {
 
 bool PropertyRow::eventFilter(QObject* watched, QEvent* event) {
     // The value is selectable text; a click on it still selects the row.
-    if (watched == value_ && event->type() == QEvent::MouseButtonPress)
-        emit pressed(static_cast<QMouseEvent*>(event)->modifiers());
+    if (watched == value_ && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        emit pressed(press->button(), press->modifiers());
+    }
     return QWidget::eventFilter(watched, event);
 }
 

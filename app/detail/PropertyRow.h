@@ -38,8 +38,8 @@ class PropertyRow : public QWidget {
     int heightForWidth(int width) const override;
 
   signals:
-    // The mouse went down on the row's text (for the list's selection).
-    void pressed(Qt::KeyboardModifiers modifiers);
+    // A mouse button went down on the row's text (for the list's selection).
+    void pressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
   protected:
     void enterEvent(QEnterEvent* event) override;

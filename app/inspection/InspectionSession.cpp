@@ -235,10 +235,15 @@ bool InspectionSession::handleKey(const KeyEvent& event) {
     switch (event.keyCode) {
     case Key::returnKey:
     case Key::keypadEnter:
-        confirm();
+        // A held key's auto-repeat confirms nothing.
+        if (!event.isRepeat) {
+            confirm();
+        }
         return true;
     case Key::escape:
-        cancel();
+        if (!event.isRepeat) {
+            cancel();
+        }
         return true;
     case Key::tab:
         cycle(event.modifierFlags.testFlag(ModifierFlag::shift) ? -1 : 1);

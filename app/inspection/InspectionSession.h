@@ -33,7 +33,9 @@ class ShieldPanel;
 // thirty times a second and outlined, and an information panel may list the
 // candidates. A click or Return delivers a result; Escape, a right click,
 // Ctrl+period, two minutes without input, a screen change, the application
-// quitting or a newer inspection end it without one.
+// quitting or a newer inspection end it without one. A held Return or
+// Escape repeats nothing, and keys already down when the grab began count
+// only once they have come up.
 //
 // Made through create(); from start() to end() it keeps itself alive, and
 // current() only observes it. Main thread only.

@@ -243,6 +243,10 @@ void AppController::inspectionEnded(std::optional<InspectionResult> result) {
         return;
     }
     model_->accept(*result);
+    // The settings window the inspection hid comes back too, behind the
+    // main window that shows the result.
+    if (settingsWasVisible_)
+        showSettings();
     showMainWindow(SidebarSection::inspect);
 }
 

@@ -136,6 +136,11 @@ InspectionSettings::InspectionSettings(AppModel& model, QWidget* parent) : QWidg
     });
     shortcutLayout->addWidget(reset_);
     keyboard->addRow(shortcutRow);
+    refusal_ = new TextLabel(QString(), TextStyle::caption, TextTone::secondary, keyboard);
+    refusal_->setObjectName(QStringLiteral("refusal"));
+    refusal_->setWordWrap(true);
+    refusal_->hide();
+    keyboard->addRow(refusal_);
     conflict_ = new TextLabel(conflictText, TextStyle::caption, TextTone::critical, keyboard);
     conflict_->setWordWrap(true);
     keyboard->addRow(conflict_);
@@ -166,6 +171,7 @@ void InspectionSettings::toggleRecording() {
 
 void InspectionSettings::startRecording() {
     recording_ = true;
+    refusal_->hide();
     qApp->installEventFilter(this);
     monitoring_ = true;
     showValues();
@@ -178,24 +184,57 @@ void InspectionSettings::stopRecording() {
     if (!recording_)
         return;
     recording_ = false;
+    refusal_->hide();
     showValues();
+}
+
+bool InspectionSettings::isOwnKey(QObject* watched) const {
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    return widget && widget->window() == window() && window()->isActiveWindow();
 }
 
 bool InspectionSettings::eventFilter(QObject* watched, QEvent* event) {
     if (!recording_)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::WindowDeactivate:
+        if (watched == window())
+            stopRecording();
+        break;
     case QEvent::ShortcutOverride:
+        if (!isOwnKey(watched))
+            break;
         // Taken by the recorder: no menu item or shortcut sees the keys.
         event->accept();
         return true;
     case QEvent::KeyPress:
+        if (!isOwnKey(watched))
+            break;
         event->accept();
         recordKey(static_cast<const QKeyEvent&>(*event));
         return true;
     default:
-        return QWidget::eventFilter(watched, event);
+        break;
     }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool InspectionSettings::isEditingKey(const HotKeySpec& spec) {
+    if (spec.modifiers != HotKeySpec::commandMask)
+        return false;
+    const auto combination = XKeyboard::qtKeyCombination(spec.keyCode, spec.modifiers);
+    if (!combination)
+        return false;
+    for (Qt::Key key : {Qt::Key_C, Qt::Key_V, Qt::Key_X, Qt::Key_Z, Qt::Key_A, Qt::Key_Q, Qt::Key_W}) {
+        if (*combination == QKeyCombination(Qt::ControlModifier, key).toCombined())
+            return true;
+    }
+    return false;
+}
+
+QString InspectionSettings::refusalText(const HotKeySpec& spec) {
+    return QStringLiteral("%1 is a standard key that every application uses. Choose another one.")
+        .arg(Wording::keyText(spec));
 }
 
 void InspectionSettings::recordKey(const QKeyEvent& event) {
@@ -210,6 +249,12 @@ void InspectionSettings::recordKey(const QKeyEvent& event) {
     const auto spec = key ? HotKeyCenter::spec(*key) : std::nullopt;
     if (!spec)
         return;
+    // A key every application needs stays theirs; recording goes on.
+    if (isEditingKey(*spec)) {
+        refusal_->setText(refusalText(*spec));
+        refusal_->show();
+        return;
+    }
     model_.updateSettings([&spec](AppSettings& settings) { settings.globalShortcut = *spec; });
     stopRecording();
 }

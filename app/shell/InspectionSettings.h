@@ -12,15 +12,19 @@ namespace paneprobe {
 
 class AppModel;
 class TextLabel;
+struct HotKeySpec;
 
 // The Inspection tab: how an inspection runs, the highlight, which windows
 // take part, and the global shortcut with its recorder.
 //
-// While recording, the tab watches every key press of the application
-// through an application-wide event filter, installed only for that time:
-// no key press (and no shortcut, Ctrl+Q included) reaches any window. Escape
-// stops without a change; a press with Ctrl, Alt or Super becomes the new
-// shortcut; other keys are ignored. Recording also stops when the tab hides.
+// While recording, the tab takes the key presses of its own window while
+// that window is active, through an event filter installed only for that
+// time: no key press there (and no shortcut, Ctrl+Q included) reaches a
+// widget, and other windows get theirs as always. Escape stops without a
+// change; a press with Ctrl, Alt or Super becomes the new shortcut, except
+// Ctrl with a letter that edits text, quits or closes (C, V, X, Z, A, Q, W),
+// which is refused with a line that says why; other keys are ignored.
+// Recording also stops when the tab hides or its window is deactivated.
 class InspectionSettings : public QWidget {
     Q_OBJECT
 
@@ -42,6 +46,13 @@ class InspectionSettings : public QWidget {
     QSlider* thicknessSlider() const { return thickness_; }
     QLabel* thicknessLabel() const;
     TextLabel* conflictLabel() const { return conflict_; }
+    // Shown while a refused key's explanation stands.
+    TextLabel* refusalLabel() const { return refusal_; }
+
+    // Ctrl with C, V, X, Z, A, Q or W alone.
+    static bool isEditingKey(const HotKeySpec& spec);
+    // Why such a key is refused.
+    static QString refusalText(const HotKeySpec& spec);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,6 +62,8 @@ class InspectionSettings : public QWidget {
 
   private:
     void startRecording();
+    // The event goes to a widget of this tab's window while it is active.
+    bool isOwnKey(QObject* watched) const;
     void recordKey(const QKeyEvent& event);
     void showValues();
     void updateConflict();
@@ -66,6 +79,7 @@ class InspectionSettings : public QWidget {
     QPushButton* record_ = nullptr;
     QPushButton* reset_ = nullptr;
     TextLabel* conflict_ = nullptr;
+    TextLabel* refusal_ = nullptr;
 };
 
 } // namespace paneprobe

@@ -2,6 +2,7 @@
 
 #include "app/services/Wording.h"
 #include "app/ui/BrowserChrome.h"
+#include "app/ui/EditTarget.h"
 
 #include "app/shell/ActionItem.h"
 #include "app/shell/AppController.h"
@@ -12,12 +13,15 @@
 #include "core/AppSettings.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace paneprobe::MainMenu {
 
@@ -61,26 +65,9 @@ QWidget* activeWindow() {
     return QApplication::activeWindow();
 }
 
-// An editing command for the focused widget: its slot of that name when it
-// has one, else the command's keys, as if typed.
-std::function<void()> editCommand(const char* slot, QKeySequence keys) {
-    return [slot, keys] {
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus)
-            return;
-        const QByteArray signature = QByteArray(slot) + "()";
-        if (focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
-            QMetaObject::invokeMethod(focus, slot);
-            return;
-        }
-        if (keys.isEmpty())
-            return;
-        const QKeyCombination combination = keys[0];
-        QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-        QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
-        QCoreApplication::sendEvent(focus, &press);
-        QCoreApplication::sendEvent(focus, &release);
-    };
+// An editing command for the focused widget, when it offers it.
+std::function<void()> editCommand(EditCommand command) {
+    return [command] { EditCommands::edit(QApplication::focusWidget(), command); };
 }
 
 void showFindField() {
@@ -223,24 +210,40 @@ QMenuBar* make(AppController& controller) {
     QMenu* edit = barMenu(menus.edit, bar);
     const struct {
         const char* title;
-        const char* slot;
+        std::optional<EditCommand> command;
         QKeySequence keys;
     } editing[] = {
-        {"Undo", "undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
-        {"Redo", "redo", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z)},
-        {nullptr, nullptr, {}},
-        {"Cut", "cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
-        {"Copy", "copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
-        {"Paste", "paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
-        {"Select All", "selectAll", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {"Undo", EditCommand::undo, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"Redo", EditCommand::redo, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z)},
+        {nullptr, std::nullopt, {}},
+        {"Cut", EditCommand::cut, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"Copy", EditCommand::copy, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"Paste", EditCommand::paste, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"Select All", EditCommand::selectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
     };
+    std::vector<std::pair<ActionItem*, EditCommand>> editItems;
     for (const auto& command : editing) {
-        if (!command.title)
+        if (!command.command)
             edit->addSeparator();
         else
-            item(edit, QString::fromLatin1(command.title), command.keys,
-                 editCommand(command.slot, command.keys));
+            editItems.emplace_back(
+                item(edit, QString::fromLatin1(command.title), command.keys, editCommand(*command.command)),
+                *command.command);
     }
+    // An item is enabled where the focused widget offers its command, so
+    // that its keys reach other widgets untouched; the open menu shows
+    // whether the command would do something now.
+    const auto offered = [editItems] {
+        for (const auto& [action, command] : editItems)
+            action->setEnabled(EditCommands::handles(QApplication::focusWidget(), command));
+    };
+    offered();
+    QObject::connect(qApp, &QApplication::focusChanged, edit, offered);
+    QObject::connect(edit, &QMenu::aboutToHide, edit, offered);
+    QObject::connect(edit, &QMenu::aboutToShow, edit, [editItems] {
+        for (const auto& [action, command] : editItems)
+            action->setEnabled(EditCommands::canEdit(QApplication::focusWidget(), command));
+    });
     edit->addSeparator();
     item(edit, QStringLiteral("Find"), QKeySequence(Qt::CTRL | Qt::Key_F), showFindField);
     add(edit, bar);

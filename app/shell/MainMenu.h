@@ -13,7 +13,9 @@ class AppController;
 // The application's menu bar, built once at launch. The application's own
 // commands call the controller (held weakly: they do nothing once it is
 // gone); the standard commands act on the active window or the focused
-// widget.
+// widget. An Edit item is enabled only where the focused widget offers its
+// command (EditCommands): a text field, or a view of ours that copies its
+// rows; elsewhere its keys reach the widget as they are.
 //
 // Find (Ctrl+F) focuses the active window's search field
 // (BrowserChrome::findFieldProperty).

@@ -63,7 +63,8 @@ void onNewRefreshToken(AppModel& app, QObject* context, std::function<void()> re
 }
 
 void showPane(QSplitter* split, QWidget* pane, int minimumWidth, int listMinimumWidth, int idealWidth) {
-    pane->setMinimumWidth(minimumWidth);
+    // No narrower than its content can be either.
+    pane->setMinimumWidth(std::max(minimumWidth, pane->minimumSizeHint().width()));
     split->addWidget(pane);
     QList<int> sizes(split->count(), 0);
     sizes[0] = std::max(listMinimumWidth, split->width() - idealWidth);

@@ -44,7 +44,8 @@ QSplitter* makeFrame(QWidget* view, QToolBar* toolbar, QWidget* list, int listMi
 // notifies every assignment, equal or not), while `context` lives.
 void onNewRefreshToken(AppModel& app, QObject* context, std::function<void()> refresh);
 
-// Puts the pane after the list, at its ideal width.
+// Puts the pane after the list, at its ideal width, at least as wide as the
+// minimum and as its content needs.
 void showPane(QSplitter* split, QWidget* pane, int minimumWidth, int listMinimumWidth, int idealWidth);
 // Hides a pane and deletes it once control returns to the event loop: it
 // may be what started the change (an action's refresh).

@@ -104,6 +104,35 @@ TEST(HeldInputTest, AReleaseSettledBeforeItsRepeatsPressStaysHeldWhileTheKeyIsDo
     EXPECT_FALSE(held.anyKey());
 }
 
+TEST(HeldInputTest, AKeyDownWhenTheGrabBeganIsHeldFromBeforeUntilItComesUp) {
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        bool fromBefore;
+    } cases[] = {
+        {"repeat pairs", {release(kReturn, 760), press(kReturn, 760, true)}, true},
+        {"detectable repeat", {press(kReturn, 760, true), press(kReturn, 800, true)}, true},
+        {"released and settled", {release(kReturn, 760), settle()}, false},
+        {"released, then pressed again", {release(kReturn, 760), press(kReturn, 900)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldInput held;
+        held.holdDown([](std::uint8_t key) { return key == kReturn; });
+        EXPECT_TRUE(held.heldFromBefore(kReturn));
+        EXPECT_FALSE(held.heldFromBefore(kEscape));
+        for (const Step& step : c.steps) {
+            if (step.kind == Step::Kind::press)
+                EXPECT_EQ(held.pressKey(step.key, step.time), step.repeat) << "press at " << step.time;
+            else if (step.kind == Step::Kind::release)
+                held.releaseKey(step.key, step.time);
+            else
+                held.settle([](std::uint8_t) { return false; });
+        }
+        EXPECT_EQ(held.heldFromBefore(kReturn), c.fromBefore);
+    }
+}
+
 TEST(HeldInputTest, TheServersStateDropsWhatIsUpAndKeepsBackAndForward) {
     // The pointer's state knows buttons 1 to 5: here all of them are up.
     const auto buttonsUp = [](std::uint8_t) { return false; };

@@ -403,20 +403,43 @@ TEST_F(AppControllerTest, ACancelBringsBackEveryWindowTheInspectionHid) {
     }
 }
 
-TEST_F(AppControllerTest, AResultBringsBackTheMainWindowOnly) {
-    launch();
-    controller->showSettings();
-    QWidget* settingsWindow = controller->settingsWindow();
-    ASSERT_TRUE(settingsWindow && settingsWindow->isVisible());
-    controller->startInspection();
-    EXPECT_FALSE(settingsWindow->isVisible());
-    settle();
-    log->finish(0, InspectionResult{});
-    EXPECT_FALSE(settingsWindow->isVisible());
-    EXPECT_TRUE(mainWindowVisible());
-    controller->showSettings();
-    EXPECT_EQ(controller->settingsWindow(), settingsWindow);
-    EXPECT_TRUE(settingsWindow->isVisible());
+TEST_F(AppControllerTest, AResultBringsBackEveryWindowTheInspectionHidWithTheMainWindowInFront) {
+    const struct {
+        const char* name;
+        bool main;
+        bool settings;
+    } cases[] = {
+        {"both, settings in front", true, true},
+        {"settings window alone", false, true},
+        {"main window alone", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        launch();
+        if (!c.main)
+            mainWindow()->close();
+        if (c.settings) {
+            controller->showSettings();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(controller->settingsWindow()));
+        }
+        QWidget* settingsWindow = controller->settingsWindow();
+        for (const bool timed : {false, true}) {
+            SCOPED_TRACE(timed ? "timed" : "interactive");
+            if (timed)
+                controller->startTimed();
+            else
+                controller->startInspection();
+            settle();
+            ASSERT_FALSE(settingsWindow && settingsWindow->isVisible());
+            log->finish(log->sessions.size() - 1, InspectionResult{});
+            EXPECT_FALSE(controller->isInspecting());
+            EXPECT_TRUE(mainWindowVisible());
+            EXPECT_EQ(controller->settingsWindow(), settingsWindow);
+            EXPECT_EQ(settingsWindow && settingsWindow->isVisible(), c.settings);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(mainWindow()));
+        }
+        controller.reset();
+    }
 }
 
 TEST_F(AppControllerTest, ACancelStartedFromTheSettingsWindowAloneShowsItAgain) {

@@ -39,10 +39,12 @@ class ShortcutRecorderTest : public test::SettingsViewTest {
         quit.setShortcutContext(Qt::ApplicationShortcut);
         QObject::connect(&quit, &QAction::triggered, [this] { ++quits; });
         tabs->addAction(&quit);
-        tabs->show();
         field.show();
+        tabs->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(tabs.get()));
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&field));
+        tabs->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(tabs.get()));
     }
 
     void startRecording() {
@@ -85,6 +87,8 @@ struct KeyCase {
     Qt::KeyboardModifiers modifiers;
     // Absent: the press is ignored and recording goes on.
     std::optional<HotKeySpec> recorded;
+    // Refused with an explanation; recording goes on.
+    bool refused = false;
 };
 
 class RecordedKeyTest : public ShortcutRecorderTest, public ::testing::WithParamInterface<KeyCase> {};
@@ -92,10 +96,9 @@ class RecordedKeyTest : public ShortcutRecorderTest, public ::testing::WithParam
 TEST_P(RecordedKeyTest, OnlyPressesWithCtrlAltOrSuperRecord) {
     const KeyCase& c = GetParam();
     startRecording();
-    // Pressed in another window: the recorder sees every press of the application.
-    QTest::keyClick(&field, c.key, c.modifiers);
-    EXPECT_EQ(field.text(), QString()) << "the press reached the field";
+    QTest::keyClick(inspection->recordButton(), c.key, c.modifiers);
     EXPECT_EQ(quits, 0);
+    EXPECT_EQ(inspection->refusalLabel()->isVisibleTo(tabs.get()), c.refused);
     if (!c.recorded) {
         EXPECT_TRUE(inspection->isRecording());
         EXPECT_EQ(model->settings().globalShortcut, previous);
@@ -117,8 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                 HotKeySpec{0x26, cmd | option, "\u2325\u2318J"}},
         KeyCase{"SuperAltCtrlLetter", Qt::Key_J, Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier,
                 HotKeySpec{0x26, control | option | cmd, "\u2303\u2325\u2318J"}},
-        KeyCase{"CtrlQRecordsInsteadOfQuitting", Qt::Key_Q, Qt::ControlModifier,
-                HotKeySpec{0x0C, cmd, "\u2318Q"}},
+        KeyCase{"CtrlQIsRefusedAndDoesNotQuit", Qt::Key_Q, Qt::ControlModifier, std::nullopt, true},
+        KeyCase{"CtrlCIsRefused", Qt::Key_C, Qt::ControlModifier, std::nullopt, true},
+        KeyCase{"CtrlAltQRecords", Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier,
+                HotKeySpec{0x0C, cmd | option, "\u2325\u2318Q"}},
         KeyCase{"SuperFunctionKey", Qt::Key_F5, Qt::MetaModifier, HotKeySpec{96, control, "\u2303F5"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -138,14 +143,19 @@ TEST_P(StopTest, StopsAndKeepsTheShortcut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, StopTest,
-    ::testing::Values(StopCase{"Escape", [](SettingsTabs&, InspectionSettings&,
-                                            QLineEdit& field) { QTest::keyClick(&field, Qt::Key_Escape); }},
-                      StopCase{"SecondClick", [](SettingsTabs&, InspectionSettings& inspection,
-                                                 QLineEdit&) { inspection.recordButton()->click(); }},
-                      StopCase{"OtherTab", [](SettingsTabs& tabs, InspectionSettings&,
-                                              QLineEdit&) { tabs.tabs()->setCurrentIndex(0); }},
-                      StopCase{"WindowClosed",
-                               [](SettingsTabs& tabs, InspectionSettings&, QLineEdit&) { tabs.close(); }}),
+    ::testing::Values(
+        StopCase{"Escape", [](SettingsTabs&, InspectionSettings& inspection,
+                              QLineEdit&) { QTest::keyClick(inspection.recordButton(), Qt::Key_Escape); }},
+        StopCase{"OtherWindowActivated",
+                 [](SettingsTabs&, InspectionSettings&, QLineEdit& field) {
+                     field.activateWindow();
+                     EXPECT_TRUE(QTest::qWaitForWindowActive(&field));
+                 }},
+        StopCase{"SecondClick", [](SettingsTabs&, InspectionSettings& inspection,
+                                   QLineEdit&) { inspection.recordButton()->click(); }},
+        StopCase{"OtherTab", [](SettingsTabs& tabs, InspectionSettings&,
+                                QLineEdit&) { tabs.tabs()->setCurrentIndex(0); }},
+        StopCase{"WindowClosed", [](SettingsTabs& tabs, InspectionSettings&, QLineEdit&) { tabs.close(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShortcutRecorderTest, TheFilterGoesWithTheView) {

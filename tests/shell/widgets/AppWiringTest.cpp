@@ -18,9 +18,12 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/gui/OverlayProbe.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,6 +170,49 @@ TEST_F(AppWiringTest, EveryWayIntoAnInspectionDeliversItsResultToTheMainWindow) 
     tray->popup(QPoint(1500, 40));
     clickItem(tray, QStringLiteral("Inspect Window"));
     expectInspectionDeliveredToTheMainWindow("tray menu");
+}
+
+// Counts the key presses that reach Qt's connection.
+class KeyPressCounter : public QAbstractNativeEventFilter {
+  public:
+    KeyPressCounter() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~KeyPressCounter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    int presses() const { return presses_; }
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType == "xcb_generic_event_t" &&
+            (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7F) == XCB_KEY_PRESS) {
+            ++presses_;
+        }
+        return false;
+    }
+
+  private:
+    int presses_ = 0;
+};
+
+TEST_F(AppWiringTest, ReturnHeldOnTheLandingPageStartsAnInspectionThatWaitsForThePointer) {
+    LandingView* landing = landingPage();
+    ASSERT_NE(landing, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return landing->inspectCard()->isVisible(); }));
+    const QString window = QString::number(controller->mainWindow()->winId());
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", window}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return controller->mainWindow()->isActiveWindow(); }));
+
+    const auto release = qScopeGuard([] { xdotool({"keyup", "Return"}); });
+    ASSERT_EQ(xdotool({"keydown", "Return"}), 0);
+    ASSERT_TRUE(pumpUntil([] {
+        const auto session = InspectionSession::current();
+        return session && session->highlight() && session->highlight()->isVisible();
+    }));
+    // Held past the server's repeat delay: auto-repeat's presses reach the shield.
+    KeyPressCounter counter;
+    ASSERT_TRUE(pumpUntil([&] { return counter.presses() >= 4; }));
+    ASSERT_EQ(xdotool({"keyup", "Return"}), 0);
+    EXPECT_TRUE(controller->isInspecting()) << "the held Return confirmed the inspection it started";
+    EXPECT_FALSE(controller->model().result());
+
+    // The user points and clicks.
+    expectInspectionDeliveredToTheMainWindow("after the held Return");
 }
 
 TEST_F(AppWiringTest, TheHotKeyPressedAgainCancelsAndTheMainWindowComesBack) {

@@ -504,6 +504,39 @@ INSTANTIATE_TEST_SUITE_P(Keys, InspectionHeldKeyTest,
                                            EndingPress{"Escape", "keydown Escape", "keyup Escape", false}),
                          [](const ::testing::TestParamInfo<EndingPress>& info) { return info.param.name; });
 
+// A key already down when the inspection grabs the keyboard, such as the
+// Return that started it, held: its repeats are no command until it is up.
+class InspectionKeyDownBeforeTest : public InspectionSessionTest,
+                                    public ::testing::WithParamInterface<EndingPress> {};
+
+TEST_P(InspectionKeyDownBeforeTest, ItsRepeatsAreNoCommandUntilItIsReleased) {
+    const EndingPress& key = GetParam();
+    const auto release = qScopeGuard([&] { xdotool(QString::fromUtf8(key.release).split(' ')); });
+    ASSERT_EQ(xdotool(QString::fromUtf8(key.press).split(' ')), 0);
+
+    KeyPressCounter counter;
+    CompletionProbe probe;
+    auto session = startSession(probe);
+    ASSERT_FALSE(session->isFinished());
+    // Held past the server's repeat delay: auto-repeat's presses reach the shield.
+    ASSERT_TRUE(pumpUntil([&] { return counter.presses() >= 4; }));
+    EXPECT_EQ(probe.calls, 0) << "a repeat of a key held from before ended the inspection";
+    ASSERT_EQ(xdotool(QString::fromUtf8(key.release).split(' ')), 0);
+
+    // Up again, the key is a command.
+    ASSERT_EQ(xdotool(QString::fromUtf8(key.press).split(' ')), 0);
+    ASSERT_TRUE(pumpUntil([&] { return probe.calls > 0; }));
+    EXPECT_EQ(probe.result.has_value(), key.delivers);
+    ASSERT_EQ(xdotool(QString::fromUtf8(key.release).split(' ')), 0);
+    EXPECT_TRUE(pumpUntil([] { return test::othersCanGrab(); }));
+    expectEverythingTornDown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, InspectionKeyDownBeforeTest,
+                         ::testing::Values(EndingPress{"Return", "keydown Return", "keyup Return", true},
+                                           EndingPress{"Escape", "keydown Escape", "keyup Escape", false}),
+                         [](const ::testing::TestParamInfo<EndingPress>& info) { return info.param.name; });
+
 TEST_F(InspectionSessionTest, KeysAndTheWheelStepThroughTheCandidatesWithWrapAround) {
     DisplayService::pointerOverride = scene_->stackPoint;
     CompletionProbe probe;

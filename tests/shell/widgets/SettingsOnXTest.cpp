@@ -4,6 +4,7 @@
 #include "app/shell/AppController.h"
 #include "app/shell/InspectionSettings.h"
 #include "app/shell/SettingsTabs.h"
+#include "app/ui/BrowserChrome.h"
 #include "app/ui/TextLabel.h"
 #include "platform/QtUserDefaults.h"
 #include "platform/XKeyboard.h"
@@ -11,6 +12,7 @@
 #include "tests/support/XTestClient.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
@@ -106,7 +108,7 @@ TEST_F(SettingsOnXTest, AShortcutAnotherClientHoldsShowsTheConflictUntilResetReg
     EXPECT_EQ(inspection->recordButton()->text(), QStringLiteral("Meta+Ctrl+Alt+W"));
 }
 
-TEST_F(SettingsOnXTest, KeysTypedOnTheKeyboardRecordAndCtrlQDoesNotQuit) {
+TEST_F(SettingsOnXTest, KeysTypedOnTheKeyboardRecordAndStandardKeysAreRefused) {
     AppSettings settings;
     settings.globalShortcutEnabled = true;
     launchWithSettingsWindow(settings);
@@ -126,14 +128,60 @@ TEST_F(SettingsOnXTest, KeysTypedOnTheKeyboardRecordAndCtrlQDoesNotQuit) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !inspection->isRecording(); }, 5000));
     EXPECT_EQ(controller->model().settings().globalShortcut, HotKeySpec::standard());
 
+    // Ctrl with a letter every application uses is refused, says why, and
+    // does nothing else (Ctrl+W closes no window, Ctrl+Q quits nothing).
     inspection->recordButton()->click();
-    ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+q"}), 0);
+    for (const char* key : {"c", "v", "x", "z", "a", "q", "w"}) {
+        SCOPED_TRACE(key);
+        const QString keys = QStringLiteral("ctrl+") + QLatin1String(key);
+        ASSERT_EQ(QProcess::execute("xdotool", {"key", keys}), 0);
+        const QString text = QStringLiteral("Ctrl+") + QString::fromLatin1(key).toUpper();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return inspection->refusalLabel()->text().startsWith(text); }, 5000));
+        EXPECT_TRUE(inspection->refusalLabel()->isVisible());
+        EXPECT_TRUE(inspection->isRecording());
+        EXPECT_EQ(controller->model().settings().globalShortcut, HotKeySpec::standard());
+        ASSERT_TRUE(controller->settingsWindow());
+        EXPECT_TRUE(controller->settingsWindow()->isVisible());
+    }
+    EXPECT_EQ(quits.count(), 0);
+
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+alt+q"}), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !inspection->isRecording(); }, 5000));
     EXPECT_EQ(controller->model().settings().globalShortcut,
-              (HotKeySpec{0x0C, HotKeySpec::commandMask, "\u2318Q"}));
+              (HotKeySpec{0x0C, HotKeySpec::commandMask | HotKeySpec::optionMask, "\u2325\u2318Q"}));
+    EXPECT_FALSE(inspection->refusalLabel()->isVisible());
     EXPECT_EQ(quits.count(), 0);
     // The controller registered what was recorded.
     EXPECT_TRUE(HotKeyCenter::shared().isRegistered());
+}
+
+TEST_F(SettingsOnXTest, TheRecorderHearsOnlyItsOwnWindowAndStopsWhenItIsLeft) {
+    AppSettings settings;
+    settings.globalShortcutEnabled = true;
+    launchWithSettingsWindow(settings);
+    inspection->recordButton()->click();
+    ASSERT_TRUE(inspection->isRecording());
+
+    // The main window's search field, with the keys a user types there.
+    controller->showMainWindow(SidebarSection::windows);
+    QWidget* main = controller->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    EXPECT_FALSE(inspection->isRecording());
+    QLineEdit* field = nullptr;
+    for (QLineEdit* candidate : main->findChildren<QLineEdit*>()) {
+        if (candidate->property(BrowserChrome::findFieldProperty).toBool() && candidate->isVisible())
+            field = candidate;
+    }
+    ASSERT_TRUE(field);
+    field->setFocus();
+    ASSERT_EQ(QProcess::execute("xdotool", {"type", "xterm"}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("xterm"); }, 5000));
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+a", "ctrl+c", "ctrl+alt+j"}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->selectedText() == QStringLiteral("xterm"); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->model().settings().globalShortcut, HotKeySpec::standard());
+    EXPECT_EQ(inspection->recordButton()->text(), QStringLiteral("Meta+Ctrl+Alt+W"));
 }
 
 } // namespace
