@@ -153,7 +153,8 @@ XTestClient::XTestClient(OwnedByChild owner) {
             !sendDescriptor(channel[1], fd)) {
             ::_exit(1);
         }
-        ::close(fd);
+        if (!owner.keepsConnection)
+            ::close(fd);
         if (!owner.program.empty()) {
             ::close(channel[1]);
             ::execv(argv[0], argv.data());

@@ -67,6 +67,9 @@ class XTestClient {
     struct OwnedByChild {
         std::string program;
         std::vector<std::string> arguments = {"60"};
+        // The program keeps its copy of the connection, as a real client
+        // does; otherwise it holds none.
+        bool keepsConnection = false;
     };
     explicit XTestClient(OwnedByChild);
     ~XTestClient();

@@ -122,7 +122,7 @@ TEST_F(OwnerIdentityTest, AProgramRunByAnInterpreterDoesNotTakeTheInterpretersEn
     const std::string script = root + "/tool.py";
     std::ofstream(script) << "import time\ntime.sleep(60)\n";
 
-    XTestClient owner(XTestClient::OwnedByChild{python, {script}});
+    XTestClient owner(XTestClient::OwnedByChild{python, {script}, true});
     ASSERT_TRUE(owner.ok());
     const xcb_window_t window = owner.create(windowOfClass("MyTool"));
     ASSERT_NE(window, XCB_WINDOW_NONE);

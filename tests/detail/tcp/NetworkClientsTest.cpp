@@ -7,6 +7,7 @@
 #include "app/services/WindowOwner.h"
 #include "platform/ClientMachine.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ThisNamespacesProc.h"
 #include "tests/support/XClientProcess.h"
 #include "tests/support/XTestClient.h"
 
@@ -167,7 +168,10 @@ TEST(RemoteDisplay, OwnConnectionOverTheNetworkShowsNoProcess) {
     model->beginRestart();
     EXPECT_EQ(model->restart(), nullptr);
 
-    auto details = ProcessMetadataService::details(local.pid(), std::nullopt);
+    // No facts of the pid are gathered here; a caller that read them anyway
+    // is refused all the same.
+    EXPECT_FALSE(ProcessMetadataService::details(local.pid(), std::nullopt));
+    auto details = ProcessMetadataService::details(local.pid(), std::nullopt, test::ThisNamespacesProc());
     ASSERT_TRUE(details);
     EXPECT_EQ(messageOf(ProcessManagementService::forceQuit(*details)), reason);
     runFor(300ms);

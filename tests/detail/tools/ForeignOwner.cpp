@@ -14,6 +14,7 @@
 #include "app/services/WindowEnumerationService.h"
 #include "platform/ProcFs.h"
 #include "platform/XConnection.h"
+#include "tests/support/ThisNamespacesProc.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,18 +52,6 @@ pid_t startDecoy(pid_t pid, const std::string& program) {
     }
     return child;
 }
-
-// The facts of a pid read from this namespace's /proc, as a caller that
-// did not ask whose pids they are would have them.
-class ThisNamespacesProc final : public ProcessMetadataService::Sources {
-  public:
-    std::optional<ProcessRecord> bsdInfo(std::int32_t pid) const override { return ProcFs::record(pid); }
-    std::optional<std::uint64_t> startMicros(std::int32_t pid) const override {
-        return ProcFs::startMicros(pid);
-    }
-    std::optional<std::string> path(std::int32_t pid) const override { return ProcFs::executablePath(pid); }
-    std::optional<std::string> name(std::int32_t pid) const override { return ProcFs::name(pid); }
-};
 
 bool waitFor(const std::function<bool()>& done, int milliseconds) {
     QElapsedTimer timer;
@@ -142,7 +131,7 @@ int main(int argc, char** argv) {
     say("message", model.message().value_or(""));
 
     // What the checks say about the facts of that pid, however they were had.
-    if (auto details = ProcessMetadataService::details(decoy, std::nullopt, ThisNamespacesProc())) {
+    if (auto details = ProcessMetadataService::details(decoy, std::nullopt, test::ThisNamespacesProc())) {
         const auto result = ProcessManagementService::forceQuit(*details);
         say("direct", result ? std::string("(force quit)") : result.error().message);
     }
