@@ -33,7 +33,8 @@ std::string codeOnly(std::string_view source) {
             } else if (c == '/' && next == '*') {
                 state = In::blockComment;
                 code[i++] = ' ';
-            } else if (c == 'R' && next == '"' && (i == 0 || !std::isalnum(static_cast<unsigned char>(code[i - 1])))) {
+            } else if (c == 'R' && next == '"' &&
+                       (i == 0 || !std::isalnum(static_cast<unsigned char>(code[i - 1])))) {
                 const std::size_t open = code.find('(', i + 2);
                 if (open == std::string::npos)
                     return code;
