@@ -47,6 +47,33 @@ using test::xdotool;
 
 constexpr const char* kSuite = "alerts-under-refresh";
 
+// Runs `then` once, on the next turn of whichever event loop runs when an
+// alert first shows: a program that ran the alert in a loop of its own
+// would meet what follows inside that loop, as a user's keys would.
+class OnAlertShown : public QObject {
+  public:
+    explicit OnAlertShown(std::function<void()> then) : then_(std::move(then)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~OnAlertShown() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool done = false;
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (then_ && event->type() == QEvent::Show && qobject_cast<QMessageBox*>(object)) {
+            QTimer::singleShot(0, this, [this, then = std::exchange(then_, {})] {
+                then();
+                done = true;
+            });
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> then_;
+};
+
 class AlertsUnderRefreshTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -68,8 +95,7 @@ class AlertsUnderRefreshTest : public ::testing::Test {
             const auto state =
                 test::windowState(client, static_cast<xcb_window_t>(controller->mainWindow()->winId()));
             // Mapped, and Qt has heard of the size the window manager gave it.
-            return state && state->viewable &&
-                   state->frame.width() == controller->mainWindow()->width() &&
+            return state && state->viewable && state->frame.width() == controller->mainWindow()->width() &&
                    state->frame.height() == controller->mainWindow()->height();
         }));
         // Counts the hot key presses the program has handled.
@@ -214,23 +240,27 @@ TEST_F(AlertsUnderRefreshTest, AnAlertWhoseWindowGoesClosesAndSaysNothingWasDone
         const QPointer<WindowDetailModel> asked = pane->model();
         const QString appName = QString::fromStdString(asked->appName());
         ASSERT_TRUE(pumpUntil([&] { return asked->closeAvailability().isUnique(); }));
+        QString question;
+        QString text;
+        OnAlertShown whileOpen([&] {
+            QMessageBox* alert = shown<QMessageBox>();
+            ASSERT_TRUE(alert);
+            question = alert->text();
+            // The window goes; the refresh retires the pane behind the alert.
+            fixture.stop();
+            ASSERT_TRUE(pumpUntil([&] { return browser()->detailPane() == nullptr; }, 15s));
+            // Escape on what is open now.
+            QMessageBox* open = shown<QMessageBox>();
+            ASSERT_TRUE(open);
+            text = open->text();
+            type(open, {"key", "Escape"});
+        });
         c.open(pane->actionBar());
-        QMessageBox* alert = shown<QMessageBox>();
-        ASSERT_TRUE(alert);
-        const QString question = c.question.isEmpty() ? QStringLiteral("Quit %1?").arg(appName) : c.question;
-        EXPECT_EQ(alert->text(), question);
-
-        // The window goes; the refresh retires the pane behind the alert.
-        fixture.stop();
-        ASSERT_TRUE(pumpUntil([&] { return browser()->detailPane() == nullptr; }, 15s));
-
-        // Escape on what is open now: the notice (the question closed with
-        // its window).
-        QMessageBox* open = shown<QMessageBox>();
-        ASSERT_TRUE(open);
-        const QString text = open->text();
-        type(open, {"key", "Escape"});
+        ASSERT_TRUE(pumpUntil([&] { return whileOpen.done; }, 30s));
         ASSERT_TRUE(pumpUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_EQ(question, c.question.isEmpty() ? QStringLiteral("Quit %1?").arg(appName) : c.question);
+        // What was open then was the notice: the question closed with its
+        // window.
         EXPECT_EQ(text, QStringLiteral("%1's window has closed; nothing was done.").arg(appName));
         if (asked) {
             EXPECT_FALSE(asked->message()) << "nothing was done";
@@ -269,7 +299,8 @@ TEST_F(AlertsUnderRefreshTest, TheCsvSavePanelWritesTheRowsItOpenedOnWhileTheLis
     const QString file = folder.filePath(QStringLiteral("rows.csv"));
     type(panel, {"key", "ctrl+a", "type", file});
     type(panel, {"key", "Return"});
-    ASSERT_TRUE(pumpUntil([&] { return QFile::exists(file) && QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return QFile::exists(file) && QApplication::activeModalWidget() == nullptr; }));
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().contains(("\"" + std::to_string(window) + "\"").c_str()))
