@@ -7,8 +7,10 @@
 #include "core/Redactor.h"
 #include "core/WindowClassifier.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <utility>
@@ -218,16 +220,20 @@ std::string WindowBrowserModel::csv(const std::vector<WindowRow>& rows, bool red
 }
 
 void WindowBrowserModel::exportRows(std::vector<WindowRow> rows, bool redact, QWidget* window) {
-    DetailDialogs& dialogs = DetailDialogs::current();
-    const std::optional<std::string> path =
-        dialogs.chooseCSVFile(QStringLiteral("Paneprobe Windows.csv"), window);
-    if (!path)
-        return;
-    std::string text = csv(rows, redact);
-    if (redact)
-        text = DiagnosticExportService::userRedactor().redact(text);
-    if (auto error = DiagnosticExportService::write(text, *path))
-        dialogs.exportDialogs().showError(*error);
+    // The rows are those shown when the panel opened; a refresh meanwhile
+    // changes nothing of what is written.
+    const QObject* context = window ? static_cast<QObject*>(window) : QCoreApplication::instance();
+    DetailDialogs::current().chooseCSVFile(QStringLiteral("Paneprobe Windows.csv"), window, context,
+                                           [rows = std::move(rows), redact](std::optional<std::string> path) {
+                                               if (!path)
+                                                   return;
+                                               std::string text = csv(rows, redact);
+                                               if (redact)
+                                                   text =
+                                                       DiagnosticExportService::userRedactor().redact(text);
+                                               if (auto error = DiagnosticExportService::write(text, *path))
+                                                   DetailDialogs::current().exportDialogs().showError(*error);
+                                           });
 }
 
 } // namespace paneprobe

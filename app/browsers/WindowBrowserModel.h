@@ -99,8 +99,8 @@ class WindowBrowserModel : public QObject {
     static std::string csv(const std::vector<WindowRow>& rows, bool redactTitles);
     // Asks for a file, then writes the rows there as CSV, titles, user names
     // and home folders redacted on request; a failed write shows the alert.
-    // The rows are taken as they are now: the save panel runs modally, and a
-    // refresh may come while it is open.
+    // Returns once the panel is open. The rows are taken as they are now: a
+    // refresh may come while the panel is open.
     static void exportRows(std::vector<WindowRow> rows, bool redact, QWidget* window);
 
   signals:

@@ -12,6 +12,7 @@
 #include "app/ui/AppIcon.h"
 #include "app/ui/BrowserChrome.h"
 #include "app/ui/ElidedLabel.h"
+#include "app/ui/MenuItems.h"
 #include "app/ui/Pasteboard.h"
 #include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
@@ -88,13 +89,13 @@ void WindowBrowserView::buildToolbar() {
     copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     copy->setPopupMode(QToolButton::InstantPopup);
     copyMenu_ = new QMenu(copy);
-    copySelected_ = copyMenu_->addAction(QStringLiteral("Copy Selected Rows"), this, [this] {
+    copySelected_ = MenuItems::add(copyMenu_, QStringLiteral("Copy Selected Rows"), this, [this] {
         Pasteboard::copy(WindowBrowserModel::tsv(model_->selectedRows()));
     });
-    copyShown_ = copyMenu_->addAction(QStringLiteral("Copy All Shown Rows"), this,
-                                      [this] { Pasteboard::copy(WindowBrowserModel::tsv(model_->shown())); });
+    copyShown_ = MenuItems::add(copyMenu_, QStringLiteral("Copy All Shown Rows"), this,
+                                [this] { Pasteboard::copy(WindowBrowserModel::tsv(model_->shown())); });
     copyMenu_->addSeparator();
-    export_ = copyMenu_->addAction(QStringLiteral("Export Shown Rows as CSV…"), this, [this] {
+    export_ = MenuItems::add(copyMenu_, QStringLiteral("Export Shown Rows as CSV…"), this, [this] {
         WindowBrowserModel::exportRows(model_->shown(), app_.settings().redactSensitiveData, window());
     });
     copySelected_->setEnabled(false);

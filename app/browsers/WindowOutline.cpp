@@ -1,6 +1,7 @@
 #include "app/browsers/WindowOutline.h"
 
 #include "app/browsers/WindowBrowserModel.h"
+#include "app/ui/MenuItems.h"
 #include "app/ui/Pasteboard.h"
 #include "core/UserDefaults.h"
 
@@ -203,7 +204,7 @@ QMenu* WindowOutline::headerMenu() {
         action->setChecked(!columns->isSectionHidden(column));
         action->setEnabled(column != WindowOutlineModel::app);
         action->setData(column);
-        connect(action, &QAction::triggered, this, [this, column] { toggleColumn(column); });
+        MenuItems::onChosen(action, this, [this, column] { toggleColumn(column); });
     }
     return headerMenu_;
 }

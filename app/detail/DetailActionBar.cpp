@@ -6,6 +6,7 @@
 #include "app/model/AppModel.h"
 #include "app/services/Wording.h"
 #include "app/ui/Brand.h"
+#include "app/ui/MenuItems.h"
 #include "app/ui/Pasteboard.h"
 #include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
@@ -105,29 +106,30 @@ DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidge
     connect(copy_, &QToolButton::clicked, this, [this] { actions().copyReport(ReportFormat::text); });
 
     copyMenu_ = new QMenu(copy_);
-    copyMenu_->addAction(QStringLiteral("Copy Complete Details"), this,
-                         [this] { actions().copyReport(ReportFormat::text); });
-    copyMenu_->addAction(QStringLiteral("Copy as Markdown"), this,
-                         [this] { actions().copyReport(ReportFormat::markdown); });
-    copyMenu_->addAction(QStringLiteral("Copy as JSON"), this,
-                         [this] { actions().copyReport(ReportFormat::json); });
+    MenuItems::add(copyMenu_, QStringLiteral("Copy Complete Details"), this,
+                   [this] { actions().copyReport(ReportFormat::text); });
+    MenuItems::add(copyMenu_, QStringLiteral("Copy as Markdown"), this,
+                   [this] { actions().copyReport(ReportFormat::markdown); });
+    MenuItems::add(copyMenu_, QStringLiteral("Copy as JSON"), this,
+                   [this] { actions().copyReport(ReportFormat::json); });
     copyMenu_->addSeparator();
-    copyBundleID_ = copyMenu_->addAction(Wording::text(Wording::table().copyBundleIdentifier), this, [this] {
-        const auto& process = model_->process();
-        Pasteboard::copy(process ? process->bundleIdentifier.value_or("") : "");
-    });
-    copyMenu_->addAction(QStringLiteral("Copy Process ID"), this,
-                         [this] { Pasteboard::copy(std::to_string(model_->window().ownerPID)); });
-    copyMenu_->addAction(QStringLiteral("Copy Window ID"), this,
-                         [this] { Pasteboard::copy(std::to_string(model_->window().id)); });
-    copyExecutable_ = copyMenu_->addAction(QStringLiteral("Copy Executable Path"), this, [this] {
+    copyBundleID_ =
+        MenuItems::add(copyMenu_, Wording::text(Wording::table().copyBundleIdentifier), this, [this] {
+            const auto& process = model_->process();
+            Pasteboard::copy(process ? process->bundleIdentifier.value_or("") : "");
+        });
+    MenuItems::add(copyMenu_, QStringLiteral("Copy Process ID"), this,
+                   [this] { Pasteboard::copy(std::to_string(model_->window().ownerPID)); });
+    MenuItems::add(copyMenu_, QStringLiteral("Copy Window ID"), this,
+                   [this] { Pasteboard::copy(std::to_string(model_->window().id)); });
+    copyExecutable_ = MenuItems::add(copyMenu_, QStringLiteral("Copy Executable Path"), this, [this] {
         const auto& process = model_->process();
         Pasteboard::copy(process ? process->executablePath.value_or("") : "");
     });
     copyMenu_->addSeparator();
     redact_ = copyMenu_->addAction(QStringLiteral("Redact Personal Information"));
     redact_->setCheckable(true);
-    connect(redact_, &QAction::toggled, this, [this](bool on) {
+    MenuItems::onToggled(redact_, this, [this](bool on) {
         if (!app_ || app_->settings().redactSensitiveData == on)
             return;
         app_->updateSettings([on](AppSettings& settings) { settings.redactSensitiveData = on; });
@@ -145,12 +147,12 @@ DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidge
     row->addSpacing(8);
 
     moreMenu_ = new QMenu(this);
-    close_ =
-        moreMenu_->addAction(QStringLiteral("Close Window…"), this, [this] { actions().confirmClose(); });
+    close_ = MenuItems::add(moreMenu_, QStringLiteral("Close Window…"), this,
+                            [this] { actions().confirmClose(); });
     closeReason_ = moreMenu_->addAction(QString());
     closeReason_->setEnabled(false);
     moreMenu_->addSeparator();
-    forceQuit_ = moreMenu_->addAction(QString(), this, [this] { actions().confirmQuit(true); });
+    forceQuit_ = MenuItems::add(moreMenu_, QString(), this, [this] { actions().confirmQuit(true); });
     more_ =
         makeMenuButton(QStringLiteral("ellipsis"), QStringLiteral("Close only this window, or force quit"),
                        QStringLiteral("More process actions"), moreMenu_, this);

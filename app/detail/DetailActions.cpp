@@ -6,19 +6,50 @@
 #include "app/ui/Pasteboard.h"
 #include "app/ui/QtText.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <memory>
+
 namespace paneprobe {
 namespace {
 
-// Asks, holding the model meanwhile; runs `action` on it only when the answer
-// is yes and the model's owner has not let go of the window during the alert.
+// Tells the user that a confirmed action did not run, on a later turn: this
+// may run while the window is being torn down, and then it says nothing.
+void tellNothingWasDone(QWidget* window, const QString& notice) {
+    QObject* context = window ? static_cast<QObject*>(window) : QCoreApplication::instance();
+    QTimer::singleShot(0, context,
+                       [window, notice] { DetailDialogs::current().inform(notice, QString(), window); });
+}
+
+// Asks, holding the model while the alert is open, and runs `action` on it
+// when the answer is yes. When the model's owner lets go of the window
+// meanwhile (it has closed), or the model goes, the alert closes and says
+// that nothing was done.
 template <class Action>
 void confirmed(WindowDetailModel* model, const DetailConfirmation& alert, QWidget* window, Action action) {
-    const QPointer<WindowDetailModel> asked(model);
-    const WindowDetailModel::Hold hold(model);
-    if (!DetailDialogs::current().confirm(alert, window))
+    const QString notice =
+        QStringLiteral("%1's window has closed; nothing was done.").arg(qtText(model->appName()));
+    auto hold = std::make_shared<WindowDetailModel::Hold>(model);
+    QWidget* open = DetailDialogs::current().confirm(
+        alert, window, model, [model, hold = std::move(hold), action, window, notice](bool confirmed) {
+            if (!confirmed)
+                return;
+            if (model->isRetired())
+                tellNothingWasDone(window, notice);
+            else
+                action(*model);
+        });
+    if (!open)
         return;
-    if (asked && !asked->isRetired())
-        action(*asked);
+    // The alert is the window's child: these run only while both are there.
+    const auto withdraw = [open, window, notice] {
+        // Closing answers no; the alert goes, and its hold with it.
+        open->close();
+        tellNothingWasDone(window, notice);
+    };
+    QObject::connect(model, &WindowDetailModel::retired, open, withdraw);
+    QObject::connect(model, &QObject::destroyed, open, withdraw);
 }
 
 } // namespace

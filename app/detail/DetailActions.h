@@ -19,9 +19,9 @@ class WindowDetailModel;
 // The actions of one window's detail, made on the spot: copies, export and
 // the confirmed process actions. Holds no state. Main thread only.
 //
-// The alerts run an event loop of their own, in which a refresh may drop the
-// model; a confirmed action runs only when the model is still there and its
-// owner still lists the window.
+// The alerts return at once and answer later; a confirmed action runs only
+// when the model is still there and its owner still lists the window, and
+// the alert closes with a notice when either stops being so.
 struct DetailActions {
     QPointer<WindowDetailModel> model;
     QPointer<AppModel> app;

@@ -43,10 +43,9 @@ void markDestructive(QPushButton* button) {
 
 } // namespace
 
-bool DetailDialogs::confirm(const DetailConfirmation& confirmation, QWidget* parent) {
-    // On the heap and watched: its event loop lets a refresh or a section
-    // switch delete the parent, and the alert with it.
-    const QPointer<QMessageBox> alert = new QMessageBox(parent);
+QWidget* DetailDialogs::confirm(const DetailConfirmation& confirmation, QWidget* parent,
+                                const QObject* context, std::function<void(bool confirmed)> answer) {
+    auto* alert = new QMessageBox(parent);
     alert->setWindowModality(Qt::ApplicationModal);
     alert->setWindowTitle(confirmation.messageText);
     alert->setText(confirmation.messageText);
@@ -67,16 +66,26 @@ bool DetailDialogs::confirm(const DetailConfirmation& confirmation, QWidget* par
     QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     alert->setDefaultButton(action);
     alert->setEscapeButton(cancel);
-    return runModalAlert(alert, action);
+    openModalAlert(alert, action, context, std::move(answer));
+    return alert;
+}
+
+void DetailDialogs::inform(const QString& message, const QString& informativeText, QWidget* parent) {
+    auto* alert = new QMessageBox(QMessageBox::Information, message, message, QMessageBox::Ok, parent);
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(informativeText);
+    openModalAlert(alert, nullptr, alert, {});
 }
 
 DiagnosticExportService::Dialogs& DetailDialogs::exportDialogs() {
     return standardExportDialogs();
 }
 
-std::optional<std::string> DetailDialogs::chooseCSVFile(const QString& suggestedName, QWidget* parent) {
-    // Watched like the alerts: its parent may go while it runs.
-    const QPointer<QFileDialog> dialog = new QFileDialog(parent);
+void DetailDialogs::chooseCSVFile(const QString& suggestedName, QWidget* parent, const QObject* context,
+                                  std::function<void(std::optional<std::string> chosen)> chosen) {
+    auto* dialog = new QFileDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -84,14 +93,18 @@ std::optional<std::string> DetailDialogs::chooseCSVFile(const QString& suggested
     // A name typed without the extension still gets it.
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     dialog->selectFile(suggestedName);
-    const int result = dialog->exec();
-    if (!dialog)
-        return std::nullopt;
-    const QStringList files = dialog->selectedFiles();
-    delete dialog;
-    if (result != QDialog::Accepted || files.isEmpty() || files.front().isEmpty())
-        return std::nullopt;
-    return files.front().toStdString();
+    const QPointer<const QObject> asked(context);
+    QObject::connect(dialog, &QFileDialog::finished, dialog,
+                     [dialog, asked, chosen = std::move(chosen)](int result) {
+                         if (!asked || !chosen)
+                             return;
+                         const QStringList files = dialog->selectedFiles();
+                         if (result != QDialog::Accepted || files.isEmpty() || files.front().isEmpty())
+                             chosen(std::nullopt);
+                         else
+                             chosen(files.front().toStdString());
+                     });
+    dialog->open();
 }
 
 DetailDialogs& DetailDialogs::current() {

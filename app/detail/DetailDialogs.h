@@ -5,9 +5,11 @@
 #include <QIcon>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 
+class QObject;
 class QWidget;
 
 namespace paneprobe {
@@ -31,18 +33,26 @@ struct DetailConfirmation {
 };
 
 // The dialogs of the detail actions and the window browser: the
-// confirmations and the save panels, so tests can answer them. Main thread
-// only.
+// confirmations, the notices and the save panels, so tests can answer them.
+// None runs a loop of its own: each opens and returns at once, and its
+// answer comes later, only while `context` (what the answer acts on) lives.
+// Main thread only.
 class DetailDialogs {
   public:
     virtual ~DetailDialogs() = default;
 
-    // Shows the alert application-modal; true only for the action button.
-    virtual bool confirm(const DetailConfirmation& confirmation, QWidget* parent);
+    // Opens the alert application-modal; `answer` gets true only for the
+    // action button. The open alert, which goes once closed; none when a
+    // test answers in the user's place.
+    virtual QWidget* confirm(const DetailConfirmation& confirmation, QWidget* parent, const QObject* context,
+                             std::function<void(bool confirmed)> answer);
+    // Tells the user something with one OK button.
+    virtual void inform(const QString& message, const QString& informativeText, QWidget* parent);
     virtual DiagnosticExportService::Dialogs& exportDialogs();
-    // The save panel of a CSV export, modal, offering only CSV files; the
-    // chosen file, or nothing when the user cancelled.
-    virtual std::optional<std::string> chooseCSVFile(const QString& suggestedName, QWidget* parent);
+    // Opens the save panel of a CSV export, application-modal, offering only
+    // CSV files; `chosen` gets the file, or nothing when the user cancelled.
+    virtual void chooseCSVFile(const QString& suggestedName, QWidget* parent, const QObject* context,
+                               std::function<void(std::optional<std::string> chosen)> chosen);
 
     // The dialogs in use: the standard ones unless a test installed others.
     static DetailDialogs& current();

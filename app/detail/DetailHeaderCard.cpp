@@ -7,6 +7,7 @@
 #include "app/services/Wording.h"
 #include "app/ui/ActivitySpinner.h"
 #include "app/ui/ElidedLabel.h"
+#include "app/ui/MenuItems.h"
 #include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
@@ -90,31 +91,32 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
     row->addWidget(reveal_, 0, Qt::AlignVCenter);
 
     moreMenu_ = new QMenu(this);
-    activate_ = moreMenu_->addAction(QStringLiteral("Activate Application"), this, [this] {
+    activate_ = MenuItems::add(moreMenu_, QStringLiteral("Activate Application"), this, [this] {
         if (!process_)
             return;
         const auto running = RunningApplications::withProcessIdentifier(process_->pid);
         if (running && !running->isTerminated())
             running->activate();
     });
-    open_ = moreMenu_->addAction(QStringLiteral("Open Application"), this, [this] {
+    open_ = MenuItems::add(moreMenu_, QStringLiteral("Open Application"), this, [this] {
         if (!process_ || !process_->bundlePath)
             return;
         OpenConfiguration configuration;
         configuration.activates = true;
         Workspace::openApplication(*process_->bundlePath, configuration, this, [](auto) {});
     });
-    revealExecutable_ = moreMenu_->addAction(Wording::text(Wording::table().revealExecutable), this, [this] {
-        if (process_ && process_->executablePath)
-            Workspace::activateFileViewerSelecting({*process_->executablePath});
-    });
+    revealExecutable_ =
+        MenuItems::add(moreMenu_, Wording::text(Wording::table().revealExecutable), this, [this] {
+            if (process_ && process_->executablePath)
+                Workspace::activateFileViewerSelecting({*process_->executablePath});
+        });
     moreMenu_->addSeparator();
-    highlight_ = moreMenu_->addAction(QStringLiteral("Highlight Window on Screen"), this, [this] {
+    highlight_ = MenuItems::add(moreMenu_, QStringLiteral("Highlight Window on Screen"), this, [this] {
         if (model_ && app_)
             HighlightFlasher::shared().flash(model_->window(), QString::fromStdString(model_->appName()),
                                              model_->icon(), app_->settings(), kFlashSeconds);
     });
-    parent_ = moreMenu_->addAction(QStringLiteral("Inspect Parent Process"), this, [this] {
+    parent_ = MenuItems::add(moreMenu_, QStringLiteral("Inspect Parent Process"), this, [this] {
         if (!app_ || !process_ || !process_->ppid || *process_->ppid < 2)
             return;
         app_->setProcessFocusPID(*process_->ppid);

@@ -5,6 +5,7 @@
 #include "app/detail/WindowDetailModel.h"
 #include "app/model/AppModel.h"
 #include "app/ui/Brand.h"
+#include "app/ui/MenuItems.h"
 #include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
@@ -399,8 +400,8 @@ QMenu* DetailPropertiesList::contextMenu(const QPoint& position) {
     // No keys (empty space, a title): Copy takes every visible property.
     const std::set<std::string> keys = keysAt(position);
     auto* menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Copy"), this, [this, keys] { copyKeys(keys); });
-    menu->addAction(QStringLiteral("Copy All Details"), this, [this] {
+    MenuItems::add(menu, QStringLiteral("Copy"), this, [this, keys] { copyKeys(keys); });
+    MenuItems::add(menu, QStringLiteral("Copy All Details"), this, [this] {
         if (model_ && app_)
             DetailActions{model_, app_, window()}.copyReport(ReportFormat::text);
     });

@@ -37,13 +37,15 @@ class StandardDialogs final : public DiagnosticExportService::Dialogs {
     }
 
     void showError(const DiagnosticExportService::WriteError& error) override {
-        QMessageBox alert(QMessageBox::Warning, QString(), QString::fromStdString(error.message),
-                          QMessageBox::Ok);
+        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QString::fromStdString(error.message),
+                                      QMessageBox::Ok);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::ApplicationModal);
         // The program's own icon, once the application has one.
         if (const QIcon icon = QApplication::windowIcon(); !icon.isNull())
-            alert.setIconPixmap(icon.pixmap(64, 64));
-        alert.setInformativeText(QString::fromStdString(error.informativeText));
-        alert.exec();
+            alert->setIconPixmap(icon.pixmap(64, 64));
+        alert->setInformativeText(QString::fromStdString(error.informativeText));
+        alert->open();
     }
 };
 

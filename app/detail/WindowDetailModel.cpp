@@ -128,6 +128,7 @@ void WindowDetailModel::retire() {
     if (retired_)
         return;
     retired_ = true;
+    emit retired();
     if (holds_ == 0)
         deleteLater();
 }

@@ -151,6 +151,8 @@ class WindowDetailModel : public QObject {
     void stillExistsChanged();
     void restartChanged();
     void messageChanged();
+    // Its owner has let go of the window (retire).
+    void retired();
 
   private:
     // Why the window gets no process action as a window of a program on

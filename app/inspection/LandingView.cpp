@@ -5,6 +5,7 @@
 #include "app/model/AppModel.h"
 #include "app/services/DetailBuilder.h"
 #include "app/ui/Brand.h"
+#include "app/ui/MenuItems.h"
 #include "app/ui/QtText.h"
 #include "app/ui/ScreenReader.h"
 #include "app/ui/Symbols.h"
@@ -363,7 +364,7 @@ QWidget* LandingView::makeContent() {
     auto* menu = new QMenu(timed_);
     for (const int delay : AppSettings::allowedDelays) {
         QAction* item = menu->addAction(QStringLiteral("In %1 Seconds").arg(delay));
-        connect(item, &QAction::triggered, this, [this, delay] { model_.startTimed(delay); });
+        MenuItems::onChosen(item, this, [this, delay] { model_.startTimed(delay); });
     }
     timed_->setMenu(menu);
     stack->addWidget(timed_, 0, Qt::AlignHCenter);

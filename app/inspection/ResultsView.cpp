@@ -7,6 +7,7 @@
 #include "app/services/DetailBuilder.h"
 #include "app/services/Wording.h"
 #include "app/ui/BrowserChrome.h"
+#include "app/ui/MenuItems.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 
@@ -70,7 +71,7 @@ ResultsView::ResultsView(AppModel* model, InspectionResult result, QWidget* pare
     timed_->setPopupMode(QToolButton::InstantPopup);
     auto* delays = new QMenu(timed_);
     for (int delay : AppSettings::allowedDelays) {
-        delays->addAction(QStringLiteral("In %1 Seconds").arg(delay), this, [this, delay] {
+        MenuItems::add(delays, QStringLiteral("In %1 Seconds").arg(delay), this, [this, delay] {
             if (model_)
                 model_->startTimed(delay);
         });
@@ -313,10 +314,17 @@ void ResultsView::showBody() {
     candidates_->hide();
     candidates_->setParent(this);
     QLayout* layout = body_->layout();
+    // The old view goes later: this can run from its own handlers, while its
+    // menu is open.
     while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
         delete item;
     }
+    selectedView_ = nullptr;
+    placeholder_ = nullptr;
 
     if (candidate) {
         selectedView_ = new SelectedResultView(model_, detail(*candidate), result_, candidates_, body_);

@@ -1,5 +1,6 @@
 #include "app/shell/ActionItem.h"
 
+#include "app/ui/MenuItems.h"
 #include "app/ui/QtText.h"
 
 namespace paneprobe {
@@ -8,7 +9,8 @@ ActionItem::ActionItem(const QString& title, const QKeySequence& keyEquivalent, 
                        QObject* parent)
     : QAction(literalMnemonicText(title), parent), handler_(std::move(handler)) {
     setShortcut(keyEquivalent);
-    connect(this, &QAction::triggered, this, &ActionItem::run);
+    // Chosen in a menu, it runs once the menu has closed and returned.
+    MenuItems::onChosen(this, this, [this] { run(); });
 }
 
 QString ActionItem::title() const {

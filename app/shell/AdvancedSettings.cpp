@@ -66,14 +66,11 @@ AdvancedSettings::AdvancedSettings(AppModel& model, QWidget* parent) : QWidget(p
 
 void AdvancedSettings::askToReset() {
     confirmReset_ = true;
-    QPointer<AdvancedSettings> alive(this);
-    const bool confirmed = confirm(this, resetConfirmation);
-    // The dialog runs its own event loop, during which the tab may have gone.
-    if (!alive)
-        return;
-    confirmReset_ = false;
-    if (confirmed)
-        reset();
+    confirm(this, resetConfirmation, this, [this](bool confirmed) {
+        confirmReset_ = false;
+        if (confirmed)
+            reset();
+    });
 }
 
 void AdvancedSettings::reset() {

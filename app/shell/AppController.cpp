@@ -11,10 +11,14 @@
 #include "core/LifecyclePolicy.h"
 #include "platform/QtUserDefaults.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QMenuBar>
 #include <QTimer>
 
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 namespace paneprobe {
 
@@ -89,7 +93,10 @@ void AppController::applicationDidFinishLaunching() {
         if (weak->inspecting_)
             weak->cancelInspection();
         else
-            weak->startInspection();
+            weak->afterDialogs([weak] {
+                if (weak && !weak->inspecting_)
+                    weak->startInspection();
+            });
     };
 
     // The system's login item decides; nothing is registered here.
@@ -229,7 +236,31 @@ void AppController::hideOwnWindows() {
         settingsWindow_->hide();
 }
 
+void AppController::afterDialogs(std::function<void()> step) {
+    QWidget* open = QApplication::activeModalWidget();
+    if (!open) {
+        step();
+        return;
+    }
+    // Looked at again once it has closed: another may still be open.
+    auto resumed = std::make_shared<bool>(false);
+    const auto resume = [this, resumed, step = std::move(step)] {
+        if (std::exchange(*resumed, true))
+            return;
+        QTimer::singleShot(0, this, [this, step] { afterDialogs(step); });
+    };
+    if (auto* dialog = qobject_cast<QDialog*>(open))
+        connect(dialog, &QDialog::finished, this, resume);
+    connect(open, &QObject::destroyed, this, resume);
+}
+
 void AppController::inspectionEnded(std::optional<InspectionResult> result) {
+    // A result waits for the program's open alerts and panels: the section
+    // switch would take away what they ask about.
+    if (result && QApplication::activeModalWidget()) {
+        afterDialogs([this, result = std::move(result)] { inspectionEnded(result); });
+        return;
+    }
     inspecting_ = false;
     if (!result) {
         // Every window the inspection hid comes back; the one that was

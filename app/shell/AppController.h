@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -75,6 +76,9 @@ class AppController : public QObject, public ApplicationDelegate {
     LifecyclePolicy presence() const;
     void hideOwnWindows();
     void inspectionEnded(std::optional<InspectionResult> result);
+    // Runs `step` now when none of the program's alerts, sheets and save
+    // panels is open, else once the last of them has closed.
+    void afterDialogs(std::function<void()> step);
     InspectionSessions::Completion completion();
     static void bringForward(QWidget* window);
 

@@ -4,15 +4,13 @@
 #include "app/ui/ModalAlert.h"
 
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 
 namespace paneprobe {
 
-bool askForConfirmation(QWidget* parent, const Confirmation& confirmation) {
-    // On the heap and watched: its event loop lets the parent window go, and
-    // the box with it.
-    const QPointer<QMessageBox> box = new QMessageBox(parent ? parent->window() : nullptr);
+void askForConfirmation(QWidget* parent, const Confirmation& confirmation, const QObject* context,
+                        std::function<void(bool confirmed)> answer) {
+    auto* box = new QMessageBox(parent ? parent->window() : nullptr);
     box->setIconPixmap(ProgramIcon::icon().pixmap(64, 64));
     box->setWindowTitle(confirmation.title);
     box->setText(confirmation.title);
@@ -24,7 +22,7 @@ bool askForConfirmation(QWidget* parent, const Confirmation& confirmation) {
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    return runModalAlert(box, action);
+    openModalAlert(box, action, context, std::move(answer));
 }
 
 } // namespace paneprobe

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace paneprobe {
@@ -17,11 +18,15 @@ struct Confirmation {
     bool destructive = false;
 };
 
-// Answers whether the user chose the action. Views hold one of these so that
-// tests can answer in the user's place.
-using ConfirmationPrompt = std::function<bool(QWidget* parent, const Confirmation& confirmation)>;
+// Asks and returns at once; `answer` later learns whether the user chose the
+// action, only while `context` lives. Views hold one of these so that tests
+// can answer in the user's place.
+using ConfirmationPrompt =
+    std::function<void(QWidget* parent, const Confirmation& confirmation, const QObject* context,
+                       std::function<void(bool confirmed)> answer)>;
 
 // Asks with a message box, modal to the parent's window.
-bool askForConfirmation(QWidget* parent, const Confirmation& confirmation);
+void askForConfirmation(QWidget* parent, const Confirmation& confirmation, const QObject* context,
+                        std::function<void(bool confirmed)> answer);
 
 } // namespace paneprobe

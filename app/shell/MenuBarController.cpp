@@ -4,6 +4,7 @@
 #include "app/shell/AppController.h"
 #include "app/shell/Application.h"
 #include "app/shell/TrayAvailability.h"
+#include "app/ui/MenuItems.h"
 #include "app/ui/Symbols.h"
 #include "core/LifecyclePolicy.h"
 #include "platform/QtUserDefaults.h"
@@ -57,7 +58,7 @@ MenuBarController::MenuBarController(AppController& controller) {
         withController(controller, [](AppController& c) { c.showSettings(); }));
     menu_->addSeparator();
     QAction* quit = menu_->addAction(QStringLiteral("Quit Paneprobe"));
-    QObject::connect(quit, &QAction::triggered, [] { Application::shared().terminate(); });
+    MenuItems::onChosen(quit, menu_.get(), [] { Application::shared().terminate(); });
 
     createItemWhenHosted();
 }

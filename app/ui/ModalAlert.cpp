@@ -4,13 +4,15 @@
 
 namespace paneprobe {
 
-bool runModalAlert(const QPointer<QMessageBox>& alert, const QAbstractButton* action) {
-    alert->exec();
-    if (!alert)
-        return false;
-    const bool confirmed = alert->clickedButton() == action;
-    delete alert.data();
-    return confirmed;
+void openModalAlert(QMessageBox* alert, const QAbstractButton* action, const QObject* context,
+                    std::function<void(bool confirmed)> answer) {
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<const QObject> asked(context);
+    QObject::connect(alert, &QDialog::finished, alert, [alert, action, asked, answer = std::move(answer)] {
+        if (asked && answer)
+            answer(alert->clickedButton() == action);
+    });
+    alert->open();
 }
 
 } // namespace paneprobe

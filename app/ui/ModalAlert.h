@@ -2,14 +2,18 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QAbstractButton;
 class QMessageBox;
+class QObject;
 
 namespace paneprobe {
 
-// Runs an alert made on the heap and tells whether `action` ended it. Its
-// event loop can let the alert's parent window go, and the alert with it:
-// that answers no. The alert is deleted either way.
-bool runModalAlert(const QPointer<QMessageBox>& alert, const QAbstractButton* action);
+// Opens an alert made on the heap without a loop of its own and returns at
+// once. When it closes it goes (deleteLater), and `answer` learns whether
+// `action` ended it; the answer is dropped when `context` has gone by then.
+void openModalAlert(QMessageBox* alert, const QAbstractButton* action, const QObject* context,
+                    std::function<void(bool confirmed)> answer);
 
 } // namespace paneprobe

@@ -82,13 +82,13 @@ TEST_F(DetailPaneFixtureTest, ClosingTheWideWindowThroughItsConfirmation) {
     QAction* close = menuAction(pane->view.actionBar()->moreMenu(), "Close Window…");
     ASSERT_TRUE(close->isEnabled()) << pane->model->closeAvailability().reason;
 
-    close->trigger();
+    test::choose(close);
     ASSERT_EQ(dialogs.confirmations.size(), 1u);
     EXPECT_FALSE(pane->model->message()) << "cancelled: nothing happens";
     EXPECT_TRUE(fixture->process.isRunning());
 
     dialogs.answer = true;
-    close->trigger();
+    test::choose(close);
     EXPECT_EQ(pane->model->message(), "Asked PaneprobeFixture to close the window.");
     ASSERT_TRUE(runUntil([&] { return pane->model->stillExists() == false; }, 10s));
     EXPECT_NE(pane->view.properties()->findChild<QWidget*>(QStringLiteral("goneNote")), nullptr);
@@ -138,7 +138,7 @@ TEST_F(DetailPaneFixtureTest, HighlightOutlinesTheWindowForAWhile) {
         return;
     QAction* highlight = menuAction(pane->view.header()->moreMenu(), "Highlight Window on Screen");
     ASSERT_TRUE(highlight->isEnabled());
-    highlight->trigger();
+    test::choose(highlight);
     HighlightFlasher& flasher = HighlightFlasher::shared();
     ASSERT_NE(flasher.panel(), nullptr);
     EXPECT_TRUE(flasher.hasPendingHide());
@@ -161,7 +161,7 @@ TEST_F(DetailPaneFixtureTest, QuitRefusedThenForceQuit) {
               "PaneprobeFixture has not quit yet. It may be asking to save changes, or it may "
               "not respond. Force Quit ends it immediately.");
 
-    menuAction(bar->moreMenu(), "Force Quit PaneprobeFixture…")->trigger();
+    test::choose(menuAction(bar->moreMenu(), "Force Quit PaneprobeFixture…"));
     EXPECT_EQ(dialogs.confirmations.back().actionTitle, "Force Quit");
     EXPECT_TRUE(dialogs.confirmations.back().destructive);
     EXPECT_EQ(pane->model->message(), "PaneprobeFixture was force quit.");

@@ -161,7 +161,7 @@ TEST_F(BrowsersFixtureTest, AHiddenColumnStaysHiddenInTheNextRun) {
         view->outline()->headerMenu();
         QAction* layer = test::menuAction(view->outline()->headerMenu(), "Layer");
         ASSERT_TRUE(layer);
-        layer->trigger();
+        test::choose(layer);
         view->outline()->header()->resizeSection(WindowOutlineModel::title, 250);
     }
     // A fresh read of the same file, as the next launch makes it.

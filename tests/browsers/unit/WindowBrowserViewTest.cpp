@@ -10,6 +10,7 @@
 #include "app/ui/BrowserChrome.h"
 
 #include "tests/support/gui/BrowserSupport.h"
+#include "tests/support/gui/ViewSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -270,7 +271,7 @@ TEST_F(WindowBrowserViewTest, HeaderClicksSortStablyAndClickingAgainReverses) {
     EXPECT_EQ(order(), (std::vector<std::uint32_t>{4, 2, 5, 1, 3}));
     // The copies keep the model's order.
     model().setSelection({5, 1});
-    view().copySelectedAction()->trigger();
+    test::choose(view().copySelectedAction());
     EXPECT_EQ(test::clipboardText().toStdString(),
               WindowBrowserModel::tsv({model().rows()[0], model().rows()[4]}));
 }
@@ -284,13 +285,13 @@ TEST_F(WindowBrowserViewTest, TheHeaderMenuHidesColumnsButTheApplicationAndTheLa
     QAction* application = test::menuAction(menu, "Application");
     ASSERT_TRUE(application);
     EXPECT_FALSE(application->isEnabled());
-    application->trigger();
+    test::choose(application);
     outline().toggleColumn(WindowOutlineModel::app);
     EXPECT_FALSE(header->isSectionHidden(WindowOutlineModel::app));
 
     QAction* pid = test::menuAction(menu, "PID");
     ASSERT_TRUE(pid && pid->isEnabled() && pid->isChecked());
-    pid->trigger();
+    test::choose(pid);
     EXPECT_TRUE(header->isSectionHidden(WindowOutlineModel::pid));
     EXPECT_FALSE(test::menuAction(outline().headerMenu(), "PID")->isChecked());
     header->moveSection(header->visualIndex(WindowOutlineModel::kind), 1);
@@ -403,9 +404,10 @@ TEST_F(WindowBrowserViewTest, AChangedRecordHandsThePaneANewModelThatLoads) {
 // event loop, as it does while a real alert waits for the user.
 class RefreshingDialogs : public test::AnsweringDialogs {
   public:
-    bool confirm(const DetailConfirmation& confirmation, QWidget* parent) override {
+    QWidget* confirm(const DetailConfirmation& confirmation, QWidget* parent, const QObject* context,
+                     std::function<void(bool)> answered) override {
         whileOpen();
-        return AnsweringDialogs::confirm(confirmation, parent);
+        return AnsweringDialogs::confirm(confirmation, parent, context, std::move(answered));
     }
     std::function<void()> whileOpen;
 };
@@ -464,6 +466,10 @@ TEST_F(WindowBrowserViewTest, AConfirmedActionActsOnlyOnTheWindowItWasAskedAbout
             if (asked) {
                 EXPECT_FALSE(asked->message()) << "nothing was done to a window no longer listed";
             }
+            // And the user is told so.
+            EXPECT_TRUE(test::runUntil([&] { return !dialogs.notices.empty(); }, std::chrono::seconds(5)));
+            EXPECT_EQ(dialogs.notices,
+                      (std::vector<QString>{"Gamma's window has closed; nothing was done."}));
         }
         EXPECT_TRUE(test::runUntil([&] { return !asked; }, std::chrono::seconds(5)))
             << "the model goes once the alert has let go of it";
@@ -480,14 +486,14 @@ TEST_F(WindowBrowserViewTest, CopyAndExportMenu) {
     EXPECT_FALSE(view().copySelectedAction()->isEnabled());
     model().setSelection({3});
     EXPECT_TRUE(view().copySelectedAction()->isEnabled());
-    view().copyShownAction()->trigger();
+    test::choose(view().copyShownAction());
     EXPECT_EQ(test::clipboardText().toStdString(), WindowBrowserModel::tsv(model().shown()));
 
     // The export redacts as the settings say.
     QTemporaryDir folder;
     test::AnsweringDialogs dialogs;
     dialogs.savePath = folder.filePath("out.csv").toStdString();
-    view().exportAction()->trigger();
+    test::choose(view().exportAction());
     QFile file(QString::fromStdString(*dialogs.savePath));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());

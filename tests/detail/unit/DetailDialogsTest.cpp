@@ -8,9 +8,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace paneprobe {
 namespace {
@@ -25,22 +26,25 @@ struct Shown {
 // Shows the alert, reads it and cancels it.
 Shown show(const DetailConfirmation& confirmation) {
     Shown shown;
-    QTimer::singleShot(0, [&] {
-        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!alert)
-            return;
-        shown.icon = alert->iconPixmap().toImage();
-        QAbstractButton* action = alert->buttons().value(0);
-        for (QAbstractButton* button : alert->buttons()) {
-            if (alert->buttonRole(button) != QMessageBox::RejectRole)
-                action = button;
-        }
-        shown.actionText = action->palette().color(QPalette::ButtonText);
-        shown.cancelText = alert->escapeButton()->palette().color(QPalette::ButtonText);
-        shown.destructive = action->property("destructive").toBool();
-        alert->escapeButton()->click();
-    });
-    EXPECT_FALSE(DetailDialogs().confirm(confirmation, nullptr));
+    QObject context;
+    std::optional<bool> answer;
+    auto* alert = qobject_cast<QMessageBox*>(DetailDialogs().confirm(
+        confirmation, nullptr, &context, [&](bool confirmed) { answer = confirmed; }));
+    if (!alert) {
+        ADD_FAILURE() << "no alert";
+        return shown;
+    }
+    shown.icon = alert->iconPixmap().toImage();
+    QAbstractButton* action = alert->buttons().value(0);
+    for (QAbstractButton* button : alert->buttons()) {
+        if (alert->buttonRole(button) != QMessageBox::RejectRole)
+            action = button;
+    }
+    shown.actionText = action->palette().color(QPalette::ButtonText);
+    shown.cancelText = alert->escapeButton()->palette().color(QPalette::ButtonText);
+    shown.destructive = action->property("destructive").toBool();
+    alert->escapeButton()->click();
+    EXPECT_EQ(answer, false);
     return shown;
 }
 

@@ -87,7 +87,7 @@ TEST(DetailHeaderCardTest, LoadedFactsFillTheCardIn) {
 
     // The parent process is revealed in the processes browser.
     app->setSection(SidebarSection::inspect);
-    menuAction(card.moreMenu(), "Inspect Parent Process")->trigger();
+    test::choose(menuAction(card.moreMenu(), "Inspect Parent Process"));
     EXPECT_EQ(app->processFocusPID(), 4321);
     EXPECT_EQ(app->section(), SidebarSection::processes);
 }
@@ -354,12 +354,12 @@ TEST(DetailPropertiesListTest, CopiesFollowTheModelsOrder) {
     const QRect selectedRect = list.visualItemRect(list.propertyItem("win.id"));
     std::unique_ptr<QMenu> menu(list.contextMenu(selectedRect.center()));
     ASSERT_TRUE(menu);
-    menuAction(menu.get(), "Copy")->trigger();
+    test::choose(menuAction(menu.get(), "Copy"));
     EXPECT_EQ(clipboardText().split('\n').size(), 2);
     menu.reset(list.contextMenu(list.visualItemRect(list.propertyItem("win.pid")).center()));
-    menuAction(menu.get(), "Copy")->trigger();
+    test::choose(menuAction(menu.get(), "Copy"));
     EXPECT_TRUE(clipboardText().startsWith("Process ID: 999999")) << clipboardText().toStdString();
-    menuAction(menu.get(), "Copy All Details")->trigger();
+    test::choose(menuAction(menu.get(), "Copy All Details"));
     EXPECT_TRUE(clipboardText().contains("Quarterly Figures"));
     EXPECT_TRUE(clipboardText().contains("Team identifier")) << "advanced rows are part of the report";
     // On empty space and on a section title there are no rows: Copy takes
@@ -371,7 +371,7 @@ TEST(DetailPropertiesListTest, CopiesFollowTheModelsOrder) {
         ASSERT_FALSE(list.item(0)->flags() & Qt::ItemIsSelectable);
         menu.reset(list.contextMenu(at));
         ASSERT_TRUE(menu);
-        menuAction(menu.get(), "Copy")->trigger();
+        test::choose(menuAction(menu.get(), "Copy"));
         EXPECT_EQ(clipboardText().toStdString(), ReportRenderer::lines(visible));
     }
 }
@@ -719,9 +719,9 @@ TEST(DetailActionBarTest, ProcessActionsWaitForFactsThatAllowThem) {
         EXPECT_EQ(menuAction(bar.copyMenu(), "Copy Application ID")->isEnabled(), c.load);
         EXPECT_EQ(menuAction(bar.copyMenu(), "Copy Executable Path")->isEnabled(), c.load);
 
-        menuAction(bar.copyMenu(), "Copy Process ID")->trigger();
+        test::choose(menuAction(bar.copyMenu(), "Copy Process ID"));
         EXPECT_EQ(clipboardText(), "999999");
-        menuAction(bar.copyMenu(), "Copy Window ID")->trigger();
+        test::choose(menuAction(bar.copyMenu(), "Copy Window ID"));
         EXPECT_EQ(clipboardText(), "7");
     }
 }
@@ -784,7 +784,7 @@ TEST(DetailActionBarTest, ConfirmationsSayWhatHappensAndCancelRunsNothing) {
     dialogs.answer = false;
 
     bar.quitButton()->click();
-    menuAction(bar.moreMenu(), "Force Quit Sample…")->trigger();
+    test::choose(menuAction(bar.moreMenu(), "Force Quit Sample…"));
     bar.restartButton()->click();
     DetailActions{model.get(), app.get()}.confirmClose();
     ASSERT_EQ(dialogs.confirmations.size(), 4u);
@@ -859,7 +859,7 @@ TEST(DetailActionBarTest, ReportsAreRedactedWhenTheSettingSaysSo) {
         bar.copyButton()->click();
         texts.push_back(clipboardText());
         for (const char* entry : {"Copy as Markdown", "Copy as JSON"}) {
-            menuAction(bar.copyMenu(), entry)->trigger();
+            test::choose(menuAction(bar.copyMenu(), entry));
             texts.push_back(clipboardText());
         }
         const std::string path = folder.filePath("report.md").toStdString();
@@ -886,7 +886,7 @@ TEST(DetailActionBarTest, ReportsAreRedactedWhenTheSettingSaysSo) {
     // The menu's switch is the stored setting.
     QAction* redact = menuAction(bar.copyMenu(), "Redact Personal Information");
     EXPECT_TRUE(redact->isChecked());
-    redact->trigger();
+    test::choose(redact);
     EXPECT_FALSE(app->settings().redactSensitiveData);
     for (const QString& text : copies())
         EXPECT_TRUE(text.contains("Quarterly Figures"));

@@ -7,6 +7,7 @@
 #include "core/UserDefaults.h"
 #include "tests/inspection/unit/FakeDesktop.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/gui/ViewSupport.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -89,7 +90,7 @@ TEST_F(LandingViewTest, TheTimedMenuOffersThreeDelaysInOrder) {
     const QStringList titles{"In 3 Seconds", "In 5 Seconds", "In 10 Seconds"};
     for (int i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i]->text(), titles[i]);
-        items[i]->trigger();
+        test::choose(items[i]);
     }
     EXPECT_EQ(timed, (std::vector<std::optional<int>>{3, 5, 10}));
     EXPECT_EQ(view->timedMenuButton()->text(), QStringLiteral("Use timed inspection instead"));

@@ -1,10 +1,12 @@
 // The results screen over made-up inspection results.
 #include "app/inspection/ResultsView.h"
+#include "app/detail/DetailActionBar.h"
 #include "app/inspection/CandidateRow.h"
 #include "app/inspection/InspectorView.h"
 #include "app/inspection/LandingView.h"
 #include "app/inspection/SelectedResultView.h"
 
+#include "tests/support/gui/DrainEvents.h"
 #include "tests/support/gui/ViewSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
@@ -215,6 +219,28 @@ TEST(ResultsViewTest, SuggestedBadgeFollowsTheRankingNotTheSelection) {
     EXPECT_EQ(suggestedRows(), std::vector<std::uint32_t>{2});
     app->setSelectedCandidateID(1);
     EXPECT_EQ(suggestedRows(), std::vector<std::uint32_t>{2});
+}
+
+// The pick can change while the shown pane's menu is open, from a handler
+// of that pane; the pane and its menu go once that has returned.
+TEST(ResultsViewTest, ThePaneAPickReplacesGoesOnALaterTurn) {
+    auto app = makeAppModel();
+    app->accept(resultWith({candidate(1, 10, kBox), candidate(2, 11, kBox)}, 0));
+    ResultsView view(app.get(), *app->result());
+    view.show();
+    const QPointer<SelectedResultView> old = view.selectedView();
+    ASSERT_TRUE(old);
+    const QPointer<QMenu> menu = old->actionBar()->moreMenu();
+    menu->popup(QPoint(10, 10));
+    app->setSelectedCandidateID(2);
+    ASSERT_TRUE(old) << "deleted inside the handler that replaced it";
+    EXPECT_TRUE(menu);
+    EXPECT_FALSE(old->isVisible());
+    EXPECT_NE(view.selectedView(), old.data());
+    EXPECT_EQ(view.selectedView()->detail()->id(), 2u);
+    test::drainEvents();
+    EXPECT_TRUE(old.isNull());
+    EXPECT_TRUE(menu.isNull());
 }
 
 TEST(ResultsViewTest, SelectionLivesInTheAppModelAndKeepsOneModelPerWindow) {
@@ -478,7 +504,7 @@ TEST(ResultsViewTest, ToolbarCallsTheModelsActions) {
     QStringList delays;
     for (QAction* a : view.timedButton()->menu()->actions()) {
         delays << a->text();
-        a->trigger();
+        test::choose(a);
     }
     EXPECT_EQ(delays, (QStringList{"In 3 Seconds", "In 5 Seconds", "In 10 Seconds"}));
     EXPECT_EQ(timed, (std::vector<std::optional<int>>{3, 5, 10}));

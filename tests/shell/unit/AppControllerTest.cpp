@@ -1,4 +1,5 @@
 #include "app/shell/AppController.h"
+#include "app/detail/DetailDialogs.h"
 #include "app/services/HotKeyCenter.h"
 #include "app/shell/Application.h"
 #include "app/shell/MenuBarController.h"
@@ -8,11 +9,13 @@
 #include "platform/QtUserDefaults.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryConfiguration.h"
+#include "tests/support/gui/ViewSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -355,6 +358,34 @@ TEST_F(AppControllerTest, AResultIsAcceptedAndShownOnTheInspectSection) {
     EXPECT_TRUE(mainWindowVisible());
 }
 
+// A capture that lands while an alert is open would switch the section under
+// it; it waits until the alert has closed.
+TEST_F(AppControllerTest, AResultWaitsForAnOpenAlert) {
+    launch();
+    model().setSection(SidebarSection::about);
+    controller->startTimed(3);
+    DetailConfirmation quit;
+    quit.messageText = QStringLiteral("Quit Sample?");
+    quit.actionTitle = QStringLiteral("Quit");
+    QObject context;
+    const QPointer<QWidget> alert = DetailDialogs().confirm(quit, nullptr, &context, [](bool) {});
+    ASSERT_TRUE(alert);
+    InspectionResult result;
+    result.selectedID = 9;
+    log->finish(0, result);
+    settle();
+    EXPECT_FALSE(model().result());
+    EXPECT_EQ(model().section(), SidebarSection::about);
+    EXPECT_TRUE(controller->isInspecting()) << "nothing else starts meanwhile";
+
+    alert->close();
+    settle();
+    EXPECT_EQ(model().result(), result);
+    EXPECT_EQ(model().section(), SidebarSection::inspect);
+    EXPECT_FALSE(controller->isInspecting());
+    EXPECT_TRUE(mainWindowVisible());
+}
+
 TEST_F(AppControllerTest, ACancelBringsBackEveryWindowTheInspectionHid) {
     const struct {
         const char* name;
@@ -531,9 +562,9 @@ TEST_F(AppControllerTest, WhileBusyEveryStartRequestIsIgnored) {
     ASSERT_EQ(log->sessions.size(), 1u);
 
     const std::vector<std::pair<const char*, std::function<void()>>> requests{
-        {"File > In 10 Seconds", [&] { menuItem("Timed Inspection", "In 10 Seconds")->trigger(); }},
-        {"File > Inspect Window", [&] { menuItem("File", "Inspect Window")->trigger(); }},
-        {"tray > Inspect Window", [&] { controller->menuBar()->menu()->actions().value(0)->trigger(); }},
+        {"File > In 10 Seconds", [&] { test::choose(menuItem("Timed Inspection", "In 10 Seconds")); }},
+        {"File > Inspect Window", [&] { test::choose(menuItem("File", "Inspect Window")); }},
+        {"tray > Inspect Window", [&] { test::choose(controller->menuBar()->menu()->actions().value(0)); }},
         {"model startTimed", [&] { model().startTimed(std::nullopt); }},
         {"model startInspection timed", [&] { model().startInspection(InspectionMode::timed); }},
     };
@@ -550,7 +581,7 @@ TEST_F(AppControllerTest, TimedEntriesUseTheirOwnDelayAndStartAtOnce) {
     AppSettings settings;
     settings.timedDelaySeconds = 3;
     launch(settings);
-    menuItem("Timed Inspection", "In 10 Seconds")->trigger();
+    test::choose(menuItem("Timed Inspection", "In 10 Seconds"));
     ASSERT_EQ(log->sessions.size(), 1u);
     EXPECT_TRUE(log->sessions[0].timed);
     EXPECT_EQ(log->sessions[0].delay, 10);
@@ -561,7 +592,7 @@ TEST_F(AppControllerTest, FileInspectWindowIsInteractiveWhateverTheDefaultMode) 
     AppSettings settings;
     settings.defaultInspectionMode = InspectionMode::timed;
     launch(settings);
-    menuItem("File", "Inspect Window")->trigger();
+    test::choose(menuItem("File", "Inspect Window"));
     settle();
     ASSERT_EQ(log->sessions.size(), 1u);
     EXPECT_FALSE(log->sessions[0].timed);
@@ -576,7 +607,7 @@ TEST_F(AppControllerTest, TheTrayInspectUsesTheDefaultModeAndDelay) {
     QAction* inspect = controller->menuBar()->menu()->actions().value(0);
     ASSERT_TRUE(inspect);
     EXPECT_EQ(inspect->text(), QStringLiteral("Inspect Window"));
-    inspect->trigger();
+    test::choose(inspect);
     ASSERT_EQ(log->sessions.size(), 1u);
     EXPECT_TRUE(log->sessions[0].timed);
     EXPECT_EQ(log->sessions[0].delay, 3);
@@ -616,7 +647,7 @@ TEST_F(AppControllerTest, WindowMenuReopensAClosedMainWindowOnItsSection) {
     model().setSection(SidebarSection::processes);
     MainWindow* window = mainWindow();
     window->close();
-    menuItem("Window", "Paneprobe")->trigger();
+    test::choose(menuItem("Window", "Paneprobe"));
     EXPECT_EQ(mainWindow(), window);
     EXPECT_TRUE(mainWindowVisible());
     EXPECT_EQ(model().section(), SidebarSection::processes);

@@ -26,9 +26,10 @@ class HidingDialogs : public test::AnsweringDialogs {
   public:
     explicit HidingDialogs(QWidget* mainWindow) : mainWindow_(mainWindow) { answer = true; }
 
-    bool confirm(const DetailConfirmation& confirmation, QWidget* parent) override {
+    QWidget* confirm(const DetailConfirmation& confirmation, QWidget* parent, const QObject* context,
+                     std::function<void(bool)> answered) override {
         mainWindow_->hide();
-        return AnsweringDialogs::confirm(confirmation, parent);
+        return AnsweringDialogs::confirm(confirmation, parent, context, std::move(answered));
     }
 
   private:

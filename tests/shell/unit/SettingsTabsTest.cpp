@@ -434,11 +434,12 @@ class AdvancedResetTest : public SettingsTabsTest {
   protected:
     AdvancedSettings& advanced(bool answer) {
         auto* view = static_cast<AdvancedSettings*>(tab("Advanced"));
-        view->confirm = [this, view, answer](QWidget*, const Confirmation& confirmation) {
+        view->confirm = [this, view, answer](QWidget*, const Confirmation& confirmation, const QObject*,
+                                             std::function<void(bool)> answered) {
             asked.push_back(confirmation.title + " | " + confirmation.message + " | " +
                             confirmation.actionTitle);
             shownWhileAsking = view->confirmReset();
-            return answer;
+            answered(answer);
         };
         return *view;
     }

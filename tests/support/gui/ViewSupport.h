@@ -101,10 +101,14 @@ class AnsweringDialogs : public DetailDialogs, public DiagnosticExportService::D
     AnsweringDialogs() { DetailDialogs::install(this); }
     ~AnsweringDialogs() override { DetailDialogs::install(nullptr); }
 
-    bool confirm(const DetailConfirmation& confirmation, QWidget*) override {
+    // Answers at once, in the user's place; no alert opens.
+    QWidget* confirm(const DetailConfirmation& confirmation, QWidget*, const QObject*,
+                     std::function<void(bool)> answered) override {
         confirmations.push_back(confirmation);
-        return answer;
+        answered(answer);
+        return nullptr;
     }
+    void inform(const QString& message, const QString&, QWidget*) override { notices.push_back(message); }
     DiagnosticExportService::Dialogs& exportDialogs() override { return *this; }
     void runSavePanel(const DiagnosticExportService::SavePanelRequest& request, QWidget*,
                       std::function<void(std::optional<std::string>)> completion) override {
@@ -112,18 +116,27 @@ class AnsweringDialogs : public DetailDialogs, public DiagnosticExportService::D
         completion(savePath);
     }
     void showError(const DiagnosticExportService::WriteError& error) override { errors.push_back(error); }
-    std::optional<std::string> chooseCSVFile(const QString& suggestedName, QWidget*) override {
+    void chooseCSVFile(const QString& suggestedName, QWidget*, const QObject*,
+                       std::function<void(std::optional<std::string>)> chosen) override {
         csvPanels.push_back(suggestedName);
-        return savePath;
+        chosen(savePath);
     }
 
     bool answer = false;
     std::optional<std::string> savePath;
     std::vector<DetailConfirmation> confirmations;
+    std::vector<QString> notices;
     std::vector<DiagnosticExportService::SavePanelRequest> savePanels;
     std::vector<QString> csvPanels;
     std::vector<DiagnosticExportService::WriteError> errors;
 };
+
+// Chooses a menu item as the menu does: its handler runs once the menu has
+// returned, on a later turn of the event loop, which this gives it.
+inline void choose(QAction* action) {
+    action->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
 
 // The action of a menu with this text.
 inline QAction* menuAction(QMenu* menu, const QString& text) {
