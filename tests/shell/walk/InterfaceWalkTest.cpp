@@ -69,6 +69,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,15 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#ifdef PANEPROBE_WALK_ASAN
+// Qt's libraries are not instrumented: their reads and writes of freed memory
+// go unseen. Freed memory filled with a pattern makes a pointer read from
+// there fault, and the sanitizer reports that.
+extern "C" const char* __asan_default_options() {
+    return "max_free_fill_size=1048576:free_fill_byte=190";
+}
+#endif
 
 namespace paneprobe {
 namespace {
@@ -360,20 +370,44 @@ class Walk {
 
     // ------------------------------------------------- the other process
 
-    // Whether the shown pane is of the window that comes and goes.
-    bool paneShowsComingAndGoing() const {
+    bool paneShows(std::uint32_t window) const {
         WindowDetailView* pane = detail();
-        return pane && pane->model() && pane->model()->window().id == comingAndGoing_.window();
+        return pane && pane->model() && pane->model()->window().id == window;
     }
+
+    // Whether the shown pane is of the window that comes and goes.
+    bool paneShowsComingAndGoing() const { return paneShows(comingAndGoing_.window()); }
 
     // `under` names what is open: a menu, an alert or nothing.
     void windowGoes(const std::string& under) {
-        if (paneShowsComingAndGoing())
+        if (paneShowsComingAndGoing()) {
             ++opened_["its window gone under the " + under];
+            if (QApplication::activePopupWidget())
+                ++opened_["its window gone under a menu"];
+            else if (QApplication::activeModalWidget())
+                ++opened_["its window gone under an alert"];
+        }
         note("the other process closes its window under " + under + " and opens a new one");
-        // Long enough for a refresh to see it gone.
-        schedule(1200ms);
+        const std::uint32_t gone = comingAndGoing_.window();
         comingAndGoing_.replace();
+        scheduleOnceGone(gone, 0ms);
+    }
+
+    // The next step once a refresh has seen the window gone: the browser
+    // no longer lists it, or the pane no longer shows it.
+    void scheduleOnceGone(std::uint32_t gone, std::chrono::milliseconds waited) {
+        static constexpr auto poll = 50ms;
+        QTimer::singleShot(poll, &context_, [this, gone, waited] {
+            bool seen = !paneShows(gone);
+            if (WindowBrowserView* view = windows())
+                seen = std::ranges::none_of(view->model()->rows(),
+                                            [gone](const WindowRow& row) { return row.window.id == gone; });
+            // Auto-refresh may be off, or the section shows no list.
+            if (seen || waited >= 3s)
+                schedule(pause());
+            else
+                scheduleOnceGone(gone, waited + poll);
+        });
     }
 
     // ---------------------------------------------------------- inspection
@@ -429,14 +463,15 @@ class Walk {
             note("alert: Escape");
             realKey(QStringLiteral("Escape"));
             schedule(pause());
-        } else if (roll < 60) {
+        } else if (roll < 55) {
             windowGoes(lastOpened_);
-        } else if (roll < 70) {
+        } else if (roll < 65) {
             const std::size_t section = 1 + pick(5);
             note("alert: Ctrl+" + std::to_string(section));
             realKey(QStringLiteral("ctrl+%1").arg(section));
             schedule(pause());
-        } else if (roll < 77) {
+        } else if (roll < 78) {
+            // The inspection's result switches the section.
             note("alert: the hot key");
             realKey(QString::fromLatin1(kHotKey));
             schedule(dwell());
@@ -460,21 +495,21 @@ class Walk {
             return;
         }
         const int roll = static_cast<int>(pick(100));
-        if (roll < 20) {
+        if (roll < 15) {
             note("pop-up: Escape");
             realKey(QStringLiteral("Escape"));
             schedule(pause());
-        } else if (roll < 42) {
+        } else if (roll < 35) {
             static constexpr const char* arrows[] = {"Down", "Down", "Up", "Right", "Left"};
             const char* arrow = arrows[pick(std::size(arrows))];
             note(std::string("pop-up: ") + arrow);
             realKey(QString::fromLatin1(arrow));
             schedule(pause());
-        } else if (roll < 55) {
+        } else if (roll < 50) {
             chooseByKeyboard(menu);
-        } else if (roll < 68) {
+        } else if (roll < 70) {
             chooseByMouse(popup, menu);
-        } else if (roll < 82) {
+        } else if (roll < 84) {
             windowGoes(lastOpened_);
         } else {
             note("wait with the pop-up open");
@@ -591,9 +626,9 @@ class Walk {
         }
         // The pane of the window that comes and goes: its menus and alerts.
         if (paneShowsComingAndGoing() && pick(100) < 50) {
-            static constexpr Action itsPane[] = {&Walk::openDropDown, &Walk::openProcessActions,
-                                                 &Walk::openAlert, &Walk::openContextMenu,
-                                                 &Walk::openContextMenu};
+            static constexpr Action itsPane[] = {&Walk::openDropDown,       &Walk::openProcessActions,
+                                                 &Walk::openProcessActions, &Walk::openAlert,
+                                                 &Walk::openContextMenu,    &Walk::openContextMenu};
             (this->*itsPane[pick(std::size(itsPane))])();
             return;
         }
