@@ -45,6 +45,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -139,7 +140,9 @@ void reportCrashesWithTheStep() {
 // as a user's do, with the focus, the grabs of open menus and the hot key's
 // grab deciding where they go.
 void xdotool(const QStringList& arguments) {
-    QProcess::execute(QStringLiteral("xdotool"), arguments);
+    // It may fail for a window that has just gone; it must run.
+    const int status = QProcess::execute(QStringLiteral("xdotool"), arguments);
+    EXPECT_GE(status, 0) << "xdotool did not run: " << currentStep;
 }
 
 void realKey(const QString& keys) {
@@ -330,6 +333,8 @@ class Walk {
         ++step_;
         QWidget* modal = QApplication::activeModalWidget();
         QWidget* popup = QApplication::activePopupWidget();
+        countShown(popup, seenPopup_, "menus shown");
+        countShown(modal, seenModal_, "alerts shown");
         if (step_ > steps_ || timedOut_)
             closeEverything(modal, popup);
         else if (controller_.isInspecting())
@@ -340,6 +345,14 @@ class Walk {
             onAlert(modal);
         else
             onWindow();
+    }
+
+    // What the real input opened, counted once each.
+    void countShown(QWidget* open, QPointer<QWidget>& seen, const char* kind) {
+        if (open && open != seen) {
+            seen = open;
+            ++opened_[kind];
+        }
     }
 
     void closeEverything(QWidget* modal, QWidget* popup) {
@@ -964,6 +977,8 @@ class Walk {
     const bool trace_ = std::getenv("PANEPROBE_WALK_TRACE") != nullptr;
     QElapsedTimer clock_;
     QEventLoop* loop_ = nullptr;
+    QPointer<QWidget> seenPopup_;
+    QPointer<QWidget> seenModal_;
     // What the walk opened last, for the report of a window gone under it.
     std::string lastOpened_ = "nothing";
     int step_ = 0;
@@ -1027,13 +1042,14 @@ TEST_F(InterfaceWalkTest, NothingInUseIsDestroyedByARefreshATimerOrASectionSwitc
         EXPECT_TRUE(controller.mainWindow()) << currentStep;
         controller.applicationWillTerminate();
     }
-    // Long enough that every menu and alert opened several times, and the
-    // window went away under a menu and an alert of its own pane.
+    // Long enough that every menu and alert opened several times, the real
+    // input opened menus and alerts, and the window went away under a menu
+    // and an alert of its own pane.
     if (std::getenv("PANEPROBE_WALK_SEED") == nullptr) {
         for (const char* kind :
              {"properties menu", "header menu", "copy menu", "process actions menu", "Copy & Export menu",
-              "columns menu", "filter drop-down", "Quit alert", "Restart alert",
-              "its window gone under a menu", "its window gone under an alert"})
+              "columns menu", "filter drop-down", "Quit alert", "Restart alert", "menus shown",
+              "alerts shown", "its window gone under a menu", "its window gone under an alert"})
             EXPECT_GE(opened[kind], 3) << kind;
     }
     for (const auto& [kind, count] : opened)
