@@ -307,7 +307,7 @@ class Walk {
     }
 
     // Long enough for a refresh to come while something is open.
-    std::chrono::milliseconds dwell() { return std::chrono::milliseconds(pick(2) ? 1200 : 600); }
+    std::chrono::milliseconds dwell() { return std::chrono::milliseconds(pick(2) ? 1000 : 500); }
 
     std::size_t pick(std::size_t count) {
         return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_);
@@ -476,19 +476,19 @@ class Walk {
             note("alert: Escape");
             realKey(QStringLiteral("Escape"));
             schedule(pause());
-        } else if (roll < 55) {
+        } else if (roll < 50) {
             windowGoes(lastOpened_);
-        } else if (roll < 65) {
+        } else if (roll < 62) {
             const std::size_t section = 1 + pick(5);
             note("alert: Ctrl+" + std::to_string(section));
             realKey(QStringLiteral("ctrl+%1").arg(section));
             schedule(pause());
-        } else if (roll < 78) {
+        } else if (roll < 75) {
             // The inspection's result switches the section.
             note("alert: the hot key");
             realKey(QString::fromLatin1(kHotKey));
             schedule(dwell());
-        } else if (roll < 85) {
+        } else if (roll < 83) {
             // The tray's "Browse All Windows" still works while an alert is open.
             note("tray: Browse All Windows under an alert");
             schedule(pause());
@@ -508,21 +508,21 @@ class Walk {
             return;
         }
         const int roll = static_cast<int>(pick(100));
-        if (roll < 15) {
+        if (roll < 19) {
             note("pop-up: Escape");
             realKey(QStringLiteral("Escape"));
             schedule(pause());
-        } else if (roll < 35) {
+        } else if (roll < 39) {
             static constexpr const char* arrows[] = {"Down", "Down", "Up", "Right", "Left"};
             const char* arrow = arrows[pick(std::size(arrows))];
             note(std::string("pop-up: ") + arrow);
             realKey(QString::fromLatin1(arrow));
             schedule(pause());
-        } else if (roll < 50) {
+        } else if (roll < 54) {
             chooseByKeyboard(menu);
-        } else if (roll < 70) {
+        } else if (roll < 74) {
             chooseByMouse(popup, menu);
-        } else if (roll < 84) {
+        } else if (roll < 82) {
             windowGoes(lastOpened_);
         } else {
             note("wait with the pop-up open");
