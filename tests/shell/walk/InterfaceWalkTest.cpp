@@ -639,9 +639,9 @@ class Walk {
         }
         // The pane of the window that comes and goes: its menus and alerts.
         if (paneShowsComingAndGoing() && pick(100) < 50) {
-            static constexpr Action itsPane[] = {&Walk::openDropDown,       &Walk::openProcessActions,
-                                                 &Walk::openProcessActions, &Walk::openAlert,
-                                                 &Walk::openContextMenu,    &Walk::openContextMenu};
+            static constexpr Action itsPane[] = {
+                &Walk::openDropDown, &Walk::openProcessActions, &Walk::openProcessActions, &Walk::openAlert,
+                &Walk::openAlert,    &Walk::openContextMenu,    &Walk::openContextMenu};
             (this->*itsPane[pick(std::size(itsPane))])();
             return;
         }
