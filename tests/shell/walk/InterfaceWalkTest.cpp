@@ -335,14 +335,16 @@ class Walk {
         QWidget* popup = QApplication::activePopupWidget();
         countShown(popup, seenPopup_, "menus shown");
         countShown(modal, seenModal_, "alerts shown");
+        // What is open comes first: an inspection's result waits for an
+        // open alert.
         if (step_ > steps_ || timedOut_)
             closeEverything(modal, popup);
-        else if (controller_.isInspecting())
-            onInspection();
         else if (popup)
             onPopup(popup);
         else if (modal)
             onAlert(modal);
+        else if (controller_.isInspecting())
+            onInspection();
         else
             onWindow();
     }
@@ -373,11 +375,11 @@ class Walk {
         schedule(200ms);
         if (closing_ <= 10) {
             realKey(QStringLiteral("Escape"));
-        } else if (inspecting) {
+        } else if (popup || modal) {
             // The focus went where no key of ours reaches.
-            controller_.cancelInspection();
-        } else {
             QTest::keyClick(popup ? popup : modal, Qt::Key_Escape);
+        } else {
+            controller_.cancelInspection();
         }
     }
 
