@@ -641,9 +641,10 @@ class Walk {
         }
         // The pane of the window that comes and goes: its menus and alerts.
         if (paneShowsComingAndGoing() && pick(100) < 50) {
-            static constexpr Action itsPane[] = {
-                &Walk::openDropDown, &Walk::openProcessActions, &Walk::openProcessActions, &Walk::openAlert,
-                &Walk::openAlert,    &Walk::openContextMenu,    &Walk::openContextMenu};
+            static constexpr Action itsPane[] = {&Walk::openDropDown,       &Walk::openHeaderMenu,
+                                                 &Walk::openProcessActions, &Walk::openProcessActions,
+                                                 &Walk::openAlert,          &Walk::openAlert,
+                                                 &Walk::openContextMenu,    &Walk::openContextMenu};
             (this->*itsPane[pick(std::size(itsPane))])();
             return;
         }
@@ -856,6 +857,19 @@ class Walk {
         opening(name);
         note("open the " + name);
         open();
+        schedule(pause());
+    }
+
+    // The header's menu: highlight, reveal, copy.
+    void openHeaderMenu() {
+        QToolButton* more = detail() ? detail()->header()->moreButton() : nullptr;
+        if (!usable(more)) {
+            openDropDown();
+            return;
+        }
+        opening("header menu");
+        note("open the header menu");
+        realClick(more, more->rect().center());
         schedule(pause());
     }
 
