@@ -48,7 +48,7 @@ class ProcessTree : public QTreeWidget, public EditTarget {
 
     bool handlesEdit(EditCommand command) const override { return command == EditCommand::copy; }
     bool canEdit(EditCommand) const override { return selectedLine_().has_value(); }
-    void edit(EditCommand) override {
+    void runEdit(EditCommand) override {
         if (const auto line = selectedLine_())
             Pasteboard::copy(line->toStdString());
     }

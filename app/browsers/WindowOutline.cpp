@@ -119,7 +119,7 @@ bool WindowOutline::canEdit(EditCommand command) const {
     return model_ && !model_->shown().empty();
 }
 
-void WindowOutline::edit(EditCommand command) {
+void WindowOutline::runEdit(EditCommand command) {
     if (command == EditCommand::copy)
         Pasteboard::copy(WindowBrowserModel::tsv(model_->selectedRows()));
     else if (command == EditCommand::selectAll)

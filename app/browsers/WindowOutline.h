@@ -55,7 +55,7 @@ class WindowOutline : public QTreeView, public EditTarget {
 
     bool handlesEdit(EditCommand command) const override;
     bool canEdit(EditCommand command) const override;
-    void edit(EditCommand command) override;
+    void runEdit(EditCommand command) override;
 
   private:
     void selectionFromView();

@@ -371,7 +371,7 @@ bool DetailPropertiesList::canEdit(EditCommand command) const {
     return command != EditCommand::copy || (model_ && app_);
 }
 
-void DetailPropertiesList::edit(EditCommand command) {
+void DetailPropertiesList::runEdit(EditCommand command) {
     if (command == EditCommand::copy)
         copy();
     else if (command == EditCommand::selectAll)

@@ -45,7 +45,7 @@ class DetailPropertiesList : public QListWidget, public EditTarget {
 
     bool handlesEdit(EditCommand command) const override;
     bool canEdit(EditCommand command) const override;
-    void edit(EditCommand command) override;
+    void runEdit(EditCommand command) override;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -97,7 +97,7 @@ void edit(QWidget* focus, EditCommand command) {
     if (auto* field = qobject_cast<QLineEdit*>(focus))
         lineEditDo(*field, command);
     else if (auto* target = dynamic_cast<EditTarget*>(focus))
-        target->edit(command);
+        target->runEdit(command);
 }
 
 } // namespace paneprobe::EditCommands

@@ -17,8 +17,8 @@ class EditTarget {
     virtual bool handlesEdit(EditCommand command) const = 0;
     // Whether it has something to act on now (a selection to copy).
     virtual bool canEdit(EditCommand command) const { return handlesEdit(command); }
-    // Called only when canEdit answers true.
-    virtual void edit(EditCommand command) = 0;
+    // Called only when canEdit answers true. Not edit(): item views have one.
+    virtual void runEdit(EditCommand command) = 0;
 };
 
 // The Edit menu's commands on a focused widget: a text field's own edit
