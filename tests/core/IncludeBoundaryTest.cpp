@@ -2,20 +2,17 @@
 // system interface headers and send no signal themselves, and every include
 // names its path from the top of the tree, so that the layer probes see it.
 
+#include "SourceScan.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Whether an include path reaches past the layers: a system interface header,
 // or a path relative to the including file.
@@ -71,34 +68,6 @@ std::vector<std::string> boundaryIncludes(std::string_view source) {
     return found;
 }
 
-// The source without its comments, string and character literals, each
-// replaced by a blank so that no two tokens run together.
-std::string withoutCommentsAndLiterals(std::string_view source) {
-    std::string code;
-    code.reserve(source.size());
-    std::size_t i = 0;
-    while (i < source.size()) {
-        if (source.substr(i, 2) == "//") {
-            i = source.find('\n', i);
-            if (i == std::string_view::npos)
-                break;
-        } else if (source.substr(i, 2) == "/*") {
-            const std::size_t end = source.find("*/", i + 2);
-            i = end == std::string_view::npos ? source.size() : end + 2;
-            code += ' ';
-        } else if (source[i] == '"' || source[i] == '\'') {
-            const char quote = source[i++];
-            while (i < source.size() && source[i] != quote && source[i] != '\n')
-                i += source[i] == '\\' ? 2 : 1;
-            ++i;
-            code += ' ';
-        } else {
-            code += source[i++];
-        }
-    }
-    return code;
-}
-
 bool isIdentifierChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
@@ -109,7 +78,7 @@ bool isIdentifierChar(char c) {
 std::vector<std::string> signalCalls(std::string_view source) {
     static constexpr std::string_view names[] = {"kill",     "killpg",       "tgkill",           "tkill",
                                                  "sigqueue", "pthread_kill", "pidfd_send_signal"};
-    const std::string code = withoutCommentsAndLiterals(source);
+    const std::string code = paneprobe::test::codeOnly(source);
     std::vector<std::string> found;
     std::size_t i = 0;
     while (i < code.size()) {
@@ -217,26 +186,15 @@ TEST(IncludeBoundary, FindsSignalCalls) {
 }
 
 TEST(IncludeBoundary, CoreAndAppLeaveTheSystemToPlatform) {
-    const fs::path root = PANEPROBE_SOURCE_DIR;
-    std::size_t scanned = 0;
-    for (const char* folder : {"core", "app"}) {
-        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-            const fs::path& path = entry.path();
-            if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h"))
-                continue;
-            const std::string name = fs::relative(path, root).generic_string();
-            std::ifstream in(path);
-            std::stringstream text;
-            text << in.rdbuf();
-            ++scanned;
-            for (const std::string& include : boundaryIncludes(text.str()))
-                ADD_FAILURE() << name << " includes " << include;
-            for (const std::string& call : signalCalls(text.str()))
-                ADD_FAILURE() << name << " calls " << call << "()";
-        }
-    }
+    const std::size_t read =
+        paneprobe::test::forEachSource({"core", "app"}, [](const std::string& path, const std::string& text) {
+            for (const std::string& include : boundaryIncludes(text))
+                ADD_FAILURE() << path << " includes " << include;
+            for (const std::string& call : signalCalls(text))
+                ADD_FAILURE() << path << " calls " << call << "()";
+        });
     // The source tree was found.
-    EXPECT_GT(scanned, 0u);
+    EXPECT_GT(read, 0u);
 }
 
 } // namespace
