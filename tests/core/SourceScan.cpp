@@ -78,8 +78,9 @@ std::string codeOnly(std::string_view source) {
     return code;
 }
 
-std::size_t forEachSource(const std::vector<std::string>& folders,
-                          const std::function<void(const std::string& path, const std::string& text)>& visit) {
+std::size_t
+forEachSource(const std::vector<std::string>& folders,
+              const std::function<void(const std::string& path, const std::string& text)>& visit) {
     const fs::path root = PANEPROBE_SOURCE_DIR;
     std::size_t read = 0;
     for (const std::string& folder : folders) {

@@ -21,6 +21,7 @@
 #include "core/DiagnosticReport.h"
 #include "core/SettingsStore.h"
 #include "platform/QtUserDefaults.h"
+#include "tests/shell/FakeListSections.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryConfiguration.h"
 #include "tests/support/gui/BrowserSupport.h"
@@ -163,20 +164,7 @@ class MenuShortcutTest : public ::testing::TestWithParam<Focus> {
         environment.set("PANEPROBE_DEFAULTS_SUITE", kSuite);
         list.windows = {test::window(kFirst, kOwner, "Editor", std::string("A document")),
                         test::window(kFirst + 1, kOwner, "Editor", std::string("Another document"))};
-        setSectionViewMaker([this](SidebarSection section, AppModel& model, QWidget* parent) -> QWidget* {
-            if (section == SidebarSection::windows)
-                return new WindowBrowserView(model, list.sources(), nullptr, parent);
-            if (section == SidebarSection::processes) {
-                ProcessBrowserModel::Sources sources;
-                sources.windows = list.sources();
-                sources.applications = [] { return std::vector<ProcessBrowserModel::Application>{}; };
-                sources.processName = [](std::int32_t) { return std::string("editor"); };
-                sources.isRunning = [](std::int32_t) { return true; };
-                sources.ownPID = 1;
-                return new ProcessBrowserView(model, std::move(sources), parent);
-            }
-            return nullptr;
-        });
+        test::showFakeListInSections(list);
         AppSettings settings;
         settings.keepRunningAfterLastWindowClosed = true;
         settings.redactSensitiveData = false;

@@ -9,6 +9,7 @@
 #include "app/shell/AppWindows.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SectionViews.h"
+#include "tests/shell/FakeListSections.h"
 #include "tests/support/gui/BrowserSupport.h"
 
 #include <QGuiApplication>
@@ -37,20 +38,7 @@ class SmallScreenTest : public ::testing::TestWithParam<SidebarSection> {
                 kWindow, kOwner, "Editor",
                 std::string("A document with a title far too long for a narrow list or pane to show")),
             test::window(42, kOwner, "Editor", std::string("Another document"))};
-        setSectionViewMaker([this](SidebarSection section, AppModel& model, QWidget* parent) -> QWidget* {
-            if (section == SidebarSection::windows)
-                return new WindowBrowserView(model, list.sources(), nullptr, parent);
-            if (section == SidebarSection::processes) {
-                ProcessBrowserModel::Sources sources;
-                sources.windows = list.sources();
-                sources.applications = [] { return std::vector<ProcessBrowserModel::Application>{}; };
-                sources.processName = [](std::int32_t) { return std::string("editor"); };
-                sources.isRunning = [](std::int32_t) { return true; };
-                sources.ownPID = 1;
-                return new ProcessBrowserView(model, std::move(sources), parent);
-            }
-            return nullptr;
-        });
+        test::showFakeListInSections(list);
         InspectionResult result;
         Candidate candidate;
         candidate.window = list.windows.front();

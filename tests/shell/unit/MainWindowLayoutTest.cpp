@@ -8,6 +8,7 @@
 #include "app/shell/AppWindows.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SectionViews.h"
+#include "tests/shell/FakeListSections.h"
 
 #include "tests/support/gui/BrowserSupport.h"
 
@@ -68,20 +69,7 @@ class MainWindowLayoutTest : public ::testing::TestWithParam<SidebarSection> {
     MainWindowLayoutTest() {
         list.windows = {window(kWindow, kOwner, "Editor", std::string("A document with a rather long title")),
                         window(22, kOwner, "Editor", std::string("Another document"))};
-        setSectionViewMaker([this](SidebarSection section, AppModel& model, QWidget* parent) -> QWidget* {
-            if (section == SidebarSection::windows)
-                return new WindowBrowserView(model, list.sources(), nullptr, parent);
-            if (section == SidebarSection::processes) {
-                ProcessBrowserModel::Sources sources;
-                sources.windows = list.sources();
-                sources.applications = [] { return std::vector<ProcessBrowserModel::Application>{}; };
-                sources.processName = [](std::int32_t) { return std::string("editor"); };
-                sources.isRunning = [](std::int32_t) { return true; };
-                sources.ownPID = 1;
-                return new ProcessBrowserView(model, std::move(sources), parent);
-            }
-            return nullptr;
-        });
+        test::showFakeListInSections(list);
     }
     ~MainWindowLayoutTest() override { setSectionViewMaker(nullptr); }
 
