@@ -155,7 +155,11 @@ void realKey(const QString& keys) {
 void realClick(QWidget* widget, const QPoint& at, const char* button = "1", bool shift = false,
                int count = 1) {
     QWidget* window = widget->window();
-    const QPoint point = widget->mapTo(window, at);
+    // A widget scrolled partly out of its window is clicked inside the
+    // window: xdotool takes a negative coordinate for an option.
+    const QPoint mapped = widget->mapTo(window, at);
+    const QPoint point(std::clamp(mapped.x(), 0, std::max(0, window->width() - 1)),
+                       std::clamp(mapped.y(), 0, std::max(0, window->height() - 1)));
     // No --sync: it waits for ever when the pointer is there already. The
     // server handles the move before the click either way.
     QStringList arguments{"mousemove", "--window", QString::number(window->winId()),
@@ -258,9 +262,10 @@ class ComingAndGoingWindow {
     }
 
     // It lets go of the test's output, and ends when the test does, even
-    // when the test crashes.
+    // when the test crashes. It keeps its connection, as a real client does,
+    // so that its process actions and their alerts are offered.
     test::XTestClient client_{test::XTestClient::OwnedByChild{
-        "/bin/sh", {"-c", "exec </dev/null >/dev/null 2>&1; while kill -0 $PPID; do sleep 1; done"}}};
+        "/bin/sh", {"-c", "exec </dev/null >/dev/null 2>&1; while kill -0 $PPID; do sleep 1; done"}, true}};
     std::uint32_t window_ = XCB_WINDOW_NONE;
     int opened_ = 0;
 };
@@ -463,8 +468,9 @@ class Walk {
     }
 
     void onAlert(QWidget* modal) {
-        // Most often where it matters: under an alert of that window's pane.
-        if (paneShowsComingAndGoing() && pick(100) < 30) {
+        // Most often where it matters: under an alert of that window's pane,
+        // always the first time.
+        if (paneShowsComingAndGoing() && (opened_["its window gone under an alert"] == 0 || pick(100) < 30)) {
             windowGoes(lastOpened_);
             return;
         }
@@ -639,7 +645,12 @@ class Walk {
             schedule(pause());
             return;
         }
-        // The pane of the window that comes and goes: its menus and alerts.
+        // The pane of the window that comes and goes: its menus and alerts,
+        // an alert first until one has seen the window go.
+        if (paneShowsComingAndGoing() && opened_["its window gone under an alert"] == 0 && pick(100) < 50) {
+            openAlert();
+            return;
+        }
         if (paneShowsComingAndGoing() && pick(100) < 50) {
             static constexpr Action itsPane[] = {&Walk::openDropDown,       &Walk::openHeaderMenu,
                                                  &Walk::openProcessActions, &Walk::openProcessActions,
