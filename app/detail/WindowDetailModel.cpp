@@ -250,8 +250,13 @@ void WindowDetailModel::quit(bool force) {
             setMessage(name + " has quit.");
             // A window can outlive its process (a client that keeps its
             // windows after it ends, or one whose connection another
-            // process holds): it is gone only when the list says so.
-            setStillExists(isListed(window_));
+            // process holds): it is gone only when the list says so. The
+            // server may not have read the ended connection yet, so a window
+            // still listed is looked for once more a moment later.
+            const bool listed = isListed(window_);
+            setStillExists(listed);
+            if (listed)
+                QTimer::singleShot(options_.timing.closeFollowUp, this, [this] { recheck(); });
         } else if (!force) {
             setMessage(name + " has not quit yet. It may be asking to save changes, or it may not respond. "
                               "Force Quit ends it immediately.");

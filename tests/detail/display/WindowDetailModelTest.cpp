@@ -241,7 +241,8 @@ TEST_F(WindowDetailModelTest, WindowKeptOpenIsReported) {
     model->quit(true);
     EXPECT_EQ(model->message(), name + " was force quit.");
     ASSERT_TRUE(runUntil([&] { return model->message() == name + " has quit."; }, 10s));
-    EXPECT_EQ(model->stillExists(), false);
+    // The server lets the window go once it has read the ended connection.
+    EXPECT_TRUE(runUntil([&] { return model->stillExists() == false; }, 5s));
     EXPECT_TRUE(fixture->process.waitForExit(5s));
 }
 
@@ -256,7 +257,7 @@ TEST_F(WindowDetailModelTest, PoliteQuitEndsWithTheQuitSentence) {
     model->quit(false);
     EXPECT_EQ(model->message(), "Asked " + name + " to quit.");
     ASSERT_TRUE(runUntil([&] { return model->message() == name + " has quit."; }, 10s)) << *model->message();
-    EXPECT_EQ(model->stillExists(), false);
+    EXPECT_TRUE(runUntil([&] { return model->stillExists() == false; }, 5s));
     EXPECT_TRUE(fixture->process.waitForExit(5s));
 }
 
