@@ -18,15 +18,9 @@ using namespace std::chrono_literals;
 using test::DetailFixture;
 using test::loaded;
 using test::makeModel;
+using test::property;
 using test::runFor;
 using test::runUntil;
-
-const DetailProperty* property(const WindowDetailModel& model, const std::string& key) {
-    const auto& list = model.properties();
-    const auto it =
-        std::find_if(list.begin(), list.end(), [&](const DetailProperty& p) { return p.key == key; });
-    return it == list.end() ? nullptr : &*it;
-}
 
 // One fixture for the tests that only look.
 class WindowDetailModelLookTest : public ::testing::Test {

@@ -18,19 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::listedWindow;
 using test::loaded;
 using test::makeModel;
 using test::runFor;
 using test::runUntil;
-
-std::optional<WindowInfo> listedWindow(std::uint32_t id) {
-    for (const WindowInfo& window :
-         WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true)) {
-        if (window.id == id)
-            return window;
-    }
-    return std::nullopt;
-}
 
 class WindowOwnerDetailTest : public test::LiveFixtureTest {};
 

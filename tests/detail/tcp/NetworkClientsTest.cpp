@@ -22,32 +22,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::listedWindow;
 using test::loaded;
 using test::makeModel;
+using test::property;
 using test::runFor;
 using test::runUntil;
 
 const std::string kOnly = " Only the window itself can be closed from here.";
 
-std::optional<WindowInfo> listedWindow(std::uint32_t id) {
-    for (const WindowInfo& window :
-         WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true)) {
-        if (window.id == id)
-            return window;
-    }
-    return std::nullopt;
-}
-
 std::string messageOf(const ProcessManagementService::ActionResult& result) {
     return result ? std::string("(success)") : result.error().message;
-}
-
-const DetailProperty* property(const WindowDetailModel& model, const std::string& key) {
-    for (const DetailProperty& p : model.properties()) {
-        if (p.key == key)
-            return &p;
-    }
-    return nullptr;
 }
 
 // The display over TCP: "localhost:<n>" for ":<n>".

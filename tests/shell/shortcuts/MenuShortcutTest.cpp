@@ -25,9 +25,9 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryConfiguration.h"
 #include "tests/support/gui/BrowserSupport.h"
+#include "tests/support/gui/KeyPressCounter.h"
 #include "tests/support/gui/OverlayProbe.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -116,23 +116,6 @@ void PrintTo(const State& s, std::ostream* out) {
          << ", table " << s.tableSelection.size() << ", properties " << s.propertySelection.size()
          << ", check box " << s.checkBoxChecked << "}";
 }
-
-// Counts the key presses that reach Qt's connection.
-class KeyPressCounter : public QAbstractNativeEventFilter {
-  public:
-    KeyPressCounter() { QCoreApplication::instance()->installNativeEventFilter(this); }
-    ~KeyPressCounter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-    int presses() const { return presses_; }
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType == "xcb_generic_event_t" &&
-            (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7F) == XCB_KEY_PRESS)
-            ++presses_;
-        return false;
-    }
-
-  private:
-    int presses_ = 0;
-};
 
 // The keys of a key sequence as xdotool names them.
 QString xdotoolKeys(const QKeySequence& sequence) {
@@ -358,7 +341,7 @@ class MenuShortcutTest : public ::testing::TestWithParam<Focus> {
 
     // Presses the keys as a user does and waits until Qt has handled them.
     void press(const QString& keys) {
-        KeyPressCounter counter;
+        test::KeyPressCounter counter;
         ASSERT_EQ(xdotool({"key", "--clearmodifiers", keys}), 0);
         const int expected = static_cast<int>(keys.count(QLatin1Char('+'))) + 1;
         ASSERT_TRUE(pumpUntil([&] { return counter.presses() >= expected; }));

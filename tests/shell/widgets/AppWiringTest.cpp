@@ -16,9 +16,9 @@
 #include "platform/QtUserDefaults.h"
 #include "platform/X11Clients.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/gui/KeyPressCounter.h"
 #include "tests/support/gui/OverlayProbe.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -172,24 +172,6 @@ TEST_F(AppWiringTest, EveryWayIntoAnInspectionDeliversItsResultToTheMainWindow) 
     expectInspectionDeliveredToTheMainWindow("tray menu");
 }
 
-// Counts the key presses that reach Qt's connection.
-class KeyPressCounter : public QAbstractNativeEventFilter {
-  public:
-    KeyPressCounter() { QCoreApplication::instance()->installNativeEventFilter(this); }
-    ~KeyPressCounter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-    int presses() const { return presses_; }
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType == "xcb_generic_event_t" &&
-            (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7F) == XCB_KEY_PRESS) {
-            ++presses_;
-        }
-        return false;
-    }
-
-  private:
-    int presses_ = 0;
-};
-
 TEST_F(AppWiringTest, ReturnHeldOnTheLandingPageStartsAnInspectionThatWaitsForThePointer) {
     LandingView* landing = landingPage();
     ASSERT_NE(landing, nullptr);
@@ -205,7 +187,7 @@ TEST_F(AppWiringTest, ReturnHeldOnTheLandingPageStartsAnInspectionThatWaitsForTh
         return session && session->highlight() && session->highlight()->isVisible();
     }));
     // Held past the server's repeat delay: auto-repeat's presses reach the shield.
-    KeyPressCounter counter;
+    test::KeyPressCounter counter;
     ASSERT_TRUE(pumpUntil([&] { return counter.presses() >= 4; }));
     ASSERT_EQ(xdotool({"keyup", "Return"}), 0);
     EXPECT_TRUE(controller->isInspecting()) << "the held Return confirmed the inspection it started";

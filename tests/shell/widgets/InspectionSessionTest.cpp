@@ -8,9 +8,9 @@
 #include "app/shell/Application.h"
 #include "platform/Displays.h"
 #include "platform/XOverlays.h"
+#include "tests/support/gui/KeyPressCounter.h"
 #include "tests/support/gui/OverlayProbe.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
@@ -447,24 +447,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingPress{"ForwardHeld", "mousedown 9 key Return", "mouseup 9", true}),
     [](const ::testing::TestParamInfo<EndingPress>& info) { return info.param.name; });
 
-// Counts the key presses that reach Qt's connection.
-class KeyPressCounter : public QAbstractNativeEventFilter {
-  public:
-    KeyPressCounter() { QCoreApplication::instance()->installNativeEventFilter(this); }
-    ~KeyPressCounter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-    int presses() const { return presses_; }
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType == "xcb_generic_event_t" &&
-            (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7F) == XCB_KEY_PRESS) {
-            ++presses_;
-        }
-        return false;
-    }
-
-  private:
-    int presses_ = 0;
-};
-
 class InspectionHeldKeyTest : public InspectionSessionTest,
                               public ::testing::WithParamInterface<EndingPress> {};
 
@@ -480,7 +462,7 @@ TEST_P(InspectionHeldKeyTest, ItsRepeatsReachNothingUnderneath) {
     ASSERT_FALSE(session->isFinished());
     underneath.heard();
 
-    KeyPressCounter counter;
+    test::KeyPressCounter counter;
     ASSERT_EQ(xdotool(QString::fromUtf8(GetParam().press).split(' ')), 0);
     ASSERT_TRUE(pumpUntil([&] { return probe.calls > 0; }));
     EXPECT_EQ(probe.result.has_value(), GetParam().delivers);
@@ -514,7 +496,7 @@ TEST_P(InspectionKeyDownBeforeTest, ItsRepeatsAreNoCommandUntilItIsReleased) {
     const auto release = qScopeGuard([&] { xdotool(QString::fromUtf8(key.release).split(' ')); });
     ASSERT_EQ(xdotool(QString::fromUtf8(key.press).split(' ')), 0);
 
-    KeyPressCounter counter;
+    test::KeyPressCounter counter;
     CompletionProbe probe;
     auto session = startSession(probe);
     ASSERT_FALSE(session->isFinished());

@@ -31,6 +31,24 @@ inline std::optional<WindowInfo> titledWindow(std::int32_t pid, const std::strin
     return std::nullopt;
 }
 
+// The listed window with this id, of whatever owner.
+inline std::optional<WindowInfo> listedWindow(std::uint32_t id) {
+    for (const WindowInfo& window :
+         WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true)) {
+        if (window.id == id)
+            return window;
+    }
+    return std::nullopt;
+}
+
+// The model's property with this key; none when it has no such property.
+inline const DetailProperty* property(const WindowDetailModel& model, const std::string& key) {
+    const auto& list = model.properties();
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const DetailProperty& p) { return p.key == key; });
+    return it == list.end() ? nullptr : &*it;
+}
+
 // The fixture's main window: titled, wide, with a close button.
 inline constexpr const char* kMainTitle = "Paneprobe Fixture";
 
