@@ -139,11 +139,15 @@ TEST(ProcFsLive, ChildProcessAndItsExit) {
     EXPECT_EQ(record->uid, getuid());
     EXPECT_GE(record->startMicros, own->startMicros);
     EXPECT_EQ(ProcFs::executablePath(child.pid()), std::filesystem::canonical("/bin/sleep").string());
-    // The exec may not have happened yet right after the spawn.
-    for (int i = 0; i < 200 && ProcFs::name(child.pid()) != "sleep"; ++i)
+    // The exec may not have happened yet right after the spawn, and it sets
+    // the new name before the new arguments.
+    const std::vector<std::string> arguments{"/bin/sleep", "60"};
+    for (int i = 0;
+         i < 200 && (ProcFs::name(child.pid()) != "sleep" || ProcFs::commandLine(child.pid()) != arguments);
+         ++i)
         usleep(5000);
     EXPECT_EQ(ProcFs::name(child.pid()), "sleep");
-    EXPECT_EQ(ProcFs::commandLine(child.pid()), (std::vector<std::string>{"/bin/sleep", "60"}));
+    EXPECT_EQ(ProcFs::commandLine(child.pid()), arguments);
 
     pid_t gone = child.pid();
     child.stop();
