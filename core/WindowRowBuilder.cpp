@@ -15,7 +15,7 @@ bool WindowRow::operator==(const WindowRow& other) const {
            optionalTextEqual(bundleIdentifier, other.bundleIdentifier) &&
            optionalTextEqual(executablePath, other.executablePath) && traits == other.traits &&
            category == other.category && duplicateCount == other.duplicateCount &&
-           overlapCount == other.overlapCount;
+           overlapCount == other.overlapCount && ownerStartMicros == other.ownerStartMicros;
 }
 
 namespace WindowRowBuilder {
@@ -266,6 +266,7 @@ std::vector<WindowRow> rows(const std::vector<WindowInfo>& windows,
             row.appName = info->name;
             row.bundleIdentifier = info->bundleIdentifier;
             row.executablePath = info->executablePath;
+            row.ownerStartMicros = info->startMicros;
         } else if (w.ownerName) {
             row.appName = *w.ownerName;
         } else {
@@ -299,5 +300,6 @@ std::size_t std::hash<paneprobe::WindowRow>::operator()(const paneprobe::WindowR
     hashCombine(seed, std::hash<WindowCategory>{}(row.category));
     hashCombine(seed, std::hash<std::int64_t>{}(row.duplicateCount));
     hashCombine(seed, std::hash<std::int64_t>{}(row.overlapCount));
+    hashCombine(seed, std::hash<std::uint64_t>{}(row.ownerStartMicros.value_or(0)));
     return seed;
 }

@@ -26,6 +26,9 @@ struct WindowRow {
     std::int64_t duplicateCount = 1;
     // Other visible windows whose bounds overlap this one with positive area.
     std::int64_t overlapCount = 0;
+    // When the owner started (microseconds since 1970): with the pid, it
+    // tells one owner from the next.
+    std::optional<std::uint64_t> ownerStartMicros;
 
     std::uint32_t id() const { return window.id; }
 
@@ -41,6 +44,7 @@ struct OwnerInfo {
     std::optional<std::string> bundleIdentifier;
     std::optional<std::string> executablePath;
     OwnerTraits traits;
+    std::optional<std::uint64_t> startMicros;
 };
 
 // One row per window, in input order (front to back as parsed). A pid missing

@@ -119,13 +119,21 @@ std::vector<std::int32_t> desktopComponentPids(XConnection& connection) {
     // Every listed window, override-redirect panels included.
     const WindowSnapshot snapshot = XWindowReader::read(connection, {});
     std::vector<std::int32_t> pids;
+    auto add = [&pids](std::int32_t pid) {
+        if (pid > 0 && std::find(pids.begin(), pids.end(), pid) == pids.end()) {
+            pids.push_back(pid);
+        }
+    };
     for (const RawWindow& raw : snapshot.windows) {
+        if (raw.framePid &&
+            *raw.framePid <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+            add(static_cast<std::int32_t>(*raw.framePid));
+        }
         const WindowFacts facts =
             XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName);
         const WindowType type = facts.effectiveType();
-        if ((type == WindowType::Dock || type == WindowType::Desktop) && facts.pid && *facts.pid > 0 &&
-            std::find(pids.begin(), pids.end(), *facts.pid) == pids.end()) {
-            pids.push_back(*facts.pid);
+        if ((type == WindowType::Dock || type == WindowType::Desktop) && facts.pid) {
+            add(*facts.pid);
         }
     }
     recent = {&connection, now, pids};

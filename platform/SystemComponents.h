@@ -21,8 +21,9 @@ namespace SystemComponents {
 std::vector<std::int32_t> sessionPids(XConnection& connection = XConnection::forThisThread());
 
 // The pids of the owners of the desktop's own windows: panels, docks and
-// desktops (windows of _NET_WM_WINDOW_TYPE DOCK or DESKTOP), whatever the
-// programs are called; empty without a server.
+// desktops (windows of _NET_WM_WINDOW_TYPE DOCK or DESKTOP), and the frames
+// that hold clients (the window manager, also one that announces itself in
+// no way), whatever the programs are called; empty without a server.
 std::vector<std::int32_t> desktopComponentPids(XConnection& connection = XConnection::forThisThread());
 
 // SystemProfile::linuxDesktop() with sessionPids() and desktopComponentPids()

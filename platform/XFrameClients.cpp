@@ -371,6 +371,30 @@ void searchFrames(XConnection& connection, const std::vector<TopLevel*>& frames,
     candidates.insert(candidates.end(), found.begin(), found.end());
 }
 
+// The window manager's own windows, which it maps itself (icons, icon
+// managers): viewable tops without a client, made by the client that made
+// the frames.
+void listManagerWindows(std::vector<TopLevel>& tops, std::uint32_t idMask,
+                        std::vector<Candidate>& candidates) {
+    std::unordered_set<std::uint32_t> managers;
+    std::unordered_set<const TopLevel*> listing;
+    for (const Candidate& candidate : candidates) {
+        listing.insert(candidate.top);
+        if (candidate.client != candidate.placement.frame) {
+            managers.insert(candidate.placement.frame & ~idMask);
+        }
+    }
+    if (managers.empty()) {
+        return;
+    }
+    for (TopLevel& top : tops) {
+        if (top.exists && top.viewable && top.inputOutput && !top.overrideRedirect &&
+            !listing.contains(&top) && managers.contains(top.window & ~idMask)) {
+            candidates.push_back({&top, top.window, {top.window, false, true, false}, true});
+        }
+    }
+}
+
 } // namespace
 
 std::vector<Candidate> readTops(XConnection& connection, std::vector<TopLevel>& tops,
@@ -388,6 +412,9 @@ std::vector<Candidate> readTops(XConnection& connection, std::vector<TopLevel>& 
         }
     }
     searchFrames(connection, framesToSearch, candidates);
+    if (windowManager) {
+        listManagerWindows(tops, connection.resourceIdMask(), candidates);
+    }
     return candidates;
 }
 

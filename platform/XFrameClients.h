@@ -69,7 +69,9 @@ std::optional<Candidate> singleCandidate(XConnection& connection, TopLevel& top,
 // saves looking for the clients inside the frames it names, and adds no
 // request for an id that is not in the tree. Attributes asked for ahead (the
 // tops of the last read) come in with the tops; what the cache holds is not
-// asked again.
+// asked again. Under a window manager (whatever it announces) a top without
+// WM_STATE is a frame and is searched for its clients; the manager's own
+// mapped windows are listed too.
 std::vector<Candidate> readTops(XConnection& connection, std::vector<TopLevel>& tops,
                                 const std::optional<std::vector<xcb_window_t>>& clientList,
                                 bool windowManager);

@@ -63,11 +63,23 @@ std::optional<std::uint32_t> pidOf(xcb_window_t window, const ClientPids& client
     return pid->second;
 }
 
-// Whether a window manager runs (XProperties::supportingWmWindow). While
-// one replaces another the selection may be owned before the check is set;
-// then the tree is read as without a window manager.
+// Whether an EWMH window manager runs (XProperties::supportingWmWindow).
+// While one replaces another the selection may be owned before the check
+// is set; its client list is then not trusted.
 bool hasLiveSupportingCheck(xcb_connection_t* c, const AtomTable& atoms, PropertyCookie rootCheck) {
     return XProperties::supportingWmWindow(c, atoms[XAtom::NET_SUPPORTING_WM_CHECK], rootCheck).has_value();
+}
+
+// Whether some client redirects the root's substructure: every window
+// manager does, EWMH or not.
+bool redirectsRoot(xcb_connection_t* c, xcb_get_window_attributes_cookie_t cookie) {
+    XReply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(c, cookie, nullptr));
+    return reply && (reply->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+}
+
+bool hasSelectionOwner(xcb_connection_t* c, xcb_get_selection_owner_cookie_t cookie) {
+    XReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(c, cookie, nullptr));
+    return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
 std::string localHostName() {
@@ -81,6 +93,8 @@ std::string localHostName() {
 // The requests of round one that hold for every window.
 struct SharedCookies {
     PropertyCookie supportingCheck;
+    xcb_get_window_attributes_cookie_t rootAttributes;
+    xcb_get_selection_owner_cookie_t wmSelection;
     std::optional<xcb_res_query_client_ids_cookie_t> clientPids;
     std::optional<xcb_randr_get_monitors_cookie_t> monitors;
 };
@@ -88,19 +102,28 @@ struct SharedCookies {
 SharedCookies requestShared(XConnection& connection) {
     xcb_connection_t* c = connection.connection();
     return {XProperties::request(c, connection.root(), connection.atoms()[XAtom::NET_SUPPORTING_WM_CHECK], 1),
-            requestClientPids(connection), Displays::requestMonitors(connection)};
+            xcb_get_window_attributes(c, connection.root()),
+            xcb_get_selection_owner(c, connection.windowManagerSelection()), requestClientPids(connection),
+            Displays::requestMonitors(connection)};
 }
 
 // What round one tells about every window.
 struct SharedFacts {
+    // A window manager runs: it redirects the root, owns WM_S<n> or has a
+    // live supporting check. Any one of them is enough.
     bool windowManager = false;
+    // It has a live supporting check: its client list is its own.
+    bool ewmh = false;
     ClientPids clientPids;
 };
 
 SharedFacts takeShared(XConnection& connection, const SharedCookies& cookies, WindowSnapshot& snapshot) {
     xcb_connection_t* c = connection.connection();
     SharedFacts facts;
-    facts.windowManager = hasLiveSupportingCheck(c, connection.atoms(), cookies.supportingCheck);
+    facts.ewmh = hasLiveSupportingCheck(c, connection.atoms(), cookies.supportingCheck);
+    const bool redirected = redirectsRoot(c, cookies.rootAttributes);
+    const bool selected = hasSelectionOwner(c, cookies.wmSelection);
+    facts.windowManager = facts.ewmh || redirected || selected;
     facts.clientPids = takeClientPids(c, cookies.clientPids);
     snapshot.origin = Displays::globalOrigin(Displays::takeMonitors(c, cookies.monitors));
     return facts;
@@ -159,7 +182,7 @@ std::vector<Candidate> findAll(XConnection& connection, XWindowCache* cache, con
     }
     // A client list left behind by a window manager that has gone says nothing.
     std::optional<std::vector<xcb_window_t>> clientList;
-    if (facts.windowManager && stackingValue.type == XCB_ATOM_WINDOW) {
+    if (facts.ewmh && stackingValue.type == XCB_ATOM_WINDOW) {
         clientList = XProperties::values32(stackingValue, XCB_ATOM_WINDOW);
     }
     return readTops(connection, tops, clientList, facts.windowManager);
@@ -189,6 +212,9 @@ void readFacts(XConnection& connection, XWindowCache* cache, const ClientPids& c
             PendingWindow& p = pending[i];
             const xcb_window_t client = p.candidate.client;
             p.raw.resourcePid = pidOf(client, clientPids, connection.resourceIdMask());
+            if (p.candidate.placement.frame != client) {
+                p.raw.framePid = pidOf(p.candidate.placement.frame, clientPids, connection.resourceIdMask());
+            }
             if (cache) {
                 p.known = &cache->entry(client);
                 p.known->used = true;

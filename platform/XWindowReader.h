@@ -44,6 +44,9 @@ struct RawWindow {
     XProperty protocols;
     // The pid the X-Resource extension reports for the client's connection.
     std::optional<std::uint32_t> resourcePid;
+    // The same for the frame's connection (the window manager's), when the
+    // client sits inside a frame.
+    std::optional<std::uint32_t> framePid;
 };
 
 // A set of _NET_WM_STATE values we read.
@@ -109,7 +112,8 @@ struct WindowSnapshot {
 // Reads listed windows with a fixed number of pipelined rounds, whatever
 // their count. A listed window is a managed client (also when iconified or
 // on another desktop) or a mapped top-level window that no window manager
-// manages (override-redirect windows; every top-level window without one).
+// manages (override-redirect windows, the window manager's own windows;
+// every top-level window without one).
 // Windows that vanish during the read are left out.
 namespace XWindowReader {
 

@@ -74,20 +74,30 @@ void WindowBrowserModel::refresh() {
     lastRefresh_ = QDateTime::currentDateTime();
     emit lastRefreshChanged();
 
-    std::set<std::uint32_t> ids;
+    // A window id that a new owner took names another window: its selection
+    // and detail go as if it had closed.
+    std::map<std::uint32_t, Owner> owners;
     for (const WindowRow& row : rows_)
-        ids.insert(row.id());
+        owners.emplace(row.id(), Owner{row.window.ownerPID, row.ownerStartMicros});
+    const auto same = [&](std::uint32_t id) {
+        const auto now = owners.find(id);
+        const auto before = owners_.find(id);
+        return now != owners.end() && (before == owners_.end() || before->second == now->second);
+    };
     std::set<std::uint32_t> kept;
-    std::set_intersection(ids.begin(), ids.end(), selection_.begin(), selection_.end(),
-                          std::inserter(kept, kept.end()));
+    for (const std::uint32_t id : selection_) {
+        if (same(id))
+            kept.insert(id);
+    }
     setSelection(std::move(kept));
 
     for (auto entry = detailCache_.begin(); entry != detailCache_.end();) {
         auto next = std::next(entry);
-        if (!ids.contains(entry->first))
+        if (!same(entry->first))
             dropDetail(entry);
         entry = next;
     }
+    owners_ = std::move(owners);
     applyFilter();
 }
 

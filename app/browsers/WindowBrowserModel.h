@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -118,6 +119,9 @@ class WindowBrowserModel : public QObject {
   private:
     void dropDetail(std::map<std::uint32_t, QPointer<WindowDetailModel>>::iterator entry);
 
+    // Who owns a window: its pid and the owner's start time.
+    using Owner = std::pair<std::int32_t, std::optional<std::uint64_t>>;
+
     BrowserSources sources_;
 
     std::vector<WindowRow> rows_;
@@ -136,6 +140,8 @@ class WindowBrowserModel : public QObject {
     std::vector<DisplayInfo> displays_;
     std::vector<WindowInfo> snapshot_;
     std::map<std::uint32_t, QPointer<WindowDetailModel>> detailCache_;
+    // The owner of each window of the last refresh.
+    std::map<std::uint32_t, Owner> owners_;
 };
 
 } // namespace paneprobe

@@ -60,15 +60,22 @@ struct WindowOutlineModel::Node {
     }
 };
 
-// What a load is compared by: per window in the sorted order, its id,
-// bounds, on-screen flag, opacity and raw title. Numbers compare by their
-// bits, so every change of one counts (a NaN too).
+// What a load is compared by: per window in the sorted order, every field
+// its row shows (the icon comes from the pid and the executable) and who
+// owns it: a reused window id with a new owner is a new row. Numbers
+// compare by their bits, so every change of one counts (a NaN too).
 struct WindowOutlineModel::SignatureEntry {
     std::uint32_t id = 0;
     std::array<std::uint64_t, 4> bounds{};
     bool onScreen = false;
     std::uint64_t alpha = 0;
-    std::string title;
+    std::optional<std::string> title;
+    std::int32_t pid = 0;
+    std::optional<std::uint64_t> ownerStart;
+    std::string appName;
+    std::optional<std::string> executablePath;
+    std::int64_t layer = 0;
+    WindowCategory category = WindowCategory::regular;
 
     explicit SignatureEntry(const WindowRow& row)
         : id(row.id()), bounds{std::bit_cast<std::uint64_t>(row.window.bounds.origin.x),
@@ -76,7 +83,9 @@ struct WindowOutlineModel::SignatureEntry {
                                std::bit_cast<std::uint64_t>(row.window.bounds.size.width),
                                std::bit_cast<std::uint64_t>(row.window.bounds.size.height)},
           onScreen(row.window.isOnScreen), alpha(std::bit_cast<std::uint64_t>(row.window.alpha)),
-          title(row.window.title.value_or("")) {}
+          title(row.window.title), pid(row.window.ownerPID), ownerStart(row.ownerStartMicros),
+          appName(row.appName), executablePath(row.executablePath), layer(row.window.layer),
+          category(row.category) {}
 
     bool operator==(const SignatureEntry&) const = default;
 };

@@ -21,8 +21,8 @@ namespace paneprobe {
 // windows updates the nodes in place by identity (a window by its id, a
 // group by its pid): rows are removed, moved, inserted and changed, so
 // selection, expansion and scroll position stay with their windows. A load
-// that changes none of the windows' ids, bounds, on-screen flags, opacity
-// and titles, nor their order, touches nothing. Main thread only.
+// that changes none of the fields the rows show, nor their owners (pid and
+// start time) or order, touches nothing. Main thread only.
 class WindowOutlineModel : public QAbstractItemModel {
     Q_OBJECT
 

@@ -55,6 +55,7 @@ OwnerDirectory::owners(const std::vector<WindowInfo>& windows) {
         if (!profile)
             profile = sources_.systemProfile();
         auto fresh = gather(owner.pid, *owner.cgName, app, *profile);
+        fresh.startMicros = owner.start;
         cache_.insert_or_assign(owner.pid, Entry{owner.start, record, fresh});
         result[owner.pid] = std::move(fresh);
     }
@@ -69,6 +70,7 @@ WindowRowBuilder::OwnerInfo OwnerDirectory::info(std::int32_t pid, const std::op
         it != cache_.end() && it->second.start == start && it->second.record == record)
         return it->second.info;
     auto fresh = gather(pid, cgName, app, sources_.systemProfile());
+    fresh.startMicros = start;
     cache_.insert_or_assign(pid, Entry{start, record, fresh});
     return fresh;
 }
@@ -101,7 +103,7 @@ OwnerDirectory::gather(std::int32_t pid, const std::optional<std::string>& cgNam
     // Accessory and prohibited applications count as background.
     traits.isBackground = !app || app->activationPolicy != 0;
     return WindowRowBuilder::OwnerInfo{name, app ? app->bundleIdentifier : std::nullopt, executablePath,
-                                       traits};
+                                       traits, std::nullopt};
 }
 
 } // namespace paneprobe

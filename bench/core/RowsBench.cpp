@@ -27,9 +27,10 @@ Snapshot snapshot(std::size_t count) {
     for (std::int32_t pid = 1000; pid < 1060; ++pid) {
         std::string name = pid % 5 == 0 ? "Pr\u00E9visualisation " + std::to_string(pid)
                                         : "Application " + std::to_string(pid);
-        s.owners.emplace(pid, WindowRowBuilder::OwnerInfo{name, "org.example.app" + std::to_string(pid),
-                                                          "/usr/lib/app" + std::to_string(pid) + "/bin/app",
-                                                          OwnerTraits{pid % 17 == 0, pid % 7 == 0}});
+        s.owners.emplace(pid,
+                         WindowRowBuilder::OwnerInfo{name, "org.example.app" + std::to_string(pid),
+                                                     "/usr/lib/app" + std::to_string(pid) + "/bin/app",
+                                                     OwnerTraits{pid % 17 == 0, pid % 7 == 0}, std::nullopt});
     }
     for (std::size_t i = 0; i < count; ++i) {
         WindowInfo w;

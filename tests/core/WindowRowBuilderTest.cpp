@@ -38,7 +38,9 @@ std::vector<std::int64_t> overlapCounts(const std::vector<WindowRow>& rows) {
 } // namespace
 
 TEST(WindowRowBuilder, EmptyWindowListGivesNoRows) {
-    EXPECT_TRUE(rowsOf({}, {{1, OwnerInfo{"Finder", std::nullopt, std::nullopt, OwnerTraits{}}}}).empty());
+    EXPECT_TRUE(
+        rowsOf({}, {{1, OwnerInfo{"Finder", std::nullopt, std::nullopt, OwnerTraits{}, std::nullopt}}})
+            .empty());
 }
 
 TEST(WindowRowBuilder, OwnerInformationAndApplicationName) {
@@ -49,7 +51,8 @@ TEST(WindowRowBuilder, OwnerInformationAndApplicationName) {
     WindowInfo anonymous = window(3, 4242, Rect(800, 0, 300, 300));
 
     std::unordered_map<std::int32_t, OwnerInfo> owners{
-        {100, OwnerInfo{"Finder", "com.apple.finder", "/usr/bin/finder", OwnerTraits{true, false}}}};
+        {100,
+         OwnerInfo{"Finder", "com.apple.finder", "/usr/bin/finder", OwnerTraits{true, false}, std::nullopt}}};
     auto rows = rowsOf({known, named, anonymous}, owners);
     ASSERT_EQ(rows.size(), 3u);
 

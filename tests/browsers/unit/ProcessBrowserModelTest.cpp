@@ -82,8 +82,9 @@ TEST(ProcessBrowserModelTest, ApplicationsThenOtherOwnersWithKindsStatesAndNames
     fake.names = {{12, "helperd"}};
     fake.list.windows = {window(100, 10, "Editor", "Doc"), window(101, 20, "panel"), window(102, 13, "Gone"),
                          window(103, 10, "Editor", "Other"), window(104, 21, "")};
-    fake.list.owners[20] = {"Panel", std::nullopt, std::string("/usr/libexec/panel"), {true, false}};
-    fake.list.owners[21] = {"PID 21", std::nullopt, std::nullopt, {}};
+    fake.list.owners[20] = {
+        "Panel", std::nullopt, std::string("/usr/libexec/panel"), {true, false}, std::nullopt};
+    fake.list.owners[21] = {"PID 21", std::nullopt, std::nullopt, {}, std::nullopt};
     fake.running = {20};
 
     ProcessBrowserModel model(fake.sources());

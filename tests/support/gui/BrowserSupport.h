@@ -38,8 +38,8 @@ struct FakeWindowList {
                     if (auto found = owners.find(window.ownerPID); found != owners.end())
                         map.emplace(window.ownerPID, found->second);
                     else
-                        map.emplace(window.ownerPID,
-                                    WindowRowBuilder::OwnerInfo{window.ownerName.value_or(""), {}, {}, {}});
+                        map.emplace(window.ownerPID, WindowRowBuilder::OwnerInfo{
+                                                         window.ownerName.value_or(""), {}, {}, {}, {}});
                 }
                 return map;
             },
