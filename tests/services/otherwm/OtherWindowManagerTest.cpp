@@ -122,8 +122,10 @@ struct Client {
 
 TEST(OtherWindowManager, ClientsAreListedAsTheirOwnProcessesWindowsInTheOrderOfTheirFrames) {
     ASSERT_FALSE(windowManagerName().empty()) << "run with PANEPROBE_WM=twm or mwm";
-    test::ChildProcess xterm("/usr/bin/xterm", {"-T", "Paneprobe xterm", "-geometry", "40x10+100+100", "-e", "sleep", "600"});
-    test::ChildProcess xclock("/usr/bin/xclock", {"-title", "Paneprobe xclock", "-geometry", "120x120+600+100"});
+    test::ChildProcess xterm("/usr/bin/xterm",
+                             {"-T", "Paneprobe xterm", "-geometry", "40x10+100+100", "-e", "sleep", "600"});
+    test::ChildProcess xclock("/usr/bin/xclock",
+                              {"-title", "Paneprobe xclock", "-geometry", "120x120+600+100"});
     test::FixtureProcess fixture;
     ASSERT_TRUE(fixture.started()) << fixture.launchError();
     std::vector<Client> clients{
@@ -189,7 +191,8 @@ TEST(OtherWindowManager, TheWindowManagerCannotBeQuitOrForceQuit) {
     const auto manager = sessionWindowManager();
     ASSERT_TRUE(manager) << "no " << windowManagerName() << " in this session";
     // A client in a frame shows who owns the frames.
-    test::ChildProcess xterm("/usr/bin/xterm", {"-T", "Paneprobe framed", "-geometry", "40x10+100+100", "-e", "sleep", "600"});
+    test::ChildProcess xterm("/usr/bin/xterm",
+                             {"-T", "Paneprobe framed", "-geometry", "40x10+100+100", "-e", "sleep", "600"});
     ASSERT_TRUE(eventually([&] {
         const auto window = windowTitled("Paneprobe framed");
         const auto frame = window ? frameOf(*window) : std::nullopt;
