@@ -38,7 +38,8 @@ TEST(ReusedWindowId, AllWindowsShowsTheNewOwnerWithinOneRefresh) {
     const std::vector<std::string> arguments{"-geometry", "120x120+400+300"};
     test::ChildProcess first("/usr/bin/xclock", arguments);
     std::optional<WindowInfo> window;
-    ASSERT_TRUE(runUntil([&] { return (window = test::titledWindow(first.pid(), "xclock")).has_value(); }, 10s));
+    ASSERT_TRUE(
+        runUntil([&] { return (window = test::titledWindow(first.pid(), "xclock")).has_value(); }, 10s));
 
     WindowBrowserView view(*app, BrowserSources::live(), std::make_shared<InMemoryUserDefaults>());
     view.resize(1400, 800);
@@ -50,8 +51,9 @@ TEST(ReusedWindowId, AllWindowsShowsTheNewOwnerWithinOneRefresh) {
     model.setAutoRefresh(true);
     const auto shownPID = [&] {
         const QModelIndex row = table.indexOfWindow(window->id);
-        return row.isValid() ? table.data(row.siblingAtColumn(WindowOutlineModel::pid)).toString().toStdString()
-                             : std::string();
+        return row.isValid()
+                   ? table.data(row.siblingAtColumn(WindowOutlineModel::pid)).toString().toStdString()
+                   : std::string();
     };
     ASSERT_TRUE(runUntil([&] { return shownPID() == std::to_string(first.pid()); }, 10s));
     model.setSelection({window->id});
@@ -62,7 +64,8 @@ TEST(ReusedWindowId, AllWindowsShowsTheNewOwnerWithinOneRefresh) {
     ASSERT_TRUE(blockingUntil([&] { return !test::listedWindow(window->id); }));
     test::ChildProcess second("/usr/bin/xclock", arguments);
     std::optional<WindowInfo> next;
-    ASSERT_TRUE(blockingUntil([&] { return (next = test::titledWindow(second.pid(), "xclock")).has_value(); }));
+    ASSERT_TRUE(
+        blockingUntil([&] { return (next = test::titledWindow(second.pid(), "xclock")).has_value(); }));
     ASSERT_EQ(next->id, window->id) << "the X server gave the new xclock another window id";
     ASSERT_EQ(next->bounds, window->bounds);
 
