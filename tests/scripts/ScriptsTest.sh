@@ -67,6 +67,29 @@ xsession_runs_after_probe() {
     ((status == 7)) || fail "ready session: status $status, not the command's 7: $(cat "$dir/output")"
 }
 
+# twm announces itself in no way: its framed probe alone makes the session
+# ready, and it reads the configuration the session wrote for it. An unknown
+# window manager stops the session.
+xsession_runs_twm() {
+    local dir="$WORK/twm"
+    ready_session "$dir"
+    stub "$dir/bin" openbox 'exit 1'
+    stub "$dir/bin" twm '[[ "$1" == -f ]] && grep -q RandomPlacement "$2" && exec sleep 60; exit 1'
+    stub "$dir/bin" xprop '[[ "$1" == -root ]] && exit 1
+printf "WM_STATE(WM_STATE):\n\t\twindow state: Normal\n"'
+    local status=0
+    PANEPROBE_WM=twm PATH="$dir/bin:$PATH" TMPDIR="$WORK" bash "$SCRIPTS/xsession" \
+        bash -c "[[ -e '$dir/probe-gone' ]] && exit 7" >"$dir/output" 2>&1 || status=$?
+    ((status == 7)) || fail "twm session: status $status, not the command's 7: $(cat "$dir/output")"
+    local output
+    status=0
+    output="$(PANEPROBE_WM=fvwm PATH="$dir/bin:$PATH" TMPDIR="$WORK" bash "$SCRIPTS/xsession" \
+        touch "$dir/ran" 2>&1)" || status=$?
+    ((status != 0)) && [[ ! -e "$dir/ran" ]] || fail "unknown window manager: xsession went on"
+    [[ "$output" == *"PANEPROBE_WM must be openbox, twm or mwm"* ]] ||
+        fail "unknown window manager: no reason in: $output"
+}
+
 # scripts/xsession must stop with the log of what failed and never run the
 # command. Arguments: case name, expected words of the message, then stand-ins
 # that replace the ready ones, as NAME=BODY.
@@ -176,6 +199,7 @@ ci_fails ci-no-clang 'clang++ is missing' 'clang++=' &
 ci_fails ci-no-fuzz-target 'made no fuzz target' "cmake=exit 0" &
 ci_fails ci-tests-fail 'tests failed' "ctest=echo 'tests failed'; exit 8" &
 xsession_runs_after_probe &
+xsession_runs_twm &
 xsession_fails silent-xvfb $'did not report a display within 20 s:\nxvfb: stuck' \
     'Xvfb=echo "xvfb: stuck"; exec sleep 60' &
 xsession_fails dead-xvfb $'Xvfb exited before it was ready:\nxvfb: cannot open' \

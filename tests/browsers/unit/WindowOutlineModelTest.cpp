@@ -153,20 +153,23 @@ TEST(WindowOutlineModelTest, ALoadWithTheSameSignatureTouchesNothing) {
     ChangeSpy spy(model);
     EXPECT_FALSE(model.load(rows, true, std::nullopt));
 
-    // Fields outside the signature: name, layer, category, identifier,
-    // duplicates, stacking index.
-    std::vector<WindowRow> renamed = rows;
-    renamed[0].appName = "Other";
-    renamed[0].window.layer = 3;
-    renamed[0].window.stackIndex = 9;
-    renamed[0].category = WindowCategory::overlay;
-    renamed[0].bundleIdentifier = "com.example";
-    renamed[0].duplicateCount = 3;
-    EXPECT_FALSE(model.load(renamed, true, std::nullopt));
+    // Fields no row shows: identifier, duplicates, stacking index.
+    std::vector<WindowRow> unshown = rows;
+    unshown[0].window.stackIndex = 9;
+    unshown[0].bundleIdentifier = "com.example";
+    unshown[0].duplicateCount = 3;
+    EXPECT_FALSE(model.load(unshown, true, std::nullopt));
     EXPECT_EQ(spy.total(), 0);
 
-    // Each field of the signature counts.
+    // Each field a row shows counts, and so does its owner: a reused window
+    // id with a new process is a new row.
     const std::function<void(WindowRow&)> changes[] = {
+        [](WindowRow& r) { r.appName = "Other"; },
+        [](WindowRow& r) { r.window.layer = 3; },
+        [](WindowRow& r) { r.category = WindowCategory::overlay; },
+        [](WindowRow& r) { r.executablePath = "/usr/bin/other"; },
+        [](WindowRow& r) { r.window.ownerPID = 11; },
+        [](WindowRow& r) { r.ownerStartMicros = 1'700'000'000'000'000; },
         [](WindowRow& r) { r.window.bounds.origin.x += 0.5; },
         [](WindowRow& r) { r.window.bounds.size.height = 1; },
         [](WindowRow& r) { r.window.isOnScreen = false; },

@@ -73,11 +73,13 @@ std::optional<pid_t> sessionWindowManager() {
 
 TEST(InspectionUnderTwm, NamesTheClientUnderThePointerAndItsQuitEndsThatClient) {
     if (::getuid() == 0)
-        GTEST_SKIP() << "the protection policy refuses root's processes; scripts/test runs this as a normal user";
+        GTEST_SKIP()
+            << "the protection policy refuses root's processes; scripts/test runs this as a normal user";
     const auto manager = sessionWindowManager();
     ASSERT_TRUE(manager) << "run with PANEPROBE_WM=twm";
     const std::string title = "Paneprobe inspected";
-    test::ChildProcess xterm("/usr/bin/xterm", {"-T", title, "-geometry", "40x10+300+300", "-e", "sleep", "600"});
+    test::ChildProcess xterm("/usr/bin/xterm",
+                             {"-T", title, "-geometry", "40x10+300+300", "-e", "sleep", "600"});
     std::optional<std::uint32_t> client;
     ASSERT_TRUE(pumpUntil([&] { return (client = framedWindowTitled(title)).has_value(); }));
     ASSERT_FALSE(DisplayService::pointerOverride);

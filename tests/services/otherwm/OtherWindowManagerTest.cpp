@@ -184,6 +184,20 @@ TEST(OtherWindowManager, ClientsAreListedAsTheirOwnProcessesWindowsInTheOrderOfT
             byList.push_back(window.id);
     }
     EXPECT_EQ(byList, byFrames);
+
+    // twm's icon manager is a window of its own, in a frame of its own.
+    if (windowManagerName() == "twm") {
+        const auto manager = sessionWindowManager();
+        ASSERT_TRUE(manager);
+        const auto iconManager = windowTitled("TWM Icon Manager");
+        ASSERT_TRUE(iconManager);
+        const auto frame = frameOf(*iconManager);
+        ASSERT_TRUE(frame);
+        const auto listedFrame = position(*frame);
+        ASSERT_NE(listedFrame, listed.end()) << "the icon manager is not listed";
+        EXPECT_EQ(listedFrame->ownerPID, *manager);
+        EXPECT_TRUE(listedFrame->isOnScreen);
+    }
 }
 
 TEST(OtherWindowManager, TheWindowManagerCannotBeQuitOrForceQuit) {
