@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace paneprobe {
 namespace {
 
@@ -120,6 +122,47 @@ TEST_F(WindowBrowserModelTest, OnlyARefreshPrunesTheSelection) {
     list.windows = {list.windows[1], list.windows[0]};
     model.refresh();
     EXPECT_EQ(ids(model.selectedRows()), (std::vector<std::uint32_t>{3, 1}));
+}
+
+// A window id that another process took names another window: its
+// selection and its detail go, as if the window had closed.
+TEST_F(WindowBrowserModelTest, ANewOwnerOfAWindowIdDropsItsSelectionAndDetail) {
+    const auto owner = [](std::optional<std::uint64_t> start) {
+        return WindowRowBuilder::OwnerInfo{"Alpha", std::nullopt, std::string("/usr/bin/alpha"), {}, start};
+    };
+    list.windows = {window(1, 10, "Alpha", "One"), window(2, 20, "Alpha", "Two")};
+    list.owners[10] = owner(100);
+    list.owners[20] = owner(150);
+    model.refresh();
+    model.setSelection({1, 2});
+    WindowDetailModel* first = model.detail(model.rows()[0]);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the pid passed on to a new process", [&] { list.owners[10] = owner(200); }},
+        {"another pid",
+         [&] {
+             list.windows[0].ownerPID = 11;
+             list.owners[11] = owner(300);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        model.refresh();
+        EXPECT_EQ(model.selection(), (std::set<std::uint32_t>{2}));
+        EXPECT_FALSE(model.detailCache().contains(1));
+        EXPECT_NE(model.detail(model.rows()[0]), first);
+        first = model.detail(model.rows()[0]);
+        model.setSelection({1, 2});
+    }
+    // The same owner keeps both.
+    model.refresh();
+    EXPECT_EQ(model.selection(), (std::set<std::uint32_t>{1, 2}));
+    EXPECT_EQ(model.detail(model.rows()[0]), first);
 }
 
 TEST_F(WindowBrowserModelTest, AutoRefreshRunsOneTimerWhileOn) {
