@@ -159,6 +159,9 @@ WindowFacts parse(const RawWindow& raw, const AtomTable& atoms, Point origin, st
         if (reparented) {
             frame = grow(frame, border, border, border, border);
         }
+    } else if (reparented && raw.frameRect) {
+        // A window manager that tells no extents (twm, mwm): the frame itself.
+        frame = *raw.frameRect;
     }
     facts.frame =
         Rect(frame.origin.x - origin.x, frame.origin.y - origin.y, frame.size.width, frame.size.height);

@@ -30,6 +30,9 @@ struct RawWindow {
     // The X border width of the top-level window (the frame, or the client
     // when it is not reparented).
     std::uint32_t topBorder = 0;
+    // The frame's outer rectangle (its border included) in root coordinates,
+    // when the client sits inside a frame.
+    std::optional<Rect> frameRect;
     XProperty netWmName;
     // Read only when _NET_WM_NAME is missing or unusable.
     XProperty wmName;

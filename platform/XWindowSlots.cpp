@@ -147,6 +147,11 @@ bool collectWindow(XConnection& connection, const Candidate& candidate, CacheEnt
     }
     raw.clientRect = Rect(x, y, geometry->width, geometry->height);
     raw.topBorder = top.geometry.border;
+    if (candidate.client != top.window) {
+        const double border = top.geometry.border;
+        raw.frameRect = Rect(top.geometry.x, top.geometry.y, top.geometry.width + 2 * border,
+                             top.geometry.height + 2 * border);
+    }
     raw.frame = candidate.placement.frame;
     raw.managed = candidate.placement.managed;
     raw.viewable = candidate.placement.viewable;

@@ -111,6 +111,32 @@ std::vector<std::uint32_t> rootChildren() {
     return children;
 }
 
+// A window's outer rectangle, its border included, as xwininfo finds it.
+std::optional<Rect> outerRect(std::uint32_t window) {
+    std::istringstream lines(output("xwininfo -id " + std::to_string(window)));
+    double x = 0, y = 0, width = 0, height = 0, border = 0;
+    int found = 0;
+    const auto field = [&](const std::string& line, const char* name, double& value) {
+        const std::string key = std::string(name) + ":";
+        const auto at = line.find(key);
+        if (at == std::string::npos)
+            return;
+        value = std::stod(line.substr(at + key.size()));
+        ++found;
+    };
+    for (std::string line; std::getline(lines, line);) {
+        field(line, "Absolute upper-left X", x);
+        field(line, "Absolute upper-left Y", y);
+        field(line, "Width", width);
+        field(line, "Height", height);
+        field(line, "Border width", border);
+    }
+    if (found != 5)
+        return std::nullopt;
+    // xwininfo's upper-left corner is the border's.
+    return Rect(x, y, width + 2 * border, height + 2 * border);
+}
+
 struct Client {
     const char* what;
     std::string title;
@@ -165,6 +191,9 @@ TEST(OtherWindowManager, ClientsAreListedAsTheirOwnProcessesWindowsInTheOrderOfT
         EXPECT_EQ(window->title, client.title);
         EXPECT_EQ(window->ownerName, client.owner);
         EXPECT_TRUE(window->isOnScreen);
+        // The frame's bounds (the screen's top-left corner is the origin).
+        const std::size_t at = static_cast<std::size_t>(&client - clients.data());
+        EXPECT_EQ(std::optional<Rect>(window->bounds), outerRect(frames[at]));
     }
     ASSERT_TRUE(all);
     for (const std::uint32_t frame : frames)
