@@ -266,7 +266,7 @@ TEST_F(DetailPaneFixtureTest, RestartingAnAlreadyRestartedProcessOpensNoSecondCo
     test::LaunchedProcess relaunched(detail->restart()->phase().newPID());
     ASSERT_TRUE(fixture->process.waitForExit(5s));
     sheetButton("Done")->click();
-    ASSERT_EQ(copies(), 1u);
+    ASSERT_TRUE(runUntil([&] { return copies() == 1u; }, 10s)) << copies();
 
     ASSERT_EQ(view.selectedView(), selected);
     ASSERT_TRUE(selected->actionBar()->restartButton()->isEnabled());

@@ -21,14 +21,16 @@ TEST(QtTextTest, DirectionControlsGoAndOtherControlsShowAsReplacements) {
         {"override", "HP1 invoice\u202Efdp.exe", QStringLiteral("HP1 invoicefdp.exe")},
         {"embeddings and pop", "a\u202Ab\u202Bc\u202Cd\u202De", QStringLiteral("abcde")},
         {"isolates", "a\u2066b\u2067c\u2068d\u2069e", QStringLiteral("abcde")},
-        {"right-to-left letters stay", "\u05E9\u05DC\u05D5\u05DD 1", QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD 1")},
+        {"right-to-left letters stay", "\u05E9\u05DC\u05D5\u05DD 1",
+         QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD 1")},
         {"marks stay", "a\u200Fb\u200Ec", QString::fromUtf8("a\u200Fb\u200Ec")},
-        {"C0 and C1 controls", "a\x01"
-                               "b\x1B"
-                               "c\x7F"
-                               "d\xC2\x85"
-                               "e\xC2\x9B"
-                               "f",
+        {"C0 and C1 controls",
+         "a\x01"
+         "b\x1B"
+         "c\x7F"
+         "d\xC2\x85"
+         "e\xC2\x9B"
+         "f",
          QString::fromUtf8("a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf")},
         {"tabs and line breaks", "a\tb\nc\r", QStringLiteral("a\tb\nc\r")},
         {"bad bytes", "Caf\xC3 ok \xFF", QString::fromUtf8("Caf\uFFFD ok \uFFFD")},
