@@ -23,6 +23,25 @@ void SettingsStore::save(const AppSettings& settings) const {
     defaults_->setData(key, UserDefaults::Data(text->begin(), text->end()));
 }
 
+AppSettings SettingsStore::saveChange(const AppSettings& before, const AppSettings& after) const {
+    const auto from = before.normalized().toJson();
+    const auto to = after.normalized().toJson();
+    auto merged = load().toJson();
+    if (!from || !to || !merged) {
+        save(after);
+        return after.normalized();
+    }
+    for (const auto& [name, value] : to->items()) {
+        if (from->value(name, nlohmann::json()) != value)
+            (*merged)[name] = value;
+    }
+    auto settings = AppSettings::fromJson(*merged);
+    if (!settings)
+        return after.normalized();
+    save(settings.value());
+    return settings.value().normalized();
+}
+
 void SettingsStore::reset() const {
     defaults_->removeObject(key);
 }

@@ -24,6 +24,10 @@ class SettingsStore {
     AppSettings load() const;
     // Stores the normalised settings.
     void save(const AppSettings& settings) const;
+    // Stores only the members in which `after` differs from `before`, over
+    // what is stored now, so that what another writer stored meanwhile
+    // stays. Returns the settings stored, normalised.
+    AppSettings saveChange(const AppSettings& before, const AppSettings& after) const;
     void reset() const;
 
   private:

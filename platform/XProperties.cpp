@@ -85,7 +85,9 @@ std::string latin1ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (const char c : bytes) {
-        appendCodePoint(out, static_cast<unsigned char>(c));
+        // C1 controls are not text: a wrongly encoded byte costs only itself.
+        const auto b = static_cast<unsigned char>(c);
+        appendCodePoint(out, b >= 0x80 && b < 0xA0 ? kReplacement : char32_t{b});
     }
     return out;
 }

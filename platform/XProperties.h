@@ -35,6 +35,8 @@ XProperty take(xcb_connection_t* c, xcb_get_property_cookie_t cookie);
 
 // UTF-8 with each ill-formed sequence replaced by U+FFFD.
 std::string sanitizeUtf8(std::string_view bytes);
+// Latin-1 (ISO 8859-1) as UTF-8; C1 controls, which are no text, become
+// U+FFFD.
 std::string latin1ToUtf8(std::string_view bytes);
 // ISO 2022 compound text in any character set it carries (through libX11);
 // what cannot be decoded becomes U+FFFD.

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace paneprobe {
@@ -176,12 +177,18 @@ std::vector<std::string> WindowBrowserModel::fields(const WindowRow& row) {
 
 namespace {
 
+// The columns that hold text; the others are numbers, written as they are.
+constexpr std::array<std::size_t, 5> kTextColumns{0, 1, 10, 11, 12};
+
 template <class Line> std::string joinedLines(const std::vector<WindowRow>& rows, Line line) {
     std::vector<std::string> header(WindowBrowserModel::columns.begin(), WindowBrowserModel::columns.end());
     std::string text = line(header);
     for (const WindowRow& row : rows) {
         text += '\n';
-        text += line(WindowBrowserModel::fields(row));
+        std::vector<std::string> fields = WindowBrowserModel::fields(row);
+        for (std::size_t column : kTextColumns)
+            fields[column] = WindowBrowserModel::spreadsheetText(std::move(fields[column]));
+        text += line(fields);
     }
     return text;
 }
@@ -198,6 +205,13 @@ std::string csvField(const std::string& field) {
 }
 
 } // namespace
+
+std::string WindowBrowserModel::spreadsheetText(std::string text) {
+    // What a spreadsheet would read as the start of a formula.
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        text.insert(text.begin(), '\'');
+    return text;
+}
 
 std::string WindowBrowserModel::tsv(const std::vector<WindowRow>& rows) {
     return joinedLines(rows, [](const std::vector<std::string>& fields) {

@@ -92,11 +92,17 @@ class WindowBrowserModel : public QObject {
 
     // The thirteen export fields of one row, in header order.
     static std::vector<std::string> fields(const WindowRow& row);
+    // The text with an apostrophe before it when it begins with "=", "+",
+    // "-", "@", a tab or a carriage return, so that a spreadsheet shows it
+    // as text instead of running it as a formula.
+    static std::string spreadsheetText(std::string text);
     // The header and one line per row, fields joined by tabs, lines by
-    // "\n", no line break at the end and nothing quoted.
+    // "\n", no line break at the end and nothing quoted; text fields are
+    // made safe for a spreadsheet as spreadsheetText does.
     static std::string tsv(const std::vector<WindowRow>& rows);
     // The header and one line per row, every field quoted, one "\n" after
-    // each line; non-empty titles become "[redacted title]" on request.
+    // each line; non-empty titles become "[redacted title]" on request, and
+    // text fields are made safe for a spreadsheet as in tsv.
     static std::string csv(const std::vector<WindowRow>& rows, bool redactTitles);
     // Asks for a file, then writes the rows there as CSV, titles, user names
     // and home folders redacted on request; a failed write shows the alert.

@@ -17,8 +17,28 @@ void AppModel::setSettings(AppSettings settings) {
     emit settingsAssigned();
     if (settings_ == previous)
         return;
-    store_.save(settings_);
+    // Only our change is written; what is stored besides it is taken in.
+    AppSettings stored = store_.saveChange(previous, settings_);
+    if (!(stored == settings_.normalized())) {
+        settings_ = std::move(stored);
+        emit settingsAssigned();
+    }
     emit settingsChanged(settings_);
+}
+
+void AppModel::reloadSettings() {
+    AppSettings stored = store_.load();
+    if (stored == settings_.normalized())
+        return;
+    settings_ = std::move(stored);
+    emit settingsAssigned();
+    emit settingsChanged(settings_);
+}
+
+void AppModel::watchSettingsFile(const QString& filePath) {
+    delete settingsWatch_;
+    settingsWatch_ = new FileWatch(filePath, this);
+    connect(settingsWatch_, &FileWatch::changed, this, &AppModel::reloadSettings);
 }
 
 void AppModel::updateSettings(const std::function<void(AppSettings&)>& change) {

@@ -4,6 +4,7 @@
 #include "app/model/SidebarSection.h"
 #include "core/AppSettings.h"
 #include "core/SettingsStore.h"
+#include "platform/FileWatch.h"
 
 #include <QObject>
 
@@ -29,9 +30,16 @@ class AppModel : public QObject {
 
     const AppSettings& settings() const { return settings_; }
     // Notifies settingsAssigned; when the value differs from the previous
-    // one, also saves it through the store and broadcasts settingsChanged.
+    // one, also saves the members that changed through the store (over what
+    // another writer may have stored) and broadcasts settingsChanged with
+    // the settings that are stored now.
     // Takes a copy: the value may be this model's own settings.
     void setSettings(AppSettings settings);
+    // Takes in what another writer stored: when the stored settings differ
+    // from ours, assigns them without saving and broadcasts them.
+    void reloadSettings();
+    // Reloads the settings whenever that file (the store's) changes.
+    void watchSettingsFile(const QString& filePath);
     // Changes one field of the settings, as a settings control does.
     void updateSettings(const std::function<void(AppSettings&)>& change);
 
@@ -84,6 +92,7 @@ class AppModel : public QObject {
     qint64 refreshToken_ = 0;
     std::optional<std::int32_t> processFocusPID_;
     SettingsStore store_;
+    FileWatch* settingsWatch_ = nullptr;
 };
 
 } // namespace paneprobe

@@ -1,5 +1,7 @@
 #include "app/services/RestartCoordinator.h"
 
+#include "core/ProcessIdentity.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -52,10 +54,14 @@ void RestartCoordinator::start() {
         // Cancelled before it began: no quit request at all.
         if (!weak || task.isCancelled())
             return;
-        // Nothing left to quit: the process ended on its own, or this is the
-        // second try of a relaunch that failed after it ended.
+        // Nothing left to quit. Only a relaunch of our own that failed is
+        // tried again; a process that ended otherwise (perhaps restarted
+        // already) is not opened a second time.
         if (weak->operations_.hasExited && weak->operations_.hasExited(weak->details_)) {
-            weak->relaunch();
+            if (weak->relaunchFailed_)
+                weak->relaunch();
+            else
+                weak->setPhase(Phase::failed(IdentityCheck::exited().explanation()));
             return;
         }
         auto quit = weak->operations_.requestQuit(weak->details_);
@@ -145,6 +151,7 @@ void RestartCoordinator::openAgain() {
         if (!weak)
             return;
         if (!result) {
+            weak->relaunchFailed_ = true;
             weak->setPhase(Phase::failed(result.error().message));
             return;
         }

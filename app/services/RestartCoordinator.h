@@ -101,8 +101,8 @@ class RestartCoordinator : public QObject {
     std::function<void()> onFinished;
 
     // Begins the quit flow; only from `idle` or `failed`. When the process
-    // has exited already (a relaunch that failed, tried again), it goes
-    // straight on to opening the application again.
+    // has exited already, it goes straight on to opening the application
+    // again if this coordinator's relaunch failed, and fails otherwise.
     void start();
     // Force quits and goes on to the relaunch; only in `quitTimedOut`.
     void forceQuitAndContinue();
@@ -127,6 +127,8 @@ class RestartCoordinator : public QObject {
     std::optional<CancellationToken> task_;
     // Ends the relaunch pause early; set while it runs.
     std::function<void()> endPause_;
+    // Our own relaunch failed: a new start tries it again.
+    bool relaunchFailed_ = false;
     Operations operations_;
     Timing timing_;
 };

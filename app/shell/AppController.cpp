@@ -54,6 +54,9 @@ AppController::AppController(std::unique_ptr<InspectionSessions> sessions, QObje
         if (weak)
             weak->showSettings();
     };
+    // Other instances of the user (one per display) share the file.
+    if (auto* file = dynamic_cast<QtUserDefaults*>(model_->store().defaults().get()))
+        model_->watchSettingsFile(file->fileName());
 }
 
 AppController::~AppController() {

@@ -7,8 +7,23 @@
 
 namespace paneprobe {
 
+// A text to show, most of them read from other programs: the controls that
+// embed, override or isolate a writing direction are left out, so that a
+// title cannot reorder what follows them, and other control characters (but
+// tabs and line breaks) and bytes that are not UTF-8 show as U+FFFD, each in
+// its own place. The data itself stays as read.
 inline QString qtText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const char16_t c = shown.at(i).unicode();
+        if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            continue;
+        const bool control = (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c < 0xA0);
+        shown[kept++] = control ? QChar(QChar::ReplacementCharacter) : QChar(c);
+    }
+    shown.truncate(kept);
+    return shown;
 }
 
 // The text of a menu item or button, shown as written: an "&" in it (as in an

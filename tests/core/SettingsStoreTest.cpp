@@ -124,3 +124,46 @@ TEST_F(SettingsStoreTest, StoresOverTheSameDefaultsShareTheirSaves) {
     other.reset();
     EXPECT_EQ(store.load(), AppSettings());
 }
+
+// Two writers whose records were loaded before either changed anything: each
+// change keeps what the other stored meanwhile.
+TEST_F(SettingsStoreTest, AChangeWritesOnlyItsOwnMembers) {
+    SettingsStore other(defaults);
+    const AppSettings loaded = store.load();
+
+    AppSettings mine = loaded;
+    mine.showMenuBarIcon = true;
+    EXPECT_EQ(store.saveChange(loaded, mine), mine);
+
+    AppSettings theirs = loaded;
+    theirs.timedDelaySeconds = 10;
+    theirs.globalShortcut = HotKeySpec{0, 256, "⌘A"};
+    AppSettings both = mine;
+    both.timedDelaySeconds = 10;
+    both.globalShortcut = theirs.globalShortcut;
+    EXPECT_EQ(other.saveChange(loaded, theirs), both);
+    EXPECT_EQ(store.load(), both);
+
+    // A member both change: the later change stays. A member the change
+    // leaves alone keeps the stored value even where the record differs.
+    AppSettings back = both;
+    back.showMenuBarIcon = false;
+    EXPECT_FALSE(other.saveChange(both, back).showMenuBarIcon);
+    AppSettings stale = loaded;
+    stale.timedDelaySeconds = 3;
+    const AppSettings stored = store.saveChange(loaded, stale);
+    EXPECT_EQ(stored.timedDelaySeconds, 3);
+    EXPECT_EQ(stored.globalShortcut, theirs.globalShortcut);
+    EXPECT_FALSE(stored.showMenuBarIcon);
+
+    // Out-of-range values are stored normalised; an undecodable entry is
+    // replaced by the change over the defaults.
+    defaults->setData(SettingsStore::key, bytes("not json"));
+    AppSettings slow = loaded;
+    slow.timedDelaySeconds = 7;
+    slow.redactSensitiveData = false;
+    AppSettings expected;
+    expected.redactSensitiveData = false;
+    EXPECT_EQ(store.saveChange(loaded, slow), expected);
+    EXPECT_EQ(store.load(), expected);
+}

@@ -223,6 +223,62 @@ TEST_F(DetailPaneFixtureTest, CancelledRestartSendsNothingFurther) {
     EXPECT_EQ(RunningApplications::withBundleIdentifier(bundleID).size(), 1u);
 }
 
+// A results pane keeps the process it inspected. Once that process has been
+// restarted, Restart there again finds it ended: it ends as Quit would, and
+// opens no second copy beside the one already running.
+TEST_F(DetailPaneFixtureTest, RestartingAnAlreadyRestartedProcessOpensNoSecondCopy) {
+    start({}, true);
+    if (stopped())
+        return;
+    dialogs.answer = true;
+    InspectionResult result;
+    result.point = {main.bounds.midX(), main.bounds.midY()};
+    result.windows = WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, false);
+    result.displays = DisplayService::displays();
+    const AppSettings settings;
+    result.ranking = CandidateRanker::rank(result.windows, result.point, result.displays, {},
+                                           settings.candidateFilter(), settings.rankingPreference);
+    result.selectedID = main.id;
+    auto app = test::makeAppModel(settings);
+    app->accept(result);
+    ResultsView view(app.get(), *app->result());
+    view.resize(1100, 800);
+    view.show();
+    SelectedResultView* selected = view.selectedView();
+    ASSERT_NE(selected, nullptr);
+    WindowDetailModel* detail = selected->detail();
+    ASSERT_TRUE(runUntil([&] { return !detail->loading(); }, 10s));
+    ASSERT_TRUE(detail->process());
+    const std::string bundleID = detail->process()->bundleIdentifier.value_or("");
+    ASSERT_FALSE(bundleID.empty());
+    const auto copies = [&] { return RunningApplications::withBundleIdentifier(bundleID).size(); };
+    const auto sheetButton = [&](const char* text) {
+        return test::shownButton(selected->lifecycle()->sheet(), text);
+    };
+    const auto sheetStatus = [&] {
+        RestartSheet* sheet = selected->lifecycle()->sheet();
+        return sheet ? sheet->findChild<QLabel*>(QStringLiteral("status"))->accessibleName() : QString();
+    };
+
+    selected->actionBar()->restartButton()->click();
+    ASSERT_TRUE(runUntil([&] { return sheetButton("Done") != nullptr; }, 40s)) << sheetStatus().toStdString();
+    ASSERT_EQ(detail->restart()->phase().kind(), Kind::finished) << sheetStatus().toStdString();
+    test::LaunchedProcess relaunched(detail->restart()->phase().newPID());
+    ASSERT_TRUE(fixture->process.waitForExit(5s));
+    sheetButton("Done")->click();
+    ASSERT_TRUE(runUntil([&] { return copies() == 1u; }, 10s)) << copies();
+
+    ASSERT_EQ(view.selectedView(), selected);
+    ASSERT_TRUE(selected->actionBar()->restartButton()->isEnabled());
+    selected->actionBar()->restartButton()->click();
+    ASSERT_TRUE(runUntil([&] { return sheetButton("Done") != nullptr; }, 40s)) << sheetStatus().toStdString();
+    EXPECT_EQ(sheetStatus(), QStringLiteral("The process has already exited."));
+    EXPECT_EQ(sheetButton("Cancel"), nullptr);
+    EXPECT_EQ(copies(), 1u);
+    sheetButton("Done")->click();
+    EXPECT_EQ(detail->restart(), nullptr);
+}
+
 TEST_F(DetailPaneFixtureTest, ResultsOfThePointOverTheTwins) {
     start();
     if (stopped())

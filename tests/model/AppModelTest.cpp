@@ -1,11 +1,20 @@
 #include "app/model/AppModel.h"
+#include "platform/QtUserDefaults.h"
 #include "tests/support/CountingDefaults.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace paneprobe {
 namespace {
@@ -132,6 +141,65 @@ TEST_F(AppModelTest, FreshActionsCanBeCalledAndDoNothing) {
     model.showSettingsWindow();
     EXPECT_EQ(model.section(), SidebarSection::inspect);
     EXPECT_EQ(defaults->saves, 0);
+}
+
+bool eventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    QDeadlineTimer deadline(timeout);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// Two instances of one user, in two processes, over one settings file: each
+// loaded it before the other changed anything. Neither undoes the other's
+// change, and the first takes the second's change in when the file changes.
+TEST(SettingsOfTwoInstancesTest, EachKeepsAndSeesTheOthersChange) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Paneprobe/shared.conf"));
+    AppModel mine{SettingsStore(std::make_shared<QtUserDefaults>(path))};
+    mine.watchSettingsFile(path);
+    QSignalSpy broadcasts(&mine, &AppModel::settingsChanged);
+
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // The other instance: loads, waits, then changes one setting.
+        AppModel theirs{SettingsStore(std::make_shared<QtUserDefaults>(path))};
+        char byte = 0;
+        const bool ok = ::write(ready[1], "r", 1) == 1 && ::read(go[0], &byte, 1) == 1 &&
+                        !theirs.settings().showMenuBarIcon;
+        theirs.updateSettings([](AppSettings& s) { s.showMenuBarIcon = true; });
+        ::_exit(ok ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    mine.updateSettings([](AppSettings& s) { s.timedDelaySeconds = 10; });
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const AppSettings stored = SettingsStore(std::make_shared<QtUserDefaults>(path)).load();
+    EXPECT_EQ(stored.timedDelaySeconds, 10);
+    EXPECT_TRUE(stored.showMenuBarIcon);
+    ASSERT_TRUE(eventsUntil([&] { return mine.settings().showMenuBarIcon; }, std::chrono::seconds(10)));
+    EXPECT_EQ(mine.settings(), stored);
+    EXPECT_EQ(broadcasts.size(), 2);
+
+    // A further change of ours keeps theirs.
+    mine.updateSettings([](AppSettings& s) { s.showFloatingInfo = false; });
+    const AppSettings after = SettingsStore(std::make_shared<QtUserDefaults>(path)).load();
+    EXPECT_TRUE(after.showMenuBarIcon);
+    EXPECT_FALSE(after.showFloatingInfo);
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
 }
 
 TEST(SidebarSectionTest, RawValuesAreExactCaseNames) {

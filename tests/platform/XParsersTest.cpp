@@ -69,6 +69,7 @@ TEST(XTextTest, SanitizesUtf8ReplacingEachMaximalIllFormedPart) {
 
 TEST(XTextTest, DecodesLatin1AndCompoundText) {
     EXPECT_EQ(XProperties::latin1ToUtf8("Caf\xE9"), "Caf\xC3\xA9");
+    EXPECT_EQ(XProperties::latin1ToUtf8("a\x80\x9F\xA0z"), "a" + kReplacement + kReplacement + "\xC2\xA0z");
     const TextCase cases[] = {
         {"ascii", "xterm", "xterm"},
         {"latin-1 right half", "Caf\xE9", "Caf\xC3\xA9"},
@@ -140,6 +141,11 @@ TEST(XValuesTest, WmClassAndFrameExtents) {
     auto emptyInstance = XProperties::wmClass(XProperty::of8(XCB_ATOM_STRING, std::string_view("\0Cls", 4)));
     EXPECT_EQ(emptyInstance.instanceName, std::nullopt);
     EXPECT_EQ(emptyInstance.className, "Cls");
+    // A byte that is no Latin-1 text spoils only its own place.
+    auto c1 =
+        XProperties::wmClass(XProperty::of8(XCB_ATOM_STRING, std::string_view("ok\0Bad\x85name\0", 12)));
+    EXPECT_EQ(c1.instanceName, "ok");
+    EXPECT_EQ(c1.className, "Bad" + kReplacement + "name");
     EXPECT_EQ(XProperties::wmClass(utf8(std::string_view("a\0b", 3))).className, std::nullopt);
 
     const auto extents = XProperties::frameExtents(cardinals({1, 2, 20, 4}));

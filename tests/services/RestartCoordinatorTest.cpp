@@ -301,9 +301,11 @@ TEST(RestartCoordinator, CancelKeepsFailedAndStartBeginsAgain) {
 }
 
 // A relaunch that failed (a launcher whose program never showed a window)
-// can be tried again: the process is gone, so there is nothing to quit and
-// the flow goes straight to opening the application.
-TEST(RestartCoordinator, TryingAgainAfterAFailedRelaunchOpensTheApplication) {
+// can be tried again by the same coordinator: the process is gone, so there
+// is nothing to quit and the flow goes straight to opening the application.
+// A new coordinator on the same recorded process opens nothing: that process
+// may have been restarted already, and a second copy would run beside it.
+TEST(RestartCoordinator, OnlyItsOwnFailedRelaunchIsTriedAgain) {
     const ActionError relaunchFailed{"Could not relaunch Fixture: The application did not finish launching "
                                      "within 30 seconds."};
     ScriptedProcess process;
@@ -316,20 +318,24 @@ TEST(RestartCoordinator, TryingAgainAfterAFailedRelaunchOpensTheApplication) {
 
     process.exitedBefore = true;
     process.relaunchAnswer = RelaunchResult(kNewPID);
-    auto tryAgain = [&](RestartCoordinator& again) {
-        const int quitCalls = process.quitCalls;
-        PhaseLog log(again);
-        again.start();
-        ASSERT_TRUE(runUntil([&] { return settled(again); }, 5s));
+    const int quitCalls = process.quitCalls;
+    {
+        PhaseLog log(coordinator);
+        coordinator.start();
+        ASSERT_TRUE(runUntil([&] { return settled(coordinator); }, 5s));
         EXPECT_EQ(log.phases, (Phases{Phase::quitting(), Phase::relaunching(), Phase::finished(kNewPID)}));
-        EXPECT_EQ(process.quitCalls, quitCalls);
-    };
-    tryAgain(coordinator);
-    // The restart asked for again from the detail pane: a new coordinator on
-    // the same recorded process.
+    }
+    EXPECT_EQ(process.relaunchCalls, 2);
+
+    // The restart asked for again from the detail pane, after Done.
     RestartCoordinator fresh(fixtureLikeDetails(), process.operations(), kQuick);
-    tryAgain(fresh);
-    EXPECT_EQ(process.relaunchCalls, 3);
+    PhaseLog log(fresh);
+    fresh.start();
+    ASSERT_TRUE(runUntil([&] { return settled(fresh); }, 5s));
+    runFor(50ms);
+    EXPECT_EQ(log.phases, (Phases{Phase::quitting(), Phase::failed("The process has already exited.")}));
+    EXPECT_EQ(process.quitCalls, quitCalls);
+    EXPECT_EQ(process.relaunchCalls, 2);
 }
 
 TEST(RestartCoordinator, FlowsEndQuietlyWhenTheCoordinatorIsGone) {

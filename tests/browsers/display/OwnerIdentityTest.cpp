@@ -109,6 +109,34 @@ TEST_F(OwnerIdentityTest, AnApplicationRecordThatAppearsLaterIsShownAfterTheNext
     EXPECT_EQ(view->outline()->outlineModel()->data(index).toString(), "Audit Messages");
 }
 
+// A title with a right-to-left override and a class with a byte that is no
+// text, read from a real window: the data keeps the title as read; the list
+// shows the title in its order and the bad byte as U+FFFD in the name alone.
+TEST_F(OwnerIdentityTest, UntrustedTextsAreShownInOrderAndABadByteSpoilsOnlyItsPlace) {
+    XTestClient owner(XTestClient::OwnedByChild{"/bin/sleep"});
+    ASSERT_TRUE(owner.ok());
+    TestWindowSpec spec = windowOfClass("Bad\x85"
+                                        "Class");
+    const std::string title = "HP1 invoice\u202E"
+                              "fdp.exe";
+    spec.netWmName = title;
+    const xcb_window_t window = owner.create(spec);
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+
+    auto view = showWindows();
+    const WindowRow* row = rowOf(*view, window);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->window.title, title);
+    EXPECT_EQ(row->appName, "Bad\uFFFD"
+                            "Class");
+    WindowOutlineModel* outline = view->outline()->outlineModel();
+    const QModelIndex index = outline->indexOfWindow(window);
+    ASSERT_TRUE(index.isValid());
+    EXPECT_EQ(outline->data(index).toString(), QString::fromUtf8("Bad\uFFFDClass"));
+    EXPECT_EQ(outline->data(index.siblingAtColumn(WindowOutlineModel::title)).toString(),
+              QStringLiteral("HP1 invoicefdp.exe"));
+}
+
 // A Python program with no desktop entry of its own is neither the Python
 // interpreter's entry (a helper run in a terminal, as Debian ships it) nor
 // one that runs the interpreter without its script: its window has no

@@ -284,6 +284,44 @@ TEST(WindowRowTextTest, CsvQuotesEveryFieldAndRedactsOnlyNonEmptyTitles) {
             "\"2\",\"3\",\"0\",\"0\",\"0\",\"10\",\"10\",\"1.00\",\"yes\",\"Application window\",\"\"\n");
 }
 
+TEST(WindowRowTextTest, TextThatAFormulaCouldStartWithGetsAnApostrophe) {
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"=HYPERLINK(\"http://example.com\",\"x\")", "'=HYPERLINK(\"http://example.com\",\"x\")"},
+        {"+1", "'+1"},
+        {"-2", "'-2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tcmd", "'\tcmd"},
+        {"\rcmd", "'\rcmd"},
+        {"", ""},
+        {"a=b", "a=b"},
+        {" =b", " =b"},
+        {"'=b", "'=b"},
+        {"Editor", "Editor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WindowBrowserModel::spreadsheetText(c.text), c.written);
+    }
+}
+
+// Every text column is guarded in both copies; the numbers keep their signs.
+TEST(WindowRowTextTest, CopiesGuardTheTextColumnsOnly) {
+    WindowInfo w = test::makeWindow(7, 9, "=cmd", Rect(-40, -12.5, 10, 10), std::string("-title"));
+    w.layer = -20;
+    const WindowRow r = row(w, "@app", std::string("+bundle"));
+    EXPECT_EQ(WindowBrowserModel::tsv({r}), std::string(kHeader) +
+                                                "\n'@app\t'-title\t9\t7\t-20\t-40\t-12.5\t10\t10\t1.00\t"
+                                                "yes\tApplication window\t'+bundle");
+    EXPECT_EQ(WindowBrowserModel::csv({r}, false),
+              std::string(kCsvHeader) +
+                  "\n\"'@app\",\"'-title\",\"9\",\"7\",\"-20\",\"-40\",\"-12.5\","
+                  "\"10\",\"10\",\"1.00\",\"yes\",\"Application window\",\"'+bundle\"\n");
+    EXPECT_NE(WindowBrowserModel::csv({r}, true).find("\"'@app\",\"[redacted title]\""), std::string::npos);
+}
+
 class WindowExportTest : public ::testing::Test {
   protected:
     std::string path(const char* name) const {
@@ -314,6 +352,25 @@ TEST_F(WindowExportTest, WritesTheCsvWithRedactionOverTheWholeText) {
 
     WindowBrowserModel::exportRows({r}, false, nullptr);
     EXPECT_EQ(read(*dialogs.savePath), WindowBrowserModel::csv({r}, false));
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(WindowExportTest, TheWrittenFileHoldsNoFormula) {
+    const WindowRow r = row(test::makeWindow(1, 2, "A", Rect(-5, 0, 10, 10),
+                                             std::string("=HYPERLINK(\"http://example.com\",\"x\")")),
+                            "=1+1");
+    dialogs.savePath = path("rows.csv");
+    for (bool redact : {false, true}) {
+        SCOPED_TRACE(redact);
+        WindowBrowserModel::exportRows({r}, redact, nullptr);
+        const std::string written = read(*dialogs.savePath);
+        EXPECT_NE(written.find("\n\"'=1+1\","), std::string::npos) << written;
+        EXPECT_EQ(written.find(",\"="), std::string::npos) << written;
+        EXPECT_NE(written.find(",\"-5\","), std::string::npos) << written;
+        if (!redact) {
+            EXPECT_NE(written.find(",\"'=HYPERLINK("), std::string::npos) << written;
+        }
+    }
     EXPECT_TRUE(dialogs.errors.empty());
 }
 

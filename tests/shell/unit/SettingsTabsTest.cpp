@@ -6,6 +6,7 @@
 #include "app/shell/TrayAvailability.h"
 #include "app/ui/TextLabel.h"
 #include "platform/Autostart.h"
+#include "platform/QtUserDefaults.h"
 #include "tests/shell/unit/SettingsViewsSupport.h"
 
 #include <QCheckBox>
@@ -230,6 +231,32 @@ TEST_F(SettingsTabsTest, AChangeInOneCopyShowsAtOnceInTheOther) {
     EXPECT_EQ(firstInspection->thicknessSlider()->value(), 8);
     EXPECT_EQ(firstInspection->thicknessLabel()->text(), QStringLiteral("8 px"));
     EXPECT_EQ(defaults->saves, 4);
+}
+
+// Another instance (another display) changes the shared file: the open
+// window shows each of its changes, the second after a rename replaced the
+// file the first change was read from.
+TEST_F(SettingsTabsTest, AChangeOfAnotherInstanceShowsInTheOpenWindow) {
+    const QString path = config.filePath(QStringLiteral("Paneprobe/shared.conf"));
+    model = std::make_unique<AppModel>(SettingsStore(std::make_shared<QtUserDefaults>(path)));
+    model->watchSettingsFile(path);
+    tabs = std::make_unique<SettingsTabs>(*model);
+    tabs->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tabs.get()));
+    QCheckBox* tray = withText<QCheckBox>(tab("General"), "Show tray icon");
+    ASSERT_TRUE(tray);
+    ASSERT_FALSE(tray->isChecked());
+
+    AppModel other{SettingsStore(std::make_shared<QtUserDefaults>(path))};
+    other.updateSettings([](AppSettings& s) { s.showMenuBarIcon = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tray->isChecked(); }, 10000));
+
+    other.updateSettings([](AppSettings& s) { s.defaultExportFormat = ReportFormat::text; });
+    QComboBox* format = picker(tab("Advanced"), "Default export format");
+    ASSERT_TRUE(format);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return format->currentText() == QStringLiteral("Plain text"); }, 10000));
+    EXPECT_TRUE(model->settings().showMenuBarIcon);
 }
 
 // ---- General: presentation --------------------------------------------------
