@@ -165,7 +165,7 @@ TEST(ProcessManagement, PoliteQuitEndsTheApplication) {
     auto quit = requestQuit(*details);
     ASSERT_TRUE(quit.ok()) << messageOf(quit);
     EXPECT_EQ(waitAndSee(*details, 8s), true);
-    EXPECT_TRUE(fixture.waitForExit(2s));
+    EXPECT_TRUE(fixture.waitForExit(10s));
     EXPECT_TRUE(hasExited(*details));
     EXPECT_EQ(messageOf(requestQuit(*details)), kExited);
 }
@@ -429,7 +429,7 @@ TEST(ProcessManagement, RefusedQuitWaitsInVainThenForceQuitEndsIt) {
     auto force = forceQuit(*details);
     ASSERT_TRUE(force.ok()) << messageOf(force);
     EXPECT_EQ(waitAndSee(*details, 3s), true);
-    ASSERT_TRUE(fixture.waitForExit(2s));
+    ASSERT_TRUE(fixture.waitForExit(10s));
     ASSERT_TRUE(fixture.waitStatus());
     EXPECT_TRUE(WIFSIGNALED(*fixture.waitStatus()) && WTERMSIG(*fixture.waitStatus()) == SIGKILL);
 
@@ -640,7 +640,8 @@ TEST(ProcessManagement, WaitForExitAnswersOnceOnTheEventLoop) {
     int answers = 0;
     waitForExit(*details, 0ms, &context, [&](bool) { ++answers; });
     EXPECT_EQ(answers, 0) << "answered inside the call";
-    runFor(400ms);
+    EXPECT_TRUE(runUntil([&] { return answers > 0; }, 10s));
+    runFor(200ms);
     EXPECT_EQ(answers, 1);
 
     // Cancelling a long wait ends it at the next poll.

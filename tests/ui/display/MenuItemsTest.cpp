@@ -1,6 +1,8 @@
 // Menu items chosen with real input on a real X server, whose handlers let
 // the menu's owner go: the handler runs after the menu has returned.
 #include "app/ui/MenuItems.h"
+#include "platform/XConnection.h"
+#include "tests/support/XTestClient.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -30,6 +32,19 @@ class WatchedMenu : public QMenu {
         return handled;
     }
 };
+
+// Whether another client holds the keyboard: the open menu's grab, which
+// takes the keys typed next.
+bool keyboardIsGrabbed() {
+    test::XTestClient other;
+    xcb_connection_t* c = other.connection();
+    XReply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, other.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    other.sync();
+    return grab && grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
 
 struct Choice {
     const char* name;
@@ -73,6 +88,7 @@ TEST_P(MenuItemsTest, AHandlerThatDeletesTheMenusOwnerRunsAfterTheMenuReturned) 
 
     menu->popup(owner->mapToGlobal(QPoint(20, 20)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QTest::qWaitFor(keyboardIsGrabbed, 10000));
     if (choice.byKeyboard) {
         menu->setActiveAction(item);
         ASSERT_EQ(QProcess::execute("xdotool", {"key", "Return"}), 0);
