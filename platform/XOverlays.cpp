@@ -188,11 +188,13 @@ void endLingering(xcb_connection_t* c) {
 }
 
 // Settles the key releases seen so far and lets go of a kept keyboard grab
-// once no key is held.
+// once no key is held. The server's key state decides also while a shield
+// holds the grab: auto-repeat's press may not have been read yet, and a key
+// held from before the grab must not count as up meanwhile.
 void settleReleases() {
     State& s = state();
     xcb_connection_t* c = qtConnection();
-    if (!c || !s.lingering.keyboard || !s.held.anyUnsettled()) {
+    if (!c || !s.held.anyUnsettled()) {
         s.held.settle([](std::uint8_t) { return false; });
         if (c) {
             endLingering(c);

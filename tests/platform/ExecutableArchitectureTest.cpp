@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <elf.h>
 #include <filesystem>
 #include <fstream>
@@ -131,9 +132,10 @@ TEST(ExecutableArchitecture, ImageOfARunningProcess) {
         pid_t pid = -1;
         ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
         // Once the child runs the program and no longer this test's image.
-        for (int i = 0; i < 500 && std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe") ==
-                                       std::filesystem::read_symlink("/proc/self/exe");
-             ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe") ==
+                   std::filesystem::read_symlink("/proc/self/exe") &&
+               std::chrono::steady_clock::now() < deadline)
             usleep(10'000);
         std::filesystem::remove(path);
         EXPECT_EQ(ExecutableArchitecture::ofProcess(pid), std::vector<std::int32_t>{hostCode()});

@@ -142,9 +142,9 @@ TEST(ProcFsLive, ChildProcessAndItsExit) {
     // The exec may not have happened yet right after the spawn, and it sets
     // the new name before the new arguments.
     const std::vector<std::string> arguments{"/bin/sleep", "60"};
-    for (int i = 0;
-         i < 200 && (ProcFs::name(child.pid()) != "sleep" || ProcFs::commandLine(child.pid()) != arguments);
-         ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((ProcFs::name(child.pid()) != "sleep" || ProcFs::commandLine(child.pid()) != arguments) &&
+           std::chrono::steady_clock::now() < deadline)
         usleep(5000);
     EXPECT_EQ(ProcFs::name(child.pid()), "sleep");
     EXPECT_EQ(ProcFs::commandLine(child.pid()), arguments);

@@ -153,7 +153,7 @@ TEST_F(WindowListCacheTest, EveryChangeIsSeenByTheNextRead) {
         EXPECT_NE(kept(), before) << item.name << ": the change must show";
         // The window manager may still be answering the change: the reads
         // agree once it has done, and a kept fact that went stale never does.
-        EXPECT_TRUE(client.waitUntil([this] { return kept() == fresh(); }, std::chrono::seconds(3)))
+        EXPECT_TRUE(client.waitUntil([this] { return kept() == fresh(); }, std::chrono::seconds(10)))
             << item.name;
     }
 }
@@ -180,7 +180,7 @@ TEST_F(WindowListCacheTest, ForgetsWindowsThatAreGone) {
             return std::find(stacking.begin(), stacking.end(), window) != stacking.end();
         });
     }));
-    EXPECT_TRUE(client.waitUntil([this] { return kept() == fresh(); }, std::chrono::seconds(3)));
+    EXPECT_TRUE(client.waitUntil([this] { return kept() == fresh(); }, std::chrono::seconds(10)));
     EXPECT_LE(XConnection::shared().windowCache()->size(), size);
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -421,10 +422,12 @@ TEST_F(WindowServerTest, IncludingWindowHonoursTheOnScreenOption) {
 
 TEST_F(WindowServerTest, ReadsWhileAnotherClientCreatesAndDestroysWindows) {
     std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
     std::atomic<int> churned{0};
     std::thread churn([&] {
         test::XTestClient other;
         if (!other.ok()) {
+            failed = true;
             return;
         }
         for (int i = 0; !stop; ++i) {
@@ -441,8 +444,15 @@ TEST_F(WindowServerTest, ReadsWhileAnotherClientCreatesAndDestroysWindows) {
             ++churned;
         }
     });
+    // The reads go on until the other client has made many windows under
+    // them, however little time the machine gives its thread.
+    constexpr int kRounds = 150;
+    constexpr int kChurned = 60;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::size_t seen = 0;
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0;
+         (round < kRounds || churned < kChurned) && !failed && std::chrono::steady_clock::now() < deadline;
+         ++round) {
         const Array list = copyWindowInfo(
             round % 2 ? kCGWindowListOptionAll : kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
         std::vector<Dictionary> entries;
@@ -469,7 +479,8 @@ TEST_F(WindowServerTest, ReadsWhileAnotherClientCreatesAndDestroysWindows) {
     }
     stop = true;
     churn.join();
-    EXPECT_GT(churned.load(), 0);
+    ASSERT_FALSE(failed) << "the other client could not connect";
+    EXPECT_GE(churned.load(), kChurned);
     EXPECT_GT(seen, 0u);
 }
 

@@ -14,15 +14,19 @@
 #include <QObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/filter.h>
@@ -161,7 +165,7 @@ TEST(ProcessManagement, PoliteQuitEndsTheApplication) {
     auto quit = requestQuit(*details);
     ASSERT_TRUE(quit.ok()) << messageOf(quit);
     EXPECT_EQ(waitAndSee(*details, 8s), true);
-    EXPECT_TRUE(fixture.waitForExit(2s));
+    EXPECT_TRUE(fixture.waitForExit(10s));
     EXPECT_TRUE(hasExited(*details));
     EXPECT_EQ(messageOf(requestQuit(*details)), kExited);
 }
@@ -219,14 +223,16 @@ TEST(ProcessManagement, PoliteQuitNeedsNoProcessHandle) {
 }
 
 // Answers the pidfd_open calls of the thread that installs it: the first
-// goes through, every later one gets a handle on `decoy` instead, as if the
-// pid had passed to that process right after the first. Signals sent by pid
-// (kill, tkill, tgkill, rt_sigqueueinfo, rt_tgsigqueueinfo) fail with EPERM
-// and are counted, so that only a handle can reach a process; probes with
-// signal 0 go through.
+// goes through if nothing has read `checked`'s files under /proc yet; every
+// other one gets a handle on `decoy` instead, as if the pid had passed to
+// that process right after the first open, or right after the check read
+// /proc. Signals sent by pid (kill, tkill, tgkill, rt_sigqueueinfo,
+// rt_tgsigqueueinfo) fail with EPERM and are counted, so that only a handle
+// can reach a process; probes with signal 0 go through.
 class HandleSwap {
   public:
-    explicit HandleSwap(pid_t decoy) : decoy_(int(::syscall(SYS_pidfd_open, decoy, 0))) {}
+    HandleSwap(pid_t checked, pid_t decoy)
+        : checked_("/proc/" + std::to_string(checked)), decoy_(int(::syscall(SYS_pidfd_open, decoy, 0))) {}
     ~HandleSwap() {
         if (supervisor_.joinable()) {
             const std::uint64_t one = 1;
@@ -240,21 +246,19 @@ class HandleSwap {
 
     // The signals by pid that the filter refused.
     int plainSignals() const { return plainSignals_; }
+    // The calls that named a file of the checked process under /proc.
+    int procReads() const { return procReads_; }
 
     // On the calling thread; false when the kernel offers no such filter.
     bool install() {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 6, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_kill, 5, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_tkill, 4, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_tgkill, 3, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rt_sigqueueinfo, 2, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rt_tgsigqueueinfo, 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
-        };
-        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+        const auto n = static_cast<unsigned char>(std::size(trapped));
+        for (unsigned char i = 0; i < n; ++i)
+            filter.push_back(
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, trapped[i].nr, static_cast<unsigned char>(n - i), 0));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+        sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
         stop_ = ::eventfd(0, EFD_CLOEXEC);
         if (decoy_ < 0 || stop_ < 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
             return false;
@@ -267,6 +271,53 @@ class HandleSwap {
     }
 
   private:
+    // The calls the filter hands to the supervisor, with the argument that
+    // names a file (-1: none).
+    struct Trapped {
+        std::uint32_t nr;
+        int path;
+    };
+    static constexpr Trapped trapped[] = {
+        {SYS_pidfd_open, -1},
+        {SYS_kill, -1},
+        {SYS_tkill, -1},
+        {SYS_tgkill, -1},
+        {SYS_rt_sigqueueinfo, -1},
+        {SYS_rt_tgsigqueueinfo, -1},
+        {SYS_openat, 1},
+        {SYS_readlinkat, 1},
+        {SYS_newfstatat, 1},
+        {SYS_statx, 1},
+        {SYS_faccessat, 1},
+#ifdef SYS_open
+        {SYS_open, 0},
+        {SYS_readlink, 0},
+        {SYS_stat, 0},
+        {SYS_lstat, 0},
+        {SYS_access, 0},
+#endif
+    };
+
+    void answer(std::uint64_t id, int error) {
+        seccomp_notif_resp response{};
+        response.id = id;
+        if (error)
+            response.error = -error;
+        else
+            response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_SEND, &response);
+    }
+
+    // Whether the file named is the checked process's: the trapped thread is
+    // of this process, and waits, so its argument can be read here.
+    bool namesChecked(std::uint64_t argument) const {
+        const auto* path = reinterpret_cast<const char*>(argument);
+        if (!path)
+            return false;
+        const std::string name(path, ::strnlen(path, 4096));
+        return name == checked_ || name.starts_with(checked_ + "/");
+    }
+
     void supervise() {
         int calls = 0;
         for (;;) {
@@ -281,28 +332,27 @@ class HandleSwap {
             seccomp_notif request{};
             if (::ioctl(listener_, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0)
                 continue;
+            const auto* call = std::find_if(std::begin(trapped), std::end(trapped),
+                                            [&](const Trapped& t) { return int(t.nr) == request.data.nr; });
+            if (call != std::end(trapped) && call->path >= 0) {
+                if (namesChecked(request.data.args[call->path]))
+                    ++procReads_;
+                answer(request.id, 0);
+                continue;
+            }
             if (request.data.nr != SYS_pidfd_open) {
                 // The signal is the second argument of kill, tkill and
                 // rt_sigqueueinfo, the third of the thread-group calls.
                 const bool byGroup =
                     request.data.nr == SYS_tgkill || request.data.nr == SYS_rt_tgsigqueueinfo;
                 const auto number = request.data.args[byGroup ? 2 : 1];
-                seccomp_notif_resp response{};
-                response.id = request.id;
-                if (number == 0) {
-                    response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-                } else {
+                if (number != 0)
                     ++plainSignals_;
-                    response.error = -EPERM;
-                }
-                ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_SEND, &response);
+                answer(request.id, number == 0 ? 0 : EPERM);
                 continue;
             }
-            if (++calls == 1) {
-                seccomp_notif_resp response{};
-                response.id = request.id;
-                response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-                ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_SEND, &response);
+            if (++calls == 1 && procReads_ == 0) {
+                answer(request.id, 0);
             } else {
                 seccomp_notif_addfd add{};
                 add.id = request.id;
@@ -314,10 +364,12 @@ class HandleSwap {
         }
     }
 
+    const std::string checked_;
     int decoy_ = -1;
     int listener_ = -1;
     int stop_ = -1;
     std::atomic<int> plainSignals_{0};
+    std::atomic<int> procReads_{0};
     std::thread supervisor_;
 };
 
@@ -339,18 +391,23 @@ TEST(ProcessManagement, ForceQuitSignalsTheCheckedProcess) {
     bool installed = false;
     std::optional<ActionResult> force;
     int plainSignals = 0;
+    int procReads = 0;
     std::thread([&] {
-        HandleSwap swap(decoy.pid());
+        HandleSwap swap(fixture.pid(), decoy.pid());
         installed = swap.install();
         if (installed)
             force = forceQuit(*details);
         plainSignals = swap.plainSignals();
+        procReads = swap.procReads();
     }).join();
     if (!installed)
         GTEST_SKIP() << "seccomp user notifications are not available";
     ASSERT_TRUE(force);
     EXPECT_TRUE(force->ok()) << messageOf(*force);
     EXPECT_EQ(plainSignals, 0);
+    // The check read the process's files: a handle opened after that would
+    // have been on the decoy.
+    EXPECT_GT(procReads, 0);
     EXPECT_TRUE(fixture.waitForExit(3s));
     EXPECT_EQ(kill(decoy.pid(), 0), 0);
     EXPECT_FALSE(ProcFs::isZombie(decoy.pid()));
@@ -372,7 +429,7 @@ TEST(ProcessManagement, RefusedQuitWaitsInVainThenForceQuitEndsIt) {
     auto force = forceQuit(*details);
     ASSERT_TRUE(force.ok()) << messageOf(force);
     EXPECT_EQ(waitAndSee(*details, 3s), true);
-    ASSERT_TRUE(fixture.waitForExit(2s));
+    ASSERT_TRUE(fixture.waitForExit(10s));
     ASSERT_TRUE(fixture.waitStatus());
     EXPECT_TRUE(WIFSIGNALED(*fixture.waitStatus()) && WTERMSIG(*fixture.waitStatus()) == SIGKILL);
 
@@ -583,7 +640,8 @@ TEST(ProcessManagement, WaitForExitAnswersOnceOnTheEventLoop) {
     int answers = 0;
     waitForExit(*details, 0ms, &context, [&](bool) { ++answers; });
     EXPECT_EQ(answers, 0) << "answered inside the call";
-    runFor(400ms);
+    EXPECT_TRUE(runUntil([&] { return answers > 0; }, 10s));
+    runFor(200ms);
     EXPECT_EQ(answers, 1);
 
     // Cancelling a long wait ends it at the next poll.

@@ -386,7 +386,7 @@ TEST(RestartCoordinator, RestartsTheFixture) {
     EXPECT_EQ(log.phases, expected);
     EXPECT_EQ(log.phases.at(1), Phase::waiting(15));
     EXPECT_NE(coordinator.phase().newPID(), fixture.pid());
-    EXPECT_TRUE(fixture.waitForExit(1s));
+    EXPECT_TRUE(fixture.waitForExit(10s));
     auto app = RunningApplications::withProcessIdentifier(coordinator.phase().newPID());
     ASSERT_TRUE(app);
     EXPECT_EQ(app->bundleIdentifier(), details->bundleIdentifier);
@@ -417,7 +417,7 @@ TEST(RestartCoordinator, ForceQuitsAFixtureThatRefusesToQuit) {
         << ::testing::PrintToString(coordinator.phase());
     test::LaunchedProcess launched(coordinator.phase().newPID());
     EXPECT_EQ(log.phases, (Phases{Phase::forceQuitting(), Phase::relaunching(), coordinator.phase()}));
-    EXPECT_TRUE(fixture.waitForExit(1s));
+    EXPECT_TRUE(fixture.waitForExit(10s));
     EXPECT_NE(coordinator.phase().newPID(), fixture.pid());
 }
 

@@ -436,8 +436,7 @@ TEST_F(WindowDetailModelTest, RestartRunsThroughItsCoordinator) {
     model->clearRestart();
     EXPECT_EQ(model->restart(), nullptr);
     EXPECT_EQ(restartSpy.count(), 2);
-    runFor(50ms);
-    EXPECT_TRUE(coordinator.isNull());
+    EXPECT_TRUE(runUntil([&] { return coordinator.isNull(); }, 5s));
 }
 
 } // namespace

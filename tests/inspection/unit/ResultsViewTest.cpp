@@ -580,8 +580,7 @@ TEST(InspectorViewResultsTest, OneResultsScreenPerResultAndClearDropsItsModels) 
     auto* second = qobject_cast<ResultsView*>(section.content());
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->result().id, first->result().id);
-    test::runFor(std::chrono::milliseconds(20));
-    EXPECT_TRUE(model.isNull());
+    EXPECT_TRUE(test::runUntil([&] { return model.isNull(); }, std::chrono::seconds(5)));
 
     // "Clear" goes back to the landing page and drops the models.
     model = second->selectedView()->detail();
@@ -591,8 +590,7 @@ TEST(InspectorViewResultsTest, OneResultsScreenPerResultAndClearDropsItsModels) 
     }
     EXPECT_FALSE(app->result());
     EXPECT_NE(qobject_cast<LandingView*>(section.content()), nullptr);
-    test::runFor(std::chrono::milliseconds(20));
-    EXPECT_TRUE(model.isNull());
+    EXPECT_TRUE(test::runUntil([&] { return model.isNull(); }, std::chrono::seconds(5)));
 }
 
 } // namespace

@@ -30,8 +30,11 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -47,6 +50,50 @@ using test::AppProcess;
 const std::string paneprobe = PANEPROBE_APP_EXECUTABLE;
 
 template <class T> using Reply = XReply<T>;
+
+// The connections a process holds that it accepted on a unix socket it
+// listens, or listened, on under `folder`; `listeners` gathers their
+// addresses from call to call. An accepted socket carries its listener's
+// address, the one Qt bound before it moved the socket to its final name.
+std::size_t acceptedConnections(pid_t pid, const std::filesystem::path& folder,
+                                std::set<std::string>& listeners) {
+    std::set<unsigned long> held;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        unsigned long inode = 0;
+        if (!error && std::sscanf(target.c_str(), "socket:[%lu]", &inode) == 1)
+            held.insert(inode);
+    }
+    // Num RefCount Protocol Flags Type St Inode Path
+    struct Line {
+        unsigned long flags = 0;
+        unsigned long inode = 0;
+        std::string path;
+    };
+    std::vector<Line> lines;
+    std::ifstream in("/proc/net/unix");
+    std::string text;
+    std::getline(in, text);
+    while (std::getline(in, text)) {
+        std::istringstream fields(text);
+        std::string num, references, protocol, flags, type, state, path;
+        Line line;
+        fields >> num >> references >> protocol >> flags >> type >> state >> line.inode >> path;
+        line.flags = std::stoul(flags, nullptr, 16);
+        line.path = path;
+        if (held.contains(line.inode) && !line.path.empty())
+            lines.push_back(line);
+    }
+    constexpr unsigned long acceptsConnections = 0x10000;
+    for (const Line& line : lines)
+        if ((line.flags & acceptsConnections) && line.path.starts_with(folder.string()))
+            listeners.insert(line.path);
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const Line& line) {
+        return !(line.flags & acceptsConnections) && listeners.contains(line.path);
+    }));
+}
 
 class ShellDisplayTest : public ::testing::Test {
   protected:
@@ -633,6 +680,19 @@ TEST_F(ShellDisplayTest, ASecondLaunchHandsOverAfterAFloodOfIdleConnections) {
         address.sun_family = AF_UNIX;
         ASSERT_LT(socketPath->string().size(), sizeof address.sun_path);
         std::strcpy(address.sun_path, socketPath->c_str());
+        // While the flood stands the instance holds no more connections than
+        // it keeps (and the one it is taking in), and with descriptors to
+        // spare it never loses its socket.
+        constexpr std::size_t mostKept = 16;
+        std::size_t mostHeld = 0;
+        bool socketWentMissing = false;
+        std::set<std::string> listeners;
+        acceptedConnections(first.pid(), base / "runtime", listeners);
+        ASSERT_FALSE(listeners.empty()) << "the instance's listening socket was not found";
+        const auto look = [&] {
+            mostHeld = std::max(mostHeld, acceptedConnections(first.pid(), base / "runtime", listeners));
+            socketWentMissing = socketWentMissing || !std::filesystem::is_socket(*socketPath);
+        };
         std::vector<UniqueFd> flood;
         for (int i = 0; i < 300; ++i) {
             UniqueFd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -647,6 +707,7 @@ TEST_F(ShellDisplayTest, ASecondLaunchHandsOverAfterAFloodOfIdleConnections) {
             if (result != 0)
                 break;
             flood.push_back(std::move(connection));
+            look();
         }
 
         // Once the instance has dropped every idle connection and listens
@@ -658,10 +719,17 @@ TEST_F(ShellDisplayTest, ASecondLaunchHandsOverAfterAFloodOfIdleConnections) {
         };
         ASSERT_TRUE(x.waitUntil(
             [&] {
+                look();
                 return std::all_of(flood.begin(), flood.end(), dropped) &&
                        instanceSocket(base / "runtime").has_value();
             },
             15s));
+        EXPECT_LE(mostHeld, mostKept + 1);
+        if (spare > static_cast<int>(mostKept)) {
+            EXPECT_GE(mostHeld, mostKept) << "the flood should fill what the instance keeps";
+            EXPECT_FALSE(socketWentMissing);
+            EXPECT_EQ(flood.size(), 300u) << "the instance stopped listening";
+        }
         AppProcess& second = launch();
         EXPECT_EQ(second.waitForExit(10s), 0);
         EXPECT_TRUE(waitForMainWindow(first.pid()));

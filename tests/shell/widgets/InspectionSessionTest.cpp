@@ -519,6 +519,48 @@ INSTANTIATE_TEST_SUITE_P(Keys, InspectionKeyDownBeforeTest,
                                            EndingPress{"Escape", "keydown Escape", "keyup Escape", false}),
                          [](const ::testing::TestParamInfo<EndingPress>& info) { return info.param.name; });
 
+// A stepping key (Tab, an arrow) already down when the inspection grabs the
+// keyboard, held past the repeat delay: its repeats move no candidate.
+class InspectionSteppingKeyDownBeforeTest : public InspectionSessionTest,
+                                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(InspectionSteppingKeyDownBeforeTest, ItsRepeatsMoveNothingUntilItIsReleased) {
+    const QString key = QString::fromUtf8(GetParam());
+    const auto release = qScopeGuard([&] { xdotool({"keyup", key}); });
+    DisplayService::pointerOverride = scene_->stackPoint;
+    ASSERT_EQ(xdotool({"keydown", key}), 0);
+
+    CompletionProbe probe;
+    auto session = startSession(probe);
+    // Installed after the session's own filter, so asked first: it counts
+    // every press, swallowed there or not.
+    test::KeyPressCounter counter;
+    ASSERT_TRUE(session->result());
+    const auto suggested = session->result()->suggested();
+    ASSERT_TRUE(suggested);
+    const auto n = static_cast<std::int64_t>(session->result()->visible().size());
+    ASSERT_GE(n, 3) << "the point should lie over several of the fixture's windows";
+    // Held past the server's repeat delay: auto-repeat's presses reach the
+    // shield, each rendered if it moved the candidate.
+    ASSERT_TRUE(pumpUntil([&] { return counter.presses() >= 4; }));
+    pumpUntil([] { return true; });
+    EXPECT_EQ(session->manualIndex(), std::nullopt)
+        << "the repeats of a key held from before moved the candidate";
+    ASSERT_TRUE(session->selected());
+    EXPECT_EQ(session->selected()->window.id, suggested->window.id);
+    ASSERT_EQ(xdotool({"keyup", key}), 0);
+
+    // Up again, one press is one step.
+    const std::int64_t s = *visibleIndexOf(*session->result(), suggested->window.id);
+    pressAndWaitForRender({"key", key}, session);
+    EXPECT_EQ(session->manualIndex(), (s + 1) % n);
+    session->cancel();
+    expectEverythingTornDown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, InspectionSteppingKeyDownBeforeTest, ::testing::Values("Tab", "Down", "Right"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
+
 TEST_F(InspectionSessionTest, KeysAndTheWheelStepThroughTheCandidatesWithWrapAround) {
     DisplayService::pointerOverride = scene_->stackPoint;
     CompletionProbe probe;

@@ -184,5 +184,39 @@ TEST_F(SettingsOnXTest, TheRecorderHearsOnlyItsOwnWindowAndStopsWhenItIsLeft) {
     EXPECT_EQ(inspection->recordButton()->text(), QStringLiteral("Meta+Ctrl+Alt+W"));
 }
 
+// Recording begun while the Settings window is not the active one (a click
+// that did not raise it): what is typed into the main window stays there.
+TEST_F(SettingsOnXTest, TheRecorderIgnoresKeysTypedIntoAnotherWindow) {
+    AppSettings settings;
+    settings.globalShortcutEnabled = true;
+    launchWithSettingsWindow(settings);
+    controller->showMainWindow(SidebarSection::windows);
+    QWidget* main = controller->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QWidget* settingsWindow = controller->settingsWindow();
+    ASSERT_TRUE(settingsWindow);
+    ASSERT_TRUE(settingsWindow->isVisible());
+    inspection->recordButton()->click();
+    ASSERT_TRUE(inspection->isRecording());
+    ASSERT_FALSE(settingsWindow->isActiveWindow());
+
+    QLineEdit* field = nullptr;
+    for (QLineEdit* candidate : main->findChildren<QLineEdit*>()) {
+        if (candidate->property(BrowserChrome::findFieldProperty).toBool() && candidate->isVisible())
+            field = candidate;
+    }
+    ASSERT_TRUE(field);
+    field->setFocus();
+    ASSERT_EQ(QProcess::execute("xdotool", {"type", "xterm"}), 0);
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+alt+j", "ctrl+shift+F5"}), 0);
+    ASSERT_EQ(QProcess::execute("xdotool", {"type", "1"}), 0);
+    // The last key has reached the field: so have the ones before it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("xterm1"); }, 5000))
+        << field->text().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main->isActiveWindow());
+    EXPECT_EQ(controller->model().settings().globalShortcut, HotKeySpec::standard());
+}
+
 } // namespace
 } // namespace paneprobe
