@@ -106,7 +106,8 @@ TEST_F(DefaultSizeTextTest, AParentRowCutsItsNameWithAnEllipsisAndKeepsItsState)
     auto* name = line->findChild<QLabel*>(QStringLiteral("name"));
     ASSERT_TRUE(name);
     EXPECT_TRUE(name->text().endsWith(QStringLiteral("…"))) << name->text().toStdString();
-    EXPECT_TRUE(QStringLiteral("PaneprobeFixture with a name longer than a row").startsWith(name->text().chopped(1)))
+    EXPECT_TRUE(
+        QStringLiteral("PaneprobeFixture with a name longer than a row").startsWith(name->text().chopped(1)))
         << name->text().toStdString();
     expectWhole(name, viewport, "name");
     auto* summary = line->findChild<QLabel*>(QStringLiteral("summary"));
@@ -114,6 +115,35 @@ TEST_F(DefaultSizeTextTest, AParentRowCutsItsNameWithAnEllipsisAndKeepsItsState)
     EXPECT_TRUE(summary->text().endsWith(QStringLiteral(" · Running"))) << summary->text().toStdString();
     expectWhole(summary, viewport, "summary");
     expectWhole(line->findChild<QLabel*>(QStringLiteral("pid")), viewport, "pid");
+}
+
+TEST_F(DefaultSizeTextTest, AllWindowsShowsThePidColumnWholeBesideThePane) {
+    MainWindow main(*app, nullptr);
+    ASSERT_NO_FATAL_FAILURE(open(main));
+    app->setSection(SidebarSection::windows);
+    settle();
+    auto* browser = qobject_cast<WindowBrowserView*>(main.rootView()->sectionView());
+    ASSERT_TRUE(browser);
+    browser->model()->setSelection({kWindow});
+    ASSERT_TRUE(browser->detailPane());
+    settle();
+
+    WindowOutline* outline = browser->outline();
+    const QModelIndex row = outline->outlineModel()->indexOfWindow(kWindow);
+    ASSERT_TRUE(row.isValid());
+    for (int column : {WindowOutlineModel::app, WindowOutlineModel::title, WindowOutlineModel::pid}) {
+        SCOPED_TRACE(column);
+        const QRect cell = outline->visualRect(row.siblingAtColumn(column));
+        EXPECT_TRUE(outline->viewport()->rect().contains(cell))
+            << "cell reaches x " << cell.right() << " of " << outline->viewport()->width();
+    }
+    const QString pid = row.siblingAtColumn(WindowOutlineModel::pid).data().toString();
+    EXPECT_EQ(pid, QString::number(kOwner));
+    // The text and the item view's margins on either side.
+    const int margin = outline->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, outline) + 1;
+    EXPECT_GE(outline->header()->sectionSize(WindowOutlineModel::pid),
+              outline->fontMetrics().horizontalAdvance(pid) + 2 * margin);
+    EXPECT_GE(browser->detailPane()->width(), WindowBrowserView::paneMinimumWidth);
 }
 
 } // namespace
