@@ -345,6 +345,14 @@ void DetailPropertiesList::resizeEvent(QResizeEvent* event) {
     fitItems();
 }
 
+void DetailPropertiesList::scrollContentsBy(int dx, int dy) {
+    QListWidget::scrollContentsBy(dx, dy);
+    // The rows moved under the pointer; only the one under it now shows its
+    // copy button.
+    for (PropertyRow* row : viewport()->findChildren<PropertyRow*>())
+        row->followPointer();
+}
+
 QListWidgetItem* DetailPropertiesList::propertyItem(const std::string& key) const {
     const QString wanted = qtText(key);
     for (int i = 0; i < count(); ++i) {
