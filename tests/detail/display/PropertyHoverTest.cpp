@@ -32,8 +32,9 @@ class PropertyHoverTest : public ::testing::Test {
         list.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
         // Where the window manager has put it, as the server says.
-        ASSERT_TRUE(runUntil([&] { return QApplication::topLevelAt(list.mapToGlobal(list.rect().center())) == &list; },
-                             std::chrono::seconds(5)));
+        ASSERT_TRUE(runUntil(
+            [&] { return QApplication::topLevelAt(list.mapToGlobal(list.rect().center())) == &list; },
+            std::chrono::seconds(5)));
     }
 
     static int xdotool(const QStringList& arguments) { return QProcess::execute("xdotool", arguments); }
@@ -83,8 +84,8 @@ TEST_F(PropertyHoverTest, AfterAWheelScrollOnlyTheRowUnderThePointerShowsItsCopy
     // The wheel, until another row stands under the pointer.
     QScrollBar* bar = list.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "the list does not scroll";
-    for (int turn = 0; turn < 10 && first->geometry().contains(list.viewport()->mapFromGlobal(QCursor::pos()));
-         ++turn) {
+    for (int turn = 0;
+         turn < 10 && first->geometry().contains(list.viewport()->mapFromGlobal(QCursor::pos())); ++turn) {
         const int before = bar->value();
         ASSERT_EQ(xdotool({"click", "5"}), 0);
         ASSERT_TRUE(runUntil([&] { return bar->value() != before; }, std::chrono::seconds(5)));
@@ -102,7 +103,8 @@ TEST_F(PropertyHoverTest, AfterAWheelScrollOnlyTheRowUnderThePointerShowsItsCopy
     // And back up: the first row shows it again.
     ASSERT_EQ(xdotool({"click", "--repeat", "10", "4"}), 0);
     ASSERT_TRUE(runUntil([&] { return bar->value() == 0; }, std::chrono::seconds(5)));
-    EXPECT_TRUE(runUntil([&] { return hovered() == std::set<PropertyRow*>{first}; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        runUntil([&] { return hovered() == std::set<PropertyRow*>{first}; }, std::chrono::seconds(5)));
 }
 
 } // namespace
