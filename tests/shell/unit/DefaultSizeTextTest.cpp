@@ -6,10 +6,12 @@
 #include "app/browsers/WindowBrowserModel.h"
 #include "app/browsers/WindowBrowserView.h"
 #include "app/browsers/WindowOutline.h"
+#include "app/detail/DetailHeaderCard.h"
 #include "app/detail/WindowDetailView.h"
 #include "app/shell/AppWindows.h"
 #include "app/shell/RootView.h"
 #include "app/shell/SectionViews.h"
+#include "app/ui/ElidedLabel.h"
 
 #include "tests/support/gui/BrowserSupport.h"
 
@@ -144,6 +146,10 @@ TEST_F(DefaultSizeTextTest, AllWindowsShowsThePidColumnWholeBesideThePane) {
     EXPECT_GE(outline->header()->sectionSize(WindowOutlineModel::pid),
               outline->fontMetrics().horizontalAdvance(pid) + 2 * margin);
     EXPECT_GE(browser->detailPane()->width(), WindowBrowserView::paneMinimumWidth);
+    // The pane's name whole too.
+    ElidedLabel* name = browser->detailPane()->header()->nameLabel();
+    EXPECT_EQ(name->fullText(), "PaneprobeFixture");
+    EXPECT_FALSE(name->isCut()) << name->text().toStdString();
 }
 
 } // namespace
