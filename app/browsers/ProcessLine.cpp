@@ -90,7 +90,6 @@ ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidge
     auto* name = new ElidedLabel(qtText(row_.name), Qt::ElideRight, namesBox);
     name->setObjectName(QStringLiteral("name"));
     name->setFont(TextStyles::font(TextStyle::body, QFont::Medium));
-    name->setToolTipWhenCut(true);
     name->setMinimumWidth(std::min(
         name->sizeHint().width(), name->fontMetrics().horizontalAdvance(name->fullText().left(4) + "…") + 2));
     title->addWidget(name, 1);
