@@ -10,7 +10,9 @@
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <map>
 
@@ -347,10 +350,18 @@ void DetailPropertiesList::resizeEvent(QResizeEvent* event) {
 
 void DetailPropertiesList::scrollContentsBy(int dx, int dy) {
     QListWidget::scrollContentsBy(dx, dy);
-    // The rows moved under the pointer; only the one under it now shows its
-    // copy button.
-    for (PropertyRow* row : viewport()->findChildren<PropertyRow*>())
-        row->followPointer();
+    // Rows that move under a still pointer are neither entered nor left. A
+    // move where the pointer stands has them told, so that only the row
+    // under the pointer now shows its copy button.
+    QWindow* handle = window()->windowHandle();
+    const QPoint pointer = QCursor::pos();
+    if (!handle || !isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton ||
+        QApplication::topLevelAt(pointer) != window())
+        return;
+    const QPointF local = handle->mapFromGlobal(pointer);
+    QMouseEvent move(QEvent::MouseMove, local, local, pointer, Qt::NoButton, Qt::NoButton,
+                     QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(handle, &move);
 }
 
 QListWidgetItem* DetailPropertiesList::propertyItem(const std::string& key) const {

@@ -5,8 +5,6 @@
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -219,18 +217,6 @@ bool PropertyRow::eventFilter(QObject* watched, QEvent* event) {
         emit pressed(press->button(), press->modifiers());
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void PropertyRow::followPointer() {
-    const QPoint pointer = QCursor::pos();
-    bool over = isVisible() && rect().contains(mapFromGlobal(pointer));
-    if (over) {
-        // Not where the list's edge hides the row, nor under another window.
-        QWidget* under = QApplication::widgetAt(pointer);
-        over = under && (under == this || isAncestorOf(under));
-    }
-    if (over != hover_)
-        setHover(over);
 }
 
 void PropertyRow::setHover(bool hover) {

@@ -23,9 +23,6 @@ class PropertyRow : public QWidget {
     // Shows another state of the property in place.
     void setDetailProperty(DetailProperty property);
     bool hover() const { return hover_; }
-    // Takes the hover from where the pointer is now: a row that moves under
-    // a still pointer (the list scrolled) is neither entered nor left.
-    void followPointer();
 
     // The note line as shown; empty when none is shown.
     static QString noteText(const DetailProperty& property);

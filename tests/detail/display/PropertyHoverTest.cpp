@@ -100,11 +100,29 @@ TEST_F(PropertyHoverTest, AfterAWheelScrollOnlyTheRowUnderThePointerShowsItsCopy
         << "the first row " << (first->hover() ? "still shows" : "hides") << " its button; the row there now "
         << (now ? now->property().key : std::string("(none)"));
 
-    // And back up: the first row shows it again.
+    // The pointer moves on to another row: the row it left hides its button.
+    PropertyRow* next = nullptr;
+    for (PropertyRow* row : list.viewport()->findChildren<PropertyRow*>()) {
+        if (row != now && row->isVisible() && row->property().value &&
+            list.viewport()->rect().contains(row->geometry()))
+            next = row;
+    }
+    ASSERT_TRUE(next);
+    const QPoint there = next->valueLabel()->mapTo(&list, QPoint(4, next->valueLabel()->height() / 2));
+    ASSERT_EQ(xdotool({"mousemove", "--window", QString::number(list.winId()), QString::number(there.x()),
+                       QString::number(there.y())}),
+              0);
+    EXPECT_TRUE(runUntil([&] { return hovered() == std::set<PropertyRow*>{next}; }, std::chrono::seconds(5)))
+        << "hovered rows: " << hovered().size();
+
+    // And back up: the row under the pointer then shows it, and no other.
     ASSERT_EQ(xdotool({"click", "--repeat", "10", "4"}), 0);
     ASSERT_TRUE(runUntil([&] { return bar->value() == 0; }, std::chrono::seconds(5)));
-    EXPECT_TRUE(
-        runUntil([&] { return hovered() == std::set<PropertyRow*>{first}; }, std::chrono::seconds(5)));
+    PropertyRow* last = underPointer();
+    ASSERT_NE(last, next);
+    EXPECT_TRUE(runUntil(
+        [&] { return hovered() == (last ? std::set<PropertyRow*>{last} : std::set<PropertyRow*>{}); },
+        std::chrono::seconds(5)));
 }
 
 } // namespace
