@@ -272,7 +272,8 @@ void WindowBrowserView::updatePane() {
     dropPane();
     pane_ = new WindowDetailView(detail, &app_, split_);
     paneID_ = rows.front().id();
-    BrowserChrome::showPane(split_, pane_, paneMinimumWidth, listMinimumWidth, paneIdealWidth);
+    BrowserChrome::showPane(split_, pane_, paneMinimumWidth, listMinimumWidth, paneIdealWidth,
+                            outline_->idealWidth());
 }
 
 void WindowBrowserView::dropPane() {

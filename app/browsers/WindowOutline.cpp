@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyledItemDelegate>
 
@@ -191,6 +192,16 @@ void WindowOutline::selectionFromView() {
     }
     if (ids != model_->selection())
         model_->setSelection(std::move(ids));
+}
+
+int WindowOutline::idealWidth() const {
+    const QHeaderView* columns = header();
+    int reach = 0;
+    for (int column : {WindowOutlineModel::app, WindowOutlineModel::title, WindowOutlineModel::pid}) {
+        if (!columns->isSectionHidden(column))
+            reach = std::max(reach, columns->sectionPosition(column) + columns->sectionSize(column));
+    }
+    return reach + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
 }
 
 QMenu* WindowOutline::headerMenu() {

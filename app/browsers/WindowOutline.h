@@ -48,6 +48,10 @@ class WindowOutline : public QTreeView, public EditTarget {
     // Selects exactly the displayed windows that the model's selection holds.
     void syncSelectionToView();
 
+    // The width that shows the Application, Window Title and PID columns
+    // whole, wherever they stand, with room for the vertical scroll bar.
+    int idealWidth() const;
+
     // The header's "Columns" menu, filled for the current columns.
     QMenu* headerMenu();
     // Hides or shows a column; the "app" column always stays.

@@ -43,12 +43,19 @@ void confirmed(WindowDetailModel* model, const DetailConfirmation& alert, QWidge
     if (!open)
         return;
     // The alert is the window's child: these run only while both are there.
-    const auto withdraw = [open, window, notice] {
+    // A retired window (a refresh no longer lists it) has its notice open
+    // before the alert closes, so that what waits for the program's alerts,
+    // the hot key, waits for the notice too.
+    const auto retired = [open, window, notice] {
+        DetailDialogs::current().inform(notice, QString(), window);
         // Closing answers no; the alert goes, and its hold with it.
+        open->close();
+    };
+    const auto withdraw = [open, window, notice] {
         open->close();
         tellNothingWasDone(window, notice);
     };
-    QObject::connect(model, &WindowDetailModel::retired, open, withdraw);
+    QObject::connect(model, &WindowDetailModel::retired, open, retired);
     QObject::connect(model, &QObject::destroyed, open, withdraw);
 }
 

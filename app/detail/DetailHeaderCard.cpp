@@ -89,6 +89,8 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
             Workspace::activateFileViewerSelecting({*path});
     });
     row->addWidget(reveal_, 0, Qt::AlignVCenter);
+    revealText_ = reveal_->text();
+    reveal_->setAccessibleName(revealText_);
 
     moreMenu_ = new QMenu(this);
     activate_ = MenuItems::add(moreMenu_, QStringLiteral("Activate Application"), this, [this] {
@@ -141,6 +143,21 @@ void DetailHeaderCard::setModel(WindowDetailModel* model) {
     render();
 }
 
+void DetailHeaderCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitReveal();
+}
+
+void DetailHeaderCard::fitReveal() {
+    if (!reveal_->text().isEmpty())
+        labelledRevealWidth_ = reveal_->sizeHint().width();
+    // The name's room were the button labelled; the layout has placed both.
+    const int room = name_->width() + reveal_->width() - labelledRevealWidth_;
+    const bool compact = room < name_->sizeHint().width();
+    if (compact != reveal_->text().isEmpty())
+        reveal_->setText(compact ? QString() : revealText_);
+}
+
 QString DetailHeaderCard::subtitle() const {
     if (!model_)
         return {};
@@ -174,6 +191,7 @@ void DetailHeaderCard::render() {
     revealExecutable_->setEnabled(process_ && process_->executablePath);
     highlight_->setEnabled(window.isOnScreen);
     parent_->setEnabled(process_ && process_->ppid && *process_->ppid >= 2);
+    fitReveal();
 }
 
 void DetailHeaderCard::paintEvent(QPaintEvent*) {

@@ -45,9 +45,13 @@ class DetailHeaderCard : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void render();
+    // A card too narrow for the whole name shows the reveal button's icon
+    // alone, its label then in its accessible name.
+    void fitReveal();
 
     QPointer<WindowDetailModel> model_;
     QPointer<AppModel> app_;
@@ -59,6 +63,9 @@ class DetailHeaderCard : public QWidget {
     ElidedLabel* subtitle_ = nullptr;
     ActivitySpinner* spinner_ = nullptr;
     QPushButton* reveal_ = nullptr;
+    QString revealText_;
+    // The button's width with its label.
+    int labelledRevealWidth_ = 0;
     QToolButton* more_ = nullptr;
     QMenu* moreMenu_ = nullptr;
     QAction* activate_ = nullptr;

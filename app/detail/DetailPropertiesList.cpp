@@ -10,7 +10,9 @@
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <map>
 
@@ -343,6 +346,22 @@ void DetailPropertiesList::fitItems() {
 void DetailPropertiesList::resizeEvent(QResizeEvent* event) {
     QListWidget::resizeEvent(event);
     fitItems();
+}
+
+void DetailPropertiesList::scrollContentsBy(int dx, int dy) {
+    QListWidget::scrollContentsBy(dx, dy);
+    // Rows that move under a still pointer are neither entered nor left. A
+    // move where the pointer stands has them told, so that only the row
+    // under the pointer now shows its copy button.
+    QWindow* handle = window()->windowHandle();
+    const QPoint pointer = QCursor::pos();
+    if (!handle || !isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton ||
+        QApplication::topLevelAt(pointer) != window())
+        return;
+    const QPointF local = handle->mapFromGlobal(pointer);
+    QMouseEvent move(QEvent::MouseMove, local, local, pointer, Qt::NoButton, Qt::NoButton,
+                     QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(handle, &move);
 }
 
 QListWidgetItem* DetailPropertiesList::propertyItem(const std::string& key) const {

@@ -62,13 +62,18 @@ void onNewRefreshToken(AppModel& app, QObject* context, std::function<void()> re
                      });
 }
 
-void showPane(QSplitter* split, QWidget* pane, int minimumWidth, int listMinimumWidth, int idealWidth) {
+void showPane(QSplitter* split, QWidget* pane, int minimumWidth, int listMinimumWidth, int idealWidth,
+              int listIdealWidth) {
     // No narrower than its content can be either.
-    pane->setMinimumWidth(std::max(minimumWidth, pane->minimumSizeHint().width()));
+    const int least = std::max(minimumWidth, pane->minimumSizeHint().width());
+    pane->setMinimumWidth(least);
     split->addWidget(pane);
+    const int room = split->width() - split->handleWidth();
+    const int width =
+        std::max(least, std::min(idealWidth, room - std::max(listMinimumWidth, listIdealWidth)));
     QList<int> sizes(split->count(), 0);
-    sizes[0] = std::max(listMinimumWidth, split->width() - idealWidth);
-    sizes[split->indexOf(pane)] = idealWidth;
+    sizes[0] = std::max(listMinimumWidth, room - width);
+    sizes[split->indexOf(pane)] = width;
     split->setSizes(sizes);
 }
 

@@ -44,9 +44,11 @@ QSplitter* makeFrame(QWidget* view, QToolBar* toolbar, QWidget* list, int listMi
 // notifies every assignment, equal or not), while `context` lives.
 void onNewRefreshToken(AppModel& app, QObject* context, std::function<void()> refresh);
 
-// Puts the pane after the list, at its ideal width, at least as wide as the
-// minimum and as its content needs.
-void showPane(QSplitter* split, QWidget* pane, int minimumWidth, int listMinimumWidth, int idealWidth);
+// Puts the pane after the list. The list gets its ideal width first (at
+// least its minimum), the pane what remains up to its own ideal width, but
+// never less than its minimum and what its content needs.
+void showPane(QSplitter* split, QWidget* pane, int minimumWidth, int listMinimumWidth, int idealWidth,
+              int listIdealWidth = 0);
 // Hides a pane and deletes it once control returns to the event loop: it
 // may be what started the change (an action's refresh).
 void retirePane(QWidget* pane);

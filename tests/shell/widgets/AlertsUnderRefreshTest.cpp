@@ -345,5 +345,48 @@ TEST_F(AlertsUnderRefreshTest, TheHotKeyWaitsForAnOpenAlertAndTheConfirmedQuitRu
     EXPECT_TRUE(test::othersCanGrab());
 }
 
+TEST_F(AlertsUnderRefreshTest, TheHotKeyWaitsForTheNoticeOfAWithdrawnAlert) {
+    test::FixtureProcess fixture;
+    ASSERT_TRUE(fixture.started()) << fixture.launchError();
+    const std::vector<std::uint32_t> windows = fixture.waitForWindows();
+    ASSERT_FALSE(windows.empty());
+    WindowDetailView* pane = select(windows.front());
+    ASSERT_TRUE(pane);
+    const QString appName = QString::fromStdString(pane->model()->appName());
+    ASSERT_TRUE(pumpUntil([&] { return pane->model()->closeAvailability().isUnique(); }));
+    DetailActionBar* bar = pane->actionBar();
+    chooseFromButton(bar->moreButton(), bar->moreMenu(), QStringLiteral("Close Window…"));
+    QMessageBox* alert = shown<QMessageBox>();
+    ASSERT_TRUE(alert);
+    ASSERT_EQ(alert->text(), QStringLiteral("Close this window?"));
+
+    // The hot key under the alert, then the window's program ends.
+    ASSERT_EQ(xdotool({"key", "ctrl+alt+super+w"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return hotKeyPresses == 1; }));
+    fixture.stop();
+    const QString said = QStringLiteral("%1's window has closed; nothing was done.").arg(appName);
+    QMessageBox* notice = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            notice = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return notice && notice->isVisible() && notice->text() == said;
+        },
+        15s));
+
+    // The notice is in reach: no inspection has started and the window it
+    // stands on is shown.
+    EXPECT_FALSE(controller->isInspecting());
+    EXPECT_TRUE(controller->mainWindow()->isVisible());
+    type(notice, {"key", "Return"});
+
+    // The hot key's inspection starts once the notice has closed; pressed
+    // again, it ends.
+    ASSERT_TRUE(pumpUntil([&] { return controller->isInspecting(); }));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(xdotool({"key", "ctrl+alt+super+w"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !controller->isInspecting(); }));
+    EXPECT_TRUE(test::othersCanGrab());
+}
+
 } // namespace
 } // namespace paneprobe
