@@ -315,6 +315,23 @@ TEST(ClaimedPid, NetworkWindowWithoutPidIsListedAndFound) {
     EXPECT_TRUE(alive(behind.pid()));
 }
 
+// Our own windows are known by our connections, not by a pid a window
+// sets: a window that claims our pid is listed, with no owner.
+TEST(ClaimedPid, ClaimOfOurOwnPidHidesNothing) {
+    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
+    test::XTestClient claimer(display.c_str());
+    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
+    test::TestWindowSpec spec;
+    spec.netWmName = "Claims Paneprobe";
+    spec.pid = std::uint32_t(::getpid());
+    spec.clientMachine = ClientMachine::hostName();
+    const xcb_window_t window = claimer.create(spec);
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+    std::optional<WindowInfo> listed;
+    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(window)).has_value(); }, 5s));
+    EXPECT_FALSE(listed->hasOwnerPID());
+}
+
 // Paneprobe reaches the display over TCP, so the server knows no pid for
 // its own connection and its pids cannot be told to be this computer's: a
 // window of a local client shows no process facts, offers no process action
