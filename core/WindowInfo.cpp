@@ -59,6 +59,10 @@ bool WindowInfo::operator==(const WindowInfo& o) const {
            stackIndex == o.stackIndex;
 }
 
+std::string WindowInfo::pidText() const {
+    return hasOwnerPID() ? "PID " + std::to_string(ownerPID) : "PID not reported";
+}
+
 std::optional<std::string> WindowInfo::displayTitle() const {
     if (!title) {
         return std::nullopt;

@@ -14,6 +14,8 @@ namespace paneprobe {
 // One window as the window server lists it; an immutable snapshot once parsed.
 struct WindowInfo {
     std::uint32_t id = 0;
+    // noOwnerPID when the window server reports none (an X client it knows
+    // no pid of).
     std::int32_t ownerPID = 0;
     std::optional<std::string> ownerName;
     std::optional<std::string> title;
@@ -28,6 +30,12 @@ struct WindowInfo {
     std::optional<bool> backingInVideoMemory;
     // 0 is the front-most record kept by the parser.
     std::int64_t stackIndex = 0;
+
+    static constexpr std::int32_t noOwnerPID = 0;
+    // The window server names a process as the owner.
+    bool hasOwnerPID() const { return ownerPID > 0; }
+    // "PID <n>", or "PID not reported" without an owner pid.
+    std::string pidText() const;
 
     // Width × height of the standardized bounds; a side that is not >= 0
     // (NaN) counts as 0.

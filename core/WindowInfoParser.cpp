@@ -109,10 +109,9 @@ std::optional<WindowInfo> parse(const Dictionary& entry, std::int64_t stackIndex
     if (!number || static_cast<std::uint64_t>(*number) >= (std::uint64_t{1} << 32)) {
         return std::nullopt;
     }
-    auto pid = intValue(lookup(entry, Key::ownerPID));
-    if (!pid) {
-        return std::nullopt;
-    }
+    // A window need not have an owner pid: without one it is kept, with no
+    // owner.
+    const auto pid = intValue(lookup(entry, Key::ownerPID)).value_or(WindowInfo::noOwnerPID);
     auto bounds = rect(lookup(entry, Key::bounds));
     if (!bounds) {
         return std::nullopt;
@@ -121,7 +120,7 @@ std::optional<WindowInfo> parse(const Dictionary& entry, std::int64_t stackIndex
     WindowInfo w;
     w.id = static_cast<std::uint32_t>(*number);
     // The low 32 bits, without a range check.
-    w.ownerPID = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(*pid)));
+    w.ownerPID = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(pid)));
     w.bounds = *bounds;
     w.ownerName = textValue(lookup(entry, Key::ownerName));
     w.title = textValue(lookup(entry, Key::name));

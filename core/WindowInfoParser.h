@@ -12,8 +12,9 @@
 namespace paneprobe {
 
 // Turns window-list dictionaries into WindowInfo records. Tolerant: an entry
-// without a window number, an owner pid or valid bounds is dropped, every
-// other field falls back to its default. Never throws.
+// without a window number or valid bounds is dropped, one without an owner
+// pid has WindowInfo::noOwnerPID, every other field falls back to its
+// default. Never throws.
 namespace WindowInfoParser {
 
 namespace Key {

@@ -270,7 +270,7 @@ std::vector<WindowRow> rows(const std::vector<WindowInfo>& windows,
         } else if (w.ownerName) {
             row.appName = *w.ownerName;
         } else {
-            row.appName = "PID " + std::to_string(w.ownerPID);
+            row.appName = w.pidText();
         }
         auto duplicate = duplicates.find(w.id);
         row.duplicateCount = duplicate == duplicates.end() ? 1 : duplicate->second;

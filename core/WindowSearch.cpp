@@ -147,7 +147,8 @@ bool Query::matches(const WindowRow& row) const {
     if (matchesAll) {
         return true;
     }
-    if (number && (*number == row.window.ownerPID || *number == static_cast<std::int64_t>(row.window.id))) {
+    if (number && ((row.window.ownerPID != WindowInfo::noOwnerPID && *number == row.window.ownerPID) ||
+                   *number == static_cast<std::int64_t>(row.window.id))) {
         return true;
     }
     // A query of diacritical marks alone folds to nothing and finds nothing.

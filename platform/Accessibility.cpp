@@ -53,16 +53,17 @@ bool AXUIElement::operator==(const AXUIElement& other) const {
 }
 
 AXAttributeRead AXUIElement::windows() const {
-    if (pid_ <= 0) {
+    if (pid_ < 0) {
         return failure(AXError::illegalArgument);
     }
     XConnection& connection = XConnection::shared();
-    if (!connection.isConnected() || !processExists(pid_)) {
+    if (!connection.isConnected() || (pid_ > 0 && !processExists(pid_))) {
         return failure(AXError::cannotComplete);
     }
+    // Pid 0 stands for the windows whose owner is not reported.
     std::vector<AXUIElement> elements;
     for (ClientWindow& client : X11Clients::managedClientWindows(connection)) {
-        if (client.pid == pid_) {
+        if (pid_ > 0 ? client.pid == pid_ : !client.pid) {
             elements.push_back(
                 AXUIElement(Kind::window, pid_, std::make_shared<const ClientWindow>(std::move(client))));
         }

@@ -14,11 +14,11 @@
 namespace paneprobe {
 
 // The Accessibility interface over X11. An application element stands for a
-// pid; its "AXWindows" are the pid's managed top-level client windows. A
-// window element answers "AXRole" ("AXWindow"), "AXTitle" (the window name),
-// "AXPosition" and "AXSize" (the frame, global top-left space) and has an
-// "AXCloseButton" when its WM_PROTOCOLS list WM_DELETE_WINDOW; "AXPress" on
-// that button asks for the window to close. Main thread only.
+// pid; its "AXWindows" are the pid's managed top-level client windows (for
+// pid 0, those whose owner is not reported). A window element answers "AXRole" ("AXWindow"), "AXTitle" (the
+// window name), "AXPosition" and "AXSize" (the frame, global top-left space) and has an "AXCloseButton" when
+// its WM_PROTOCOLS list WM_DELETE_WINDOW; "AXPress" on that button asks for the window to close. Main thread
+// only.
 
 // The platform's Accessibility error numbers.
 enum class AXError : std::int32_t {

@@ -85,23 +85,96 @@ Holding holding(const std::optional<std::set<std::uint64_t>>& clients,
     return holds ? Holding::holds : Holding::holdsNone;
 }
 
-Holding holds(std::int32_t pid, XConnection& connection) {
+namespace {
+
+// The server's client sockets, as seen from this connection, and the name
+// of its display socket.
+struct ServerClients {
+    std::optional<std::set<std::uint64_t>> clients;
+    std::optional<std::string> address;
+};
+
+ServerClients serverClients(XConnection& connection) {
     xcb_connection_t* c = connection.connection();
     if (!c)
-        return Holding::unknown;
+        return {};
     const auto own = UnixSockets::inodeOf(xcb_get_file_descriptor(c));
     const auto sockets = UnixSockets::list();
     if (!own || !sockets)
-        return Holding::unknown;
+        return {};
+    ServerClients result;
     // The path twin of an abstract address, in this mount namespace.
     std::optional<UnixSocket::File> displayFile;
     if (const UnixSocket* ours = find(*sockets, *own); ours && ours->peer) {
         if (const UnixSocket* server = find(*sockets, *ours->peer); server && server->name) {
+            result.address = server->name;
             if (auto path = twin(*server->name); path && path->front() != '\0')
                 displayFile = fileOf(*path);
         }
     }
-    return holding(clientSockets(*sockets, *own, displayFile), ProcFs::socketInodes(pid));
+    result.clients = clientSockets(*sockets, *own, displayFile);
+    return result;
+}
+
+} // namespace
+
+Holding holds(std::int32_t pid, XConnection& connection) {
+    return holding(serverClients(connection).clients, ProcFs::socketInodes(pid));
+}
+
+std::optional<std::size_t> heldCount(std::int32_t pid, XConnection& connection) {
+    const auto clients = serverClients(connection).clients;
+    if (!clients)
+        return std::nullopt;
+    const auto inodes = ProcFs::socketInodes(pid);
+    if (!inodes)
+        return 0;
+    // A descriptor duplicated is still one connection.
+    const std::set<std::uint64_t> held(inodes->begin(), inodes->end());
+    return std::size_t(std::count_if(held.begin(), held.end(),
+                                     [&](std::uint64_t inode) { return clients->contains(inode); }));
+}
+
+std::optional<int> displayNumber(std::string_view name) {
+    if (!name.empty() && name.front() == '\0')
+        name.remove_prefix(1);
+    if (!isDisplayPath(name))
+        return std::nullopt;
+    const std::string_view digits = name.substr(kSocketFolder.size());
+    if (digits.size() > 4)
+        return std::nullopt;
+    int number = 0;
+    for (const char digit : digits)
+        number = number * 10 + (digit - '0');
+    return number;
+}
+
+bool holdsTcp(const std::vector<TcpSocket>& sockets, const std::vector<std::uint64_t>& processSockets,
+              std::uint16_t port) {
+    const std::set<std::uint64_t> held(processSockets.begin(), processSockets.end());
+    auto serverEnd = [&](const TcpSocket& client) {
+        return std::any_of(sockets.begin(), sockets.end(), [&](const TcpSocket& s) {
+            return s.v6 == client.v6 && s.localPort == port && s.remotePort == client.localPort &&
+                   s.localAddress == client.remoteAddress && s.remoteAddress == client.localAddress;
+        });
+    };
+    return std::any_of(sockets.begin(), sockets.end(), [&](const TcpSocket& s) {
+        return s.remotePort == port && held.contains(s.inode) && serverEnd(s);
+    });
+}
+
+Holding holdsTcp(std::int32_t pid, XConnection& connection) {
+    const ServerClients server = serverClients(connection);
+    const auto number = server.address ? displayNumber(*server.address) : std::nullopt;
+    if (!number)
+        return Holding::unknown;
+    const auto sockets = TcpSockets::established();
+    if (!sockets)
+        return Holding::unknown;
+    const auto inodes = ProcFs::socketInodes(pid);
+    if (!inodes)
+        return Holding::holdsNone;
+    return holdsTcp(*sockets, *inodes, std::uint16_t(6000 + *number)) ? Holding::holds : Holding::holdsNone;
 }
 
 } // namespace paneprobe::DisplayConnections

@@ -3,6 +3,7 @@
 #include "platform/UnixSockets.h"
 #include "platform/XConnection.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -46,6 +47,25 @@ Holding holding(const std::optional<std::set<std::uint64_t>>& clients,
 // Whether the process holds a connection to the X server of `connection`,
 // read now.
 Holding holds(std::int32_t pid, XConnection& connection);
+
+// How many of the server's unix connections the process holds (each socket
+// once), read now; absent when the server's connections cannot be told.
+std::optional<std::size_t> heldCount(std::int32_t pid, XConnection& connection);
+
+// The display number of a display socket's name ("/tmp/.X11-unix/X<n>" or
+// its abstract twin).
+std::optional<int> displayNumber(std::string_view name);
+
+// Whether one of the given socket inodes (a process's) is the client end of
+// a TCP connection to `port` on this computer: the server's end is listed
+// too, with the addresses and ports the other way round.
+bool holdsTcp(const std::vector<TcpSocket>& sockets, const std::vector<std::uint64_t>& processSockets,
+              std::uint16_t port);
+
+// Whether the process holds a TCP connection to the X server of
+// `connection` (port 6000 + its display number), read now. Unknown when the
+// display cannot be told.
+Holding holdsTcp(std::int32_t pid, XConnection& connection);
 
 } // namespace DisplayConnections
 

@@ -239,6 +239,11 @@ namespace RunningApplications {
 
 namespace {
 
+// A window whose pid the server reports; a claimed one joins no record.
+bool attributed(const ClientWindow& client) {
+    return client.pid && *client.pid > 0 && !client.pidClaimed;
+}
+
 // The clients of a server whose pids are not ours name no process here.
 std::vector<ClientWindow> clientsWithOurPids(XConnection& connection, std::vector<ClientWindow> clients) {
     if (!connection.pidsAreOurs())
@@ -251,7 +256,7 @@ std::vector<ClientWindow> clientsWithOurPids(XConnection& connection, std::vecto
 std::vector<RunningApplication> fromClients(const std::vector<ClientWindow>& clients) {
     std::map<std::int32_t, std::vector<ClientWindow>> byPid;
     for (const auto& client : clients) {
-        if (client.pid && *client.pid > 0)
+        if (attributed(client))
             byPid[*client.pid].push_back(client);
     }
     std::vector<RunningApplication> apps;
@@ -279,7 +284,7 @@ std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid) {
     std::vector<ClientWindow> windows;
     XConnection& connection = XConnection::forThisThread();
     for (auto& client : clientsWithOurPids(connection, X11Clients::managedClientWindows(connection))) {
-        if (client.pid == pid)
+        if (attributed(client) && client.pid == pid)
             windows.push_back(std::move(client));
     }
     if (windows.empty())
@@ -305,7 +310,7 @@ std::map<std::int32_t, RunningApplication> withProcessIdentifiers(const std::vec
     if (!clients)
         clients = X11Clients::managedClientWindows(connection);
     for (auto& client : *clients) {
-        if (!client.pid)
+        if (!attributed(client))
             continue;
         if (auto it = byPid.find(*client.pid); it != byPid.end())
             it->second.push_back(std::move(client));

@@ -91,20 +91,20 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow, XCon
     // front to back, and names every window of the pid.
     std::map<std::int32_t, std::vector<WindowClass>> recordClasses;
     for (const WindowFacts& facts : windows) {
-        if (facts.pid && !facts.overrideRedirect) {
+        if (facts.pid && !facts.pidClaimed && !facts.overrideRedirect) {
             recordClasses[*facts.pid].push_back({facts.instanceName, facts.className});
         }
     }
     if (!request.only) {
         X11Clients::rememberClientWindows(connection, X11Clients::clientWindows(windows));
-    } else if (!windows.empty() && windows.front().pid) {
+    } else if (!windows.empty() && windows.front().pid && !windows.front().pidClaimed) {
         // The record that names the pid in a full list is made from all its
         // client windows, which this one window (a menu or tooltip, say) may
         // not be one of: one pid has one name in every list.
         const std::int32_t pid = *windows.front().pid;
         std::vector<WindowClass> classes;
         for (const ClientWindow& client : X11Clients::managedClientWindows(connection)) {
-            if (client.pid == pid) {
+            if (client.pid == pid && !client.pidClaimed) {
                 classes.push_back({client.instanceName, client.className});
             }
         }
@@ -130,18 +130,21 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow, XCon
         if (excludeDesktop && facts.effectiveType() == WindowType::Desktop) {
             continue;
         }
-        const auto record = facts.pid ? recordClasses.find(*facts.pid) : recordClasses.end();
+        // A claimed pid lends the window no process's name: it is named by
+        // its own class.
+        const std::optional<std::int32_t> pid = facts.pidClaimed ? std::nullopt : facts.pid;
+        const auto record = pid ? recordClasses.find(*pid) : recordClasses.end();
         const bool hasRecord = record != recordClasses.end();
         // With a record, one name for the pid; without, the window's class
         // may still be needed when the process has no name.
-        const OwnerKey key{facts.pid, hasRecord ? std::nullopt : facts.instanceName,
+        const OwnerKey key{pid, hasRecord ? std::nullopt : facts.instanceName,
                            hasRecord ? std::nullopt : facts.className};
         auto name = ownerNames.find(key);
         if (name == ownerNames.end()) {
             name = ownerNames
-                       .emplace(key, ownerName(ownPids ? facts.pid : std::nullopt,
-                                               hasRecord ? record->second : noRecord, facts.instanceName,
-                                               facts.className))
+                       .emplace(key,
+                                ownerName(ownPids ? pid : std::nullopt, hasRecord ? record->second : noRecord,
+                                          facts.instanceName, facts.className))
                        .first;
         }
         list.emplace_back(windowDictionary(facts, name->second));

@@ -35,6 +35,7 @@ std::vector<ClientWindow> clientWindows(const std::vector<WindowFacts>& listed) 
         ClientWindow client;
         client.window = facts.id;
         client.pid = facts.pid;
+        client.pidClaimed = facts.pidClaimed;
         client.instanceName = facts.instanceName;
         client.className = facts.className;
         client.title = facts.title;

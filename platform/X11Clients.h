@@ -37,6 +37,9 @@ struct ClientWindow {
     // The pid the X server knows for the client's connection; for a client
     // it knows none of, _NET_WM_PID when WM_CLIENT_MACHINE is this host.
     std::optional<std::int32_t> pid;
+    // The pid is only that claim: the window belongs to no process's
+    // application record.
+    bool pidClaimed = false;
     // WM_CLASS: res_name and res_class.
     std::optional<std::string> instanceName;
     std::optional<std::string> className;

@@ -62,6 +62,27 @@ std::optional<std::uint32_t> XConnection::clientPidOf(std::uint32_t resource) {
     return clientPid(c, resource);
 }
 
+std::optional<std::size_t> XConnection::clientCountOf(std::uint32_t pid) {
+    xcb_connection_t* c = connection();
+    if (!c || !hasClientIds_)
+        return std::nullopt;
+    // Client 0 asks for every client at once.
+    const xcb_res_client_id_spec_t spec{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    XReply<xcb_res_query_client_ids_reply_t> reply(
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
+    if (!reply)
+        return std::nullopt;
+    std::size_t count = 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+         xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            xcb_res_client_id_value_value_length(it.data) >= 1 &&
+            xcb_res_client_id_value_value(it.data)[0] == pid)
+            ++count;
+    }
+    return count;
+}
+
 const char* atomName(XAtom atom) {
     return kAtomNames[static_cast<std::size_t>(atom)];
 }

@@ -144,6 +144,9 @@ class XConnection {
     // The pid the server reports for the client that owns a resource (a
     // window), read now; absent when it knows none (a TCP client).
     std::optional<std::uint32_t> clientPidOf(std::uint32_t resource);
+    // How many of the server's clients it reports under `pid`, read now;
+    // absent without X-Resource.
+    std::optional<std::size_t> clientCountOf(std::uint32_t pid);
 
     // Blocks until the server has handled every request sent so far, so that
     // a batch of replies is then read in bulk. Waiting on the replies instead

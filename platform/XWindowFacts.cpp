@@ -1,6 +1,8 @@
 // Parsing the window-list reader's replies into the facts of a window.
 #include "platform/XWindowReader.h"
 
+#include "platform/ThisProcess.h"
+
 #include <limits>
 #include <utility>
 
@@ -132,6 +134,12 @@ WindowFacts parse(const RawWindow& raw, const AtomTable& atoms, Point origin, st
         const auto machine = XProperties::anyText(raw.clientMachine, atoms);
         if (machine && sameHost(*machine, hostName)) {
             facts.pid = validPid(XProperties::first32(raw.netWmPid, XCB_ATOM_CARDINAL));
+            // Our own windows are known by our connections, never by a pid
+            // a window sets: a claim of ours names no process.
+            if (facts.pid == ThisProcess::pid()) {
+                facts.pid.reset();
+            }
+            facts.pidClaimed = facts.pid.has_value();
         }
     }
     facts.title = XProperties::utf8Text(raw.netWmName, atoms);

@@ -65,6 +65,9 @@ struct WindowStates {
 struct WindowFacts {
     std::uint32_t id = 0;
     std::optional<std::int32_t> pid;
+    // The pid is only the window's claim (_NET_WM_PID): the server reports
+    // none for its client. A claim names no process's windows.
+    bool pidClaimed = false;
     std::optional<std::string> title;
     std::optional<std::string> instanceName;
     std::optional<std::string> className;

@@ -165,6 +165,15 @@ void ProcessBrowserModel::refresh() {
             continue;
         ProcessRow row;
         row.pid = pid;
+        if (pid == WindowInfo::noOwnerPID) {
+            // The windows whose owner the server does not report: no process.
+            row.name = "Owner not reported";
+            row.kind = "No process ID";
+            row.state = "Unknown";
+            row.windows = takeWindows(pid);
+            rows.push_back(std::move(row));
+            continue;
+        }
         if (const auto owner = read.owners.find(pid); owner != read.owners.end()) {
             row.name = owner->second.name;
             row.bundleIdentifier = owner->second.bundleIdentifier;

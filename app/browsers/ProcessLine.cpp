@@ -115,7 +115,9 @@ ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidge
 
     auto* facts = new QVBoxLayout();
     facts->setSpacing(2);
-    auto* pid = new QLabel(QStringLiteral("PID %1").arg(row_.pid), this);
+    auto* pid = new QLabel(row_.pid == WindowInfo::noOwnerPID ? QStringLiteral("No PID")
+                                                              : QStringLiteral("PID %1").arg(row_.pid),
+                           this);
     pid->setObjectName(QStringLiteral("pid"));
     pid->setFont(TextStyles::monospaced(TextStyle::caption));
     facts->addWidget(pid, 0, Qt::AlignRight);

@@ -118,8 +118,10 @@ DetailActionBar::DetailActionBar(WindowDetailModel* model, AppModel* app, QWidge
             const auto& process = model_->process();
             Pasteboard::copy(process ? process->bundleIdentifier.value_or("") : "");
         });
-    MenuItems::add(copyMenu_, QStringLiteral("Copy Process ID"), this,
-                   [this] { Pasteboard::copy(std::to_string(model_->window().ownerPID)); });
+    MenuItems::add(copyMenu_, QStringLiteral("Copy Process ID"), this, [this] {
+        const WindowInfo& window = model_->window();
+        Pasteboard::copy(window.hasOwnerPID() ? std::to_string(window.ownerPID) : "");
+    });
     MenuItems::add(copyMenu_, QStringLiteral("Copy Window ID"), this,
                    [this] { Pasteboard::copy(std::to_string(model_->window().id)); });
     copyExecutable_ = MenuItems::add(copyMenu_, QStringLiteral("Copy Executable Path"), this, [this] {

@@ -161,7 +161,7 @@ void DetailHeaderCard::fitReveal() {
 QString DetailHeaderCard::subtitle() const {
     if (!model_)
         return {};
-    QStringList parts{QStringLiteral("PID %1").arg(model_->window().ownerPID)};
+    QStringList parts{qtText(model_->window().pidText())};
     if (process_ && process_->version)
         parts << QStringLiteral("Version %1").arg(qtText(*process_->version));
     parts << QStringLiteral("Window %1").arg(model_->window().id);

@@ -46,7 +46,7 @@ std::string WindowDetailModel::appName() const {
         return process_->name;
     if (window_.ownerName)
         return *window_.ownerName;
-    return "PID " + std::to_string(window_.ownerPID);
+    return window_.pidText();
 }
 
 QIcon WindowDetailModel::icon() const {
@@ -138,8 +138,8 @@ void WindowDetailModel::rebuild() {
     auto properties = DetailBuilder::properties(window_, process_, displays_, titlesAvailable);
     for (DetailProperty& property : properties) {
         // The process section says why it is empty.
-        if (withheld_ && property.key == "proc.exe")
-            property.note = withheld_;
+        if (property.key == "proc.exe" && (withheld_ || notConnected_))
+            property.note = withheld_ ? withheld_ : notConnected_;
         if (claimed_ && property.key == "win.pid") {
             property.source = DetailProperty::Source::inferred;
             property.note = WindowOwner::claimedNote();
@@ -164,8 +164,10 @@ void WindowDetailModel::load() {
     if (loadStarted_)
         return;
     loadStarted_ = true;
-    // No pid from the server is ours to read: no facts of another process.
-    withheld_ = WindowOwner::processSpaceReason(XConnection::shared());
+    // No pid from the server is ours to read, or the window has none: no
+    // facts of any process.
+    withheld_ = window_.hasOwnerPID() ? WindowOwner::processSpaceReason(XConnection::shared())
+                                      : WindowOwner::unreportedReason();
     if (withheld_) {
         finishLoad(std::nullopt);
         return;
@@ -192,6 +194,9 @@ void WindowDetailModel::load() {
 void WindowDetailModel::finishLoad(std::optional<ProcessDetails> details) {
     // Without a display there is nothing to tell; the action's own check
     // still refuses then.
+    // The process actions are checked against this window's connection.
+    if (details)
+        details->window = window_.id;
     if (XConnection& connection = XConnection::shared(); !withheld_ && connection.isConnected()) {
         claimed_ = WindowOwner::isClaimed(window_.id, connection);
         if (details)

@@ -193,11 +193,12 @@ class WindowDetailModel : public QObject {
     // computer's program; read on the first protection check.
     mutable std::optional<std::optional<std::string>> forwarded_;
     // Why no process facts are gathered: the server's pids are not ours to
-    // read. Set when the load starts.
+    // read, or the window has no owner pid. Set when the load starts.
     std::optional<std::string> withheld_;
     // The pid is only the window's claim (_NET_WM_PID).
     bool claimed_ = false;
-    // Why the process is no owner: it holds no connection to the display.
+    // Why the process is no owner: it does not provably hold the window's
+    // connection (WindowOwner::connectionReason).
     std::optional<std::string> notConnected_;
     std::unique_ptr<QFutureWatcher<std::optional<ProcessDetails>>> loadTask_;
     mutable std::optional<QIcon> icon_;

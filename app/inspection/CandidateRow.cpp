@@ -106,7 +106,7 @@ QString CandidateRow::spokenText(const Candidate& candidate, bool suggested) {
 
 QString CandidateRow::title(const Candidate& candidate) {
     const auto& name = candidate.window.ownerName;
-    return name ? qtText(*name) : QStringLiteral("PID %1").arg(candidate.window.ownerPID);
+    return name ? qtText(*name) : qtText(candidate.window.pidText());
 }
 
 QString CandidateRow::geometryText(const Candidate& candidate) {

@@ -47,7 +47,7 @@ QString ownerLabel(const WindowInfo& window) {
     if (window.ownerName) {
         return QString::fromStdString(*window.ownerName);
     }
-    return QStringLiteral("PID %1").arg(window.ownerPID);
+    return QString::fromStdString(window.pidText());
 }
 
 QString coordinate(double value) {

@@ -21,7 +21,7 @@ constexpr QSize kInfoPanelSize{InspectionInfoView::width, 200};
 
 QString ownerLabel(const WindowInfo& window) {
     return window.ownerName ? QString::fromStdString(*window.ownerName)
-                            : QStringLiteral("PID %1").arg(window.ownerPID);
+                            : QString::fromStdString(window.pidText());
 }
 
 } // namespace

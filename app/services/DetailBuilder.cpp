@@ -92,7 +92,8 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
     add("win.title", "Window title", window.displayTitle(), Source::reported, Section::window,
         titlesAvailable ? "The window has no title" : wording.untitledNote, Sensitivity::title);
     add("win.id", "Window ID", std::to_string(window.id), Source::reported, Section::window, none);
-    add("win.pid", "Process ID", std::to_string(window.ownerPID), Source::reported, Section::window, none);
+    add("win.pid", "Process ID", window.hasOwnerPID() ? std::to_string(window.ownerPID) : "Not reported",
+        Source::reported, Section::window, none);
     add("win.position", "Position", bounds.originText(), Source::reported, Section::window,
         wording.positionNote);
     add("win.size", "Size", fill(wording.sizeWithUnit, {bounds.sizeText()}), Source::reported,
@@ -227,7 +228,7 @@ DiagnosticReport report(const WindowInfo& window, const std::optional<ProcessDet
         DiagnosticReport::Neighbour neighbour;
         neighbour.windowID = w.id;
         neighbour.pid = w.ownerPID;
-        neighbour.owner = w.ownerName.value_or("PID " + std::to_string(w.ownerPID));
+        neighbour.owner = w.ownerName.value_or(w.pidText());
         neighbour.bounds = w.bounds.originText() + ", " + w.bounds.sizeText();
         neighbour.layer = w.layer;
         neighbour.alpha = w.alpha;

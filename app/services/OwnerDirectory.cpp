@@ -30,6 +30,9 @@ OwnerDirectory::owners(const std::vector<WindowInfo>& windows) {
     std::vector<std::int32_t> pids;
     std::unordered_map<std::int32_t, WindowRowBuilder::OwnerInfo> result;
     for (const auto& window : windows) {
+        // A window without an owner pid names no process.
+        if (!window.hasOwnerPID())
+            continue;
         if (result.try_emplace(window.ownerPID).second) {
             order.push_back({window.ownerPID, &window.ownerName, sources_.startMicros(window.ownerPID)});
             pids.push_back(window.ownerPID);

@@ -42,6 +42,9 @@ struct ProcessDetails {
     std::vector<std::string> binaryArchitectures;
     std::optional<SigningInfo> signing;
     bool isSystem = false;
+    // The window the process was inspected for: the process actions check
+    // that the process holds that window's connection.
+    std::optional<std::uint32_t> window;
 
     // The protection policy's input: pid, name, executable path, uid and
     // process name, with this program's real user id and pid.

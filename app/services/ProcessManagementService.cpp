@@ -111,7 +111,7 @@ ActionResult validate(const ProcessDetails& details) {
     if (auto reason = blockedReason(liveFacts, profile))
         return failure(*reason);
     // A stale or claimed pid can name a process that owns no window; a
-    // window's owner holds a connection to the display.
+    // window's owner holds that window's connection.
     if (auto reason = WindowOwner::connectionReason(details, connection))
         return failure(*reason);
     return success();

@@ -31,8 +31,9 @@ using RelaunchResult = Result<std::int32_t, ActionError>;
 
 // The protection policy on the recorded facts, the identity re-check against
 // the live process, the policy again with the live executable path, then
-// whether the process holds a connection to this display (and the X
-// server's pids are ours to read at all).
+// whether the process holds the connection of the recorded window
+// (WindowOwner::connectionReason; and the X server's pids are ours to read
+// at all).
 ActionResult validate(const ProcessDetails& details);
 // Asks the application to quit (WM_DELETE_WINDOW to its windows), or sends
 // SIGTERM to a process without an application record. Success only means the

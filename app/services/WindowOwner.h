@@ -21,11 +21,18 @@ namespace WindowOwner {
 // can, and without a connection.
 std::optional<std::string> processSpaceReason(XConnection& connection = XConnection::forThisThread());
 
-// Why the process gets no process action: it holds no connection to this
-// display, or that cannot be told (no connection, a display over TCP); none
-// when it holds one.
+// Why the process gets no process action, for the window of the details
+// (ProcessDetails::window): with a pid the server reports for that window's
+// connection, the process must hold at least as many connections to this
+// display as the server names after its pid (else the server's record of
+// the pid is ambiguous); with a pid the window only claims, it must hold a
+// TCP connection to this display. Without a window, the count alone. None
+// when it passes.
 std::optional<std::string> connectionReason(const ProcessDetails& details,
                                             XConnection& connection = XConnection::forThisThread());
+
+// Why a window without an owner pid gets no process action.
+std::string unreportedReason();
 
 // The window's pid is only its claim: the server knows none for its
 // connection.

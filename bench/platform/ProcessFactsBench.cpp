@@ -2,6 +2,7 @@
 // the cached path must stay far cheaper than a gather.
 #include "app/services/OwnerDirectory.h"
 #include "app/services/ProcessMetadataService.h"
+#include "app/services/WindowOwner.h"
 #include "platform/DesktopEntry.h"
 #include "platform/ProcFs.h"
 
@@ -91,6 +92,21 @@ void BM_ProcessDetails(benchmark::State& state) {
         benchmark::DoNotOptimize(ProcessMetadataService::details(sleepers.pids().front(), std::nullopt));
 }
 BENCHMARK(BM_ProcessDetails);
+
+// The check before a process action and on a detail's load: for a pid the
+// server reports (its clients counted against the process's connections),
+// and for a claimed one (the process's TCP connections to the display).
+void BM_WindowConnectionCheck(benchmark::State& state) {
+    XConnection& connection = XConnection::shared();
+    ProcessDetails details;
+    details.pid = ::getpid();
+    details.name = "bench";
+    // A resource of our own connection, or of no client at all.
+    details.window = state.range(0) == 0 ? connection.resourceIdBase() : connection.resourceIdMask();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WindowOwner::connectionReason(details, connection));
+}
+BENCHMARK(BM_WindowConnectionCheck)->ArgName("claimed")->Arg(0)->Arg(1);
 
 // The installed entries of this machine, scanned once and then cached.
 void BM_DesktopEntryForExecutable(benchmark::State& state) {

@@ -281,8 +281,9 @@ TEST(WindowInfoParser, OwnerPidKeepsLow32Bits) {
         {"-1 stays -1", Value(Number::integer(-1)), -1},
         {"uint32 maximum reads as -1", Value(std::uint32_t{0xFFFFFFFF}), -1},
         {"ordinary pid", Value(std::int32_t{1234}), 1234},
-        {"missing drops", std::nullopt, std::nullopt},
-        {"text drops", Value("1234"), std::nullopt},
+        // A window need not have an owner pid: it is kept, with none.
+        {"missing reads as not reported", std::nullopt, WindowInfo::noOwnerPID},
+        {"text reads as not reported", Value("1234"), WindowInfo::noOwnerPID},
     };
     for (const auto& c : cases) {
         Dictionary entry =
@@ -323,7 +324,7 @@ TEST(WindowInfoParser, BoundsDecideWhetherTheEntrySurvives) {
 
 TEST(WindowInfoParser, ParseListNumbersSurvivorsWithoutGaps) {
     Dictionary first = with(minimalEntry(), Key::number, Number::integer(1));
-    Dictionary second = without(with(minimalEntry(), Key::number, Number::integer(2)), Key::ownerPID);
+    Dictionary second = without(with(minimalEntry(), Key::number, Number::integer(2)), Key::bounds);
     Dictionary third = with(minimalEntry(), Key::number, Number::integer(3));
     auto windows = WindowInfoParser::parseList(std::vector<Dictionary>{first, second, third});
     ASSERT_EQ(windows.size(), 2u);

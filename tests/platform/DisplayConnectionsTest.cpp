@@ -102,6 +102,56 @@ TEST(DisplayConnections, HoldingOfAProcess) {
     EXPECT_EQ(DisplayConnections::holding(std::nullopt, std::vector<std::uint64_t>{10}), Holding::unknown);
 }
 
+TEST(DisplayConnections, DisplayNumberOfASocketName) {
+    EXPECT_EQ(DisplayConnections::displayNumber(kPath), 7);
+    EXPECT_EQ(DisplayConnections::displayNumber(kAbstract), 7);
+    EXPECT_EQ(DisplayConnections::displayNumber("/tmp/.X11-unix/X12"), 12);
+    EXPECT_EQ(DisplayConnections::displayNumber("/tmp/.X11-unix/X"), std::nullopt);
+    EXPECT_EQ(DisplayConnections::displayNumber("/tmp/.X11-unix/X1a"), std::nullopt);
+    EXPECT_EQ(DisplayConnections::displayNumber("/run/other/X1"), std::nullopt);
+}
+
+// A client end counts when it goes to the display's port and its server end
+// is listed here, the addresses the other way round.
+TEST(DisplayConnections, TcpConnectionToTheDisplaysPort) {
+    auto address = [](std::uint8_t last) {
+        std::array<std::uint8_t, 16> bytes{};
+        bytes = {127, 0, 0, last};
+        return bytes;
+    };
+    auto tcp = [](std::uint64_t inode, std::array<std::uint8_t, 16> local, std::uint16_t localPort,
+                  std::array<std::uint8_t, 16> remote, std::uint16_t remotePort) {
+        TcpSocket socket;
+        socket.inode = inode;
+        socket.localAddress = local;
+        socket.localPort = localPort;
+        socket.remoteAddress = remote;
+        socket.remotePort = remotePort;
+        return socket;
+    };
+    const TcpSocket client = tcp(11, address(1), 40000, address(1), 6007);
+    const TcpSocket server = tcp(12, address(1), 6007, address(1), 40000);
+    const TcpSocket otherPort = tcp(13, address(1), 40001, address(1), 6008);
+    const TcpSocket otherPortServer = tcp(14, address(1), 6008, address(1), 40001);
+    // To port 6007 of another computer: no server end here.
+    const TcpSocket remote = tcp(15, address(1), 40002, address(9), 6007);
+    const std::vector<TcpSocket> sockets{client, server, otherPort, otherPortServer, remote};
+    struct Case {
+        const char* name;
+        std::vector<std::uint64_t> held;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"the client end", {3, 11}, true},
+        {"the server's end only", {12}, false},
+        {"another display's port", {13}, false},
+        {"a connection to another computer", {15}, false},
+        {"no socket", {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DisplayConnections::holdsTcp(sockets, c.held, 6007), c.holds) << c.name;
+}
+
 TEST(ProcFsParse, SocketLinks) {
     EXPECT_EQ(ProcFs::parseSocketLink("socket:[123456]"), 123456u);
     for (const char* other :

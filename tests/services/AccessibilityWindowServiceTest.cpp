@@ -269,15 +269,16 @@ TEST_F(AccessibilityWindowsTest, OwnersWithoutAccessibleWindows) {
     window.id = 1;
     window.bounds = Rect(0, 0, 100, 100);
 
-    // A live process without windows lists none.
+    // A live process without windows lists none; nor does "no owner" in a
+    // session where every client's pid is known.
+    const std::string none = "The window manager manages no window of this program. Menus, tooltips and "
+                             "other pop-ups cannot be closed on their own.";
     window.ownerPID = client.ownerPid();
-    EXPECT_EQ(AX::element(window).error().message,
-              "The window manager manages no window of this program. Menus, tooltips and other pop-ups "
-              "cannot be closed on their own.");
+    EXPECT_EQ(AX::element(window).error().message, none);
+    window.ownerPID = WindowInfo::noOwnerPID;
+    EXPECT_EQ(AX::element(window).error().message, none);
 
-    // No owner, and an owner that has gone: the read itself fails.
-    window.ownerPID = 0;
-    EXPECT_EQ(AX::element(window).error().message, kGoneSentence);
+    // An owner that has gone: the read itself fails.
     test::ChildProcess gone{"/bin/sleep", {"60"}};
     const pid_t goneId = gone.pid();
     gone.stop();

@@ -81,7 +81,10 @@ TEST(ProcessBrowserModelTest, ApplicationsThenOtherOwnersWithKindsStatesAndNames
     fake.applications = {editor, hidden, active, app(kOwn, "Paneprobe"), gone, app(14, std::nullopt, 7)};
     fake.names = {{12, "helperd"}};
     fake.list.windows = {window(100, 10, "Editor", "Doc"), window(101, 20, "panel"), window(102, 13, "Gone"),
-                         window(103, 10, "Editor", "Other"), window(104, 21, "")};
+                         window(103, 10, "Editor", "Other"), window(104, 21, ""),
+                         // Two clients the server reports no pid of.
+                         window(105, WindowInfo::noOwnerPID, "Remote"),
+                         window(106, WindowInfo::noOwnerPID, "")};
     fake.list.owners[20] = {
         "Panel", std::nullopt, std::string("/usr/libexec/panel"), {true, false}, std::nullopt};
     fake.list.owners[21] = {"PID 21", std::nullopt, std::nullopt, {}, std::nullopt};
@@ -91,7 +94,7 @@ TEST(ProcessBrowserModelTest, ApplicationsThenOtherOwnersWithKindsStatesAndNames
     EXPECT_TRUE(model.rows().empty());
     model.refresh();
     // Sorted by name; this program and terminated applications are left out.
-    EXPECT_EQ(pids(model.rows()), (std::vector<std::int32_t>{10, 13, 12, 11, 20, 14, 21}));
+    EXPECT_EQ(pids(model.rows()), (std::vector<std::int32_t>{10, 13, 12, 11, 0, 20, 14, 21}));
 
     const struct {
         std::int32_t pid;
@@ -108,6 +111,8 @@ TEST(ProcessBrowserModelTest, ApplicationsThenOtherOwnersWithKindsStatesAndNames
         {13, "Gone", "Process (no app record)", "Exited", 1},
         {20, "Panel", "System process", "Running", 1},
         {21, "PID 21", "Process (no app record)", "Exited", 1},
+        // One entry for the windows without an owner pid, which is no process.
+        {0, "Owner not reported", "No process ID", "Unknown", 2},
     };
     for (const auto& e : expected) {
         const ProcessRow& row = rowOf(model, e.pid);
@@ -128,7 +133,7 @@ TEST(ProcessBrowserModelTest, ApplicationsThenOtherOwnersWithKindsStatesAndNames
 
     // Without windows, only when the switch allows it.
     model.setOnlyWithWindows(true);
-    EXPECT_EQ(pids(model.shown()), (std::vector<std::int32_t>{10, 13, 20, 21}));
+    EXPECT_EQ(pids(model.shown()), (std::vector<std::int32_t>{10, 13, 0, 20, 21}));
 }
 
 TEST(ProcessBrowserModelTest, EqualNamesKeepApplicationsBeforeOtherOwners) {

@@ -78,6 +78,75 @@ TEST_F(WindowOwnerDetailTest, WindowThatOutlivesItsProcessIsStillThere) {
     probe.sync();
 }
 
+bool alive(pid_t pid) {
+    return pid > 0 && ::kill(pid, 0) == 0 && !ProcFs::isZombie(pid);
+}
+
+// A process connects twice and hands its second connection to a child,
+// keeping none of it; the child shows its window there. The server names
+// the parent for both connections, as it names a pid's new owner after a
+// reuse. The parent holds one of the two, so the server's record of its pid
+// is ambiguous: no window of that pid gets a process action, and the parent
+// is not signalled through the child's window.
+TEST(WindowOwnerCount, HandedOnConnectionSignalsNeitherProcess) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    test::XClientProcess parent({"--hand-on", "--name", "handed-on"});
+    const auto window = parent.read("window");
+    ASSERT_TRUE(window);
+    const auto child = parent.read("child");
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(parent.read("ready"));
+
+    std::optional<WindowInfo> listed;
+    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+    EXPECT_EQ(listed->ownerPID, parent.pid());
+    auto model = makeModel(*listed);
+    ASSERT_TRUE(loaded(*model));
+    ASSERT_TRUE(model->process());
+    const std::string name = model->process()->name;
+    const std::string reason = "The X server's record of process ID " + std::to_string(parent.pid()) +
+                               " is ambiguous: it names 2 connections after it, and " + name +
+                               " holds 1 (a stale, handed-on or inherited connection), so it cannot be told "
+                               "which windows are " +
+                               name + "'s. Only the window itself can be closed from here.";
+    EXPECT_EQ(model->protection().reason(), reason);
+    const DetailProperty* executable = test::property(*model, "proc.exe");
+    ASSERT_NE(executable, nullptr);
+    EXPECT_EQ(executable->note, reason);
+    for (bool force : {true, false}) {
+        model->quit(force);
+        EXPECT_EQ(model->message(), reason);
+    }
+    model->beginRestart();
+    ASSERT_NE(model->restart(), nullptr);
+    EXPECT_TRUE(runUntil(
+        [&] { return model->restart()->phase().kind() == RestartCoordinator::Phase::Kind::failed; }, 5s));
+    EXPECT_EQ(model->restart()->phase(), RestartCoordinator::Phase::failed(reason));
+    runFor(300ms);
+    EXPECT_TRUE(alive(parent.pid()));
+    EXPECT_TRUE(alive(pid_t(*child)));
+}
+
+// A client with two connections of its own holds all the server names after
+// its pid: it keeps its actions, and is force quit.
+TEST(WindowOwnerCount, ClientWithTwoConnectionsKeepsItsActions) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    test::XClientProcess client({"--window", "--name", "two-connections", "--connections", "2"});
+    const auto window = client.read("window");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(client.read("ready"));
+    std::optional<WindowInfo> listed;
+    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+    auto model = makeModel(*listed);
+    ASSERT_TRUE(loaded(*model));
+    EXPECT_TRUE(model->protection().isAllowed()) << model->protection().reason().value_or("");
+    model->quit(true);
+    EXPECT_EQ(model->message(), model->appName() + " was force quit.");
+    EXPECT_TRUE(client.reap());
+}
+
 // Lines "key value" of a tool's output.
 std::map<std::string, std::string> keyedLines(const QByteArray& output) {
     std::map<std::string, std::string> lines;

@@ -5,17 +5,22 @@
 
 #include "app/services/ProcessManagementService.h"
 #include "app/services/WindowOwner.h"
+#include "core/Geometry.h"
 #include "platform/ClientMachine.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ThisNamespacesProc.h"
 #include "tests/support/XClientProcess.h"
 #include "tests/support/XTestClient.h"
 
+#include "tests/support/ScopedEnvironment.h"
+
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace paneprobe {
 namespace {
@@ -40,6 +45,33 @@ std::string tcpDisplay(const char* unixDisplay) {
     const std::string display = unixDisplay ? unixDisplay : "";
     const auto colon = display.find(':');
     return colon == std::string::npos ? std::string() : "localhost" + display.substr(colon);
+}
+
+// The refusal of a pid that a window claims and the process does not back.
+std::string claimRefusal(const std::string& name, pid_t pid) {
+    return name + " (PID " + std::to_string(pid) +
+           ") holds no network connection to this display, and the window only claims its process ID, so "
+           "it does not own the window." +
+           kOnly;
+}
+
+// The process actions of the model for a window it shows: Force Quit, Quit
+// and the restart's quit. Each must be refused with `refusal`.
+void expectEveryActionRefused(WindowDetailModel& model, const std::string& refusal) {
+    EXPECT_EQ(model.protection().reason(), refusal);
+    for (bool force : {true, false}) {
+        model.quit(force);
+        EXPECT_EQ(model.message(), refusal);
+    }
+    model.beginRestart();
+    ASSERT_NE(model.restart(), nullptr);
+    EXPECT_TRUE(runUntil(
+        [&] { return model.restart()->phase().kind() == RestartCoordinator::Phase::Kind::failed; }, 5s));
+    EXPECT_EQ(model.restart()->phase(), RestartCoordinator::Phase::failed(refusal));
+}
+
+bool alive(pid_t pid) {
+    return pid > 0 && ::kill(pid, 0) == 0 && !ProcFs::isZombie(pid);
 }
 
 // A copy of sleep outside the system folders: a process the protection
@@ -97,9 +129,7 @@ TEST(ClaimedPid, ClaimedProcessIsNotedAndNeverSignalled) {
     EXPECT_EQ(pid->source, DetailProperty::Source::inferred);
     EXPECT_EQ(pid->note, WindowOwner::claimedNote());
 
-    const std::string refusal = model->process()->name + " (PID " + std::to_string(napper.pid()) +
-                                ") holds no connection to this display, so it does not own the window." +
-                                kOnly;
+    const std::string refusal = claimRefusal(model->process()->name, napper.pid());
     EXPECT_EQ(model->protection().reason(), refusal);
     for (bool force : {true, false}) {
         model->quit(force);
@@ -115,6 +145,191 @@ TEST(ClaimedPid, ClaimedProcessIsNotedAndNeverSignalled) {
     runFor(300ms);
     EXPECT_TRUE(napper.alive());
     EXPECT_TRUE(claimer.isViewable(window));
+}
+
+// A client over TCP claims the pid of another X client of the user, which
+// holds a connection of its own to the display: holding one is not holding
+// the claimant's, and the other client is never signalled.
+TEST(ClaimedPid, ClaimOfAnotherXClientSignalsNothing) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    test::XClientProcess local({"--window", "--name", "local-client"});
+    ASSERT_TRUE(local.read("window"));
+    ASSERT_TRUE(local.read("ready"));
+    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
+    test::XTestClient claimer(display.c_str());
+    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
+    test::TestWindowSpec spec;
+    spec.netWmName = "Claimer";
+    spec.pid = std::uint32_t(local.pid());
+    spec.clientMachine = ClientMachine::hostName();
+    spec.deleteProtocol = true;
+    const xcb_window_t window = claimer.create(spec);
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+
+    std::optional<WindowInfo> listed;
+    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(window)).has_value(); }, 5s));
+    EXPECT_EQ(listed->ownerPID, local.pid());
+    auto model = makeModel(*listed);
+    ASSERT_TRUE(loaded(*model));
+    ASSERT_TRUE(model->process());
+    expectEveryActionRefused(*model, claimRefusal(model->process()->name, local.pid()));
+    runFor(300ms);
+    EXPECT_TRUE(alive(local.pid()));
+    EXPECT_TRUE(claimer.isViewable(window));
+}
+
+// The claim's class names a desktop entry of the user's: the claimed
+// process's name, desktop entry and what Restart would open stay as they
+// were without the claim.
+TEST(ClaimedPid, ClaimLendsTheClaimedProcessNothing) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    ASSERT_TRUE(QDir(data.path()).mkpath("applications"));
+    {
+        std::ofstream entry(data.filePath("applications/claimed-term.desktop").toStdString());
+        entry << "[Desktop Entry]\nType=Application\nName=Claimed Term\nExec=/bin/true\n"
+                 "StartupWMClass=ClaimedTerm\n";
+    }
+    test::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", data.path().toStdString());
+
+    test::XClientProcess local({"--window", "--name", "local-client"});
+    const auto localWindow = local.read("window");
+    ASSERT_TRUE(localWindow);
+    ASSERT_TRUE(local.read("ready"));
+    std::optional<WindowInfo> before;
+    ASSERT_TRUE(runUntil([&] { return (before = listedWindow(*localWindow)).has_value(); }, 5s));
+    const auto detailsBefore = ProcessMetadataService::details(local.pid(), before->ownerName);
+    ASSERT_TRUE(detailsBefore);
+
+    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
+    test::XTestClient claimer(display.c_str());
+    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
+    test::TestWindowSpec spec;
+    spec.netWmName = "Claimer";
+    spec.pid = std::uint32_t(local.pid());
+    spec.clientMachine = ClientMachine::hostName();
+    spec.instanceName = "claimed-term";
+    spec.className = "ClaimedTerm";
+    const xcb_window_t window = claimer.create(spec);
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+    ASSERT_TRUE(claimer.raise(window));
+    std::optional<WindowInfo> claimant;
+    ASSERT_TRUE(runUntil([&] { return (claimant = listedWindow(window)).has_value(); }, 5s));
+    EXPECT_EQ(claimant->ownerPID, local.pid());
+
+    const auto after = listedWindow(*localWindow);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->ownerName, before->ownerName);
+    const auto detailsAfter = ProcessMetadataService::details(local.pid(), after->ownerName);
+    ASSERT_TRUE(detailsAfter);
+    EXPECT_EQ(detailsAfter->name, detailsBefore->name);
+    EXPECT_EQ(detailsAfter->bundleIdentifier, detailsBefore->bundleIdentifier);
+    // What Restart opens.
+    EXPECT_EQ(detailsAfter->bundlePath, detailsBefore->bundlePath);
+    EXPECT_EQ(detailsAfter->bundleIdentifier, std::nullopt);
+}
+
+// Honest clients keep their actions: a client over TCP that names its own
+// pid and holds its connection is the window's owner, and is force quit.
+TEST(ClaimedPid, NetworkClientThatHoldsItsConnectionKeepsItsActions) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
+    test::XClientProcess remote({"--window", "--name", "remote-client", "--own-pid"}, {"DISPLAY=" + display});
+    const auto window = remote.read("window");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(remote.read("ready"));
+    std::optional<WindowInfo> listed;
+    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+    EXPECT_EQ(listed->ownerPID, remote.pid());
+    auto model = makeModel(*listed);
+    ASSERT_TRUE(loaded(*model));
+    EXPECT_TRUE(model->protection().isAllowed()) << model->protection().reason().value_or("");
+    model->quit(true);
+    EXPECT_EQ(model->message(), model->appName() + " was force quit.");
+    EXPECT_TRUE(runUntil([&] { return !alive(remote.pid()); }, 5s));
+}
+
+// A client over TCP that names no pid is listed with no owner: only the
+// window can be closed. Under the pointer it is the window found, not the
+// one behind it.
+TEST(ClaimedPid, NetworkWindowWithoutPidIsListedAndFound) {
+    test::XClientProcess behind({"--window", "--name", "behind"});
+    const auto behindWindow = behind.read("window");
+    ASSERT_TRUE(behindWindow);
+    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
+    test::XTestClient remote(display.c_str());
+    ASSERT_TRUE(remote.ok()) << "no TCP connection to " << display;
+    test::TestWindowSpec spec;
+    spec.netWmName = "No pid";
+    spec.x = 20;
+    spec.y = 20;
+    spec.width = 400;
+    spec.height = 300;
+    spec.deleteProtocol = true;
+    const xcb_window_t window = remote.create(spec);
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+    ASSERT_TRUE(remote.raise(window));
+
+    // Over the window behind, wherever the window manager put either.
+    std::optional<WindowInfo> behindListed;
+    ASSERT_TRUE(runUntil([&] { return (behindListed = listedWindow(*behindWindow)).has_value(); }, 5s));
+    const Point inside{behindListed->bounds.midX(), behindListed->bounds.midY()};
+    const std::uint32_t place[] = {std::uint32_t(std::max(0.0, inside.x - 100)),
+                                   std::uint32_t(std::max(0.0, inside.y - 100))};
+    xcb_configure_window(remote.connection(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    remote.sync();
+    std::optional<WindowInfo> listed;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            listed = listedWindow(window);
+            return listed && Geometry::contains(listed->bounds, inside);
+        },
+        5s));
+    EXPECT_FALSE(listed->hasOwnerPID());
+    // The front-most listed window at a point inside both.
+    const auto onScreen = WindowEnumerationService::windows(WindowEnumerationService::Scope::onScreen, true);
+    const auto front = std::find_if(onScreen.begin(), onScreen.end(), [&](const WindowInfo& w) {
+        return Geometry::contains(w.bounds, inside);
+    });
+    ASSERT_NE(front, onScreen.end());
+    EXPECT_EQ(front->id, window);
+
+    auto model = makeModel(*listed);
+    ASSERT_TRUE(loaded(*model));
+    EXPECT_FALSE(model->process());
+    const std::string reason = WindowOwner::unreportedReason();
+    EXPECT_EQ(model->protection().reason(), reason);
+    const DetailProperty* pid = property(*model, "win.pid");
+    ASSERT_NE(pid, nullptr);
+    EXPECT_EQ(pid->value, "Not reported");
+    model->quit(true);
+    EXPECT_EQ(model->message(), reason);
+    EXPECT_TRUE(model->closeAvailability().isUnique()) << model->closeAvailability().reason;
+    model->closeWindow();
+    EXPECT_EQ(model->message(), "Asked " + model->appName() + " to close the window.");
+    EXPECT_TRUE(alive(behind.pid()));
+}
+
+// Our own windows are known by our connections, not by a pid a window
+// sets: a window that claims our pid is listed, with no owner.
+TEST(ClaimedPid, ClaimOfOurOwnPidHidesNothing) {
+    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
+    test::XTestClient claimer(display.c_str());
+    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
+    test::TestWindowSpec spec;
+    spec.netWmName = "Claims Paneprobe";
+    spec.pid = std::uint32_t(::getpid());
+    spec.clientMachine = ClientMachine::hostName();
+    const xcb_window_t window = claimer.create(spec);
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+    std::optional<WindowInfo> listed;
+    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(window)).has_value(); }, 5s));
+    EXPECT_FALSE(listed->hasOwnerPID());
 }
 
 // Paneprobe reaches the display over TCP, so the server knows no pid for

@@ -3,12 +3,24 @@
 // the server to keep its windows after it ends (--keep-windows), and waits
 // until it is killed. It prints "window <id>" once the window is mapped and
 // then "ready <pid>".
+//   --connections <n>  holds n connections in all (the window is on the first)
+//   --own-pid          sets _NET_WM_PID to its pid and WM_CLIENT_MACHINE to
+//                      this computer's name
+//   --hand-on          connects a second time, hands that connection to a
+//                      child (SCM_RIGHTS) and closes its own copy; the child
+//                      shows the window on it and prints "child <pid>"
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -17,11 +29,128 @@ void sync(xcb_connection_t* c) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+void setText(xcb_connection_t* c, xcb_window_t window, const char* property, const char* type,
+             const std::string& text) {
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t id = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return id;
+    };
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(property), atom(type), 8,
+                        std::uint32_t(text.size()), text.data());
+}
+
+xcb_window_t showWindow(xcb_connection_t* c, const std::string& name, bool ownPid) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {screen->white_pixel};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 40, 40, 240, 160, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+    const std::string wmClass = name + '\0' + name + '\0';
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        std::uint32_t(wmClass.size()), wmClass.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        std::uint32_t(name.size()), name.data());
+    if (ownPid) {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        setText(c, window, "WM_CLIENT_MACHINE", "STRING", host);
+        const std::uint32_t pid = std::uint32_t(::getpid());
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
+        if (reply)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, reply->atom, XCB_ATOM_CARDINAL, 32, 1,
+                                &pid);
+        std::free(reply);
+    }
+    xcb_map_window(c, window);
+    sync(c);
+    return window;
+}
+
+// A socket connected to the display's unix socket, without the X setup.
+int connectRaw() {
+    const char* display = std::getenv("DISPLAY");
+    const char* colon = display ? std::strchr(display, ':') : nullptr;
+    if (!colon)
+        return -1;
+    const std::string number(colon + 1, std::strcspn(colon + 1, "."));
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return -1;
+    return fd;
+}
+
+struct DescriptorMessage {
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{nullptr, 0, &data, 1, control, sizeof control, 0};
+};
+
+// The child of --hand-on: shows the window on the connection it is given.
+[[noreturn]] void handedOnChild(int channel, const std::string& name) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    DescriptorMessage m;
+    if (::recvmsg(channel, &m.message, 0) != 1)
+        ::_exit(1);
+    const cmsghdr* header = CMSG_FIRSTHDR(&m.message);
+    if (!header || header->cmsg_type != SCM_RIGHTS)
+        ::_exit(1);
+    int fd = -1;
+    std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+    xcb_connection_t* c = xcb_connect_to_fd(fd, nullptr);
+    if (xcb_connection_has_error(c))
+        ::_exit(1);
+    std::printf("window %u\nchild %d\n", showWindow(c, name, false), int(::getpid()));
+    std::fflush(stdout);
+    const char done = 1;
+    (void)::write(channel, &done, 1);
+    for (;;)
+        ::pause();
+}
+
+// Makes a second connection and hands it to a child, keeping none of it.
+bool handOn(const std::string& name) {
+    int channel[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, channel) != 0)
+        return false;
+    const int fd = connectRaw();
+    if (fd < 0)
+        return false;
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        ::close(fd);
+        handedOnChild(channel[1], name);
+    }
+    ::close(channel[1]);
+    DescriptorMessage m;
+    cmsghdr* header = CMSG_FIRSTHDR(&m.message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+    const bool sent = child > 0 && ::sendmsg(channel[0], &m.message, 0) == 1;
+    ::close(fd);
+    char done = 0;
+    return sent && ::read(channel[0], &done, 1) == 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     bool withWindow = false;
     bool keepWindows = false;
+    bool ownPid = false;
+    bool handedOn = false;
+    int connections = 1;
     std::string name = "paneprobe-xclient";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -31,6 +160,12 @@ int main(int argc, char** argv) {
             keepWindows = true;
         else if (arg == "--name" && i + 1 < argc)
             name = argv[++i];
+        else if (arg == "--connections" && i + 1 < argc)
+            connections = std::atoi(argv[++i]);
+        else if (arg == "--own-pid")
+            ownPid = true;
+        else if (arg == "--hand-on")
+            handedOn = true;
         else {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;
@@ -42,20 +177,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot connect to the X server\n");
         return 1;
     }
+    std::vector<xcb_connection_t*> more;
+    for (int i = 1; i < connections; ++i) {
+        more.push_back(xcb_connect(nullptr, nullptr));
+        sync(more.back());
+    }
+    if (handedOn && !handOn(name)) {
+        std::fprintf(stderr, "cannot hand a connection on\n");
+        return 1;
+    }
     if (withWindow) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        const xcb_window_t window = xcb_generate_id(c);
-        const std::uint32_t values[] = {screen->white_pixel};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 40, 40, 240, 160, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
-        const std::string wmClass = name + '\0' + name + '\0';
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                            std::uint32_t(wmClass.size()), wmClass.data());
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                            std::uint32_t(name.size()), name.data());
-        xcb_map_window(c, window);
-        sync(c);
-        std::printf("window %u\n", window);
+        std::printf("window %u\n", showWindow(c, name, ownPid));
     }
     if (keepWindows) {
         xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
