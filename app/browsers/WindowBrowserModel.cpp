@@ -161,7 +161,7 @@ std::vector<std::string> WindowBrowserModel::fields(const WindowRow& row) {
     return {
         row.appName,
         window.displayTitle().value_or(""),
-        std::to_string(window.ownerPID),
+        window.hasOwnerPID() ? std::to_string(window.ownerPID) : std::string(),
         std::to_string(window.id),
         std::to_string(window.layer),
         DetailBuilder::fmt(window.bounds.minX()),

@@ -502,7 +502,7 @@ QString WindowOutlineModel::text(const Node& node, int column) const {
         if (column == app)
             return QStringLiteral("%1  (%2)").arg(qtText(node.name), QString::number(node.children.size()));
         if (column == pid)
-            return QString::number(node.pid);
+            return node.pid == WindowInfo::noOwnerPID ? QString() : QString::number(node.pid);
         return {};
     }
     const WindowInfo& window = node.row.window;
@@ -512,7 +512,8 @@ QString WindowOutlineModel::text(const Node& node, int column) const {
     case title:
         return qtText(window.displayTitle().value_or(""));
     case pid:
-        return QString::number(window.ownerPID);
+        // A client the server reports no process of has no pid to show.
+        return window.hasOwnerPID() ? QString::number(window.ownerPID) : QString();
     case wid:
         return QString::number(window.id);
     case layer:

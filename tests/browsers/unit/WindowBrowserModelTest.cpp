@@ -259,6 +259,9 @@ TEST(WindowRowTextTest, FieldsFormatNumbersAndNames) {
     EXPECT_EQ(fields[9], "0.05");
     EXPECT_EQ(fields[10], "no");
     EXPECT_EQ(fields[12], "");
+    // A client the server reports no process of has no pid, not pid 0.
+    w.ownerPID = WindowInfo::noOwnerPID;
+    EXPECT_EQ(WindowBrowserModel::fields(row(w))[2], "");
 }
 
 TEST(WindowRowTextTest, TabSeparatedTextPassesEverythingThrough) {

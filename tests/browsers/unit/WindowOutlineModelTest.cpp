@@ -330,6 +330,12 @@ TEST(WindowOutlineModelTest, CellsOfWindowsAndGroups) {
     // One lookup per pid for the life of the model.
     EXPECT_EQ(iconCalls, 1);
     EXPECT_EQ(model.windowIDs(group), (std::vector<std::uint32_t>{7, 8, 9}));
+
+    // A client the server reports no process of shows no pid, in a row or a group.
+    ASSERT_TRUE(model.load({row(10, WindowInfo::noOwnerPID, "Remote")}, false, std::nullopt));
+    EXPECT_EQ(cell(model, model.indexOfWindow(10), WindowOutlineModel::pid), "");
+    ASSERT_TRUE(model.load({row(10, WindowInfo::noOwnerPID, "Remote")}, true, std::nullopt));
+    EXPECT_EQ(cell(model, model.index(0, WindowOutlineModel::pid), WindowOutlineModel::pid), "");
 }
 
 // Application names and titles come from the clients: what looks like a
