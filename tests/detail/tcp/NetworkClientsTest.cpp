@@ -70,6 +70,16 @@ void expectEveryActionRefused(WindowDetailModel& model, const std::string& refus
     EXPECT_EQ(model.restart()->phase(), RestartCoordinator::Phase::failed(refusal));
 }
 
+// A window that claims `pid` on this computer (_NET_WM_PID and
+// WM_CLIENT_MACHINE), as a client over TCP makes it.
+test::TestWindowSpec claimSpec(const std::string& title, pid_t pid) {
+    test::TestWindowSpec spec;
+    spec.netWmName = title;
+    spec.pid = std::uint32_t(pid);
+    spec.clientMachine = ClientMachine::hostName();
+    return spec;
+}
+
 bool alive(pid_t pid) {
     return pid > 0 && ::kill(pid, 0) == 0 && !ProcFs::isZombie(pid);
 }
@@ -109,10 +119,7 @@ TEST(ClaimedPid, ClaimedProcessIsNotedAndNeverSignalled) {
     const std::string display = tcpDisplay(std::getenv("DISPLAY"));
     test::XTestClient claimer(display.c_str());
     ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
-    test::TestWindowSpec spec;
-    spec.netWmName = "Claims the napper";
-    spec.pid = std::uint32_t(napper.pid());
-    spec.clientMachine = ClientMachine::hostName();
+    test::TestWindowSpec spec = claimSpec("Claims the napper", napper.pid());
     const xcb_window_t window = claimer.create(spec);
     ASSERT_NE(window, XCB_WINDOW_NONE);
 
@@ -130,17 +137,7 @@ TEST(ClaimedPid, ClaimedProcessIsNotedAndNeverSignalled) {
     EXPECT_EQ(pid->note, WindowOwner::claimedNote());
 
     const std::string refusal = claimRefusal(model->process()->name, napper.pid());
-    EXPECT_EQ(model->protection().reason(), refusal);
-    for (bool force : {true, false}) {
-        model->quit(force);
-        EXPECT_EQ(model->message(), refusal);
-    }
-    // The restart's quit goes through the same check.
-    model->beginRestart();
-    ASSERT_NE(model->restart(), nullptr);
-    EXPECT_TRUE(runUntil(
-        [&] { return model->restart()->phase().kind() == RestartCoordinator::Phase::Kind::failed; }, 5s));
-    EXPECT_EQ(model->restart()->phase(), RestartCoordinator::Phase::failed(refusal));
+    expectEveryActionRefused(*model, refusal);
     EXPECT_EQ(messageOf(ProcessManagementService::forceQuit(*model->process())), refusal);
     runFor(300ms);
     EXPECT_TRUE(napper.alive());
@@ -159,10 +156,7 @@ TEST(ClaimedPid, ClaimOfAnotherXClientSignalsNothing) {
     const std::string display = tcpDisplay(std::getenv("DISPLAY"));
     test::XTestClient claimer(display.c_str());
     ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
-    test::TestWindowSpec spec;
-    spec.netWmName = "Claimer";
-    spec.pid = std::uint32_t(local.pid());
-    spec.clientMachine = ClientMachine::hostName();
+    test::TestWindowSpec spec = claimSpec("Claimer", local.pid());
     spec.deleteProtocol = true;
     const xcb_window_t window = claimer.create(spec);
     ASSERT_NE(window, XCB_WINDOW_NONE);
@@ -208,10 +202,7 @@ TEST(ClaimedPid, ClaimLendsTheClaimedProcessNothing) {
     const std::string display = tcpDisplay(std::getenv("DISPLAY"));
     test::XTestClient claimer(display.c_str());
     ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
-    test::TestWindowSpec spec;
-    spec.netWmName = "Claimer";
-    spec.pid = std::uint32_t(local.pid());
-    spec.clientMachine = ClientMachine::hostName();
+    test::TestWindowSpec spec = claimSpec("Claimer", local.pid());
     spec.instanceName = "claimed-term";
     spec.className = "ClaimedTerm";
     const xcb_window_t window = claimer.create(spec);
@@ -321,10 +312,7 @@ TEST(ClaimedPid, ClaimOfOurOwnPidHidesNothing) {
     const std::string display = tcpDisplay(std::getenv("DISPLAY"));
     test::XTestClient claimer(display.c_str());
     ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
-    test::TestWindowSpec spec;
-    spec.netWmName = "Claims Paneprobe";
-    spec.pid = std::uint32_t(::getpid());
-    spec.clientMachine = ClientMachine::hostName();
+    test::TestWindowSpec spec = claimSpec("Claims Paneprobe", ::getpid());
     const xcb_window_t window = claimer.create(spec);
     ASSERT_NE(window, XCB_WINDOW_NONE);
     std::optional<WindowInfo> listed;

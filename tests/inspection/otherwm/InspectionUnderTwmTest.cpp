@@ -6,6 +6,7 @@
 #include "app/services/DisplayService.h"
 #include "platform/ProcFs.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SessionWindows.h"
 #include "tests/support/gui/OverlayProbe.h"
 
 #include <gtest/gtest.h>
@@ -27,55 +28,21 @@ using test::CompletionProbe;
 using test::pumpUntil;
 using test::xdotool;
 
-std::string output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
-
 // The one window whose WM_NAME is exactly the title, once the window manager
 // has put it in a frame.
 std::optional<std::uint32_t> framedWindowTitled(const std::string& title) {
-    std::istringstream ids(output("xdotool search --name '^" + title + "$' 2>/dev/null"));
-    std::vector<std::uint32_t> found;
-    for (std::uint32_t id = 0; ids >> id;)
-        found.push_back(id);
-    if (found.size() != 1)
+    const auto window = test::windowTitled(title);
+    const auto frame = window ? test::frameOf(*window) : std::nullopt;
+    if (!frame || *frame == *window)
         return std::nullopt;
-    const std::string root = output("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
-    const std::string parent = output("xwininfo -children -id " + std::to_string(found.front()) +
-                                      " | sed -n 's/.*Parent window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
-    if (parent.empty() || parent == root)
-        return std::nullopt;
-    return found.front();
-}
-
-// The window manager of this session: scripts/xsession, our parent, started it.
-std::optional<pid_t> sessionWindowManager() {
-    const char* name = std::getenv("PANEPROBE_WM");
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string file = entry.path().filename().string();
-        if (!name || file.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t pid = std::stoi(file);
-        const auto record = ProcFs::record(pid);
-        if (record && record->ppid == ::getppid() && ProcFs::name(pid) == name)
-            return pid;
-    }
-    return std::nullopt;
+    return window;
 }
 
 TEST(InspectionUnderTwm, NamesTheClientUnderThePointerAndItsQuitEndsThatClient) {
     if (::getuid() == 0)
         GTEST_SKIP()
             << "the protection policy refuses root's processes; scripts/test runs this as a normal user";
-    const auto manager = sessionWindowManager();
+    const auto manager = test::sessionWindowManager();
     ASSERT_TRUE(manager) << "run with PANEPROBE_WM=twm";
     const std::string title = "Paneprobe inspected";
     test::ChildProcess xterm("/usr/bin/xterm",

@@ -8,6 +8,7 @@
 #include "platform/ProcFs.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FixtureProcess.h"
+#include "tests/support/SessionWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -46,62 +47,9 @@ template <class Predicate> bool eventually(Predicate predicate) {
     return predicate();
 }
 
-std::string output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
-
-// The window manager of this session: scripts/xsession, our parent, started it.
-std::optional<pid_t> sessionWindowManager() {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t pid = std::stoi(name);
-        const auto record = ProcFs::record(pid);
-        if (record && record->ppid == ::getppid() && ProcFs::name(pid) == windowManagerName())
-            return pid;
-    }
-    return std::nullopt;
-}
-
-// The one window whose WM_NAME is exactly the title, as xdotool finds it.
-std::optional<std::uint32_t> windowTitled(const std::string& title) {
-    std::istringstream ids(output("xdotool search --name '^" + title + "$' 2>/dev/null"));
-    std::vector<std::uint32_t> found;
-    for (std::uint32_t id = 0; ids >> id;)
-        found.push_back(id);
-    if (found.size() != 1)
-        return std::nullopt;
-    return found.front();
-}
-
-// The top-level window holding a window, as xwininfo finds it.
-std::optional<std::uint32_t> frameOf(std::uint32_t window) {
-    const std::string root = output("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
-    std::uint32_t current = window;
-    for (int depth = 0; depth < 8; ++depth) {
-        const std::string parent = output("xwininfo -children -id " + std::to_string(current) +
-                                          " | sed -n 's/.*Parent window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
-        if (parent.empty())
-            return std::nullopt;
-        if (parent == root)
-            return current;
-        current = static_cast<std::uint32_t>(std::stoul(parent, nullptr, 16));
-    }
-    return std::nullopt;
-}
-
 // The root's children as `xwininfo -root -children` gives them, top first.
 std::vector<std::uint32_t> rootChildren() {
-    std::istringstream lines(output("xwininfo -root -children"));
+    std::istringstream lines(test::commandOutput("xwininfo -root -children"));
     std::vector<std::uint32_t> children;
     for (std::string line; std::getline(lines, line);) {
         const auto at = line.find_first_not_of(' ');
@@ -113,7 +61,7 @@ std::vector<std::uint32_t> rootChildren() {
 
 // A window's outer rectangle, its border included, as xwininfo finds it.
 std::optional<Rect> outerRect(std::uint32_t window) {
-    std::istringstream lines(output("xwininfo -id " + std::to_string(window)));
+    std::istringstream lines(test::commandOutput("xwininfo -id " + std::to_string(window)));
     double x = 0, y = 0, width = 0, height = 0, border = 0;
     int found = 0;
     const auto field = [&](const std::string& line, const char* name, double& value) {
@@ -166,8 +114,8 @@ TEST(OtherWindowManager, ClientsAreListedAsTheirOwnProcessesWindowsInTheOrderOfT
         ASSERT_GT(client.pid, 0);
         std::optional<std::uint32_t> frame;
         ASSERT_TRUE(eventually([&] {
-            const auto window = windowTitled(client.title);
-            frame = window ? frameOf(*window) : std::nullopt;
+            const auto window = test::windowTitled(client.title);
+            frame = window ? test::frameOf(*window) : std::nullopt;
             client.window = window.value_or(0);
             return frame && *frame != *window;
         })) << "the window manager did not frame the client";
@@ -216,11 +164,11 @@ TEST(OtherWindowManager, ClientsAreListedAsTheirOwnProcessesWindowsInTheOrderOfT
 
     // twm's icon manager is a window of its own, in a frame of its own.
     if (windowManagerName() == "twm") {
-        const auto manager = sessionWindowManager();
+        const auto manager = test::sessionWindowManager();
         ASSERT_TRUE(manager);
-        const auto iconManager = windowTitled("TWM Icon Manager");
+        const auto iconManager = test::windowTitled("TWM Icon Manager");
         ASSERT_TRUE(iconManager);
-        const auto frame = frameOf(*iconManager);
+        const auto frame = test::frameOf(*iconManager);
         ASSERT_TRUE(frame);
         const auto listedFrame = position(*frame);
         ASSERT_NE(listedFrame, listed.end()) << "the icon manager is not listed";
@@ -231,14 +179,14 @@ TEST(OtherWindowManager, ClientsAreListedAsTheirOwnProcessesWindowsInTheOrderOfT
 
 TEST(OtherWindowManager, TheWindowManagerCannotBeQuitOrForceQuit) {
     ASSERT_FALSE(windowManagerName().empty()) << "run with PANEPROBE_WM=twm or mwm";
-    const auto manager = sessionWindowManager();
+    const auto manager = test::sessionWindowManager();
     ASSERT_TRUE(manager) << "no " << windowManagerName() << " in this session";
     // A client in a frame shows who owns the frames.
     test::ChildProcess xterm("/usr/bin/xterm",
                              {"-T", "Paneprobe framed", "-geometry", "40x10+100+100", "-e", "sleep", "600"});
     ASSERT_TRUE(eventually([&] {
-        const auto window = windowTitled("Paneprobe framed");
-        const auto frame = window ? frameOf(*window) : std::nullopt;
+        const auto window = test::windowTitled("Paneprobe framed");
+        const auto frame = window ? test::frameOf(*window) : std::nullopt;
         return frame && *frame != *window;
     }));
 
@@ -254,7 +202,7 @@ TEST(OtherWindowManager, TheWindowManagerCannotBeQuitOrForceQuit) {
 
     EXPECT_EQ(::kill(*manager, 0), 0);
     EXPECT_NE(ProcFs::state(*manager), std::optional<char>('Z'));
-    EXPECT_TRUE(windowTitled("Paneprobe framed").has_value());
+    EXPECT_TRUE(test::windowTitled("Paneprobe framed").has_value());
 }
 
 } // namespace
