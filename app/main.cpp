@@ -6,8 +6,8 @@
 #include "app/shell/ProgramIcon.h"
 #include "app/shell/ProgramNames.h"
 #include "app/shell/SingleInstance.h"
-#include "platform/ChildEnvironment.h"
-#include "platform/QuitGuard.h"
+#include "platform/process/ChildEnvironment.h"
+#include "platform/process/QuitGuard.h"
 
 #include <QApplication>
 

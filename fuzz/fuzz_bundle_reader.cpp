@@ -2,7 +2,7 @@
 // (never crashes, overflows the stack or asserts inside libplist), and every
 // text it hands back, keys included, is valid UTF-8.
 #include "core/TextCompare.h"
-#include "platform/PropertyList.h"
+#include "platform/desktop/PropertyList.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,12 +6,12 @@
 #include "app/services/ProcessMetadataService.h"
 #include "core/Text.h"
 #include "core/WindowSearch.h"
-#include "platform/Bundle.h"
-#include "platform/ProcFs.h"
-#include "platform/ProcessHandle.h"
-#include "platform/RunningApplication.h"
 #include "platform/ThisProcess.h"
-#include "platform/X11Clients.h"
+#include "platform/applications/RunningApplication.h"
+#include "platform/desktop/Bundle.h"
+#include "platform/process/ProcFs.h"
+#include "platform/process/ProcessHandle.h"
+#include "platform/x11/X11Clients.h"
 
 #include <algorithm>
 #include <numeric>

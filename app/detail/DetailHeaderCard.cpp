@@ -11,8 +11,8 @@
 #include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
-#include "platform/RunningApplication.h"
-#include "platform/Workspace.h"
+#include "platform/applications/RunningApplication.h"
+#include "platform/applications/Workspace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/detail/OverlayPanel.h"
 
 #include "app/detail/HighlightView.h"
-#include "platform/XOverlays.h"
+#include "platform/x11/XOverlays.h"
 
 #include <QGuiApplication>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Rect.h"
-#include "platform/Displays.h"
+#include "platform/x11/Displays.h"
 
 #include <QColor>
 #include <QIcon>

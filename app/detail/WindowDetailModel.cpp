@@ -9,8 +9,8 @@
 #include "app/services/WindowOwner.h"
 #include "app/ui/AppIcon.h"
 #include "core/WindowInfoParser.h"
-#include "platform/SystemComponents.h"
-#include "platform/WindowServer.h"
+#include "platform/applications/WindowServer.h"
+#include "platform/desktop/SystemComponents.h"
 
 #include <QThreadPool>
 #include <QTimer>

@@ -15,7 +15,7 @@
 #include "core/Geometry.h"
 #include "core/LifecyclePolicy.h"
 #include "platform/QtUserDefaults.h"
-#include "platform/QuitGuard.h"
+#include "platform/process/QuitGuard.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shell/ApplicationDelegate.h"
-#include "platform/RunningApplication.h"
+#include "platform/applications/RunningApplication.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -22,15 +22,15 @@
 #include "core/ProtectionPolicy.h"
 #include "core/WindowInfoParser.h"
 #include "core/WindowRowBuilder.h"
-#include "platform/ProcFs.h"
-#include "platform/ProcessHandle.h"
 #include "platform/QtUserDefaults.h"
-#include "platform/QuitGuard.h"
-#include "platform/SystemComponents.h"
 #include "platform/ThisProcess.h"
-#include "platform/WindowServer.h"
-#include "platform/Workspace.h"
-#include "platform/XOverlays.h"
+#include "platform/applications/WindowServer.h"
+#include "platform/applications/Workspace.h"
+#include "platform/desktop/SystemComponents.h"
+#include "platform/process/ProcFs.h"
+#include "platform/process/ProcessHandle.h"
+#include "platform/process/QuitGuard.h"
+#include "platform/x11/XOverlays.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

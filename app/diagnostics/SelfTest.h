@@ -4,7 +4,7 @@
 #include "app/services/RestartCoordinator.h"
 #include "app/shell/ApplicationDelegate.h"
 #include "core/WindowInfo.h"
-#include "platform/RunningApplication.h"
+#include "platform/applications/RunningApplication.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "app/diagnostics/WindowImage.h"
 
-#include "platform/WindowFrames.h"
-#include "platform/XOverlays.h"
+#include "platform/x11/WindowFrames.h"
+#include "platform/x11/XOverlays.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "app/services/DisplayService.h"
 #include "app/services/OwnerDirectory.h"
 #include "app/services/WindowEnumerationService.h"
-#include "platform/RunningApplication.h"
+#include "platform/applications/RunningApplication.h"
 
 namespace paneprobe {
 

@@ -4,7 +4,7 @@
 #include "core/CandidateRanker.h"
 #include "core/Geometry.h"
 #include "core/WindowInfo.h"
-#include "platform/Displays.h"
+#include "platform/x11/Displays.h"
 
 #include <QIcon>
 

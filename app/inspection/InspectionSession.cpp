@@ -3,7 +3,7 @@
 #include "app/detail/OverlayPanel.h"
 #include "app/inspection/ShieldPanel.h"
 #include "app/ui/Brand.h"
-#include "platform/XKeyboard.h"
+#include "platform/x11/XKeyboard.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -5,8 +5,8 @@
 #include "app/inspection/SessionLifetime.h"
 #include "app/model/InspectionResult.h"
 #include "core/AppSettings.h"
-#include "platform/KeyEvent.h"
-#include "platform/XOverlays.h"
+#include "platform/x11/KeyEvent.h"
+#include "platform/x11/XOverlays.h"
 
 #include <QIcon>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "app/inspection/ShieldPanel.h"
 
 #include "app/inspection/InspectionSession.h"
-#include "platform/XKeyboard.h"
+#include "platform/x11/XKeyboard.h"
 
 #include <cmath>
 

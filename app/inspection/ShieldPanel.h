@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Rect.h"
-#include "platform/Displays.h"
-#include "platform/KeyEvent.h"
-#include "platform/XOverlays.h"
+#include "platform/x11/Displays.h"
+#include "platform/x11/KeyEvent.h"
+#include "platform/x11/XOverlays.h"
 
 #include <QObject>
 

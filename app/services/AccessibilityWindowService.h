@@ -3,7 +3,7 @@
 #include "core/Rect.h"
 #include "core/Result.h"
 #include "core/WindowInfo.h"
-#include "platform/Accessibility.h"
+#include "platform/x11/Accessibility.h"
 
 #include <optional>
 #include <string>

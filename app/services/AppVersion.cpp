@@ -1,8 +1,8 @@
 #include "app/services/AppVersion.h"
 
-#include "platform/Bundle.h"
-#include "platform/ProcFs.h"
 #include "platform/ThisProcess.h"
+#include "platform/desktop/Bundle.h"
+#include "platform/process/ProcFs.h"
 
 #include <charconv>
 

@@ -3,7 +3,7 @@
 #include "app/services/Wording.h"
 #include "core/FixedPoint.h"
 #include "core/WindowClassifier.h"
-#include "platform/SystemComponents.h"
+#include "platform/desktop/SystemComponents.h"
 
 #include <algorithm>
 #include <cmath>

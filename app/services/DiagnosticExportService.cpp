@@ -1,7 +1,7 @@
 #include "app/services/DiagnosticExportService.h"
 
 #include "platform/ThisProcess.h"
-#include "platform/UserAccount.h"
+#include "platform/process/UserAccount.h"
 
 #include <QByteArray>
 #include <QFileInfo>

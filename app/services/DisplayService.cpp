@@ -1,6 +1,6 @@
 #include "app/services/DisplayService.h"
 
-#include "platform/Displays.h"
+#include "platform/x11/Displays.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "app/services/ForwardedWindows.h"
 
-#include "platform/ClientMachine.h"
+#include "platform/x11/ClientMachine.h"
 
 namespace paneprobe::ForwardedWindows {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/AppSettings.h"
-#include "platform/KeyEvent.h"
-#include "platform/XGrabs.h"
+#include "platform/x11/KeyEvent.h"
+#include "platform/x11/XGrabs.h"
 
 #include <cstdint>
 #include <functional>

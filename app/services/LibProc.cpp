@@ -1,7 +1,7 @@
 #include "app/services/LibProc.h"
 
-#include "platform/ProcessHandle.h"
-#include "platform/RunningApplication.h"
+#include "platform/applications/RunningApplication.h"
+#include "platform/process/ProcessHandle.h"
 
 namespace paneprobe::LibProc {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ProcessIdentity.h"
-#include "platform/ProcFs.h"
+#include "platform/process/ProcFs.h"
 
 #include <cstdint>
 #include <optional>

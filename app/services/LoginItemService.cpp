@@ -2,7 +2,7 @@
 
 #include "app/services/Wording.h"
 
-#include "platform/Autostart.h"
+#include "platform/desktop/Autostart.h"
 
 #include <QCoreApplication>
 

@@ -6,7 +6,7 @@
 namespace paneprobe {
 
 // The program as a login item. On Linux the login item is an XDG autostart
-// entry (platform/Autostart.h); main thread only, every call synchronous.
+// entry (platform/desktop/Autostart.h); main thread only, every call synchronous.
 struct LoginItemService {
     struct State {
         enum class Kind { unavailable, enabled, disabled, requiresApproval };

@@ -1,6 +1,6 @@
 #include "app/services/PermissionService.h"
 
-#include "platform/Accessibility.h"
+#include "platform/x11/Accessibility.h"
 
 #include <QDesktopServices>
 #include <QString>

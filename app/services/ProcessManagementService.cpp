@@ -6,12 +6,12 @@
 #include "app/services/Wording.h"
 #include "core/ProcessIdentity.h"
 #include "core/ProtectionPolicy.h"
-#include "platform/Bundle.h"
-#include "platform/ProcFs.h"
-#include "platform/ProcessHandle.h"
-#include "platform/RunningApplication.h"
-#include "platform/SystemComponents.h"
-#include "platform/Workspace.h"
+#include "platform/applications/RunningApplication.h"
+#include "platform/applications/Workspace.h"
+#include "platform/desktop/Bundle.h"
+#include "platform/desktop/SystemComponents.h"
+#include "platform/process/ProcFs.h"
+#include "platform/process/ProcessHandle.h"
 
 #include <QObject>
 #include <QPointer>

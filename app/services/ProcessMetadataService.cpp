@@ -3,11 +3,11 @@
 #include "app/services/Wording.h"
 
 #include "core/ProtectionPolicy.h"
-#include "platform/Bundle.h"
-#include "platform/ExecutableArchitecture.h"
-#include "platform/RunningApplication.h"
-#include "platform/SystemComponents.h"
-#include "platform/XConnection.h"
+#include "platform/applications/RunningApplication.h"
+#include "platform/desktop/Bundle.h"
+#include "platform/desktop/SystemComponents.h"
+#include "platform/process/ExecutableArchitecture.h"
+#include "platform/x11/XConnection.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include "app/services/SigningInfo.h"
 #include "core/SystemProfile.h"
 #include "core/Value.h"
-#include "platform/ProcFs.h"
+#include "platform/process/ProcFs.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "app/services/WindowEnumerationService.h"
 
 #include "core/WindowInfoParser.h"
-#include "platform/OwnWindows.h"
 #include "platform/ThisProcess.h"
-#include "platform/WindowServer.h"
+#include "platform/applications/WindowServer.h"
+#include "platform/x11/OwnWindows.h"
 
 #include <algorithm>
 #include <cstdlib>

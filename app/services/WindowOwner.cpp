@@ -1,6 +1,6 @@
 #include "app/services/WindowOwner.h"
 
-#include "platform/DisplayConnections.h"
+#include "platform/process/DisplayConnections.h"
 
 namespace paneprobe::WindowOwner {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/services/ProcessDetails.h"
-#include "platform/XConnection.h"
+#include "platform/x11/XConnection.h"
 
 #include <cstdint>
 #include <optional>

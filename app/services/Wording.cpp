@@ -1,7 +1,7 @@
 #include "app/services/Wording.h"
 
-#include "platform/SystemComponents.h"
-#include "platform/XKeyboard.h"
+#include "platform/desktop/SystemComponents.h"
+#include "platform/x11/XKeyboard.h"
 
 #include <string_view>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "app/shell/Application.h"
 
 #include "app/shell/ApplicationDelegate.h"
-#include "platform/XRequests.h"
+#include "platform/x11/XRequests.h"
 
 #include <QApplication>
 #include <QEvent>

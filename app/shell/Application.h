@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RunningApplication.h"
+#include "platform/applications/RunningApplication.h"
 
 #include <QObject>
 #include <QPointer>

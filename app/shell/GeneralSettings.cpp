@@ -8,7 +8,7 @@
 #include "app/ui/QtText.h"
 #include "app/ui/TextLabel.h"
 #include "core/LifecyclePolicy.h"
-#include "platform/Autostart.h"
+#include "platform/desktop/Autostart.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

@@ -8,8 +8,8 @@
 #include "app/ui/Brand.h"
 #include "app/ui/QtText.h"
 #include "app/ui/TextLabel.h"
-#include "platform/KeyEvent.h"
-#include "platform/XKeyboard.h"
+#include "platform/x11/KeyEvent.h"
+#include "platform/x11/XKeyboard.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "app/shell/Links.h"
 
-#include "platform/Workspace.h"
+#include "platform/applications/Workspace.h"
 
 namespace paneprobe::Links {
 

@@ -8,7 +8,7 @@
 #include "app/ui/Symbols.h"
 #include "core/LifecyclePolicy.h"
 #include "platform/QtUserDefaults.h"
-#include "platform/SystemTray.h"
+#include "platform/desktop/SystemTray.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "app/shell/SingleInstance.h"
 
-#include "platform/InstanceSocket.h"
 #include "platform/Logging.h"
+#include "platform/desktop/InstanceSocket.h"
 
 #include <QDir>
 #include <QFile>

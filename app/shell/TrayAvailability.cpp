@@ -1,7 +1,7 @@
 #include "app/shell/TrayAvailability.h"
 
-#include "platform/StatusNotifierHosts.h"
-#include "platform/SystemTray.h"
+#include "platform/desktop/StatusNotifierHosts.h"
+#include "platform/desktop/SystemTray.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
 #include "app/ui/AppIcon.h"
 
 #include "app/ui/Symbols.h"
-#include "platform/FileIcons.h"
-#include "platform/ProcFs.h"
-#include "platform/RunningApplication.h"
+#include "platform/applications/RunningApplication.h"
+#include "platform/desktop/FileIcons.h"
+#include "platform/process/ProcFs.h"
 
 #include <QApplication>
 #include <QHash>

@@ -1,7 +1,7 @@
 // On-screen window enumeration with 50 and 200 windows of another process
 // (read, parse, drop this process's windows), and the raw read alone.
 #include "app/services/WindowEnumerationService.h"
-#include "platform/WindowServer.h"
+#include "platform/applications/WindowServer.h"
 #include "tests/support/XTestClient.h"
 
 #include <benchmark/benchmark.h>

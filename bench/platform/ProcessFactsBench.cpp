@@ -3,8 +3,8 @@
 #include "app/services/OwnerDirectory.h"
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowOwner.h"
-#include "platform/DesktopEntry.h"
-#include "platform/ProcFs.h"
+#include "platform/desktop/DesktopEntry.h"
+#include "platform/process/ProcFs.h"
 
 #include <benchmark/benchmark.h>
 

@@ -20,8 +20,8 @@
 #include "app/services/WindowEnumerationService.h"
 #include "core/CandidateRanker.h"
 #include "core/WindowRowBuilder.h"
-#include "platform/ProcFs.h"
-#include "platform/XConnection.h"
+#include "platform/process/ProcFs.h"
+#include "platform/x11/XConnection.h"
 #include "tests/support/XTestClient.h"
 
 #include <QGuiApplication>

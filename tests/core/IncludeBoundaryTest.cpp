@@ -1,6 +1,7 @@
 // The system is reached through platform/ alone: core/ and app/ include no
 // system interface headers and send no signal themselves, and every include
 // names its path from the top of the tree, so that the layer probes see it.
+// Inside platform/, no folder includes one above it.
 
 #include "SourceScan.h"
 
@@ -8,8 +9,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -32,9 +35,15 @@ bool crossesTheBoundary(std::string_view path, bool angled) {
     return false;
 }
 
-// The includes of a source text that cross the boundary, as written.
-std::vector<std::string> boundaryIncludes(std::string_view source) {
-    std::vector<std::string> found;
+struct Include {
+    std::string_view path;    // between the quotes or angle brackets
+    std::string_view written; // with them
+    bool angled = false;
+};
+
+// The includes of a source text, in order.
+std::vector<Include> includesOf(std::string_view source) {
+    std::vector<Include> found;
     std::size_t start = 0;
     while (start < source.size()) {
         std::size_t end = source.find('\n', start);
@@ -62,8 +71,51 @@ std::vector<std::string> boundaryIncludes(std::string_view source) {
         const std::size_t close = line.find(angled ? '>' : '"', 1);
         if (close == std::string_view::npos)
             continue;
-        if (crossesTheBoundary(line.substr(1, close - 1), angled))
-            found.emplace_back(line.substr(0, close + 1));
+        found.push_back({line.substr(1, close - 1), line.substr(0, close + 1), angled});
+    }
+    return found;
+}
+
+// The includes of a source text that cross the boundary, as written.
+std::vector<std::string> boundaryIncludes(std::string_view source) {
+    std::vector<std::string> found;
+    for (const Include& include : includesOf(source)) {
+        if (crossesTheBoundary(include.path, include.angled))
+            found.emplace_back(include.written);
+    }
+    return found;
+}
+
+// The folders of platform/ from the bottom up; "" is its top, the files that
+// all of them share.
+constexpr std::string_view platformFolders[] = {"", "x11", "process", "desktop", "applications"};
+
+// The place in platformFolders of the folder that holds a path below
+// platform/; none outside platform/ or in a folder not listed.
+std::optional<std::size_t> platformRank(std::string_view path) {
+    if (!path.starts_with("platform/"))
+        return std::nullopt;
+    path.remove_prefix(9);
+    const std::size_t slash = path.find('/');
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    const auto* found = std::find(std::begin(platformFolders), std::end(platformFolders), folder);
+    if (found == std::end(platformFolders))
+        return std::nullopt;
+    return static_cast<std::size_t>(found - std::begin(platformFolders));
+}
+
+// The includes, as written, of a source at `path` in platform/ that name a
+// platform folder above the source's own, or one that is not listed.
+std::vector<std::string> upwardIncludes(std::string_view path, std::string_view source) {
+    const std::optional<std::size_t> own = platformRank(path);
+    std::vector<std::string> found;
+    for (const Include& include : includesOf(source)) {
+        if (include.angled || !include.path.starts_with("platform/"))
+            continue;
+        const std::optional<std::size_t> rank = platformRank(include.path);
+        if (!own || !rank || *rank > *own)
+            found.emplace_back(include.written);
     }
     return found;
 }
@@ -183,6 +235,49 @@ TEST(IncludeBoundary, FindsSignalCalls) {
     };
     for (const auto& [source, expected] : cases)
         EXPECT_EQ(signalCalls(source), expected) << source;
+}
+
+TEST(IncludeBoundary, FindsPlatformIncludesThatRunUpwards) {
+    using Found = std::vector<std::string>;
+    const std::tuple<const char*, const char*, Found> cases[] = {
+        // Down and sideways: to the shared top, a lower folder, the own folder.
+        {"platform/Logging.cpp", "#include \"platform/UniqueFd.h\"", {}},
+        {"platform/x11/XConnection.cpp", "#include \"platform/Logging.h\"", {}},
+        {"platform/process/ProcFs.cpp", "#include \"platform/x11/XConnection.h\"", {}},
+        {"platform/desktop/Bundle.h", "#include \"platform/process/ProcFs.h\"", {}},
+        {"platform/applications/Workspace.cpp", "#include \"platform/desktop/Bundle.h\"", {}},
+        {"platform/x11/XGrabs.cpp", "#include \"platform/x11/XKeyboard.h\"", {}},
+        {"platform/x11/XGrabs.cpp", "#include \"core/Result.h\"\n#include <QString>", {}},
+        // Up.
+        {"platform/Logging.cpp",
+         "#include \"platform/x11/XConnection.h\"",
+         {"\"platform/x11/XConnection.h\""}},
+        {"platform/x11/XConnection.h",
+         "#include \"platform/process/ProcFs.h\"",
+         {"\"platform/process/ProcFs.h\""}},
+        {"platform/process/ProcFs.cpp",
+         "#include \"platform/desktop/Bundle.h\"",
+         {"\"platform/desktop/Bundle.h\""}},
+        {"platform/desktop/Bundle.cpp",
+         "#include \"platform/applications/Workspace.h\"",
+         {"\"platform/applications/Workspace.h\""}},
+        // A folder that has no place in the order yet, as a source or included.
+        {"platform/x11/XGrabs.cpp", "#include \"platform/audio/Mixer.h\"", {"\"platform/audio/Mixer.h\""}},
+        {"platform/audio/Mixer.cpp", "#include \"platform/Logging.h\"", {"\"platform/Logging.h\""}},
+    };
+    for (const auto& [path, source, expected] : cases)
+        EXPECT_EQ(upwardIncludes(path, source), expected) << path << ": " << source;
+}
+
+TEST(IncludeBoundary, PlatformFoldersIncludeOnlyDownwards) {
+    const std::size_t read =
+        paneprobe::test::forEachSource({"platform"}, [](const std::string& path, const std::string& text) {
+            if (!platformRank(path))
+                ADD_FAILURE() << path << " is in no folder of the platform's order";
+            for (const std::string& include : upwardIncludes(path, text))
+                ADD_FAILURE() << path << " includes " << include << " from above its folder";
+        });
+    EXPECT_GT(read, 0u);
 }
 
 TEST(IncludeBoundary, CoreAndAppLeaveTheSystemToPlatform) {

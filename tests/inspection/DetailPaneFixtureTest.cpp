@@ -14,7 +14,7 @@
 #include "app/inspection/SelectedResultView.h"
 #include "app/services/DisplayService.h"
 #include "app/services/OwnerDirectory.h"
-#include "platform/RunningApplication.h"
+#include "platform/applications/RunningApplication.h"
 #include "tests/support/gui/ViewSupport.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "app/detail/OverlayPanel.h"
 #include "app/detail/HighlightFlasher.h"
 #include "app/detail/HighlightView.h"
-#include "platform/XOverlays.h"
+#include "platform/x11/XOverlays.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/gui/OverlayProbe.h"
 

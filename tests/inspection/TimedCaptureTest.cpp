@@ -2,7 +2,7 @@
 #include "app/detail/OverlayPanel.h"
 #include "app/inspection/TimedCaptureSession.h"
 #include "app/services/DisplayService.h"
-#include "platform/XOverlays.h"
+#include "platform/x11/XOverlays.h"
 #include "tests/support/gui/OverlayProbe.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "app/services/DisplayService.h"
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowEnumerationService.h"
-#include "platform/SystemComponents.h"
+#include "platform/desktop/SystemComponents.h"
 #include "tests/support/FixtureProcess.h"
 
 #include <gtest/gtest.h>

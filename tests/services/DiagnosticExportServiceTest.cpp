@@ -2,7 +2,7 @@
 // and the alert of a failed write, with the dialogs answered by the test.
 #include "app/services/DiagnosticExportService.h"
 #include "app/services/DetailBuilder.h"
-#include "platform/UserAccount.h"
+#include "platform/process/UserAccount.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Displays and the pointer from a live X server (Xvfb, 1920 × 1080).
 #include "app/services/DisplayService.h"
 #include "app/services/WindowEnumerationService.h"
-#include "platform/WindowServer.h"
+#include "platform/applications/WindowServer.h"
 #include "tests/support/WindowListProbe.h"
 #include "tests/support/XTestClient.h"
 

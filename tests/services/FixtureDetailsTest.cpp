@@ -4,7 +4,7 @@
 #include "app/services/OwnerDirectory.h"
 #include "app/services/ProcessMetadataService.h"
 #include "core/ProcessIdentity.h"
-#include "platform/RunningApplication.h"
+#include "platform/applications/RunningApplication.h"
 #include "tests/support/FixtureProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "app/services/HotKeyCenter.h"
 
-#include "platform/XConnection.h"
-#include "platform/XGrabs.h"
-#include "platform/XKeyboard.h"
+#include "platform/x11/XConnection.h"
+#include "platform/x11/XGrabs.h"
+#include "platform/x11/XKeyboard.h"
 #include "tests/support/XTestClient.h"
 
 #include <QAbstractNativeEventFilter>

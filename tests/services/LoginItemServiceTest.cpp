@@ -1,7 +1,7 @@
 #include "app/services/LoginItemService.h"
 
-#include "platform/Autostart.h"
-#include "platform/DesktopEntry.h"
+#include "platform/desktop/Autostart.h"
+#include "platform/desktop/DesktopEntry.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "app/services/ProcessManagementService.h"
 
 #include "app/services/ProcessMetadataService.h"
-#include "platform/ProcFs.h"
-#include "platform/RunningApplication.h"
+#include "platform/applications/RunningApplication.h"
+#include "platform/process/ProcFs.h"
 
 #include "tests/support/FixtureProcess.h"
 #include "tests/support/ProcessControlSupport.h"

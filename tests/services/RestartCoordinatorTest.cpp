@@ -1,6 +1,6 @@
 #include "app/services/RestartCoordinator.h"
 
-#include "platform/RunningApplication.h"
+#include "platform/applications/RunningApplication.h"
 
 #include "tests/support/FixtureProcess.h"
 #include "tests/support/ProcessControlSupport.h"

@@ -1,10 +1,10 @@
-#include "platform/RunningApplication.h"
+#include "platform/applications/RunningApplication.h"
 #include "app/services/LibProc.h"
 #include "app/services/OwnerDirectory.h"
 #include "app/services/ProcessManagementService.h"
 #include "app/services/ProcessMetadataService.h"
 #include "core/ProcessIdentity.h"
-#include "platform/ExecutableArchitecture.h"
+#include "platform/process/ExecutableArchitecture.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"

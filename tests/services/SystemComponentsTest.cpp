@@ -1,7 +1,7 @@
 // What counts as part of the system in a live session: the window manager
 // and compositor that run it are critical whatever their names, while a
 // packaged program of the user is an ordinary application.
-#include "platform/SystemComponents.h"
+#include "platform/desktop/SystemComponents.h"
 #include "app/services/DisplayService.h"
 #include "app/services/OwnerDirectory.h"
 #include "app/services/ProcessManagementService.h"

@@ -1,7 +1,7 @@
 // The enumeration service against a live X server with openbox, with windows
 // of a helper process and of this process.
 #include "app/services/WindowEnumerationService.h"
-#include "platform/WindowServer.h"
+#include "platform/applications/WindowServer.h"
 #include "tests/support/WindowListProbe.h"
 #include "tests/support/XTestClient.h"
 

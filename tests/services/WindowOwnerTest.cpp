@@ -6,7 +6,7 @@
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowEnumerationService.h"
 #include "app/services/WindowOwner.h"
-#include "platform/ProcFs.h"
+#include "platform/process/ProcFs.h"
 
 #include "tests/support/ProcessControlSupport.h"
 #include "tests/support/XTestClient.h"

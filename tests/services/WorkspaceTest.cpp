@@ -1,9 +1,9 @@
-#include "platform/Workspace.h"
+#include "platform/applications/Workspace.h"
 
-#include "platform/RunningApplication.h"
-#include "platform/XConnection.h"
-#include "platform/XProperties.h"
-#include "platform/XRequests.h"
+#include "platform/applications/RunningApplication.h"
+#include "platform/x11/XConnection.h"
+#include "platform/x11/XProperties.h"
+#include "platform/x11/XRequests.h"
 
 #include "tests/support/FixtureProcess.h"
 #include "tests/support/ProcessControlSupport.h"

@@ -1,7 +1,7 @@
 #include "FixtureProcess.h"
 #include "WindowManagerSync.h"
 #include "XTestClient.h"
-#include "platform/XConnection.h"
+#include "platform/x11/XConnection.h"
 
 #include <xcb/xcb.h>
 

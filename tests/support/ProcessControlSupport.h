@@ -2,8 +2,8 @@
 
 #include "app/services/ProcessDetails.h"
 #include "app/services/ProcessMetadataService.h"
-#include "platform/ProcFs.h"
-#include "platform/RunningApplication.h"
+#include "platform/applications/RunningApplication.h"
+#include "platform/process/ProcFs.h"
 #include "tests/support/WindowManagerSync.h"
 
 #include <QEventLoop>

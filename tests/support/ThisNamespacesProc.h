@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/services/ProcessMetadataService.h"
-#include "platform/ProcFs.h"
+#include "platform/process/ProcFs.h"
 
 namespace paneprobe::test {
 

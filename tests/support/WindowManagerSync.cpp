@@ -1,7 +1,7 @@
 #include "WindowManagerSync.h"
 #include "XTestClient.h"
-#include "platform/ProcFs.h"
-#include "platform/XProperties.h"
+#include "platform/process/ProcFs.h"
+#include "platform/x11/XProperties.h"
 
 #include <xcb/xcb.h>
 

@@ -2,7 +2,7 @@
 #include "app/browsers/WindowBrowserModel.h"
 #include "app/detail/WindowDetailModel.h"
 #include "app/services/DiagnosticExportService.h"
-#include "platform/UserAccount.h"
+#include "platform/process/UserAccount.h"
 
 #include "tests/support/gui/BrowserSupport.h"
 

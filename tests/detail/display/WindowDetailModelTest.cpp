@@ -2,7 +2,7 @@
 #include "tests/support/gui/DetailSupport.h"
 
 #include "app/services/ProcessManagementService.h"
-#include "platform/ProcFs.h"
+#include "platform/process/ProcFs.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/XTestClient.h"
 

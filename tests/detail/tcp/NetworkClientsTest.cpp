@@ -6,7 +6,7 @@
 #include "app/services/ProcessManagementService.h"
 #include "app/services/WindowOwner.h"
 #include "core/Geometry.h"
-#include "platform/ClientMachine.h"
+#include "platform/x11/ClientMachine.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ThisNamespacesProc.h"
 #include "tests/support/XClientProcess.h"

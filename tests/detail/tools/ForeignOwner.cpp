@@ -12,8 +12,8 @@
 #include "app/services/ProcessManagementService.h"
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowEnumerationService.h"
-#include "platform/ProcFs.h"
-#include "platform/XConnection.h"
+#include "platform/process/ProcFs.h"
+#include "platform/x11/XConnection.h"
 #include "tests/support/ThisNamespacesProc.h"
 
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 #include "app/ui/ActivitySpinner.h"
 #include "app/ui/BrowserChrome.h"
 #include "app/ui/ElidedLabel.h"
-#include "platform/UserAccount.h"
+#include "platform/process/UserAccount.h"
 #include "tests/support/ScriptedProcess.h"
 
 #include "tests/support/gui/ViewSupport.h"

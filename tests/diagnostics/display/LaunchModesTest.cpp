@@ -2,8 +2,8 @@
 // against the built fixture in a private X session.
 #include "core/SettingsStore.h"
 #include "platform/QtUserDefaults.h"
-#include "platform/SystemComponents.h"
-#include "platform/XOverlays.h"
+#include "platform/desktop/SystemComponents.h"
+#include "platform/x11/XOverlays.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/XTestClient.h"
 

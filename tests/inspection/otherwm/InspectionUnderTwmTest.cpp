@@ -4,7 +4,7 @@
 #include "app/detail/WindowDetailModel.h"
 #include "app/inspection/InspectionSession.h"
 #include "app/services/DisplayService.h"
-#include "platform/ProcFs.h"
+#include "platform/process/ProcFs.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SessionWindows.h"
 #include "tests/support/gui/OverlayProbe.h"

@@ -1,7 +1,7 @@
 // Runs one inspection until the process is asked to end: prints "ready" once
 // the inspection holds the pointer and the keyboard, and how it ended.
 #include "app/inspection/InspectionSession.h"
-#include "platform/QuitGuard.h"
+#include "platform/process/QuitGuard.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
 // The Accessibility stand-in with no window manager: a press of the close
 // button reaches the client itself as WM_DELETE_WINDOW.
-#include "platform/Accessibility.h"
+#include "platform/x11/Accessibility.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The window list when no window manager runs (PANEPROBE_NO_WM=1): the
 // root's mapped children are the clients themselves.
-#include "platform/WindowServer.h"
-#include "platform/X11Clients.h"
+#include "platform/applications/WindowServer.h"
+#include "platform/x11/X11Clients.h"
 #include "tests/support/WindowListProbe.h"
 #include "tests/support/XTestClient.h"
 

@@ -1,8 +1,8 @@
 // Whether a window manager runs, with none running: the root's
 // _NET_SUPPORTING_WM_CHECK counts only when the window it names names itself.
-#include "platform/SystemComponents.h"
-#include "platform/XConnection.h"
-#include "platform/XRequests.h"
+#include "platform/desktop/SystemComponents.h"
+#include "platform/x11/XConnection.h"
+#include "platform/x11/XRequests.h"
 #include "tests/support/XTestClient.h"
 
 #include <gtest/gtest.h>

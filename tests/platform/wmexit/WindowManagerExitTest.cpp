@@ -1,9 +1,9 @@
 // The window list after the session's window manager is killed and while
 // another one takes over. This suite ends the openbox that its session
 // started, so it runs in a session of its own.
-#include "platform/ProcFs.h"
-#include "platform/SystemComponents.h"
-#include "platform/WindowServer.h"
+#include "platform/applications/WindowServer.h"
+#include "platform/desktop/SystemComponents.h"
+#include "platform/process/ProcFs.h"
 #include "tests/support/WindowListProbe.h"
 #include "tests/support/XTestClient.h"
 

@@ -5,7 +5,7 @@
 #include "app/services/ProcessManagementService.h"
 #include "app/services/ProcessMetadataService.h"
 #include "app/services/WindowEnumerationService.h"
-#include "platform/ProcFs.h"
+#include "platform/process/ProcFs.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FixtureProcess.h"
 #include "tests/support/SessionWindows.h"

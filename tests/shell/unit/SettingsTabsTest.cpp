@@ -5,8 +5,8 @@
 #include "app/shell/InspectionSettings.h"
 #include "app/shell/TrayAvailability.h"
 #include "app/ui/TextLabel.h"
-#include "platform/Autostart.h"
 #include "platform/QtUserDefaults.h"
+#include "platform/desktop/Autostart.h"
 #include "tests/shell/unit/SettingsViewsSupport.h"
 
 #include <QCheckBox>

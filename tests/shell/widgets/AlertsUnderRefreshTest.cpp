@@ -16,7 +16,7 @@
 #include "app/shell/RootView.h"
 #include "core/SettingsStore.h"
 #include "platform/QtUserDefaults.h"
-#include "platform/X11Clients.h"
+#include "platform/x11/X11Clients.h"
 #include "tests/support/FixtureProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XTestClient.h"

@@ -6,8 +6,8 @@
 #include "app/inspection/ShieldPanel.h"
 #include "app/services/DisplayService.h"
 #include "app/shell/Application.h"
-#include "platform/Displays.h"
-#include "platform/XOverlays.h"
+#include "platform/x11/Displays.h"
+#include "platform/x11/XOverlays.h"
 #include "tests/support/gui/KeyPressCounter.h"
 #include "tests/support/gui/OverlayProbe.h"
 

@@ -7,7 +7,7 @@
 #include "app/ui/BrowserChrome.h"
 #include "app/ui/TextLabel.h"
 #include "platform/QtUserDefaults.h"
-#include "platform/XKeyboard.h"
+#include "platform/x11/XKeyboard.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XTestClient.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/services/DisplayService.h"
 #include "app/services/WindowEnumerationService.h"
-#include "platform/WindowServer.h"
-#include "platform/XGrabs.h"
-#include "platform/XOverlays.h"
+#include "platform/applications/WindowServer.h"
+#include "platform/x11/XGrabs.h"
+#include "platform/x11/XOverlays.h"
 #include "tests/support/WindowListProbe.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // list with options 0, 1 and 16, each window alone (option 8), and the
 // managed client windows.
 //   paneprobe-dump-windows
-#include "platform/WindowServer.h"
-#include "platform/X11Clients.h"
+#include "platform/applications/WindowServer.h"
+#include "platform/x11/X11Clients.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 // Menu items chosen with real input on a real X server, whose handlers let
 // the menu's owner go: the handler runs after the menu has returned.
 #include "app/ui/MenuItems.h"
-#include "platform/XConnection.h"
+#include "platform/x11/XConnection.h"
 #include "tests/support/XTestClient.h"
 
 #include <QApplication>

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/process/UnixSockets.h"
+#include "platform/x11/XConnection.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace paneprobe {
+
+// Which processes hold a connection to the X server: the client ends of the
+// server's accepted connections on its display socket, matched against a
+// process's open sockets. A pid named by the server or by a window can be
+// stale or claimed; a process that holds a connection is a client.
+namespace DisplayConnections {
+
+enum class Holding {
+    holds,     // one of its descriptors is a connection to this X server
+    holdsNone, // it holds none (or no longer runs)
+    unknown,   // the server's connections cannot be told (a TCP display)
+};
+
+// The path twin of a display socket's name: "/tmp/.X11-unix/X<n>" for the
+// abstract "\0/tmp/.X11-unix/X<n>" and the other way round; absent for any
+// other name.
+std::optional<std::string> twin(std::string_view name);
+
+// The client sockets of the server that the socket `own` is connected to:
+// the peers of every connected socket bound to that server's address or its
+// twin. A path-bound socket counts only when it is bound to the server's
+// own file (`displayFile`, else the file of the server's end), not to the
+// same path in another mount namespace. Absent when `own` is not connected
+// to a server of a named unix socket.
+std::optional<std::set<std::uint64_t>> clientSockets(const std::vector<UnixSocket>& sockets,
+                                                     std::uint64_t own,
+                                                     std::optional<UnixSocket::File> displayFile);
+
+// Whether one of the given socket inodes (a process's) is among the clients.
+Holding holding(const std::optional<std::set<std::uint64_t>>& clients,
+                const std::optional<std::vector<std::uint64_t>>& processSockets);
+
+// Whether the process holds a connection to the X server of `connection`,
+// read now.
+Holding holds(std::int32_t pid, XConnection& connection);
+
+// How many of the server's unix connections the process holds (each socket
+// once), read now; absent when the server's connections cannot be told.
+std::optional<std::size_t> heldCount(std::int32_t pid, XConnection& connection);
+
+// The display number of a display socket's name ("/tmp/.X11-unix/X<n>" or
+// its abstract twin).
+std::optional<int> displayNumber(std::string_view name);
+
+// Whether one of the given socket inodes (a process's) is the client end of
+// a TCP connection to `port` on this computer: the server's end is listed
+// too, with the addresses and ports the other way round.
+bool holdsTcp(const std::vector<TcpSocket>& sockets, const std::vector<std::uint64_t>& processSockets,
+              std::uint16_t port);
+
+// Whether the process holds a TCP connection to the X server of
+// `connection` (port 6000 + its display number), read now. Unknown when the
+// display cannot be told.
+Holding holdsTcp(std::int32_t pid, XConnection& connection);
+
+} // namespace DisplayConnections
+
+} // namespace paneprobe
