@@ -1,6 +1,6 @@
 #include "tests/support/SessionWindows.h"
 
-#include "platform/ProcFs.h"
+#include "platform/process/ProcFs.h"
 
 #include <unistd.h>
 
@@ -55,8 +55,9 @@ std::optional<std::uint32_t> frameOf(std::uint32_t window) {
         commandOutput("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
     std::uint32_t current = window;
     for (int depth = 0; depth < 8; ++depth) {
-        const std::string parent = commandOutput("xwininfo -children -id " + std::to_string(current) +
-                                                 " | sed -n 's/.*Parent window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
+        const std::string parent =
+            commandOutput("xwininfo -children -id " + std::to_string(current) +
+                          " | sed -n 's/.*Parent window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
         if (parent.empty())
             return std::nullopt;
         if (parent == root)
