@@ -33,13 +33,21 @@ template <class Predicate> bool blockingUntil(Predicate predicate) {
     return predicate();
 }
 
+// The xclock's window once the window manager has mapped it at its size: a
+// window listed before that may still have the 1 × 1 it was created with.
+std::optional<WindowInfo> placedClock(pid_t pid) {
+    auto window = test::titledWindow(pid, "xclock");
+    if (!window || !window->isOnScreen || window->bounds.width() < 120 || window->bounds.height() < 120)
+        return std::nullopt;
+    return window;
+}
+
 TEST(ReusedWindowId, AllWindowsShowsTheNewOwnerWithinOneRefresh) {
     auto app = test::makeAppModel();
     const std::vector<std::string> arguments{"-geometry", "120x120+400+300"};
     test::ChildProcess first("/usr/bin/xclock", arguments);
     std::optional<WindowInfo> window;
-    ASSERT_TRUE(
-        runUntil([&] { return (window = test::titledWindow(first.pid(), "xclock")).has_value(); }, 10s));
+    ASSERT_TRUE(runUntil([&] { return (window = placedClock(first.pid())).has_value(); }, 10s));
 
     WindowBrowserView view(*app, BrowserSources::live(), std::make_shared<InMemoryUserDefaults>());
     view.resize(1400, 800);
@@ -64,8 +72,7 @@ TEST(ReusedWindowId, AllWindowsShowsTheNewOwnerWithinOneRefresh) {
     ASSERT_TRUE(blockingUntil([&] { return !test::listedWindow(window->id); }));
     test::ChildProcess second("/usr/bin/xclock", arguments);
     std::optional<WindowInfo> next;
-    ASSERT_TRUE(
-        blockingUntil([&] { return (next = test::titledWindow(second.pid(), "xclock")).has_value(); }));
+    ASSERT_TRUE(blockingUntil([&] { return (next = placedClock(second.pid())).has_value(); }));
     ASSERT_EQ(next->id, window->id) << "the X server gave the new xclock another window id";
     ASSERT_EQ(next->bounds, window->bounds);
 
