@@ -32,6 +32,16 @@ namespace {
 const HotKeySpec heldShortcut{
     0x28, HotKeySpec::controlMask | HotKeySpec::optionMask | HotKeySpec::commandMask, "\u2303\u2325\u2318K"};
 
+// The search field of the section the main window shows.
+QLineEdit* shownFindField(QWidget& main) {
+    QLineEdit* field = nullptr;
+    for (QLineEdit* candidate : main.findChildren<QLineEdit*>()) {
+        if (candidate->property(BrowserChrome::findFieldProperty).toBool() && candidate->isVisible())
+            field = candidate;
+    }
+    return field;
+}
+
 class SettingsOnXTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -168,11 +178,7 @@ TEST_F(SettingsOnXTest, TheRecorderHearsOnlyItsOwnWindowAndStopsWhenItIsLeft) {
     QWidget* main = controller->mainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     EXPECT_FALSE(inspection->isRecording());
-    QLineEdit* field = nullptr;
-    for (QLineEdit* candidate : main->findChildren<QLineEdit*>()) {
-        if (candidate->property(BrowserChrome::findFieldProperty).toBool() && candidate->isVisible())
-            field = candidate;
-    }
+    QLineEdit* field = shownFindField(*main);
     ASSERT_TRUE(field);
     field->setFocus();
     ASSERT_EQ(QProcess::execute("xdotool", {"type", "xterm"}), 0);
@@ -200,11 +206,7 @@ TEST_F(SettingsOnXTest, TheRecorderIgnoresKeysTypedIntoAnotherWindow) {
     ASSERT_TRUE(inspection->isRecording());
     ASSERT_FALSE(settingsWindow->isActiveWindow());
 
-    QLineEdit* field = nullptr;
-    for (QLineEdit* candidate : main->findChildren<QLineEdit*>()) {
-        if (candidate->property(BrowserChrome::findFieldProperty).toBool() && candidate->isVisible())
-            field = candidate;
-    }
+    QLineEdit* field = shownFindField(*main);
     ASSERT_TRUE(field);
     field->setFocus();
     ASSERT_EQ(QProcess::execute("xdotool", {"type", "xterm"}), 0);
