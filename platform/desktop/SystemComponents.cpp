@@ -132,7 +132,8 @@ std::vector<std::int32_t> desktopComponentPids(XConnection& connection) {
         const WindowFacts facts =
             XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName);
         const WindowType type = facts.effectiveType();
-        if ((type == WindowType::Dock || type == WindowType::Desktop) && facts.pid) {
+        // A pid the window only claims is no component's.
+        if ((type == WindowType::Dock || type == WindowType::Desktop) && facts.pid && !facts.pidClaimed) {
             add(*facts.pid);
         }
     }

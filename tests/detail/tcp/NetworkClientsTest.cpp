@@ -224,6 +224,33 @@ TEST(ClaimedPid, ClaimLendsTheClaimedProcessNothing) {
     EXPECT_EQ(detailsAfter->bundleIdentifier, std::nullopt);
 }
 
+// A dock window that claims another client's pid makes that client no
+// desktop component: its own window keeps its actions.
+TEST(ClaimedPid, ClaimedDockLendsNoProtection) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    test::XClientProcess local({"--window", "--name", "local-client"});
+    const auto localWindow = local.read("window");
+    ASSERT_TRUE(localWindow);
+    ASSERT_TRUE(local.read("ready"));
+    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
+    test::XTestClient claimer(display.c_str());
+    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
+    test::TestWindowSpec spec = claimSpec("Claimed dock", local.pid());
+    spec.types = {"_NET_WM_WINDOW_TYPE_DOCK"};
+    const xcb_window_t dock = claimer.create(spec);
+    ASSERT_NE(dock, XCB_WINDOW_NONE);
+    ASSERT_TRUE(runUntil([&] { return listedWindow(dock).has_value(); }, 5s));
+
+    std::optional<WindowInfo> listed;
+    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*localWindow)).has_value(); }, 5s));
+    auto model = makeModel(*listed);
+    ASSERT_TRUE(loaded(*model));
+    ASSERT_TRUE(model->process());
+    EXPECT_FALSE(model->process()->isSystem);
+    EXPECT_TRUE(model->protection().isAllowed()) << model->protection().reason().value_or("");
+}
+
 // Honest clients keep their actions: a client over TCP that names its own
 // pid and holds its connection is the window's owner, and is force quit.
 TEST(ClaimedPid, NetworkClientThatHoldsItsConnectionKeepsItsActions) {
