@@ -18,6 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::alive;
+using test::expectEveryActionRefused;
 using test::listedWindow;
 using test::loaded;
 using test::makeModel;
@@ -78,10 +80,6 @@ TEST_F(WindowOwnerDetailTest, WindowThatOutlivesItsProcessIsStillThere) {
     probe.sync();
 }
 
-bool alive(pid_t pid) {
-    return pid > 0 && ::kill(pid, 0) == 0 && !ProcFs::isZombie(pid);
-}
-
 // A process connects twice and hands its second connection to a child,
 // keeping none of it; the child shows its window there. The server names
 // the parent for both connections, as it names a pid's new owner after a
@@ -110,19 +108,10 @@ TEST(WindowOwnerCount, HandedOnConnectionSignalsNeitherProcess) {
                                " holds 1 (a stale, handed-on or inherited connection), so it cannot be told "
                                "which windows are " +
                                name + "'s. Only the window itself can be closed from here.";
-    EXPECT_EQ(model->protection().reason(), reason);
     const DetailProperty* executable = test::property(*model, "proc.exe");
     ASSERT_NE(executable, nullptr);
     EXPECT_EQ(executable->note, reason);
-    for (bool force : {true, false}) {
-        model->quit(force);
-        EXPECT_EQ(model->message(), reason);
-    }
-    model->beginRestart();
-    ASSERT_NE(model->restart(), nullptr);
-    EXPECT_TRUE(runUntil(
-        [&] { return model->restart()->phase().kind() == RestartCoordinator::Phase::Kind::failed; }, 5s));
-    EXPECT_EQ(model->restart()->phase(), RestartCoordinator::Phase::failed(reason));
+    expectEveryActionRefused(*model, reason);
     runFor(300ms);
     EXPECT_TRUE(alive(parent.pid()));
     EXPECT_TRUE(alive(pid_t(*child)));

@@ -27,6 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::alive;
+using test::expectEveryActionRefused;
 using test::listedWindow;
 using test::loaded;
 using test::makeModel;
@@ -55,21 +57,6 @@ std::string claimRefusal(const std::string& name, pid_t pid) {
            kOnly;
 }
 
-// The process actions of the model for a window it shows: Force Quit, Quit
-// and the restart's quit. Each must be refused with `refusal`.
-void expectEveryActionRefused(WindowDetailModel& model, const std::string& refusal) {
-    EXPECT_EQ(model.protection().reason(), refusal);
-    for (bool force : {true, false}) {
-        model.quit(force);
-        EXPECT_EQ(model.message(), refusal);
-    }
-    model.beginRestart();
-    ASSERT_NE(model.restart(), nullptr);
-    EXPECT_TRUE(runUntil(
-        [&] { return model.restart()->phase().kind() == RestartCoordinator::Phase::Kind::failed; }, 5s));
-    EXPECT_EQ(model.restart()->phase(), RestartCoordinator::Phase::failed(refusal));
-}
-
 // A window that claims `pid` on this computer (_NET_WM_PID and
 // WM_CLIENT_MACHINE), as a client over TCP makes it.
 test::TestWindowSpec claimSpec(const std::string& title, pid_t pid) {
@@ -78,10 +65,6 @@ test::TestWindowSpec claimSpec(const std::string& title, pid_t pid) {
     spec.pid = std::uint32_t(pid);
     spec.clientMachine = ClientMachine::hostName();
     return spec;
-}
-
-bool alive(pid_t pid) {
-    return pid > 0 && ::kill(pid, 0) == 0 && !ProcFs::isZombie(pid);
 }
 
 // A copy of sleep outside the system folders: a process the protection
@@ -99,7 +82,7 @@ class Napper {
     bool running() const {
         return runUntil([&] { return ProcFs::executablePath(pid()) == program_; }, 5s);
     }
-    bool alive() const { return pid() > 0 && ::kill(pid(), 0) == 0 && !ProcFs::isZombie(pid()); }
+    bool alive() const { return test::alive(pid()); }
 
   private:
     QTemporaryDir folder_;

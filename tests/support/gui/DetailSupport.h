@@ -2,6 +2,7 @@
 
 #include "app/detail/WindowDetailModel.h"
 #include "app/services/ProcessMetadataService.h"
+#include "app/services/RestartCoordinator.h"
 #include "app/services/WindowEnumerationService.h"
 #include "tests/support/FixtureProcess.h"
 #include "tests/support/ProcessControlSupport.h"
@@ -85,6 +86,27 @@ inline std::unique_ptr<WindowDetailModel> makeModel(const WindowInfo& window,
 inline bool loaded(WindowDetailModel& model) {
     model.load();
     return runUntil([&] { return !model.loading(); }, std::chrono::seconds(10));
+}
+
+// The process runs: it exists and has not exited unreaped.
+inline bool alive(pid_t pid) {
+    return pid > 0 && ::kill(pid, 0) == 0 && !ProcFs::isZombie(pid);
+}
+
+// The process actions of the model for a window it shows: Force Quit, Quit
+// and the restart's quit. Each must be refused with `refusal`.
+inline void expectEveryActionRefused(WindowDetailModel& model, const std::string& refusal) {
+    EXPECT_EQ(model.protection().reason(), refusal);
+    for (bool force : {true, false}) {
+        model.quit(force);
+        EXPECT_EQ(model.message(), refusal);
+    }
+    model.beginRestart();
+    ASSERT_NE(model.restart(), nullptr);
+    EXPECT_TRUE(
+        runUntil([&] { return model.restart()->phase().kind() == RestartCoordinator::Phase::Kind::failed; },
+                 std::chrono::seconds(5)));
+    EXPECT_EQ(model.restart()->phase(), RestartCoordinator::Phase::failed(refusal));
 }
 
 // A fixture whose windows are listed with an application record.
