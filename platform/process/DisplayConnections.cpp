@@ -74,15 +74,16 @@ std::optional<std::set<std::uint64_t>> clientSockets(const std::vector<UnixSocke
     return clients;
 }
 
-Holding holding(const std::optional<std::set<std::uint64_t>>& clients,
-                const std::optional<std::vector<std::uint64_t>>& processSockets) {
+std::optional<std::size_t> heldCount(const std::optional<std::set<std::uint64_t>>& clients,
+                                     const std::optional<std::vector<std::uint64_t>>& processSockets) {
     if (!clients)
-        return Holding::unknown;
+        return std::nullopt;
     if (!processSockets)
-        return Holding::holdsNone;
-    const bool holds = std::any_of(processSockets->begin(), processSockets->end(),
-                                   [&](std::uint64_t inode) { return clients->contains(inode); });
-    return holds ? Holding::holds : Holding::holdsNone;
+        return 0;
+    // A descriptor duplicated is still one connection.
+    const std::set<std::uint64_t> held(processSockets->begin(), processSockets->end());
+    return std::size_t(std::count_if(held.begin(), held.end(),
+                                     [&](std::uint64_t inode) { return clients->contains(inode); }));
 }
 
 namespace {
@@ -118,21 +119,8 @@ ServerClients serverClients(XConnection& connection) {
 
 } // namespace
 
-Holding holds(std::int32_t pid, XConnection& connection) {
-    return holding(serverClients(connection).clients, ProcFs::socketInodes(pid));
-}
-
 std::optional<std::size_t> heldCount(std::int32_t pid, XConnection& connection) {
-    const auto clients = serverClients(connection).clients;
-    if (!clients)
-        return std::nullopt;
-    const auto inodes = ProcFs::socketInodes(pid);
-    if (!inodes)
-        return 0;
-    // A descriptor duplicated is still one connection.
-    const std::set<std::uint64_t> held(inodes->begin(), inodes->end());
-    return std::size_t(std::count_if(held.begin(), held.end(),
-                                     [&](std::uint64_t inode) { return clients->contains(inode); }));
+    return heldCount(serverClients(connection).clients, ProcFs::socketInodes(pid));
 }
 
 std::optional<int> displayNumber(std::string_view name) {

@@ -40,16 +40,13 @@ std::optional<std::set<std::uint64_t>> clientSockets(const std::vector<UnixSocke
                                                      std::uint64_t own,
                                                      std::optional<UnixSocket::File> displayFile);
 
-// Whether one of the given socket inodes (a process's) is among the clients.
-Holding holding(const std::optional<std::set<std::uint64_t>>& clients,
-                const std::optional<std::vector<std::uint64_t>>& processSockets);
+// How many of the clients the given socket inodes (a process's) are, each
+// socket once; absent when the clients cannot be told, none when the
+// process's sockets cannot be read.
+std::optional<std::size_t> heldCount(const std::optional<std::set<std::uint64_t>>& clients,
+                                     const std::optional<std::vector<std::uint64_t>>& processSockets);
 
-// Whether the process holds a connection to the X server of `connection`,
-// read now.
-Holding holds(std::int32_t pid, XConnection& connection);
-
-// How many of the server's unix connections the process holds (each socket
-// once), read now; absent when the server's connections cannot be told.
+// How many of the server's unix connections the process holds, read now.
 std::optional<std::size_t> heldCount(std::int32_t pid, XConnection& connection);
 
 // The display number of a display socket's name ("/tmp/.X11-unix/X<n>" or

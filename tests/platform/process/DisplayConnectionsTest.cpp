@@ -27,8 +27,6 @@
 namespace paneprobe {
 namespace {
 
-using DisplayConnections::Holding;
-
 constexpr std::uint8_t kListen = 10;
 constexpr std::uint8_t kConnected = 1;
 
@@ -94,12 +92,15 @@ TEST(DisplayConnections, ClientsOfTheServerOfOurConnection) {
 
 TEST(DisplayConnections, HoldingOfAProcess) {
     const std::set<std::uint64_t> clients{10, 20};
-    EXPECT_EQ(DisplayConnections::holding(clients, std::vector<std::uint64_t>{5, 20}), Holding::holds);
-    EXPECT_EQ(DisplayConnections::holding(clients, std::vector<std::uint64_t>{5, 11}), Holding::holdsNone);
-    EXPECT_EQ(DisplayConnections::holding(clients, std::vector<std::uint64_t>{}), Holding::holdsNone);
+    using Count = std::optional<std::size_t>;
+    EXPECT_EQ(DisplayConnections::heldCount(clients, std::vector<std::uint64_t>{5, 20}), Count(1));
+    EXPECT_EQ(DisplayConnections::heldCount(clients, std::vector<std::uint64_t>{5, 11}), Count(0));
+    EXPECT_EQ(DisplayConnections::heldCount(clients, std::vector<std::uint64_t>{}), Count(0));
+    // A descriptor duplicated is one connection.
+    EXPECT_EQ(DisplayConnections::heldCount(clients, std::vector<std::uint64_t>{20, 10, 20}), Count(2));
     // A process whose descriptors cannot be read holds nothing we can see.
-    EXPECT_EQ(DisplayConnections::holding(clients, std::nullopt), Holding::holdsNone);
-    EXPECT_EQ(DisplayConnections::holding(std::nullopt, std::vector<std::uint64_t>{10}), Holding::unknown);
+    EXPECT_EQ(DisplayConnections::heldCount(clients, std::nullopt), Count(0));
+    EXPECT_EQ(DisplayConnections::heldCount(std::nullopt, std::vector<std::uint64_t>{10}), std::nullopt);
 }
 
 TEST(DisplayConnections, DisplayNumberOfASocketName) {
@@ -207,11 +208,11 @@ TEST(UnixSockets, ListsNamesPeersAndFiles) {
 TEST(DisplayConnections, HoldersOfTheSessionsDisplay) {
     XConnection& connection = XConnection::shared();
     ASSERT_TRUE(connection.isConnected());
-    EXPECT_EQ(DisplayConnections::holds(getpid(), connection), Holding::holds);
+    EXPECT_GE(DisplayConnections::heldCount(getpid(), connection).value_or(0), 1u);
 
     test::XClientProcess client({});
     ASSERT_TRUE(client.read("ready"));
-    EXPECT_EQ(DisplayConnections::holds(client.pid(), connection), Holding::holds);
+    EXPECT_GE(DisplayConnections::heldCount(client.pid(), connection).value_or(0), 1u);
 
     // A client through the display's path rather than its abstract twin.
     const std::string display = std::getenv("DISPLAY");
@@ -234,14 +235,14 @@ TEST(DisplayConnections, HoldersOfTheSessionsDisplay) {
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
-    EXPECT_EQ(DisplayConnections::holds(pathClient, connection), Holding::holds);
+    EXPECT_GE(DisplayConnections::heldCount(pathClient, connection).value_or(0), 1u);
     ::kill(pathClient, SIGKILL);
     ::waitpid(pathClient, nullptr, 0);
 
     test::ChildProcess sleeper("/bin/sleep", {"30"});
     ASSERT_GT(sleeper.pid(), 0);
-    EXPECT_EQ(DisplayConnections::holds(sleeper.pid(), connection), Holding::holdsNone);
-    EXPECT_EQ(DisplayConnections::holds(999999999, connection), Holding::holdsNone);
+    EXPECT_EQ(DisplayConnections::heldCount(sleeper.pid(), connection), std::optional<std::size_t>(0));
+    EXPECT_EQ(DisplayConnections::heldCount(999999999, connection), std::optional<std::size_t>(0));
 }
 
 // The server reports our own connection under our pid here.
