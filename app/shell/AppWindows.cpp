@@ -35,6 +35,7 @@ MainWindow::MainWindow(AppModel& model, std::shared_ptr<UserDefaults> frameDefau
     root_ = new RootView(model, this);
     setCentralWidget(root_);
     resize(contentSize);
+    fitToScreen();
     updateTitle();
     connect(root_, &RootView::navigationTitleChanged, this, &MainWindow::updateTitle);
 
@@ -55,8 +56,12 @@ bool MainWindow::restoreFrame() {
     const auto data = frameDefaults_->data(frameAutosaveName);
     if (!data || data->empty())
         return false;
-    return restoreGeometry(
-        QByteArray(reinterpret_cast<const char*>(data->data()), static_cast<qsizetype>(data->size())));
+    if (!restoreGeometry(
+            QByteArray(reinterpret_cast<const char*>(data->data()), static_cast<qsizetype>(data->size()))))
+        return false;
+    // Saved on a larger screen, or with another layout of screens.
+    fitToScreen();
+    return true;
 }
 
 void MainWindow::saveFrame() {
@@ -71,8 +76,60 @@ void MainWindow::centre() {
     centreOnPrimaryScreen(this);
 }
 
+void MainWindow::fitToScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // Empty until the window manager has put its frame around the window.
+    const QSize frame = frameGeometry().size() - size();
+    fitAgainWithFrame_ = frame.isNull();
+    room_ = (available.size() - frame).expandedTo(QSize(1, 1));
+    applyMinimumSize();
+    const QSize room = room_;
+    // The window manager sizes a maximised or full-screen window itself.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    resize(size().boundedTo(room));
+    const QSize outer = size() + frame;
+    const QPoint at = frameGeometry().topLeft();
+    // The top-left corner (and title bar) wins over the far edges.
+    const QPoint inside(
+        std::max(available.left(), std::min(at.x(), available.left() + available.width() - outer.width())),
+        std::max(available.top(), std::min(at.y(), available.top() + available.height() - outer.height())));
+    if (inside != at)
+        move(inside);
+}
+
+void MainWindow::applyMinimumSize() {
+    // At least what the shown section needs.
+    QSize least = minimumContentSize.boundedTo(room_);
+    if (layout())
+        least = least.expandedTo(layout()->totalMinimumSize());
+    if (least != minimumSize())
+        setMinimumSize(least);
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // A minimum of our own leaves the content's to us: it changes with the
+    // section and its panes.
+    if (event->type() == QEvent::LayoutRequest)
+        applyMinimumSize();
+    return handled;
+}
+
+void MainWindow::fitOnceFramed() {
+    // Framing moves the window; from then on its frame is known.
+    if (fitAgainWithFrame_ && isVisible() && frameGeometry().size() != size()) {
+        fitAgainWithFrame_ = false;
+        QTimer::singleShot(0, this, &MainWindow::fitToScreen);
+    }
+}
+
 void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
+    fitOnceFramed();
     // Before the window is first shown, its frame is still being set up.
     if (isVisible())
         saveTimer_.start();
@@ -80,6 +137,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    fitOnceFramed();
     if (isVisible())
         saveTimer_.start();
 }

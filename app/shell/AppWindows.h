@@ -16,13 +16,17 @@ class RootView;
 
 // The main window: the root view under the menu bar, titled after the shown
 // section. Its frame is kept in the given defaults under its autosave name,
-// whenever it moves or resizes and when it hides.
+// whenever it moves or resizes and when it hides. It is made, and restored,
+// no larger than the primary screen's available area, and placed inside it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
     static constexpr std::string_view frameAutosaveName = "PaneprobeMain";
     static constexpr QSize contentSize{1080, 700};
+    // The least size, limited to the available area where that is smaller;
+    // more when the shown section needs more.
+    static constexpr QSize minimumContentSize{860, 560};
 
     MainWindow(AppModel& model, std::shared_ptr<UserDefaults> frameDefaults, QWidget* parent = nullptr);
 
@@ -32,18 +36,29 @@ class MainWindow : public QMainWindow {
     void saveFrame();
     // Centres the window on the primary screen.
     void centre();
+    // Limits the window, its frame included once the window manager has
+    // framed it, to the primary screen's available area and moves it inside.
+    void fitToScreen();
 
   protected:
+    bool event(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
     void updateTitle();
+    void fitOnceFramed();
+    void applyMinimumSize();
 
     RootView* root_ = nullptr;
     std::shared_ptr<UserDefaults> frameDefaults_;
     QTimer saveTimer_;
+    // Fitted before the window manager framed the window: fitted again once
+    // the frame is known.
+    bool fitAgainWithFrame_ = false;
+    // The available area less the frame, as of the last fit.
+    QSize room_ = contentSize;
 };
 
 // The separate settings window, fixed in size. It announces its closing so

@@ -174,8 +174,10 @@ TEST_F(AppControllerTest, FirstLaunchOpensTheCentredMainWindowAndNothingElse) {
     EXPECT_FALSE(HotKeyCenter::shared().isRegistered());
     ASSERT_TRUE(mainWindowVisible());
     EXPECT_EQ(mainWindow()->size(), QSize(1080, 700));
-    // The minimum follows the layouts, within the size it opens with.
-    EXPECT_EQ(mainWindow()->minimumSize(), mainWindow()->minimumSizeHint());
+    // At least 860 × 560, more where the layouts need it, within the size it
+    // opens with.
+    EXPECT_EQ(mainWindow()->minimumSize(),
+              MainWindow::minimumContentSize.expandedTo(mainWindow()->minimumSizeHint()));
     EXPECT_TRUE(mainWindow()->minimumSize().width() <= 1080 && mainWindow()->minimumSize().height() <= 700);
     EXPECT_EQ(mainWindow()->windowTitle(), QStringLiteral("Inspect Window"));
     expectCentred(mainWindow());
