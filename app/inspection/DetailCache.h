@@ -8,8 +8,8 @@
 
 namespace paneprobe {
 
-// One detail model per window id for the life of one result; filled on first
-// use, never emptied. Publishes nothing.
+// One detail model per window id of one result; filled on first use, never
+// emptied. Publishes nothing.
 class DetailCache {
   public:
     WindowDetailModel* find(std::uint32_t windowID) const;

@@ -2,6 +2,7 @@
 
 #include "app/inspection/CandidateRow.h"
 #include "app/inspection/CandidateSplit.h"
+#include "app/inspection/ResultDetails.h"
 #include "app/inspection/SelectedResultView.h"
 #include "app/model/AppModel.h"
 #include "app/services/DetailBuilder.h"
@@ -45,7 +46,8 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
 } // namespace
 
 ResultsView::ResultsView(AppModel* model, InspectionResult result, QWidget* parent)
-    : QWidget(parent), model_(model), result_(std::move(result)) {
+    : QWidget(parent), model_(model), result_(std::move(result)),
+      cache_(ResultDetails::cacheFor(model, result_)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -105,7 +107,8 @@ ResultsView::ResultsView(AppModel* model, InspectionResult result, QWidget* pare
 }
 
 ResultsView::~ResultsView() {
-    // The detail views observe the cached models; they go first.
+    // The detail views observe the cached models, which may go with this
+    // view; the views go first.
     delete body_;
     body_ = nullptr;
 }
@@ -125,11 +128,11 @@ std::optional<Candidate> ResultsView::selected() const {
 }
 
 WindowDetailModel* ResultsView::detail(const Candidate& candidate) {
-    if (WindowDetailModel* cached = cache_.find(candidate.window.id))
+    if (WindowDetailModel* cached = cache_->find(candidate.window.id))
         return cached;
-    return cache_.insert(candidate.window.id,
-                         std::make_unique<WindowDetailModel>(candidate.window, result_.windows,
-                                                             result_.ranking.candidates, result_.displays));
+    return cache_->insert(candidate.window.id,
+                          std::make_unique<WindowDetailModel>(candidate.window, result_.windows,
+                                                              result_.ranking.candidates, result_.displays));
 }
 
 QString ResultsView::summaryText(const InspectionResult& result) {

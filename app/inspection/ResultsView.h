@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -20,7 +21,8 @@ class SelectedResultView;
 
 // What an inspection found: every window under the point, front to back,
 // with the suggested one marked, and the picked window's detail. One view per
-// result; its detail models live as long as it does.
+// result; its detail models belong to the result (ResultDetails), so a view
+// built again for the same result shows the same models.
 class ResultsView : public QWidget {
     Q_OBJECT
 
@@ -33,7 +35,7 @@ class ResultsView : public QWidget {
     std::optional<Candidate> selected() const;
     // The one model of the candidate's window, made on first use.
     WindowDetailModel* detail(const Candidate& candidate);
-    const DetailCache& cache() const { return cache_; }
+    const DetailCache& cache() const { return *cache_; }
 
     // The candidate pane: header, list, hidden toggle, footer.
     QWidget* candidates() const { return candidates_; }
@@ -63,7 +65,8 @@ class ResultsView : public QWidget {
 
     QPointer<AppModel> model_;
     const InspectionResult result_;
-    DetailCache cache_;
+    // Shared with the result's ResultDetails while the result stands.
+    std::shared_ptr<DetailCache> cache_;
     QToolBar* toolbar_ = nullptr;
     QToolButton* timed_ = nullptr;
     QWidget* body_ = nullptr;

@@ -564,7 +564,7 @@ TEST(ResultsViewTest, BannersNameTheIdenticalGroupOfTheWindowsProcess) {
     }
 }
 
-TEST(InspectorViewResultsTest, OneResultsScreenPerResultAndClearDropsItsModels) {
+TEST(InspectorViewResultsTest, OneResultsScreenPerResultItsModelsStandWithItAndClearDropsThem) {
     auto app = makeAppModel();
     InspectorView section(*app);
     EXPECT_NE(qobject_cast<LandingView*>(section.content()), nullptr);
@@ -574,6 +574,17 @@ TEST(InspectorViewResultsTest, OneResultsScreenPerResultAndClearDropsItsModels) 
     ASSERT_NE(first, nullptr);
     QPointer<WindowDetailModel> model = first->selectedView()->detail();
     ASSERT_FALSE(model.isNull());
+
+    // The section built again, as after a visit to another section: the
+    // result's models, not new ones.
+    {
+        InspectorView again(*app);
+        auto* shown = qobject_cast<ResultsView*>(again.content());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->selectedView()->detail(), model.data());
+    }
+    test::drainEvents();
+    EXPECT_FALSE(model.isNull());
 
     // Another result: a fresh screen, fresh models.
     app->accept(resultWith({candidate(1, 10, kBox)}));
