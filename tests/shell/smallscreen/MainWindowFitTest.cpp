@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 
 namespace paneprobe {
 namespace {
@@ -66,6 +67,10 @@ struct Start {
     // reaching past its bottom right corner.
     std::optional<QRect> saved;
 };
+
+void PrintTo(const Start& start, std::ostream* out) {
+    *out << start.name;
+}
 
 class MainWindowFitTest : public ::testing::TestWithParam<Start> {
   protected:
