@@ -86,11 +86,10 @@ void MainWindow::fitToScreen() {
     fitAgainWithFrame_ = frame.isNull();
     room_ = (available.size() - frame).expandedTo(QSize(1, 1));
     applyMinimumSize();
-    const QSize room = room_;
     // The window manager sizes a maximised or full-screen window itself.
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
-    resize(size().boundedTo(room));
+    resize(size().boundedTo(room_));
     const QSize outer = size() + frame;
     const QPoint at = frameGeometry().topLeft();
     // The top-left corner (and title bar) wins over the far edges.
@@ -112,8 +111,8 @@ void MainWindow::applyMinimumSize() {
 
 bool MainWindow::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
-    // A minimum of our own leaves the content's to us: it changes with the
-    // section and its panes.
+    // With a minimum of its own the window no longer takes the content's:
+    // that one changes with the section and its panes.
     if (event->type() == QEvent::LayoutRequest)
         applyMinimumSize();
     return handled;
