@@ -38,8 +38,8 @@ class WindowMenuTest : public ::testing::Test {
     void SetUp() override {
         if (!QFileInfo::exists(kTrayer))
             GTEST_SKIP() << "trayer is not installed";
-        trayer.start(kTrayer, {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                               "--SetDockType", "true"});
+        trayer.start(kTrayer, {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                               "24", "--SetDockType", "true"});
         ASSERT_TRUE(trayer.waitForStarted());
         ASSERT_TRUE(pumpUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20s));
 
@@ -92,8 +92,8 @@ class WindowMenuTest : public ::testing::Test {
 };
 
 TEST_F(WindowMenuTest, ListsOnlyTheProgramsWindowsWhileTheTrayIconShows) {
-    ASSERT_TRUE(
-        pumpUntil([&] { return controller->menuBar() && controller->menuBar()->item() && trayIconShown(); }, 20s));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return controller->menuBar() && controller->menuBar()->item() && trayIconShown(); }, 20s));
 
     MainWindow* main = controller->mainWindow();
     QMenuBar* bar = main->menuBar();
