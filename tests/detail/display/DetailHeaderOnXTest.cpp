@@ -160,12 +160,11 @@ TEST_F(DetailHeaderFixtureTest, ShowInFileManagerSaysWhenNothingShowsTheFile) {
     QPushButton* reveal = shown.header()->revealButton();
     ASSERT_TRUE(reveal->isEnabled());
 
-    // A real click, where the server has the button.
-    ASSERT_EQ(test::xdotool({"windowactivate", "--sync", QString::number(shown.pane.winId())}), 0);
-    settle();
-    const QPoint middle = reveal->mapToGlobal(reveal->rect().center());
-    ASSERT_EQ(test::xdotool({"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y()),
-                             "click", "1"}),
+    // A real click, placed from where the server has the pane's window.
+    ASSERT_EQ(test::xdotool({"windowraise", QString::number(shown.pane.winId())}), 0);
+    const QPoint middle = reveal->mapTo(&shown.pane, reveal->rect().center());
+    ASSERT_EQ(test::xdotool({"mousemove", "--sync", "--window", QString::number(shown.pane.winId()),
+                             QString::number(middle.x()), QString::number(middle.y()), "click", "1"}),
               0);
     QMessageBox* alert = shownAlert();
     ASSERT_TRUE(alert);

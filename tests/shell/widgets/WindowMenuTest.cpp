@@ -108,7 +108,8 @@ TEST_F(WindowMenuTest, ListsOnlyTheProgramsWindowsWhileTheTrayIconShows) {
     ASSERT_TRUE(windowMenu);
 
     // Opened as a user would: a click on its title in the bar.
-    ASSERT_EQ(xdotool({"windowactivate", "--sync", QString::number(main->winId())}), 0);
+    // Raised, under any window manager: twm and mwm have no active window.
+    ASSERT_EQ(xdotool({"windowraise", QString::number(main->winId())}), 0);
     // Placed from where the server has the window: the window manager may
     // have moved it since Qt last heard.
     const QPoint middle = bar->mapTo(main, bar->actionGeometry(windowMenu->menuAction()).center());
