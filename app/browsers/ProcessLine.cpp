@@ -92,7 +92,9 @@ ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidge
     name->setFont(TextStyles::font(TextStyle::body, QFont::Medium));
     name->setMinimumWidth(std::min(
         name->sizeHint().width(), name->fontMetrics().horizontalAdvance(name->fullText().left(4) + "…") + 2));
-    title->addWidget(name, 1);
+    // The name takes the row's width up to its whole text; only what is
+    // left goes after the version and the badge.
+    title->addWidget(name);
     if (row_.version) {
         auto* version =
             new TextLabel(qtText(*row_.version), TextStyle::caption, TextTone::secondary, namesBox);

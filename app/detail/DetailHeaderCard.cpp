@@ -1,5 +1,6 @@
 #include "app/detail/DetailHeaderCard.h"
 
+#include "app/detail/DetailDialogs.h"
 #include "app/detail/DetailWidgets.h"
 #include "app/detail/HighlightFlasher.h"
 #include "app/detail/WindowDetailModel.h"
@@ -14,6 +15,7 @@
 #include "platform/applications/RunningApplication.h"
 #include "platform/applications/Workspace.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +24,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace paneprobe {
 namespace {
@@ -36,7 +40,19 @@ ElidedLabel* cutLabel(QWidget* parent, bool selectable) {
     return label;
 }
 
+// The card's lines are one line each: a line break that a client wrote into
+// its title or name shows as a space.
+QString oneLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar& c : text) {
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return text;
+}
+
 constexpr double kFlashSeconds = 2.0;
+constexpr int kSubtitleSpacing = 6;
 
 } // namespace
 
@@ -64,7 +80,7 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
                       TextStyles::secondary(palette()));
     stack->addWidget(identifier_);
     auto* subtitleRow = new QHBoxLayout();
-    subtitleRow->setSpacing(6);
+    subtitleRow->setSpacing(kSubtitleSpacing);
     subtitle_ = cutLabel(this, false);
     subtitle_->setObjectName(QStringLiteral("subtitle"));
     // Digits of the fixed-width font keep their width.
@@ -86,7 +102,7 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
             return;
         const auto path = process_->bundlePath ? process_->bundlePath : process_->executablePath;
         if (path)
-            Workspace::activateFileViewerSelecting({*path});
+            reveal(*path);
     });
     row->addWidget(reveal_, 0, Qt::AlignVCenter);
     revealText_ = reveal_->text();
@@ -105,12 +121,18 @@ DetailHeaderCard::DetailHeaderCard(WindowDetailModel* model, AppModel* app, QWid
             return;
         OpenConfiguration configuration;
         configuration.activates = true;
-        Workspace::openApplication(*process_->bundlePath, configuration, this, [](auto) {});
+        const QString name = name_->fullText();
+        Workspace::openApplication(*process_->bundlePath, configuration, this,
+                                   [this, name](Result<RunningApplication, WorkspaceError> opened) {
+                                       if (!opened)
+                                           tellFailure(QStringLiteral("%1 could not be opened.").arg(name),
+                                                       opened.error());
+                                   });
     });
     revealExecutable_ =
         MenuItems::add(moreMenu_, Wording::text(Wording::table().revealExecutable), this, [this] {
             if (process_ && process_->executablePath)
-                Workspace::activateFileViewerSelecting({*process_->executablePath});
+                reveal(*process_->executablePath);
         });
     moreMenu_->addSeparator();
     highlight_ = MenuItems::add(moreMenu_, QStringLiteral("Highlight Window on Screen"), this, [this] {
@@ -148,12 +170,30 @@ void DetailHeaderCard::resizeEvent(QResizeEvent* event) {
     fitReveal();
 }
 
+void DetailHeaderCard::reveal(const std::string& path) {
+    const QString file = QFileInfo(QString::fromStdString(path)).fileName();
+    Workspace::activateFileViewerSelecting(
+        {path}, this, [this, file](Result<std::monostate, WorkspaceError> shown) {
+            if (!shown)
+                tellFailure(QStringLiteral("“%1” could not be shown in a file manager.").arg(file),
+                            shown.error());
+        });
+}
+
+void DetailHeaderCard::tellFailure(const QString& message, const WorkspaceError& error) {
+    DetailDialogs::current().inform(message, QString::fromStdString(error.localizedDescription), window());
+}
+
 void DetailHeaderCard::fitReveal() {
     if (!reveal_->text().isEmpty())
         labelledRevealWidth_ = reveal_->sizeHint().width();
-    // The name's room were the button labelled; the layout has placed both.
+    // The lines' room were the button labelled; the layout has placed both.
     const int room = name_->width() + reveal_->width() - labelledRevealWidth_;
-    const bool compact = room < name_->sizeHint().width();
+    int subtitleRow = subtitle_->sizeHint().width();
+    if (!spinner_->isHidden())
+        subtitleRow += kSubtitleSpacing + spinner_->sizeHint().width();
+    const int needed = std::max({name_->sizeHint().width(), identifier_->sizeHint().width(), subtitleRow});
+    const bool compact = room < needed;
     if (compact != reveal_->text().isEmpty())
         reveal_->setText(compact ? QString() : revealText_);
 }
@@ -175,11 +215,11 @@ void DetailHeaderCard::render() {
     const WindowInfo& window = model_->window();
 
     icon_->setPixmap(model_->icon().pixmap(QSize(56, 56), devicePixelRatioF()));
-    name_->setFullText(qtText(model_->appName()));
+    name_->setFullText(oneLine(qtText(model_->appName())));
     if (process_ && process_->bundleIdentifier)
-        identifier_->setFullText(qtText(*process_->bundleIdentifier));
+        identifier_->setFullText(oneLine(qtText(*process_->bundleIdentifier)));
     else if (const auto title = window.displayTitle())
-        identifier_->setFullText(qtText(*title));
+        identifier_->setFullText(oneLine(qtText(*title)));
     else
         identifier_->setFullText(Wording::text(Wording::table().noBundleIdentifier));
     subtitle_->setFullText(subtitle());

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
 
 class QAction;
 class QLabel;
@@ -18,6 +19,7 @@ namespace paneprobe {
 class ActivitySpinner;
 class ElidedLabel;
 class AppModel;
+struct WorkspaceError;
 class WindowDetailModel;
 
 // The card at the top of a window detail: icon, names, the PID, version and
@@ -49,9 +51,13 @@ class DetailHeaderCard : public QWidget {
 
   private:
     void render();
-    // A card too narrow for the whole name shows the reveal button's icon
-    // alone, its label then in its accessible name.
+    // A card too narrow for any of its lines shows the reveal button's icon
+    // alone, its label then in its accessible name: the label goes before
+    // the lines are cut.
     void fitReveal();
+    // Shows the file in the file manager; an alert says when nothing could.
+    void reveal(const std::string& path);
+    void tellFailure(const QString& message, const WorkspaceError& error);
 
     QPointer<WindowDetailModel> model_;
     QPointer<AppModel> app_;

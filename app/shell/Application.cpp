@@ -14,8 +14,10 @@ namespace paneprobe {
 
 namespace {
 
+// A window the window manager manages. The tray icon's window is a plain
+// window too, but one that bypasses the manager to be embedded in the tray.
 bool isOurWindow(const QWidget* widget) {
-    if (!widget || !widget->isWindow())
+    if (!widget || !widget->isWindow() || widget->windowFlags().testFlag(Qt::BypassWindowManagerHint))
         return false;
     const Qt::WindowType type = widget->windowType();
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;

@@ -41,7 +41,8 @@ class Application : public QObject {
     ActivationPolicy activationPolicy() const { return policy_; }
     void setActivationPolicy(ActivationPolicy policy);
 
-    // Visible top-level windows of ours (menus and tooltips excluded).
+    // Visible top-level windows of ours that the window manager manages
+    // (menus, tooltips and the tray icon's window excluded).
     static QList<QWidget*> visibleWindows();
 
   signals:

@@ -4,6 +4,7 @@
 #include "platform/process/ChildEnvironment.h"
 #include "platform/process/ProcFs.h"
 
+#include <QCoreApplication>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -354,9 +355,18 @@ bool openURL(const std::string& url) {
     return opened;
 }
 
-void activateFileViewerSelecting(const std::vector<std::string>& paths, QDBusConnection bus) {
+void activateFileViewerSelecting(const std::vector<std::string>& paths, QObject* context,
+                                 RevealCompletion completion, QDBusConnection bus) {
+    using RevealResult = Result<std::monostate, WorkspaceError>;
+    const QPointer<QObject> asked(context ? context : QCoreApplication::instance());
+    // Later, and only while the context lives.
+    auto finish = [asked, completion = std::move(completion)](RevealResult result) {
+        if (!asked || !completion)
+            return;
+        QTimer::singleShot(0, asked.get(), [completion, result = std::move(result)] { completion(result); });
+    };
     if (paths.empty())
-        return;
+        return finish(RevealResult::failure(error("There is no file to show.")));
     QStringList uris;
     for (const auto& path : paths)
         uris << QUrl::fromLocalFile(QFileInfo(QString::fromStdString(path)).absoluteFilePath())
@@ -364,10 +374,15 @@ void activateFileViewerSelecting(const std::vector<std::string>& paths, QDBusCon
     QString first = QString::fromStdString(paths.front());
     while (first.size() > 1 && first.endsWith(QLatin1Char('/')))
         first.chop(1);
-    const QUrl folder = QUrl::fromLocalFile(QFileInfo(first).absolutePath());
-    auto openFolder = [folder] {
-        if (!QDesktopServices::openUrl(folder))
-            qCDebug(lcDesktop) << "no handler opened the folder" << folder;
+    const QString folderPath = QFileInfo(first).absolutePath();
+    const QUrl folder = QUrl::fromLocalFile(folderPath);
+    auto openFolder = [folder, folderPath, finish] {
+        if (QDesktopServices::openUrl(folder))
+            return finish(std::monostate{});
+        qCDebug(lcDesktop) << "no handler opened the folder" << folder;
+        finish(
+            RevealResult::failure(error("No file manager answered, and no application opened the folder “" +
+                                        folderPath.toStdString() + "”.")));
     };
     if (!bus.isConnected()) {
         qCDebug(lcDbus).noquote() << "no session bus:" << bus.lastError().message()
@@ -381,12 +396,14 @@ void activateFileViewerSelecting(const std::vector<std::string>& paths, QDBusCon
     call << uris << QString();
     // Asynchronous: a file manager that is started on demand may take a while.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFolder] {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFolder, finish] {
         if (watcher->isError()) {
             const QDBusError error = watcher->error();
             qCDebug(lcDbus).noquote() << "org.freedesktop.FileManager1.ShowItems failed:" << error.name()
                                       << error.message() << "- opening the folder instead";
             openFolder();
+        } else {
+            finish(std::monostate{});
         }
         watcher->deleteLater();
     });

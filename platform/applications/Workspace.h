@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 class QObject;
@@ -78,10 +79,15 @@ Result<std::int64_t, WorkspaceError> launchChild(const std::vector<std::string>&
 // URL or no handler took it.
 bool openURL(const std::string& url);
 
+using RevealCompletion = std::function<void(Result<std::monostate, WorkspaceError>)>;
+
 // Shows the files selected in the file manager
 // (org.freedesktop.FileManager1.ShowItems); when no file manager answers,
-// opens the folder of the first one instead.
-void activateFileViewerSelecting(const std::vector<std::string>& paths,
+// opens the folder of the first one instead. The completion runs later on
+// the event loop, with an error when neither was done; nothing runs after
+// `context` is gone.
+void activateFileViewerSelecting(const std::vector<std::string>& paths, QObject* context,
+                                 RevealCompletion completion,
                                  QDBusConnection bus = QDBusConnection::sessionBus());
 
 } // namespace Workspace

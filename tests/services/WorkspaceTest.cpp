@@ -502,10 +502,18 @@ TEST(Workspace, RevealsFilesInTheFileManagerElseOpensTheFolder) {
     QDBusConnection client = bus.connect(QStringLiteral("reveal-client"));
     ASSERT_TRUE(client.isConnected());
 
+    // What each request reported: nothing, or the error's sentence.
+    std::vector<std::optional<std::string>> reported;
+    QObject context;
+    const auto record = [&](Result<std::monostate, WorkspaceError> result) {
+        reported.push_back(result ? std::nullopt : std::optional(result.error().localizedDescription));
+    };
+
     // No file manager on the bus: the folder opens instead.
-    Workspace::activateFileViewerSelecting({file}, client);
-    ASSERT_TRUE(runUntil([&] { return !catcher.urls.empty(); }, 10s));
+    Workspace::activateFileViewerSelecting({file}, &context, record, client);
+    ASSERT_TRUE(runUntil([&] { return !catcher.urls.empty() && !reported.empty(); }, 10s));
     EXPECT_EQ(catcher.urls, std::vector<QUrl>{QUrl::fromLocalFile(folder.path())});
+    EXPECT_EQ(reported, std::vector<std::optional<std::string>>{std::nullopt});
 
     FakeFileManager manager;
     QDBusConnection service = bus.connect(QStringLiteral("file-manager"));
@@ -515,8 +523,10 @@ TEST(Workspace, RevealsFilesInTheFileManagerElseOpensTheFolder) {
     ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
     catcher.urls.clear();
-    Workspace::activateFileViewerSelecting({file}, client);
-    ASSERT_TRUE(runUntil([&] { return !manager.calls.empty(); }, 10s));
+    reported.clear();
+    Workspace::activateFileViewerSelecting({file}, &context, record, client);
+    ASSERT_TRUE(runUntil([&] { return !manager.calls.empty() && !reported.empty(); }, 10s));
+    EXPECT_EQ(reported, std::vector<std::optional<std::string>>{std::nullopt});
     ASSERT_EQ(manager.calls.size(), 1u);
     EXPECT_EQ(manager.calls[0].first,
               QStringList{QStringLiteral("file://") + folder.path() + "/Report%20%231.txt"});

@@ -60,10 +60,10 @@ class DefaultSizeTextTest : public ::testing::Test {
                 return nullptr;
             ProcessBrowserModel::Sources sources;
             sources.windows = list.sources();
-            sources.applications = [] {
+            sources.applications = [this] {
                 ProcessBrowserModel::Application fixture;
                 fixture.pid = kOwner;
-                fixture.localizedName = "PaneprobeFixture with a name longer than a row";
+                fixture.localizedName = applicationName;
                 fixture.bundleIdentifier = "com.kelpforge.Paneprobe.fixture";
                 fixture.version = "1.0";
                 return std::vector<ProcessBrowserModel::Application>{fixture};
@@ -84,6 +84,7 @@ class DefaultSizeTextTest : public ::testing::Test {
         ASSERT_EQ(main.size(), MainWindow::contentSize);
     }
 
+    std::string applicationName = "PaneprobeFixture with a name longer than a row";
     test::FakeWindowList list;
     std::unique_ptr<AppModel> app = test::makeAppModel();
 };
@@ -117,6 +118,54 @@ TEST_F(DefaultSizeTextTest, AParentRowCutsItsNameWithAnEllipsisAndKeepsItsState)
     EXPECT_TRUE(summary->text().endsWith(QStringLiteral(" · Running"))) << summary->text().toStdString();
     expectWhole(summary, viewport, "summary");
     expectWhole(line->findChild<QLabel*>(QStringLiteral("pid")), viewport, "pid");
+}
+
+// Beside the pane, the name takes all the room its row leaves after the
+// version and the badge: it shows whole when it fits there, and is cut only
+// as far as it must be, with nothing left empty after the badge.
+TEST_F(DefaultSizeTextTest, AProcessNameGetsTheRowsSpareWidth) {
+    const struct {
+        const char* name;
+        bool parent;
+    } cases[] = {
+        {"PaneprobeFixture", true},
+        {"PaneprobeFixture", false},
+        {"Fixture", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.parent ? " with the badge" : ""));
+        applicationName = c.name;
+        MainWindow main(*app, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open(main));
+        app->setProcessFocusPID(c.parent ? std::optional<std::int32_t>(kOwner) : std::nullopt);
+        app->setSection(SidebarSection::processes);
+        settle();
+        auto* browser = qobject_cast<ProcessBrowserView*>(main.rootView()->sectionView());
+        ASSERT_TRUE(browser);
+        browser->model()->setSelectedWindow(kWindow);
+        ASSERT_TRUE(browser->detailPane());
+        settle();
+
+        ProcessLine* line = browser->line(kOwner);
+        ASSERT_TRUE(line);
+        auto* name = line->findChild<ElidedLabel*>(QStringLiteral("name"));
+        auto* version = line->findChild<QLabel*>(QStringLiteral("version"));
+        ASSERT_TRUE(name && version);
+        auto* badge = line->findChild<QWidget*>(QStringLiteral("parentBadge"));
+        ASSERT_EQ(badge != nullptr, c.parent);
+        // What the row leaves the name beside the version and the badge.
+        int room = name->parentWidget()->width() - version->width() - 6;
+        if (badge)
+            room -= badge->width() + 6;
+        const int whole = name->sizeHint().width();
+        EXPECT_GE(name->width(), std::min(whole, room)) << name->text().toStdString();
+        if (whole <= room) {
+            EXPECT_FALSE(name->isCut()) << name->text().toStdString();
+            EXPECT_EQ(name->text().toStdString(), c.name);
+        }
+        expectWhole(name, browser->list()->viewport(), "name");
+        expectWhole(version, browser->list()->viewport(), "version");
+    }
 }
 
 TEST_F(DefaultSizeTextTest, AllWindowsShowsThePidColumnWholeBesideThePane) {
