@@ -262,7 +262,8 @@ void readLegacyNames(XConnection& connection, std::vector<PendingWindow>& pendin
 // The frames that hold their clients as a window manager's do, and the pid
 // of their maker. A client may write Iconic into the WM_STATE of a window it
 // puts into another client's unmapped window: an unmapped frame counts only
-// when its maker also made a mapped one.
+// when its maker also shows a mapped frame, or a mapped window of its own
+// that is no client (twm's icon manager while every client is iconified).
 void nameFrameOwners(XConnection& connection, const ClientPids& clientPids,
                      std::vector<PendingWindow>& pending) {
     const AtomTable& atoms = connection.atoms();
@@ -272,15 +273,17 @@ void nameFrameOwners(XConnection& connection, const ClientPids& clientPids,
         return p.present && p.raw.client != top.window && isManagedState(p.raw.wmState, atoms) &&
                holdsAsFrame(top, p.raw.client, isIconicState(p.raw.wmState, atoms), idMask);
     };
-    std::unordered_set<std::uint32_t> mappedFrameMakers;
+    std::unordered_set<std::uint32_t> shownMakers;
     for (const PendingWindow& p : pending) {
-        if (framed(p) && p.candidate.top->viewable) {
-            mappedFrameMakers.insert(p.candidate.top->window & ~idMask);
+        const TopLevel& top = *p.candidate.top;
+        const bool ownWindow = p.present && p.raw.client == top.window && !p.raw.managed;
+        if (top.viewable && !top.overrideRedirect && (framed(p) || ownWindow)) {
+            shownMakers.insert(top.window & ~idMask);
         }
     }
     for (PendingWindow& p : pending) {
         const xcb_window_t frame = p.candidate.top->window;
-        if (framed(p) && (p.candidate.top->viewable || mappedFrameMakers.contains(frame & ~idMask))) {
+        if (framed(p) && (p.candidate.top->viewable || shownMakers.contains(frame & ~idMask))) {
             p.raw.framed = true;
             p.raw.framePid = pidOf(frame, clientPids, idMask);
         }

@@ -39,7 +39,8 @@ class SelectionOwnerTest : public ::testing::Test {
 
     xcb_window_t selectionOwner() {
         const auto cookie = xcb_get_selection_owner(client.connection(), client.atom("WM_S0"));
-        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(client.connection(), cookie, nullptr);
+        xcb_get_selection_owner_reply_t* reply =
+            xcb_get_selection_owner_reply(client.connection(), cookie, nullptr);
         const xcb_window_t found = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
         std::free(reply);
         return found;

@@ -94,7 +94,8 @@ TEST(FakeFrame, AWindowPutIntoAnUnmappedWindowMakesItsOwnerNoFramesOwner) {
         xcb_reparent_window(hostile.connection(), fake, *victim.leader, 0, 0);
         xcb_map_window(hostile.connection(), fake);
         const std::uint32_t value[] = {state, XCB_WINDOW_NONE};
-        xcb_change_property(hostile.connection(), XCB_PROP_MODE_REPLACE, fake, wmState, wmState, 32, 2, value);
+        xcb_change_property(hostile.connection(), XCB_PROP_MODE_REPLACE, fake, wmState, wmState, 32, 2,
+                            value);
         hostile.sync();
         ASSERT_EQ(test::frameOf(fake), std::optional<std::uint32_t>(*victim.leader));
 
@@ -104,6 +105,27 @@ TEST(FakeFrame, AWindowPutIntoAnUnmappedWindowMakesItsOwnerNoFramesOwner) {
         expectQuittable(victim);
         hostile.destroy(fake);
     }
+}
+
+// With every client iconified the manager's frames are unmapped: it stays
+// the frames' owner as long as it shows a window of its own (twm's icon
+// manager), and so stays protected.
+TEST(IconifiedClients, TheirManagerStaysProtected) {
+    const auto manager = test::sessionWindowManager();
+    ASSERT_TRUE(manager) << "run with PANEPROBE_WM set";
+    Victim victim;
+    ASSERT_TRUE(victim.listed) << "the victim's window is not listed";
+    test::XTestClient session;
+    ASSERT_TRUE(session.ok());
+    ASSERT_TRUE(session.iconify(*victim.window));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const auto listed = listedWindow(*victim.window);
+            return listed && !listed->isOnScreen;
+        },
+        10s));
+    EXPECT_TRUE(critical(*manager));
+    EXPECT_FALSE(critical(victim.process.pid()));
 }
 
 // The root's supporting-window check, and the victim's window naming itself,
