@@ -1,5 +1,6 @@
 #include "platform/x11/XFrameClients.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -168,6 +169,31 @@ std::vector<Candidate> findClients(XConnection& connection, const std::vector<To
     return found;
 }
 
+namespace {
+
+// Whether a mapped top without WM_STATE holds a client as a frame does, by
+// the search a full read makes of it; a top that vanished holds one (it is
+// not listed).
+bool holdsClient(XConnection& connection, TopLevel& top) {
+    xcb_connection_t* c = connection.connection();
+    auto children = treeChildren(c, xcb_query_tree(c, top.window));
+    if (!children) {
+        return true;
+    }
+    top.exists = true;
+    top.viewable = true;
+    top.overrideRedirect = false;
+    top.children = std::move(*children);
+    const std::uint32_t idMask = connection.resourceIdMask();
+    const std::vector<Candidate> found = findClients(connection, {&top});
+    return std::any_of(found.begin(), found.end(), [&](const Candidate& candidate) {
+        return candidate.client == top.window ||
+               holdsAsFrame(top, candidate.client, candidate.iconic, idMask);
+    });
+}
+
+} // namespace
+
 std::optional<Candidate> singleCandidate(XConnection& connection, TopLevel& top, xcb_window_t window,
                                          xcb_query_tree_cookie_t treeCookie,
                                          xcb_get_window_attributes_cookie_t attributesCookie,
@@ -205,7 +231,8 @@ std::optional<Candidate> singleCandidate(XConnection& connection, TopLevel& top,
     if (managed) {
         return Candidate{&top, window, {frame, true, viewable, overrideRedirect}, depth <= 1};
     }
-    if (frame == window && viewable && (overrideRedirect || !windowManager)) {
+    if (frame == window && viewable &&
+        (overrideRedirect || !windowManager || !holdsClient(connection, top))) {
         return Candidate{&top, window, {frame, false, viewable, overrideRedirect}, true};
     }
     return std::nullopt;

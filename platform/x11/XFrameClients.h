@@ -70,7 +70,8 @@ bool holdsAsFrame(const TopLevel& top, xcb_window_t client, bool iconic, std::ui
 // when it carries WM_STATE, else its descendants that do, a level at a time.
 std::vector<Candidate> findClients(XConnection& connection, const std::vector<TopLevel*>& frames);
 
-// The one window asked for, when it is listed.
+// The one window asked for, when it is listed: as the full read lists it,
+// except that a managed client is listed whatever its frame is.
 std::optional<Candidate> singleCandidate(XConnection& connection, TopLevel& top, xcb_window_t window,
                                          xcb_query_tree_cookie_t treeCookie,
                                          xcb_get_window_attributes_cookie_t attributesCookie,

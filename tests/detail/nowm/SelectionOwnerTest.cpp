@@ -97,6 +97,9 @@ TEST_F(SelectionOwnerTest, ALoneOwnerIsProtectedAndHidesNoWindow) {
 
     auto victimModel = makeModel(*listedWindow(*victimWindow));
     ASSERT_TRUE(loaded(*victimModel));
+    // The pane's own look at the one window finds it too.
+    EXPECT_EQ(victimModel->stillExists(), std::optional(true));
+    EXPECT_EQ(ownerModel->stillExists(), std::optional(true));
     EXPECT_TRUE(victimModel->protection().isAllowed()) << victimModel->protection().reason().value_or("");
     victimModel->quit(true);
     EXPECT_TRUE(runUntil([&] { return !alive(victim.pid()); }, 5s)) << victimModel->message().value_or("");
