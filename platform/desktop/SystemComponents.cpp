@@ -53,6 +53,84 @@ std::string readFile(const char* path) {
 
 } // namespace
 
+namespace {
+
+// What one read of the window list tells of the session's components.
+struct DesktopOwners {
+    // Some client holds another's window as a window manager's frame does.
+    bool frames = false;
+    // The pids of the frames' makers.
+    std::vector<std::int32_t> frameOwners;
+    // The frames' makers and the owners of docks and desktops.
+    std::vector<std::int32_t> components;
+};
+
+void addOnce(std::vector<std::int32_t>& pids, std::int32_t pid) {
+    if (pid > 0 && std::find(pids.begin(), pids.end(), pid) == pids.end()) {
+        pids.push_back(pid);
+    }
+}
+
+DesktopOwners desktopOwners(XConnection& connection) {
+    if (!connection.connection()) {
+        return {};
+    }
+    // The answer of a moment ago serves: the owners of one window list are
+    // looked up one after another, and each lookup asks for the profile.
+    struct Recent {
+        const XConnection* connection = nullptr;
+        std::chrono::steady_clock::time_point time;
+        DesktopOwners owners;
+    };
+    thread_local Recent recent;
+    const auto now = std::chrono::steady_clock::now();
+    if (recent.connection == &connection && now - recent.time < kRecentComponents) {
+        return recent.owners;
+    }
+    // Every listed window, override-redirect panels included.
+    const WindowSnapshot snapshot = XWindowReader::read(connection, {});
+    DesktopOwners owners;
+    for (const RawWindow& raw : snapshot.windows) {
+        owners.frames = owners.frames || raw.framed;
+        if (raw.framePid &&
+            *raw.framePid <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+            addOnce(owners.frameOwners, static_cast<std::int32_t>(*raw.framePid));
+            addOnce(owners.components, static_cast<std::int32_t>(*raw.framePid));
+        }
+        const WindowFacts facts =
+            XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName);
+        const WindowType type = facts.effectiveType();
+        // A pid the window only claims is no component's.
+        if ((type == WindowType::Dock || type == WindowType::Desktop) && facts.pid && !facts.pidClaimed) {
+            addOnce(owners.components, *facts.pid);
+        }
+    }
+    recent = {&connection, now, owners};
+    return owners;
+}
+
+// The pid the server reports for the client that made the window.
+std::optional<std::int32_t> makerPid(xcb_connection_t* c, xcb_res_query_client_ids_cookie_t cookie) {
+    XReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(c, cookie, nullptr));
+    if (!reply) {
+        return std::nullopt;
+    }
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+         xcb_res_client_id_value_next(&it)) {
+        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) ||
+            xcb_res_client_id_value_value_length(it.data) < 1) {
+            continue;
+        }
+        const std::uint32_t pid = xcb_res_client_id_value_value(it.data)[0];
+        if (pid > 0 && pid <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+            return static_cast<std::int32_t>(pid);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::vector<std::int32_t> sessionPids(XConnection& connection) {
     xcb_connection_t* c = connection.connection();
     if (!c || !connection.hasClientIds()) {
@@ -62,38 +140,37 @@ std::vector<std::int32_t> sessionPids(XConnection& connection) {
     const auto compositor = xcb_get_selection_owner(c, connection.compositorSelection());
     const auto check =
         XProperties::request(c, connection.root(), connection.atom(XAtom::NET_SUPPORTING_WM_CHECK), 1);
-    std::vector<xcb_window_t> windows{selectionOwner(c, wm), selectionOwner(c, compositor)};
+    const std::vector<xcb_window_t> owners{selectionOwner(c, wm), selectionOwner(c, compositor)};
     // A stale or forged check names some other client's window.
-    if (const auto window =
-            XProperties::supportingWmWindow(c, connection.atom(XAtom::NET_SUPPORTING_WM_CHECK), check)) {
-        windows.push_back(*window);
-    }
-    std::erase(windows, xcb_window_t{XCB_WINDOW_NONE});
-    if (windows.empty()) {
-        return {};
-    }
+    const auto checkWindow =
+        XProperties::supportingWmWindow(c, connection.atom(XAtom::NET_SUPPORTING_WM_CHECK), check);
     // One query per window: a stale id makes only its own query fail.
-    std::vector<xcb_res_query_client_ids_cookie_t> cookies;
-    for (const xcb_window_t window : windows) {
+    auto query = [c](xcb_window_t window) {
         const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        cookies.push_back(xcb_res_query_client_ids(c, 1, &spec));
+        return xcb_res_query_client_ids(c, 1, &spec);
+    };
+    std::vector<xcb_res_query_client_ids_cookie_t> cookies;
+    for (const xcb_window_t window : owners) {
+        if (window != XCB_WINDOW_NONE) {
+            cookies.push_back(query(window));
+        }
     }
+    const auto checkCookie = checkWindow ? std::optional(query(*checkWindow)) : std::nullopt;
     std::vector<std::int32_t> pids;
     for (const auto& cookie : cookies) {
-        XReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(c, cookie, nullptr));
-        if (!reply) {
-            continue;
+        if (const auto pid = makerPid(c, cookie)) {
+            addOnce(pids, *pid);
         }
-        for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
-             xcb_res_client_id_value_next(&it)) {
-            if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) ||
-                xcb_res_client_id_value_value_length(it.data) < 1) {
-                continue;
-            }
-            const std::uint32_t pid = xcb_res_client_id_value_value(it.data)[0];
-            if (pid > 0 && pid <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) &&
-                std::find(pids.begin(), pids.end(), static_cast<std::int32_t>(pid)) == pids.end()) {
-                pids.push_back(static_cast<std::int32_t>(pid));
+    }
+    if (checkCookie) {
+        // Any client may write the check on the root and on a window of
+        // another: where frames show the manager, the check names it only
+        // when the frames' maker made the check's window.
+        if (const auto pid = makerPid(c, *checkCookie)) {
+            const DesktopOwners desktop = desktopOwners(connection);
+            if (!desktop.frames || std::find(desktop.frameOwners.begin(), desktop.frameOwners.end(), *pid) !=
+                                       desktop.frameOwners.end()) {
+                addOnce(pids, *pid);
             }
         }
     }
@@ -101,44 +178,7 @@ std::vector<std::int32_t> sessionPids(XConnection& connection) {
 }
 
 std::vector<std::int32_t> desktopComponentPids(XConnection& connection) {
-    if (!connection.connection()) {
-        return {};
-    }
-    // The answer of a moment ago serves: the owners of one window list are
-    // looked up one after another, and each lookup asks for the profile.
-    struct Recent {
-        const XConnection* connection = nullptr;
-        std::chrono::steady_clock::time_point time;
-        std::vector<std::int32_t> pids;
-    };
-    thread_local Recent recent;
-    const auto now = std::chrono::steady_clock::now();
-    if (recent.connection == &connection && now - recent.time < kRecentComponents) {
-        return recent.pids;
-    }
-    // Every listed window, override-redirect panels included.
-    const WindowSnapshot snapshot = XWindowReader::read(connection, {});
-    std::vector<std::int32_t> pids;
-    auto add = [&pids](std::int32_t pid) {
-        if (pid > 0 && std::find(pids.begin(), pids.end(), pid) == pids.end()) {
-            pids.push_back(pid);
-        }
-    };
-    for (const RawWindow& raw : snapshot.windows) {
-        if (raw.framePid &&
-            *raw.framePid <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
-            add(static_cast<std::int32_t>(*raw.framePid));
-        }
-        const WindowFacts facts =
-            XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName);
-        const WindowType type = facts.effectiveType();
-        // A pid the window only claims is no component's.
-        if ((type == WindowType::Dock || type == WindowType::Desktop) && facts.pid && !facts.pidClaimed) {
-            add(*facts.pid);
-        }
-    }
-    recent = {&connection, now, pids};
-    return pids;
+    return desktopOwners(connection).components;
 }
 
 SystemProfile profile(XConnection& connection) {

@@ -15,9 +15,10 @@ namespace paneprobe {
 namespace SystemComponents {
 
 // The pids of the running window manager (the owner of WM_S<n>, and of the
-// window _NET_SUPPORTING_WM_CHECK names when that window names itself) and
-// compositor (the owner of _NET_WM_CM_S<n>), as the X server knows them;
-// empty without a server.
+// window _NET_SUPPORTING_WM_CHECK names when that window names itself and,
+// where clients sit in frames, the frames' maker made it) and compositor
+// (the owner of _NET_WM_CM_S<n>), as the X server knows them; empty without
+// a server.
 std::vector<std::int32_t> sessionPids(XConnection& connection = XConnection::forThisThread());
 
 // The pids of the owners of the desktop's own windows: panels, docks and

@@ -1,5 +1,6 @@
 #include "platform/x11/XFrameClients.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -20,8 +21,9 @@ struct Node {
     // What the cache knows of it; null when nothing is kept.
     CacheEntry* known = nullptr;
     std::optional<PropertyCookie> wmState;
-    // It carries WM_STATE.
+    // It carries WM_STATE (Normal or Iconic).
     bool managed = false;
+    bool iconic = false;
     // Its children are looked at next.
     bool deeper = false;
     std::optional<xcb_query_tree_cookie_t> treeCookie;
@@ -50,6 +52,7 @@ void readWmStates(XConnection& connection, std::vector<Node>& level) {
             Node& n = level[i];
             if (const XProperty* kept = n.known ? n.known->property(wmStateAtom) : nullptr) {
                 n.managed = isManagedState(*kept, atoms);
+                n.iconic = isIconicState(*kept, atoms);
                 return false;
             }
             watch(c, n.window, n.known);
@@ -61,6 +64,7 @@ void readWmStates(XConnection& connection, std::vector<Node>& level) {
             if (n.wmState) {
                 XProperty value = XProperties::take(c, *n.wmState);
                 n.managed = isManagedState(value, atoms);
+                n.iconic = isIconicState(value, atoms);
                 if (n.known) {
                     n.known->setProperty(wmStateAtom, std::move(value));
                 }
@@ -84,7 +88,8 @@ std::unordered_set<TopLevel*> takeClients(const std::vector<Node>& level, std::v
     for (const Node& n : level) {
         if (n.managed && n.depth > 0 && !resolved.contains(n.top)) {
             TopLevel& top = *n.top;
-            found.push_back({&top, n.window, {top.window, true, top.viewable, false}, n.depth == 1});
+            found.push_back(
+                {&top, n.window, {top.window, true, top.viewable, false}, n.depth == 1, false, n.iconic});
             resolvedHere.insert(&top);
         }
     }
@@ -138,6 +143,14 @@ bool isManagedState(const XProperty& property, const AtomTable& atoms) {
     return state && (*state == kNormalState || *state == kIconicState);
 }
 
+bool isIconicState(const XProperty& property, const AtomTable& atoms) {
+    return XProperties::first32(property, atoms[XAtom::WM_STATE]) == kIconicState;
+}
+
+bool holdsAsFrame(const TopLevel& top, xcb_window_t client, bool iconic, std::uint32_t idMask) {
+    return !top.overrideRedirect && (top.viewable || iconic) && (top.window & ~idMask) != (client & ~idMask);
+}
+
 std::vector<Candidate> findClients(XConnection& connection, const std::vector<TopLevel*>& frames) {
     XWindowCache* cache = connection.windowCache();
     std::vector<Candidate> found;
@@ -155,6 +168,31 @@ std::vector<Candidate> findClients(XConnection& connection, const std::vector<To
     }
     return found;
 }
+
+namespace {
+
+// Whether a mapped top without WM_STATE holds a client as a frame does, by
+// the search a full read makes of it; a top that vanished holds one (it is
+// not listed).
+bool holdsClient(XConnection& connection, TopLevel& top) {
+    xcb_connection_t* c = connection.connection();
+    auto children = treeChildren(c, xcb_query_tree(c, top.window));
+    if (!children) {
+        return true;
+    }
+    top.exists = true;
+    top.viewable = true;
+    top.overrideRedirect = false;
+    top.children = std::move(*children);
+    const std::uint32_t idMask = connection.resourceIdMask();
+    const std::vector<Candidate> found = findClients(connection, {&top});
+    return std::any_of(found.begin(), found.end(), [&](const Candidate& candidate) {
+        return candidate.client == top.window ||
+               holdsAsFrame(top, candidate.client, candidate.iconic, idMask);
+    });
+}
+
+} // namespace
 
 std::optional<Candidate> singleCandidate(XConnection& connection, TopLevel& top, xcb_window_t window,
                                          xcb_query_tree_cookie_t treeCookie,
@@ -193,7 +231,8 @@ std::optional<Candidate> singleCandidate(XConnection& connection, TopLevel& top,
     if (managed) {
         return Candidate{&top, window, {frame, true, viewable, overrideRedirect}, depth <= 1};
     }
-    if (frame == window && viewable && (overrideRedirect || !windowManager)) {
+    if (frame == window && viewable &&
+        (overrideRedirect || !windowManager || !holdsClient(connection, top))) {
         return Candidate{&top, window, {frame, false, viewable, overrideRedirect}, true};
     }
     return std::nullopt;
@@ -300,15 +339,41 @@ void keepSearched(XWindowCache& cache, const TopLevel& top) {
 }
 
 Candidate managedCandidate(TopLevel& top, xcb_window_t client) {
-    return Candidate{
-        &top, client, {top.window, true, top.viewable, client == top.window && top.overrideRedirect}, true};
+    return Candidate{&top,
+                     client,
+                     {top.window, true, top.viewable, client == top.window && top.overrideRedirect},
+                     true,
+                     true};
+}
+
+// The clients kept for a frame, with the WM_STATE each had when found (any
+// change of a WM_STATE drops them all). False when one's state is no longer
+// kept: the frame is searched again.
+bool keptClients(TopLevel& top, XWindowCache& cache, const AtomTable& atoms,
+                 std::vector<Candidate>& candidates) {
+    std::vector<Candidate> kept;
+    for (const xcb_window_t client : *top.known->clients) {
+        Candidate candidate = managedCandidate(top, client);
+        if (top.known->searched && client != top.window) {
+            const CacheEntry* entry = cache.find(client);
+            const XProperty* state = entry ? entry->property(atoms[XAtom::WM_STATE]) : nullptr;
+            if (!state) {
+                return false;
+            }
+            candidate.fromClientList = false;
+            candidate.iconic = isIconicState(*state, atoms);
+        }
+        kept.push_back(candidate);
+    }
+    candidates.insert(candidates.end(), kept.begin(), kept.end());
+    return true;
 }
 
 // The windows one existing top lists: itself or its children when the
 // client list names them, itself when no window manager manages it, else
 // the clients kept for the frame. False when the frame must be searched.
 bool listTop(TopLevel& top, const std::unordered_set<xcb_window_t>& listed, bool windowManager,
-             XWindowCache* cache, std::vector<Candidate>& candidates) {
+             XWindowCache* cache, const AtomTable& atoms, std::vector<Candidate>& candidates) {
     if (listed.contains(top.window)) {
         candidates.push_back(managedCandidate(top, top.window));
         rememberClients(top, {top.window}, false);
@@ -332,11 +397,8 @@ bool listTop(TopLevel& top, const std::unordered_set<xcb_window_t>& listed, bool
     if (!windowManager || top.overrideRedirect || !top.inputOutput) {
         return true; // nothing to list
     }
-    if (!(top.known && top.known->clients)) {
+    if (!(top.known && top.known->clients) || !keptClients(top, *cache, atoms, candidates)) {
         return false;
-    }
-    for (const xcb_window_t client : *top.known->clients) {
-        candidates.push_back(managedCandidate(top, client));
     }
     if (top.known->searched) {
         keepSearched(*cache, top);
@@ -371,25 +433,21 @@ void searchFrames(XConnection& connection, const std::vector<TopLevel*>& frames,
     candidates.insert(candidates.end(), found.begin(), found.end());
 }
 
-// The window manager's own windows, which it maps itself (icons, icon
-// managers): viewable tops without a client, made by the client that made
-// the frames.
-void listManagerWindows(std::vector<TopLevel>& tops, std::uint32_t idMask,
-                        std::vector<Candidate>& candidates) {
-    std::unordered_set<std::uint32_t> managers;
+// Drops the clients that a search found in tops that hold them as no frame
+// does, then lists each mapped top that holds no client as its own window:
+// the window manager's own windows (icons, icon managers), and every window
+// of a session whose manager is only announced.
+void listOwnWindows(std::vector<TopLevel>& tops, std::uint32_t idMask, std::vector<Candidate>& candidates) {
+    std::erase_if(candidates, [idMask](const Candidate& c) {
+        return !c.fromClientList && c.client != c.top->window &&
+               !holdsAsFrame(*c.top, c.client, c.iconic, idMask);
+    });
     std::unordered_set<const TopLevel*> listing;
     for (const Candidate& candidate : candidates) {
         listing.insert(candidate.top);
-        if (candidate.client != candidate.placement.frame) {
-            managers.insert(candidate.placement.frame & ~idMask);
-        }
-    }
-    if (managers.empty()) {
-        return;
     }
     for (TopLevel& top : tops) {
-        if (top.exists && top.viewable && top.inputOutput && !top.overrideRedirect &&
-            !listing.contains(&top) && managers.contains(top.window & ~idMask)) {
+        if (top.exists && top.viewable && !top.overrideRedirect && !listing.contains(&top)) {
             candidates.push_back({&top, top.window, {top.window, false, true, false}, true});
         }
     }
@@ -407,14 +465,13 @@ std::vector<Candidate> readTops(XConnection& connection, std::vector<TopLevel>& 
     std::vector<Candidate> candidates;
     std::vector<TopLevel*> framesToSearch;
     for (TopLevel& top : tops) {
-        if (top.exists && !listTop(top, listed, windowManager, connection.windowCache(), candidates)) {
+        if (top.exists &&
+            !listTop(top, listed, windowManager, connection.windowCache(), connection.atoms(), candidates)) {
             framesToSearch.push_back(&top);
         }
     }
     searchFrames(connection, framesToSearch, candidates);
-    if (windowManager) {
-        listManagerWindows(tops, connection.resourceIdMask(), candidates);
-    }
+    listOwnWindows(tops, connection.resourceIdMask(), candidates);
     return candidates;
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace paneprobe {
@@ -212,18 +213,16 @@ void readFacts(XConnection& connection, XWindowCache* cache, const ClientPids& c
             PendingWindow& p = pending[i];
             const xcb_window_t client = p.candidate.client;
             p.raw.resourcePid = pidOf(client, clientPids, connection.resourceIdMask());
-            if (p.candidate.placement.frame != client) {
-                p.raw.framePid = pidOf(p.candidate.placement.frame, clientPids, connection.resourceIdMask());
-            }
             if (cache) {
                 p.known = &cache->entry(client);
                 p.known->used = true;
             }
             const XProperty* name = p.known ? p.known->property(atoms[XAtom::NET_WM_NAME]) : nullptr;
             const bool withWmName = name && !XProperties::utf8Text(*name, atoms);
-            p.cookies =
-                requestWindow(connection, p.candidate, p.known,
-                              wantedSlots(clientDetails, p.raw.resourcePid.has_value(), withWmName), p.raw);
+            const bool inFrame = p.candidate.placement.frame != client;
+            p.cookies = requestWindow(
+                connection, p.candidate, p.known,
+                wantedSlots(clientDetails, p.raw.resourcePid.has_value(), withWmName, inFrame), p.raw);
             return p.cookies.asked;
         },
         [&](std::size_t i) {
@@ -258,6 +257,37 @@ void readLegacyNames(XConnection& connection, std::vector<PendingWindow>& pendin
                 p.known->setProperty(XCB_ATOM_WM_NAME, p.raw.wmName);
             }
         });
+}
+
+// The frames that hold their clients as a window manager's do, and the pid
+// of their maker. A client may write Iconic into the WM_STATE of a window it
+// puts into another client's unmapped window: an unmapped frame counts only
+// when its maker also shows a mapped frame, or a mapped window of its own
+// that is no client (twm's icon manager while every client is iconified).
+void nameFrameOwners(XConnection& connection, const ClientPids& clientPids,
+                     std::vector<PendingWindow>& pending) {
+    const AtomTable& atoms = connection.atoms();
+    const std::uint32_t idMask = connection.resourceIdMask();
+    auto framed = [&](const PendingWindow& p) {
+        const TopLevel& top = *p.candidate.top;
+        return p.present && p.raw.client != top.window && isManagedState(p.raw.wmState, atoms) &&
+               holdsAsFrame(top, p.raw.client, isIconicState(p.raw.wmState, atoms), idMask);
+    };
+    std::unordered_set<std::uint32_t> shownMakers;
+    for (const PendingWindow& p : pending) {
+        const TopLevel& top = *p.candidate.top;
+        const bool ownWindow = p.present && p.raw.client == top.window && !p.raw.managed;
+        if (top.viewable && !top.overrideRedirect && (framed(p) || ownWindow)) {
+            shownMakers.insert(top.window & ~idMask);
+        }
+    }
+    for (PendingWindow& p : pending) {
+        const xcb_window_t frame = p.candidate.top->window;
+        if (framed(p) && (p.candidate.top->viewable || shownMakers.contains(frame & ~idMask))) {
+            p.raw.framed = true;
+            p.raw.framePid = pidOf(frame, clientPids, idMask);
+        }
+    }
 }
 
 // The windows that are still there, front to back: the tops from the top
@@ -312,6 +342,7 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
     }
     readFacts(connection, cache, facts.clientPids, request.clientDetails, pending);
     readLegacyNames(connection, pending);
+    nameFrameOwners(connection, facts.clientPids, pending);
     if (cache) {
         cache->forgetUnused(connection.connection());
     }

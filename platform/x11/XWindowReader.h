@@ -45,10 +45,17 @@ struct RawWindow {
     XProperty frameExtents;
     XProperty transientFor;
     XProperty protocols;
+    // Read only of a client inside a frame.
+    XProperty wmState;
     // The pid the X-Resource extension reports for the client's connection.
     std::optional<std::uint32_t> resourcePid;
-    // The same for the frame's connection (the window manager's), when the
-    // client sits inside a frame.
+    // The frame holds the client as a window manager's frame does: mapped
+    // (or unmapped while its client is iconic, when its maker also shows a
+    // mapped frame or a mapped window of its own), not override-redirect,
+    // made by another client. Its maker is the frames' owner.
+    bool framed = false;
+    // The pid the X-Resource extension reports for the frame's connection
+    // (the window manager's), when the client is framed.
     std::optional<std::uint32_t> framePid;
 };
 

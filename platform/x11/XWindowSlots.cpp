@@ -22,6 +22,7 @@ constexpr std::array<SlotSpec, kSlots> kSlotSpecs{{
     {&RawWindow::frameExtents, 4},
     {&RawWindow::transientFor, 1},
     {&RawWindow::protocols, kAtomListLongs},
+    {&RawWindow::wmState, 2},
 }};
 
 xcb_atom_t slotAtom(Slot slot, const AtomTable& atoms) {
@@ -48,6 +49,8 @@ xcb_atom_t slotAtom(Slot slot, const AtomTable& atoms) {
         return XCB_ATOM_WM_TRANSIENT_FOR;
     case Slot::Protocols:
         return atoms[XAtom::WM_PROTOCOLS];
+    case Slot::WmState:
+        return atoms[XAtom::WM_STATE];
     case Slot::Count:
         break;
     }
@@ -56,7 +59,7 @@ xcb_atom_t slotAtom(Slot slot, const AtomTable& atoms) {
 
 } // namespace
 
-std::array<bool, kSlots> wantedSlots(bool clientDetails, bool knownPid, bool withWmName) {
+std::array<bool, kSlots> wantedSlots(bool clientDetails, bool knownPid, bool withWmName, bool inFrame) {
     std::array<bool, kSlots> wanted{};
     for (const Slot slot : {Slot::NetWmName, Slot::WmClass, Slot::WindowType, Slot::NetWmState, Slot::Opacity,
                             Slot::FrameExtents}) {
@@ -68,6 +71,7 @@ std::array<bool, kSlots> wantedSlots(bool clientDetails, bool knownPid, bool wit
     wanted[static_cast<std::size_t>(Slot::ClientMachine)] = !knownPid;
     wanted[static_cast<std::size_t>(Slot::TransientFor)] = clientDetails;
     wanted[static_cast<std::size_t>(Slot::Protocols)] = clientDetails;
+    wanted[static_cast<std::size_t>(Slot::WmState)] = inFrame;
     return wanted;
 }
 

@@ -29,6 +29,7 @@ enum class Slot : std::uint8_t {
     FrameExtents,
     TransientFor,
     Protocols,
+    WmState,
     Count
 };
 constexpr std::size_t kSlots = static_cast<std::size_t>(Slot::Count);
@@ -45,8 +46,10 @@ struct WindowCookies {
 };
 
 // The slots a read of this window needs. WM_NAME only when _NET_WM_NAME is
-// known to be unusable (else a later round asks once the replies tell).
-std::array<bool, kSlots> wantedSlots(bool clientDetails, bool knownPid, bool withWmName);
+// known to be unusable (else a later round asks once the replies tell);
+// WM_STATE only of a client in a frame, which tells whether the frame holds
+// it as a frame does.
+std::array<bool, kSlots> wantedSlots(bool clientDetails, bool knownPid, bool withWmName, bool inFrame);
 
 // The candidate's facts: each one the cache holds goes straight into raw,
 // the others are asked for.

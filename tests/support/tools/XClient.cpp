@@ -9,8 +9,15 @@
 //   --hand-on          connects a second time, hands that connection to a
 //                      child (SCM_RIGHTS) and closes its own copy; the child
 //                      shows the window on it and prints "child <pid>"
+//   --hidden           also makes a top-level window it never maps, as a
+//                      toolkit's group leader; prints "hidden <id>"
+//   --wm-selection     owns WM_S0 as a window manager does, nothing more
+//   --frame <id>       puts window <id> into a mapped frame of its own and
+//                      gives it WM_STATE Normal, as a window manager that
+//                      redirects nothing would; prints "frame <id>"
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +150,48 @@ bool handOn(const std::string& name) {
     return sent && ::read(channel[0], &done, 1) == 1;
 }
 
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+xcb_window_t makeWindow(xcb_connection_t* c, std::int16_t x, std::int16_t y, std::uint16_t width,
+                        std::uint16_t height) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {screen->black_pixel};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, x, y, width, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+    return window;
+}
+
+// Owns WM_S0 with an unmapped window of its own, as ICCCM's managers do.
+bool takeWmSelection(xcb_connection_t* c) {
+    const xcb_window_t owner = makeWindow(c, -10, -10, 1, 1);
+    const xcb_atom_t selection = internAtom(c, "WM_S0");
+    xcb_set_selection_owner(c, owner, selection, XCB_CURRENT_TIME);
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool owned = reply && reply->owner == owner;
+    std::free(reply);
+    return owned;
+}
+
+xcb_window_t frameWindow(xcb_connection_t* c, xcb_window_t client) {
+    const xcb_window_t frame = makeWindow(c, 300, 300, 320, 240);
+    xcb_map_window(c, frame);
+    xcb_reparent_window(c, client, frame, 0, 20);
+    const xcb_atom_t wmState = internAtom(c, "WM_STATE");
+    const std::uint32_t normal[] = {1, XCB_WINDOW_NONE};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, client, wmState, wmState, 32, 2, normal);
+    xcb_map_window(c, client);
+    sync(c);
+    return frame;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +199,9 @@ int main(int argc, char** argv) {
     bool keepWindows = false;
     bool ownPid = false;
     bool handedOn = false;
+    bool hidden = false;
+    bool wmSelection = false;
+    xcb_window_t framed = XCB_WINDOW_NONE;
     int connections = 1;
     std::string name = "paneprobe-xclient";
     for (int i = 1; i < argc; ++i) {
@@ -166,6 +218,12 @@ int main(int argc, char** argv) {
             ownPid = true;
         else if (arg == "--hand-on")
             handedOn = true;
+        else if (arg == "--hidden")
+            hidden = true;
+        else if (arg == "--wm-selection")
+            wmSelection = true;
+        else if (arg == "--frame" && i + 1 < argc)
+            framed = xcb_window_t(std::strtoul(argv[++i], nullptr, 0));
         else {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;
@@ -188,6 +246,18 @@ int main(int argc, char** argv) {
     }
     if (withWindow) {
         std::printf("window %u\n", showWindow(c, name, ownPid));
+    }
+    if (hidden) {
+        const xcb_window_t leader = makeWindow(c, 0, 0, 1, 1);
+        sync(c);
+        std::printf("hidden %u\n", leader);
+    }
+    if (wmSelection && !takeWmSelection(c)) {
+        std::fprintf(stderr, "cannot own WM_S0\n");
+        return 1;
+    }
+    if (framed != XCB_WINDOW_NONE) {
+        std::printf("frame %u\n", frameWindow(c, framed));
     }
     if (keepWindows) {
         xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
