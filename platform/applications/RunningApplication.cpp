@@ -27,6 +27,12 @@ bool showsInTaskbar(const ClientWindow& window) {
     return (window.type == WindowType::Normal || window.type == WindowType::Dialog) && !window.skipTaskbar;
 }
 
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return text;
+}
+
 std::optional<std::string> nonEmpty(std::optional<std::string> text) {
     if (text && text->empty())
         return std::nullopt;
@@ -69,7 +75,8 @@ std::optional<DesktopEntry> desktopEntryFor(const std::vector<WindowClass>& clas
 
 // Where an application's name, identifier and icon come from: its bundle,
 // else its own desktop entry (its window class choosing among several), else
-// the window class (else the process name: see identifyProcess).
+// its window class where that spells its own name (else the process name:
+// see identifyProcess).
 struct Identity {
     std::optional<std::string> localizedName;
     std::optional<std::string> bundleIdentifier;
@@ -107,13 +114,23 @@ Identity identify(const Program& program, const std::vector<WindowClass>& classe
     }
     if (identity.bundleIdentifier && identity.bundleIdentifiers.empty())
         identity.bundleIdentifiers.push_back(*identity.bundleIdentifier);
-    // Without a bundle or entry the window's class names the application;
-    // there is no identifier to give.
+    // Without a bundle or entry the window's class may spell the process's
+    // own name (its executable's, or the one it was started by: "XTerm" for
+    // xterm), which any client could write; there is no identifier to give.
     if (!identity.localizedName) {
+        std::vector<std::string> own;
+        if (program.executable)
+            own.push_back(lowered(fs::path(*program.executable).filename().string()));
+        if (!program.arguments.empty())
+            own.push_back(lowered(fs::path(program.arguments.front()).filename().string()));
+        const auto isOwn = [&own](const std::optional<std::string>& name) {
+            return name && !name->empty() && std::find(own.begin(), own.end(), lowered(*name)) != own.end();
+        };
         for (const auto& windowClass : classes) {
-            identity.localizedName = nonEmpty(windowClass.className);
-            if (!identity.localizedName)
-                identity.localizedName = nonEmpty(windowClass.instanceName);
+            if (isOwn(windowClass.className))
+                identity.localizedName = windowClass.className;
+            else if (isOwn(windowClass.instanceName))
+                identity.localizedName = windowClass.instanceName;
             if (identity.localizedName)
                 break;
         }
