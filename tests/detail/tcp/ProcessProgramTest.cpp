@@ -61,8 +61,10 @@ class Entries {
 
 const std::string kXTermEntry = "debian-xterm.desktop";
 
-void addXTermEntry(Entries& entries) {
-    entries.add(kXTermEntry, "Name=Paneprobe XTerm\nExec=xterm\nStartupWMClass=XTerm\n");
+// An entry for xterm; `command` is what it runs (a shell when empty).
+void addXTermEntry(Entries& entries, const std::string& command = {}) {
+    entries.add(kXTermEntry, "Name=Paneprobe XTerm\nExec=xterm" + (command.empty() ? "" : " -e " + command) +
+                                 "\nStartupWMClass=XTerm\n");
 }
 
 // The one listed window of a process, once the window manager shows it.
@@ -90,7 +92,7 @@ std::int32_t restarted(WindowDetailModel& model) {
     runUntil(
         [&] {
             const auto kind = model.restart()->phase().kind();
-            return kind == Kind::finished || kind == Kind::failed;
+            return kind == Kind::finished || kind == Kind::failed || kind == Kind::quitTimedOut;
         },
         40s);
     const auto& phase = model.restart()->phase();
@@ -111,7 +113,8 @@ TEST(ProcessProgram, ClassWrittenByAnotherClientLendsNoProgram) {
         ASSERT_TRUE(entries.ok());
         addXTermEntry(entries);
         if (clockEntry)
-            entries.add("paneprobe-clock.desktop", "Name=Paneprobe Clock\nExec=xclock\nStartupWMClass=XClock\n");
+            entries.add("paneprobe-clock.desktop",
+                        "Name=Paneprobe Clock\nExec=xclock\nStartupWMClass=XClock\n");
         test::ChildProcess xclock("/usr/bin/xclock", {});
         ASSERT_GT(xclock.pid(), 0);
         const auto before = windowOf(xclock.pid());
@@ -124,7 +127,8 @@ TEST(ProcessProgram, ClassWrittenByAnotherClientLendsNoProgram) {
         test::XTestClient other(display.c_str());
         ASSERT_TRUE(other.ok()) << "no TCP connection to " << display;
         const std::string xtermClass("xterm\0XTerm\0", 12);
-        other.setProperty(before->id, "WM_CLASS", "STRING", 8, xtermClass.data(), std::uint32_t(xtermClass.size()));
+        other.setProperty(before->id, "WM_CLASS", "STRING", 8, xtermClass.data(),
+                          std::uint32_t(xtermClass.size()));
         other.sync();
         ASSERT_NE(test::commandOutput("xprop -id " + std::to_string(before->id) + " WM_CLASS")
                       .find("\"xterm\", \"XTerm\""),
@@ -158,14 +162,15 @@ TEST(ProcessProgram, ClassWrittenByAnotherClientLendsNoProgram) {
 }
 
 // An xterm whose own entry runs it: Restart quits it and opens an xterm
-// again, from that entry.
+// again, from that entry. It runs sleep, which ends at once when the xterm
+// hangs up on it, so the quit does not wait on a shell.
 TEST(ProcessProgram, XTermRestartsThroughItsOwnEntry) {
     if (test::runsAsRoot())
         GTEST_SKIP() << "the protection policy refuses root's processes";
     Entries entries;
     ASSERT_TRUE(entries.ok());
-    addXTermEntry(entries);
-    test::ChildProcess xterm("/usr/bin/xterm", {});
+    addXTermEntry(entries, "sleep 600");
+    test::ChildProcess xterm("/usr/bin/xterm", {"-e", "sleep", "600"});
     ASSERT_GT(xterm.pid(), 0);
     const auto listed = windowOf(xterm.pid());
     ASSERT_TRUE(listed);
