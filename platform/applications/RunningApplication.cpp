@@ -27,10 +27,17 @@ bool showsInTaskbar(const ClientWindow& window) {
     return (window.type == WindowType::Normal || window.type == WindowType::Dialog) && !window.skipTaskbar;
 }
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    return text;
+// A name as compared with another spelling of it: its ASCII letters and
+// digits, in lower case ("Gnome-Calculator", "gnome_calculator").
+std::string spelling(std::string_view name) {
+    std::string out;
+    for (const unsigned char c : name) {
+        if (c >= 'A' && c <= 'Z')
+            out += char(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            out += char(c);
+    }
+    return out;
 }
 
 std::optional<std::string> nonEmpty(std::optional<std::string> text) {
@@ -114,17 +121,19 @@ Identity identify(const Program& program, const std::vector<WindowClass>& classe
     }
     if (identity.bundleIdentifier && identity.bundleIdentifiers.empty())
         identity.bundleIdentifiers.push_back(*identity.bundleIdentifier);
-    // Without a bundle or entry the window's class may spell the process's
-    // own name (its executable's, or the one it was started by: "XTerm" for
-    // xterm), which any client could write; there is no identifier to give.
+    // Without a bundle or entry the window's class, which any client may
+    // write, names the process only where it spells the process's own name
+    // (its executable's, or the one it was started by: "XTerm" for xterm);
+    // there is no identifier to give.
     if (!identity.localizedName) {
         std::vector<std::string> own;
         if (program.executable)
-            own.push_back(lowered(fs::path(*program.executable).filename().string()));
+            own.push_back(spelling(fs::path(*program.executable).filename().string()));
         if (!program.arguments.empty())
-            own.push_back(lowered(fs::path(program.arguments.front()).filename().string()));
+            own.push_back(spelling(fs::path(program.arguments.front()).filename().string()));
+        std::erase(own, std::string());
         const auto isOwn = [&own](const std::optional<std::string>& name) {
-            return name && !name->empty() && std::find(own.begin(), own.end(), lowered(*name)) != own.end();
+            return name && std::find(own.begin(), own.end(), spelling(*name)) != own.end();
         };
         for (const auto& windowClass : classes) {
             if (isOwn(windowClass.className))

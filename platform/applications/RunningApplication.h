@@ -37,8 +37,8 @@ class RunningApplication {
     //   among several: its name, icon, id (as bundle identifier) and file (as
     //   bundle location);
     // - else the WM_CLASS for the name where it spells the executable's file
-    //   name or the one the process was started by, ignoring case (else the
-    //   process name), and _NET_WM_ICON for the icon.
+    //   name or the one the process was started by, ignoring case and
+    //   punctuation (else the process name), and _NET_WM_ICON for the icon.
     static RunningApplication make(std::int32_t pid, const std::vector<ClientWindow>& windows);
 
     std::int32_t processIdentifier() const { return pid_; }
