@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <spawn.h>
@@ -116,6 +118,34 @@ void BM_DesktopEntryForExecutable(benchmark::State& state) {
     state.counters["entries"] = double(DesktopEntries::all().size());
 }
 BENCHMARK(BM_DesktopEntryForExecutable);
+
+// A scan of the installed entries: the index is built again whenever the
+// folders change (here, XDG_DATA_HOME switched between two empty folders).
+void BM_DesktopEntryScan(benchmark::State& state) {
+    const char* home = std::getenv("HOME");
+    const std::string base = std::string(home ? home : "/tmp") + "/.paneprobe-bench-data-";
+    const std::string saved = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    int turn = 0;
+    for (auto _ : state) {
+        ::setenv("XDG_DATA_HOME", (base + std::to_string(turn++ % 2)).c_str(), 1);
+        benchmark::DoNotOptimize(DesktopEntries::generation());
+    }
+    if (saved.empty())
+        ::unsetenv("XDG_DATA_HOME");
+    else
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    state.counters["entries"] = double(DesktopEntries::all().size());
+}
+BENCHMARK(BM_DesktopEntryScan)->Unit(benchmark::kMillisecond);
+
+// The entries of a running process, as its record looks them up.
+void BM_DesktopEntriesOfProcess(benchmark::State& state) {
+    DesktopEntries::all();
+    const std::vector<std::string> arguments{"xterm"};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DesktopEntries::ofProcess("/usr/bin/xterm", arguments));
+}
+BENCHMARK(BM_DesktopEntriesOfProcess);
 
 } // namespace
 } // namespace paneprobe

@@ -27,6 +27,19 @@ bool showsInTaskbar(const ClientWindow& window) {
     return (window.type == WindowType::Normal || window.type == WindowType::Dialog) && !window.skipTaskbar;
 }
 
+// A name as compared with another spelling of it: its ASCII letters and
+// digits, in lower case ("Gnome-Calculator", "gnome_calculator").
+std::string spelling(std::string_view name) {
+    std::string out;
+    for (const unsigned char c : name) {
+        if (c >= 'A' && c <= 'Z')
+            out += char(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            out += char(c);
+    }
+    return out;
+}
+
 std::optional<std::string> nonEmpty(std::optional<std::string> text) {
     if (text && text->empty())
         return std::nullopt;
@@ -40,21 +53,37 @@ struct Program {
     auto operator<=>(const Program&) const = default;
 };
 
-std::optional<DesktopEntry> desktopEntryFor(const std::vector<WindowClass>& classes, const Program& program) {
+// The process's own desktop entry: one whose program is its executable
+// (DesktopEntries::ofProcess). A window's class, which any client may write,
+// only chooses among those, front-most window first; without one that it
+// names, the first. Every entry some order of the windows would give goes
+// into `choices`.
+std::optional<DesktopEntry> desktopEntryFor(const std::vector<WindowClass>& classes, const Program& program,
+                                            std::vector<std::string>& choices) {
+    if (!program.executable)
+        return std::nullopt;
+    const auto own = DesktopEntries::ofProcess(*program.executable, program.arguments);
+    std::optional<DesktopEntry> chosen;
     for (const auto& windowClass : classes) {
-        if (auto entry = DesktopEntries::forWindowClass(windowClass.instanceName.value_or(""),
-                                                        windowClass.className.value_or("")))
-            return entry;
+        auto entry = DesktopEntries::forWindowClass(own, windowClass.instanceName.value_or(""),
+                                                    windowClass.className.value_or(""));
+        if (!entry)
+            continue;
+        if (std::find(choices.begin(), choices.end(), entry->id) == choices.end())
+            choices.push_back(entry->id);
+        if (!chosen)
+            chosen = std::move(entry);
     }
-    // An interpreter runs many programs: its own entry is none of theirs.
-    if (program.executable)
-        return DesktopEntries::forProcess(*program.executable, program.arguments);
-    return std::nullopt;
+    // A helper (NoDisplay) is the application only when a class names it.
+    if (!chosen && !own.empty() && !own.front().noDisplay)
+        chosen = own.front();
+    return chosen;
 }
 
 // Where an application's name, identifier and icon come from: its bundle,
-// else the desktop entry of its window class or executable, else the window
-// class (else the process name: see identifyProcess).
+// else its own desktop entry (its window class choosing among several), else
+// its window class where that spells its own name (else the process name:
+// see identifyProcess).
 struct Identity {
     std::optional<std::string> localizedName;
     std::optional<std::string> bundleIdentifier;
@@ -81,7 +110,7 @@ Identity identify(const Program& program, const std::vector<WindowClass>& classe
         if (!identity.localizedName)
             identity.localizedName = nonEmpty(fs::path(bundle->bundlePath()).stem().string());
         identity.iconFile = FileIcons::bundleIconFile(*bundle);
-    } else if (auto entry = desktopEntryFor(classes, program)) {
+    } else if (auto entry = desktopEntryFor(classes, program, identity.bundleIdentifiers)) {
         identity.bundleURL = entry->path;
         identity.bundleIdentifier = entry->id;
         identity.localizedName = nonEmpty(entry->name);
@@ -89,25 +118,28 @@ Identity identify(const Program& program, const std::vector<WindowClass>& classe
             identity.iconFile = entry->icon;
         else
             identity.iconName = entry->icon;
-        // The front-most window whose class has an entry names the record;
-        // another order of the same windows names another of these.
-        for (const auto& windowClass : classes) {
-            auto other = DesktopEntries::forWindowClass(windowClass.instanceName.value_or(""),
-                                                        windowClass.className.value_or(""));
-            if (other && std::find(identity.bundleIdentifiers.begin(), identity.bundleIdentifiers.end(),
-                                   other->id) == identity.bundleIdentifiers.end())
-                identity.bundleIdentifiers.push_back(other->id);
-        }
     }
     if (identity.bundleIdentifier && identity.bundleIdentifiers.empty())
         identity.bundleIdentifiers.push_back(*identity.bundleIdentifier);
-    // Without a bundle or entry the window's class names the application;
+    // Without a bundle or entry the window's class, which any client may
+    // write, names the process only where it spells the process's own name
+    // (its executable's, or the one it was started by: "XTerm" for xterm);
     // there is no identifier to give.
     if (!identity.localizedName) {
+        std::vector<std::string> own;
+        if (program.executable)
+            own.push_back(spelling(fs::path(*program.executable).filename().string()));
+        if (!program.arguments.empty())
+            own.push_back(spelling(fs::path(program.arguments.front()).filename().string()));
+        std::erase(own, std::string());
+        const auto isOwn = [&own](const std::optional<std::string>& name) {
+            return name && std::find(own.begin(), own.end(), spelling(*name)) != own.end();
+        };
         for (const auto& windowClass : classes) {
-            identity.localizedName = nonEmpty(windowClass.className);
-            if (!identity.localizedName)
-                identity.localizedName = nonEmpty(windowClass.instanceName);
+            if (isOwn(windowClass.className))
+                identity.localizedName = windowClass.className;
+            else if (isOwn(windowClass.instanceName))
+                identity.localizedName = windowClass.instanceName;
             if (identity.localizedName)
                 break;
         }

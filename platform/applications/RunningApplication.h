@@ -32,21 +32,23 @@ class RunningApplication {
   public:
     // Builds the record of `pid` from its client windows (front to back):
     // - inside a "<name>.app" bundle: name, identifier and icon of the bundle;
-    // - else the desktop entry matching its WM_CLASS, or else the one that
-    //   runs its executable with its arguments (DesktopEntries::forProcess):
-    //   its name, icon, id (as bundle identifier) and file (as bundle
-    //   location);
-    // - else the WM_CLASS for the name and _NET_WM_ICON for the icon.
+    // - else its own desktop entry, one that runs its executable with its
+    //   arguments (DesktopEntries::ofProcess), its windows' WM_CLASS choosing
+    //   among several: its name, icon, id (as bundle identifier) and file (as
+    //   bundle location);
+    // - else the WM_CLASS for the name where it spells the executable's file
+    //   name or the one the process was started by, ignoring case and
+    //   punctuation (else the process name), and _NET_WM_ICON for the icon.
     static RunningApplication make(std::int32_t pid, const std::vector<ClientWindow>& windows);
 
     std::int32_t processIdentifier() const { return pid_; }
     const std::optional<std::string>& localizedName() const { return localizedName_; }
     const std::optional<std::string>& bundleIdentifier() const { return bundleIdentifier_; }
     // The identifier is this application's for some order of its windows:
-    // its bundle's, or the desktop entry of any of its windows' classes. A
-    // process with windows of several classes (one office program's text and
-    // spreadsheet windows) has several, and bundleIdentifier() names the
-    // one of its front-most window.
+    // its bundle's, or the one of its own desktop entries any of its
+    // windows' classes chooses. A process with windows of several classes
+    // (one office program's text and spreadsheet windows) has several, and
+    // bundleIdentifier() names the one of its front-most window.
     bool answersTo(std::string_view bundleIdentifier) const;
     // File-system path of the bundle folder or the desktop entry file.
     const std::optional<std::string>& bundleURL() const { return bundleURL_; }

@@ -536,6 +536,53 @@ class FolderWatch {
     UniqueFd fd_;
 };
 
+// A program that starts with "#!": the kernel runs its interpreter with the
+// line's argument, if any, then the script's path, then the script's own
+// arguments. "#!/usr/bin/env name" runs the name found in PATH, given the
+// script alone ("env -S" splits the rest of the line into arguments).
+struct Script {
+    std::string interpreter;
+    std::vector<std::string> arguments;
+    // The script, canonical.
+    std::string path;
+};
+
+std::optional<Script> scriptAt(const std::string& canonicalPath) {
+    constexpr std::size_t kLineLimit = 256;
+    auto head = RegularFile::readHead(canonicalPath, kLineLimit);
+    if (!head || !head->starts_with("#!"))
+        return std::nullopt;
+    std::string_view line(*head);
+    line = line.substr(2, line.find('\n') - 2);
+    if (line.size() == kLineLimit - 2)
+        return std::nullopt;
+    line = trim(line);
+    const auto blank = line.find_first_of(" \t");
+    std::string interpreter(line.substr(0, blank));
+    std::string_view rest = blank == std::string_view::npos ? std::string_view() : trim(line.substr(blank));
+    std::vector<std::string> arguments;
+    if (!rest.empty())
+        arguments.emplace_back(rest);
+    if (fileName(interpreter) == "env" && !arguments.empty()) {
+        std::vector<std::string> words;
+        if (rest.starts_with("-S ") || rest.starts_with("-S\t"))
+            words = DesktopEntry::splitExec(rest.substr(3));
+        else if (rest.find_first_of(" \t") == std::string_view::npos)
+            words.emplace_back(rest);
+        if (words.empty() || words.front().find('=') != std::string::npos || words.front().starts_with("-"))
+            return std::nullopt;
+        auto found = words.front().find('/') == std::string::npos ? DesktopEntries::findProgram(words.front())
+                                                                  : std::optional<std::string>(words.front());
+        if (!found)
+            return std::nullopt;
+        interpreter = *found;
+        arguments.assign(words.begin() + 1, words.end());
+    }
+    if (interpreter.empty() || interpreter.front() != '/')
+        return std::nullopt;
+    return Script{canonical(interpreter), std::move(arguments), canonicalPath};
+}
+
 // Every entry with what the lookups compare, worked out once per scan.
 struct Index {
     std::vector<std::string> roots;
@@ -543,15 +590,15 @@ struct Index {
     // The program of each entry as an absolute, canonical path (looked up in
     // PATH), and its file name.
     std::vector<std::optional<std::string>> programs;
-    // Entry positions by StartupWMClass and by desktop-file id without
-    // ".desktop", exactly and in lower case; by canonical program path and
-    // by program file name.
-    std::unordered_map<std::string, std::vector<std::size_t>> wmClass;
-    std::unordered_map<std::string, std::vector<std::size_t>> wmClassLower;
-    std::unordered_map<std::string, std::vector<std::size_t>> stem;
-    std::unordered_map<std::string, std::vector<std::size_t>> stemLower;
+    // Entry positions by canonical program path and by program file name.
     std::unordered_map<std::string, std::vector<std::size_t>> program;
     std::unordered_map<std::string, std::vector<std::size_t>> programName;
+    // By the canonical path of TryExec.
+    std::unordered_map<std::string, std::vector<std::size_t>> tryExec;
+    // Entries whose program is a script, by the canonical path of its
+    // interpreter; with what the interpreter is given before the script.
+    std::unordered_map<std::string, std::vector<std::size_t>> interpreter;
+    std::unordered_map<std::size_t, Script> scripts;
 };
 
 // Each entry's program as canonical(programPath()), for every entry of one
@@ -608,19 +655,24 @@ std::shared_ptr<const Index> buildIndex(std::vector<std::string> roots) {
     index->roots = std::move(roots);
     for (std::size_t i = 0; i < index->entries.size(); ++i) {
         const DesktopEntry& entry = index->entries[i];
-        if (entry.startupWMClass) {
-            index->wmClass[*entry.startupWMClass].push_back(i);
-            index->wmClassLower[lowered(*entry.startupWMClass)].push_back(i);
-        }
-        const std::string stem = idStem(entry.id);
-        index->stem[stem].push_back(i);
-        index->stemLower[lowered(stem)].push_back(i);
         auto path = programs.of(entry);
         index->programs.push_back(path);
-        if (path)
+        if (path) {
             index->program[*path].push_back(i);
+            if (auto script = scriptAt(*path)) {
+                index->interpreter[script->interpreter].push_back(i);
+                index->scripts.emplace(i, std::move(*script));
+            }
+        }
         if (auto name = entry.program())
             index->programName[fileName(*name)].push_back(i);
+        if (entry.tryExec) {
+            const std::string& tryExec = *entry.tryExec;
+            auto found = tryExec.front() == '/' ? (isExecutableFile(tryExec) ? entry.tryExec : std::nullopt)
+                                                : findProgram(tryExec);
+            if (found)
+                index->tryExec[canonical(*found)].push_back(i);
+        }
     }
     return index;
 }
@@ -657,26 +709,6 @@ std::shared_ptr<const Index> currentIndex() {
         ++indexGeneration;
     }
     return index;
-}
-
-// Of the entries at these positions (each list in entry order), the first
-// that is shown in menus, else the first helper entry.
-const DesktopEntry* firstMatch(const Index& index,
-                               const std::vector<const std::vector<std::size_t>*>& lists) {
-    std::optional<std::size_t> shown;
-    std::optional<std::size_t> hidden;
-    for (const auto* list : lists) {
-        for (const std::size_t i : *list) {
-            auto& best = index.entries[i].noDisplay ? hidden : shown;
-            if (!best || i < *best)
-                best = i;
-        }
-    }
-    if (shown)
-        return &index.entries[*shown];
-    if (hidden)
-        return &index.entries[*hidden];
-    return nullptr;
 }
 
 const std::vector<std::size_t>* lookup(const std::unordered_map<std::string, std::vector<std::size_t>>& map,
@@ -733,7 +765,8 @@ std::optional<DesktopEntry> byId(std::string_view id) {
     return std::nullopt;
 }
 
-std::optional<DesktopEntry> forWindowClass(std::string_view instance, std::string_view windowClass) {
+std::optional<DesktopEntry> forWindowClass(const std::vector<DesktopEntry>& entries,
+                                           std::string_view instance, std::string_view windowClass) {
     std::vector<std::string> names;
     for (auto name : {windowClass, instance}) {
         if (!name.empty())
@@ -741,31 +774,96 @@ std::optional<DesktopEntry> forWindowClass(std::string_view instance, std::strin
     }
     if (names.empty())
         return std::nullopt;
-    auto index = currentIndex();
-    // StartupWMClass, then the id, exactly; then both ignoring case.
-    const std::pair<const std::unordered_map<std::string, std::vector<std::size_t>>*, bool> tiers[] = {
-        {&index->wmClass, false},
-        {&index->stem, false},
-        {&index->wmClassLower, true},
-        {&index->stemLower, true}};
-    for (const auto& [map, ignoreCase] : tiers) {
-        std::vector<const std::vector<std::size_t>*> lists;
-        for (const auto& name : names) {
-            if (const auto* list = lookup(*map, ignoreCase ? lowered(name) : name))
-                lists.push_back(list);
+    std::vector<std::string> lowerNames;
+    for (const auto& name : names)
+        lowerNames.push_back(lowered(name));
+    // StartupWMClass, then the id, exactly; then both ignoring case. In each,
+    // the first entry shown in menus, else the first helper.
+    for (int tier = 0; tier < 4; ++tier) {
+        const bool ignoreCase = tier >= 2;
+        const DesktopEntry* helper = nullptr;
+        for (const auto& entry : entries) {
+            std::optional<std::string> key = tier % 2 == 0 ? entry.startupWMClass : idStem(entry.id);
+            if (!key)
+                continue;
+            const auto& wanted = ignoreCase ? lowerNames : names;
+            if (std::find(wanted.begin(), wanted.end(), ignoreCase ? lowered(*key) : *key) == wanted.end())
+                continue;
+            if (!entry.noDisplay)
+                return entry;
+            if (!helper)
+                helper = &entry;
         }
-        if (const DesktopEntry* found = firstMatch(*index, lists))
-            return *found;
+        if (helper)
+            return *helper;
     }
     return std::nullopt;
 }
 
 namespace {
 
-// The first entry, by entry order, that runs this program (the same file,
-// else the same file name) and passes the test.
-template <class Accepts>
-std::optional<DesktopEntry> byProgram(const std::string& executablePath, Accepts&& accepts) {
+// Whether a script's Exec line could have started a process of its
+// interpreter with these arguments: the interpreter's, the script's path,
+// then what the Exec line gives the script.
+bool couldHaveRunScript(const DesktopEntry& entry, const Script& script,
+                        const std::vector<std::string>& arguments) {
+    const std::size_t at = 1 + script.arguments.size();
+    if (arguments.size() <= at ||
+        !std::equal(script.arguments.begin(), script.arguments.end(), arguments.begin() + 1))
+        return false;
+    const std::string& path = arguments[at];
+    if (path.empty() || path.front() != '/' || canonical(path) != script.path)
+        return false;
+    return entry.couldHaveStarted(std::vector<std::string>(arguments.begin() + at, arguments.end()));
+}
+
+} // namespace
+
+std::vector<DesktopEntry> ofProcess(const std::string& executablePath,
+                                    const std::vector<std::string>& arguments) {
+    if (executablePath.empty() || arguments.empty())
+        return {};
+    auto index = currentIndex();
+    const std::string executable = canonical(executablePath);
+    std::vector<std::size_t> found;
+    auto take = [&](const std::string& key,
+                    const std::unordered_map<std::string, std::vector<std::size_t>>& map, auto&& accepts) {
+        const auto* list = lookup(map, key);
+        if (!list)
+            return;
+        for (const std::size_t i : *list) {
+            const DesktopEntry& entry = index->entries[i];
+            if (!entry.terminal && accepts(i, entry) &&
+                std::find(found.begin(), found.end(), i) == found.end())
+                found.push_back(i);
+        }
+    };
+    auto started = [&](std::size_t, const DesktopEntry& entry) { return entry.couldHaveStarted(arguments); };
+    // Its program is the executable: the same file, then the same file name.
+    take(executable, index->program, started);
+    take(fileName(executablePath), index->programName, started);
+    // A script the executable interprets.
+    take(executable, index->interpreter, [&](std::size_t i, const DesktopEntry& entry) {
+        return couldHaveRunScript(entry, index->scripts.at(i), arguments);
+    });
+    // Its TryExec is the executable and Exec runs it through another program
+    // (a shell, a launcher). When Exec runs the executable itself, its
+    // arguments decide, as above: an interpreter's TryExec is no program's.
+    take(executable, index->tryExec, [&](std::size_t i, const DesktopEntry&) {
+        return index->programs[i] != executable && !index->scripts.contains(i);
+    });
+
+    std::vector<DesktopEntry> entries;
+    for (const bool helpers : {false, true}) {
+        for (const std::size_t i : found) {
+            if (index->entries[i].noDisplay == helpers)
+                entries.push_back(index->entries[i]);
+        }
+    }
+    return entries;
+}
+
+std::optional<DesktopEntry> forExecutable(const std::string& executablePath) {
     if (executablePath.empty())
         return std::nullopt;
     auto index = currentIndex();
@@ -777,23 +875,19 @@ std::optional<DesktopEntry> byProgram(const std::string& executablePath, Accepts
         for (const std::size_t i : *list) {
             const DesktopEntry& entry = index->entries[i];
             // Lists are in entry order.
-            if (!entry.noDisplay && !entry.terminal && accepts(entry))
+            if (!entry.noDisplay && !entry.terminal)
                 return entry;
         }
     }
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<DesktopEntry> forExecutable(const std::string& executablePath) {
-    return byProgram(executablePath, [](const DesktopEntry&) { return true; });
-}
-
 std::optional<DesktopEntry> forProcess(const std::string& executablePath,
                                        const std::vector<std::string>& arguments) {
-    return byProgram(executablePath,
-                     [&arguments](const DesktopEntry& entry) { return entry.couldHaveStarted(arguments); });
+    auto entries = ofProcess(executablePath, arguments);
+    if (entries.empty() || entries.front().noDisplay)
+        return std::nullopt;
+    return std::move(entries.front());
 }
 
 } // namespace DesktopEntries

@@ -72,20 +72,32 @@ std::vector<DesktopEntry> all();
 // Changes whenever the entries are read again, after a folder changed.
 std::uint64_t generation();
 std::optional<DesktopEntry> byId(std::string_view id);
-// The entry of a window's WM_CLASS (instance and class): StartupWMClass
-// first, then the desktop-file id, exactly and then ignoring case.
-std::optional<DesktopEntry> forWindowClass(std::string_view instance, std::string_view windowClass);
+// The entries that are a running process's own: their program is its
+// executable (the same file, then the same file name) and their Exec line
+// could have started it with its arguments (couldHaveStarted), so that a
+// program run by an interpreter never takes the entry of the interpreter
+// itself; or their program is a script that its executable interprets, given
+// the script and arguments the Exec line could have given; or their TryExec
+// is its executable and Exec runs it through another program. Entries shown
+// in menus first, then helpers (NoDisplay); a program run in a terminal is
+// not the application of a window. None when the arguments are unknown
+// (empty).
+std::vector<DesktopEntry> ofProcess(const std::string& executablePath,
+                                    const std::vector<std::string>& arguments);
+// The first of ofProcess that is shown in menus.
+std::optional<DesktopEntry> forProcess(const std::string& executablePath,
+                                       const std::vector<std::string>& arguments);
+// Of these entries, the one a window's WM_CLASS (instance and class) names:
+// StartupWMClass first, then the desktop-file id, exactly and then ignoring
+// case; an entry shown in menus before a helper. A class is written by any
+// client: give it only entries that are already the process's own.
+std::optional<DesktopEntry> forWindowClass(const std::vector<DesktopEntry>& entries,
+                                           std::string_view instance, std::string_view windowClass);
 // The entry whose program is this executable: the same file first, then
 // the same file name. Only entries shown in menus that run their program
 // directly count: a helper (NoDisplay) or a program run in a terminal is
 // not the application of a window.
 std::optional<DesktopEntry> forExecutable(const std::string& executablePath);
-// The same for a running process: the entry's Exec line must also have been
-// able to start it with its arguments (couldHaveStarted), so that a program
-// run by an interpreter never takes the entry of the interpreter itself.
-// None when the arguments are unknown (empty).
-std::optional<DesktopEntry> forProcess(const std::string& executablePath,
-                                       const std::vector<std::string>& arguments);
 
 } // namespace DesktopEntries
 

@@ -6,11 +6,13 @@
 
 #include "tests/support/FixtureProcess.h"
 #include "tests/support/ProcessControlSupport.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XClientProcess.h"
 #include "tests/support/XTestClient.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QObject>
 #include <QTemporaryDir>
 
@@ -529,8 +531,8 @@ TEST(ProcessManagement, AnotherUsersProcessIsRefused) {
     EXPECT_EQ(record->startMicros, details->startMicros);
 }
 
-// A desktop's panel runs under its own process name, while its window class
-// (and any desktop entry) gives it another display name.
+// A desktop's panel runs under its own process name, while its desktop entry
+// gives it another display name.
 TEST(ProcessManagement, ProcessNamedLikeAPanelIsRefused) {
     SKIP_AS_ROOT();
     QTemporaryDir folder;
@@ -539,13 +541,18 @@ TEST(ProcessManagement, ProcessNamedLikeAPanelIsRefused) {
     std::error_code ec;
     fs::copy_file(FixtureProcess::executablePath(), program, ec);
     ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(QDir(folder.path()).mkpath("data/applications"));
+    std::ofstream(folder.filePath("data/applications/panel.desktop").toStdString())
+        << "[Desktop Entry]\nType=Application\nName=Desktop Panel\nExec=" << program << "\n";
+    test::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", folder.filePath("data").toStdString());
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     LaunchedProcess panel(pid);
     auto details = inspectedDetails(pid);
     ASSERT_TRUE(details);
-    EXPECT_NE(details->name, "xfce4-panel");
+    EXPECT_EQ(details->name, "Desktop Panel");
     EXPECT_EQ(details->processName, "xfce4-panel");
     EXPECT_TRUE(details->isSystem);
     const std::string refusal = details->name +

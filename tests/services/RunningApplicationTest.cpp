@@ -86,7 +86,8 @@ class RunningApplicationTest : public ::testing::Test {
 
 TEST_F(RunningApplicationTest, FromADesktopEntry) {
     std::string icon = writeIcon("icons/viewer.png");
-    writeEntry("pp-viewer.desktop", "Name=Pp Viewer\nStartupWMClass=PpViewer\nIcon=" + icon + "\n");
+    writeEntry("pp-viewer.desktop",
+               "Name=Pp Viewer\nExec=sleep %F\nStartupWMClass=PpViewer\nIcon=" + icon + "\n");
     XTestClient child(XTestClient::OwnedByChild{"/bin/sleep"});
     ASSERT_TRUE(child.ok());
     xcb_window_t window = showWindow(child, "PpViewer");
@@ -129,8 +130,8 @@ TEST_F(RunningApplicationTest, IdentityHoldsWhicheverOfItsWindowsIsInFront) {
     if (getuid() == 0)
         GTEST_SKIP()
             << "The protection policy refuses root's processes; scripts/test runs this as a normal user";
-    writeEntry("pp-writer.desktop", "Name=Pp Writer\nStartupWMClass=PpWriter\n");
-    writeEntry("pp-calc.desktop", "Name=Pp Calc\nStartupWMClass=PpCalc\n");
+    writeEntry("pp-writer.desktop", "Name=Pp Writer\nExec=sleep %F\nStartupWMClass=PpWriter\n");
+    writeEntry("pp-calc.desktop", "Name=Pp Calc\nExec=sleep %F\nStartupWMClass=PpCalc\n");
     XTestClient child(XTestClient::OwnedByChild{"/bin/sleep"});
     ASSERT_TRUE(child.ok());
     const xcb_window_t writer = showWindow(child, "PpWriter");
@@ -198,12 +199,13 @@ TEST_F(RunningApplicationTest, ActivationPolicyFollowsTheWindows) {
 TEST_F(RunningApplicationTest, FromTheWindowAlone) {
     XTestClient child(XTestClient::OwnedByChild{"/bin/sleep"});
     ASSERT_TRUE(child.ok());
-    xcb_window_t window = showWindow(child, "NoEntryClass");
+    // The class spells the process's own name (sleep): it names the record.
+    xcb_window_t window = showWindow(child, "Sleep");
     ASSERT_NE(window, XCB_WINDOW_NONE);
 
     auto app = RunningApplications::withProcessIdentifier(child.ownerPid());
     ASSERT_TRUE(app);
-    EXPECT_EQ(app->localizedName(), "NoEntryClass");
+    EXPECT_EQ(app->localizedName(), "Sleep");
     EXPECT_EQ(app->bundleIdentifier(), std::nullopt);
     EXPECT_EQ(app->bundleURL(), std::nullopt);
 

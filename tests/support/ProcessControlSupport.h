@@ -68,6 +68,7 @@ class LaunchedProcess {
     LaunchedProcess(const LaunchedProcess&) = delete;
     LaunchedProcess& operator=(const LaunchedProcess&) = delete;
 
+    std::int32_t pid() const { return pid_; }
     void reset(std::int32_t pid) {
         stop();
         pid_ = pid;

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -125,6 +126,14 @@ int receiveDescriptor(int channel) {
 
 } // namespace
 
+std::string ownNameRespelt() {
+    std::error_code ec;
+    std::string name = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+    if (!name.empty() && name.front() >= 'a' && name.front() <= 'z')
+        name.front() = char(name.front() - 'a' + 'A');
+    return name;
+}
+
 XTestClient::XTestClient(OwnedByChild owner) {
     settleWindowManager();
     // The server takes a client's pid from the socket's peer when it
@@ -156,7 +165,7 @@ XTestClient::XTestClient(OwnedByChild owner) {
         if (!owner.keepsConnection)
             ::close(fd);
         if (!owner.program.empty()) {
-            ::close(channel[1]);
+            // The channel closes on exec: the parent waits for that.
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
@@ -174,6 +183,13 @@ XTestClient::XTestClient(OwnedByChild owner) {
     owner_ = child;
     ownerAlive_ = true;
     const int fd = receiveDescriptor(channel[0]);
+    if (!owner.program.empty()) {
+        // Until the program runs (or the child has gone), so that the owner
+        // is the program from the start.
+        char byte = 0;
+        while (::read(channel[0], &byte, 1) > 0 || errno == EINTR) {
+        }
+    }
     ::close(channel[0]);
     if (fd < 0) {
         return;

@@ -57,6 +57,10 @@ struct TestWindowSpec {
 // An X client of its own for tests: creates windows and drives the window
 // manager, and waits by synchronising with the server, never by sleeping.
 // Its windows go when it is destroyed.
+// This program's executable file name with its first letter capitalised
+// ("Platform_tests"): a window class that spells the process's own name.
+std::string ownNameRespelt();
+
 class XTestClient {
   public:
     explicit XTestClient(const char* display = nullptr);

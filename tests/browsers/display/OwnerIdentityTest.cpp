@@ -8,6 +8,7 @@
 #include "app/detail/DetailActionBar.h"
 #include "app/detail/WindowDetailView.h"
 #include "app/services/Wording.h"
+#include "platform/process/ProcFs.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XTestClient.h"
 #include "tests/support/gui/ViewSupport.h"
@@ -82,7 +83,7 @@ class OwnerIdentityTest : public ::testing::Test {
 // shows the record's name and identifier, no longer the process name.
 TEST_F(OwnerIdentityTest, AnApplicationRecordThatAppearsLaterIsShownAfterTheNextRefresh) {
     writeEntry("org.example.AuditMsg.desktop",
-               "Name=Audit Messages\nStartupWMClass=AuditMsg\nExec=auditmsg\n");
+               "Name=Audit Messages\nStartupWMClass=AuditMsg\nExec=sleep %F\n");
     XTestClient owner(XTestClient::OwnedByChild{"/bin/sleep"});
     ASSERT_TRUE(owner.ok());
     const xcb_window_t popup = owner.create(windowOfClass("AuditMsg", true));
@@ -115,8 +116,9 @@ TEST_F(OwnerIdentityTest, AnApplicationRecordThatAppearsLaterIsShownAfterTheNext
 TEST_F(OwnerIdentityTest, UntrustedTextsAreShownInOrderAndABadByteSpoilsOnlyItsPlace) {
     XTestClient owner(XTestClient::OwnedByChild{"/bin/sleep"});
     ASSERT_TRUE(owner.ok());
-    TestWindowSpec spec = windowOfClass("Bad\x85"
-                                        "Class");
+    // The class spells the process's name (sleep), so it names the owner.
+    TestWindowSpec spec = windowOfClass("Sle\x85"
+                                        "ep");
     const std::string title = "HP1 invoice\u202E"
                               "fdp.exe";
     spec.netWmName = title;
@@ -127,12 +129,12 @@ TEST_F(OwnerIdentityTest, UntrustedTextsAreShownInOrderAndABadByteSpoilsOnlyItsP
     const WindowRow* row = rowOf(*view, window);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->window.title, title);
-    EXPECT_EQ(row->appName, "Bad\uFFFD"
-                            "Class");
+    EXPECT_EQ(row->appName, "Sle\uFFFD"
+                            "ep");
     WindowOutlineModel* outline = view->outline()->outlineModel();
     const QModelIndex index = outline->indexOfWindow(window);
     ASSERT_TRUE(index.isValid());
-    EXPECT_EQ(outline->data(index).toString(), QString::fromUtf8("Bad\uFFFDClass"));
+    EXPECT_EQ(outline->data(index).toString(), QString::fromUtf8("Sle\uFFFDep"));
     EXPECT_EQ(outline->data(index.siblingAtColumn(WindowOutlineModel::title)).toString(),
               QStringLiteral("HP1 invoicefdp.exe"));
 }
@@ -140,7 +142,8 @@ TEST_F(OwnerIdentityTest, UntrustedTextsAreShownInOrderAndABadByteSpoilsOnlyItsP
 // A Python program with no desktop entry of its own is neither the Python
 // interpreter's entry (a helper run in a terminal, as Debian ships it) nor
 // one that runs the interpreter without its script: its window has no
-// identity, and Restart says why it cannot run.
+// identity, its class (which does not spell the process's name) does not
+// name it, and Restart says why it cannot run.
 TEST_F(OwnerIdentityTest, AProgramRunByAnInterpreterDoesNotTakeTheInterpretersEntry) {
     const std::string python = "/usr/bin/python3";
     ASSERT_TRUE(fs::exists(python)) << "python3 is installed with the test tools";
@@ -166,7 +169,9 @@ TEST_F(OwnerIdentityTest, AProgramRunByAnInterpreterDoesNotTakeTheInterpretersEn
     auto view = showWindows();
     const WindowRow* row = rowOf(*view, window);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->appName, "MyTool");
+    const auto processName = ProcFs::name(owner.ownerPid());
+    ASSERT_TRUE(processName);
+    EXPECT_EQ(row->appName, *processName);
     EXPECT_EQ(row->bundleIdentifier, std::nullopt);
 
     // Its detail pane: no bundle to relaunch from, and the reason on Restart.
@@ -180,7 +185,7 @@ TEST_F(OwnerIdentityTest, AProgramRunByAnInterpreterDoesNotTakeTheInterpretersEn
     ASSERT_TRUE(test::runUntil([&] { return !pane->model()->loading(); }, 10s));
     const auto& process = pane->model()->process();
     ASSERT_TRUE(process);
-    EXPECT_EQ(process->name, "MyTool");
+    EXPECT_EQ(process->name, *processName);
     EXPECT_EQ(process->bundleIdentifier, std::nullopt);
     EXPECT_EQ(process->bundlePath, std::nullopt);
     QPushButton* restart = pane->actionBar()->restartButton();

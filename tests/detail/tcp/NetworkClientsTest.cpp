@@ -207,6 +207,35 @@ TEST(ClaimedPid, ClaimLendsTheClaimedProcessNothing) {
     EXPECT_EQ(detailsAfter->bundleIdentifier, std::nullopt);
 }
 
+// A window that only claims a pid is named by its own class in the list,
+// not after the process it claims, whose own window keeps its name.
+TEST(ClaimedPid, ClaimantIsNamedByItsOwnClass) {
+    test::XClientProcess local({"--window", "--name", "local-client"});
+    const auto localWindow = local.read("window");
+    ASSERT_TRUE(localWindow);
+    ASSERT_TRUE(local.read("ready"));
+    std::optional<WindowInfo> before;
+    ASSERT_TRUE(runUntil([&] { return (before = listedWindow(*localWindow)).has_value(); }, 5s));
+    ASSERT_TRUE(before->ownerName);
+    ASSERT_NE(before->ownerName, "ClaimantClass");
+
+    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
+    test::XTestClient claimer(display.c_str());
+    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
+    test::TestWindowSpec spec = claimSpec("Claimant", local.pid());
+    spec.instanceName = "claimant";
+    spec.className = "ClaimantClass";
+    const xcb_window_t window = claimer.create(spec);
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+    std::optional<WindowInfo> claimant;
+    ASSERT_TRUE(runUntil([&] { return (claimant = listedWindow(window)).has_value(); }, 5s));
+    EXPECT_EQ(claimant->ownerPID, local.pid());
+    EXPECT_EQ(claimant->ownerName, "ClaimantClass");
+    const auto after = listedWindow(*localWindow);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->ownerName, before->ownerName);
+}
+
 // A dock window that claims another client's pid makes that client no
 // desktop component: its own window keeps its actions.
 TEST(ClaimedPid, ClaimedDockLendsNoProtection) {

@@ -79,7 +79,12 @@ TEST_F(WindowListCacheTest, EveryChangeIsSeenByTheNextRead) {
              client.sync();
          }},
         {"legacy title", [&] { client.setProperty(a, "WM_NAME", "STRING", 8, "Old style", 9); }},
-        {"class", [&] { client.setProperty(b, "WM_CLASS", "STRING", 8, "inst\0Klass\0", 11); }},
+        // A class shows in the owner's name where it spells the process's own.
+        {"class",
+         [&] {
+             const std::string wmClass = "inst" + std::string(1, '\0') + test::ownNameRespelt() + '\0';
+             client.setProperty(b, "WM_CLASS", "STRING", 8, wmClass.data(), std::uint32_t(wmClass.size()));
+         }},
         {"opacity",
          [&] {
              const std::uint32_t half = 0x80000000u;

@@ -1,6 +1,7 @@
 // The window list read from a live X server with openbox managing windows.
 #include "platform/applications/WindowServer.h"
 #include "core/WindowInfoParser.h"
+#include "platform/process/ProcFs.h"
 #include "tests/support/WindowListProbe.h"
 #include "tests/support/XTestClient.h"
 
@@ -68,8 +69,9 @@ TEST_F(WindowServerTest, ListsAManagedWindowWithItsFrameAndFacts) {
     EXPECT_EQ(numberAt(*entry, Key::isOnscreen), 1.0);
     // No _NET_WM_PID: the X-Resource extension names this process.
     EXPECT_EQ(numberAt(*entry, Key::ownerPID), static_cast<double>(::getpid()));
-    // This program has no bundle or desktop entry: its window class names it.
-    EXPECT_EQ(textAt(*entry, Key::ownerName), "PaneprobeTest");
+    // This program has no bundle or desktop entry, and its window class
+    // ("PaneprobeTest") does not spell its own name: its process name names it.
+    EXPECT_EQ(textAt(*entry, Key::ownerName), ProcFs::name(::getpid()));
     // The frame itself is not a listed window.
     EXPECT_FALSE(positionOf(list, frame));
 }
@@ -220,12 +222,14 @@ TEST_F(WindowServerTest, BoundsTakeInTheBorder) {
 // Toolkits map helper windows without WM_CLASS: every window of a process
 // carries the one name of its application record.
 TEST_F(WindowServerTest, EveryWindowOfAProcessHasOneOwnerName) {
-    test::XTestClient owned(test::XTestClient::OwnedByChild{});
+    test::XTestClient owned(test::XTestClient::OwnedByChild{"/bin/sleep"});
     ASSERT_TRUE(owned.ok());
+    // The dialog's class spells the process's own name, so it names the record.
+    const std::string name = "Sleep";
     TestWindowSpec dialog;
     dialog.netWmName = "Dialog";
-    dialog.instanceName = "zenity";
-    dialog.className = "Zenity";
+    dialog.instanceName = "dialog";
+    dialog.className = name;
     TestWindowSpec helper;
     helper.width = 10;
     helper.height = 10;
@@ -240,11 +244,11 @@ TEST_F(WindowServerTest, EveryWindowOfAProcessHasOneOwnerName) {
         const Dictionary* entry = findWindow(list, window);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(numberAt(*entry, Key::ownerPID), static_cast<double>(owned.ownerPid()));
-        EXPECT_EQ(textAt(*entry, Key::ownerName), "Zenity") << window;
+        EXPECT_EQ(textAt(*entry, Key::ownerName), name) << window;
         // The window asked for alone (a menu too) names its owner the same way.
         const Array one = copyWindowInfo(kCGWindowListOptionIncludingWindow, window);
         ASSERT_EQ(one.size(), 1u) << window;
-        EXPECT_EQ(textAt(*one[0].dictionary(), Key::ownerName), "Zenity") << window;
+        EXPECT_EQ(textAt(*one[0].dictionary(), Key::ownerName), name) << window;
     }
 }
 
@@ -260,7 +264,7 @@ TEST_F(WindowServerTest, TitlesPidsAndOwnerNamesFallBack) {
         std::optional<std::string> owner;
     };
     const double self = ::getpid();
-    const std::optional<std::string> selfName = "PaneprobeTest";
+    const std::optional<std::string> selfName = ProcFs::name(::getpid());
     const Case cases[] = {
         {"invalid UTF-8", "Bad \xFF title \xE2\x82", std::nullopt, std::nullopt, std::nullopt,
          "Bad \xEF\xBF\xBD title \xEF\xBF\xBD", self, selfName},

@@ -6,11 +6,13 @@
 #include "platform/x11/X11Clients.h"
 #include "platform/x11/XProperties.h"
 #include "platform/x11/XWindowReader.h"
+#include "tests/support/XTestClient.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -360,23 +362,30 @@ TEST(WindowDictionaryTest, ParsesBackIntoTheSameRecord) {
 TEST(WindowDictionaryTest, OwnerIsTheApplicationRecordsNameElseTheProcessName) {
     using WindowServer::ownerName;
     const std::optional<std::string> none;
-    const std::optional<std::string> inst = "inst";
-    const std::optional<std::string> cls = "Cls";
+    // Spellings of this program's own name, and a class that is not one.
+    const std::optional<std::string> cls = test::ownNameRespelt();
+    std::optional<std::string> inst = *cls;
+    std::transform(inst->begin(), inst->end(), inst->begin(), [](char c) { return c == '_' ? '-' : c; });
+    const std::optional<std::string> other = "Other";
     const std::int32_t self = ::getpid();
     // This test program lies in no bundle and has no desktop entry: its record
-    // takes the first class of its windows, whichever window asks.
-    const std::vector<WindowClass> record{{none, none}, {inst, cls}, {std::string("b"), std::string("B")}};
+    // takes the first class of its windows that spells its own name, whichever
+    // window asks.
+    const std::vector<WindowClass> record{
+        {none, none}, {std::string("a"), other}, {inst, cls}, {std::string("b"), std::string("B")}};
     for (const auto& [instance, windowClass] : {std::pair{inst, cls}, std::pair{none, none}}) {
-        EXPECT_EQ(ownerName(self, record, instance, windowClass), "Cls");
+        EXPECT_EQ(ownerName(self, record, instance, windowClass), cls);
     }
-    EXPECT_EQ(ownerName(self, {{inst, none}}, none, none), "inst");
+    EXPECT_EQ(ownerName(self, {{inst, none}}, none, none), inst);
     EXPECT_EQ(ownerName(self, {{none, none}}, none, none), ProcFs::name(self));
+    // A class any client could have written, which is not the process's name.
+    EXPECT_EQ(ownerName(self, {{other, other}}, other, other), ProcFs::name(self));
     // No record (no managed client window): the process name.
     EXPECT_EQ(ownerName(self, {}, inst, cls), ProcFs::name(self));
     // 0x3FFFFFFF is above any kernel's largest pid.
-    EXPECT_EQ(ownerName(0x3FFFFFFF, record, none, cls), "Cls");
-    EXPECT_EQ(ownerName(std::nullopt, {}, inst, cls), "Cls");
-    EXPECT_EQ(ownerName(std::nullopt, {}, inst, none), "inst");
+    EXPECT_EQ(ownerName(0x3FFFFFFF, record, none, cls), cls);
+    EXPECT_EQ(ownerName(std::nullopt, {}, inst, cls), cls);
+    EXPECT_EQ(ownerName(std::nullopt, {}, inst, none), inst);
     EXPECT_EQ(ownerName(std::nullopt, {}, none, none), std::nullopt);
 }
 

@@ -208,7 +208,7 @@ TEST_F(DesktopEntriesTest, ChangesToTheFoldersAreSeen) {
     entry("home/applications/late.desktop", "Name=Second\n");
     EXPECT_EQ(DesktopEntries::byId("late.desktop")->name, "Second");
     entry("home/applications/sub/deeper.desktop", "Name=Deeper\nStartupWMClass=Deep\n");
-    EXPECT_EQ(DesktopEntries::forWindowClass("", "Deep")->id, "sub-deeper.desktop");
+    EXPECT_EQ(DesktopEntries::forWindowClass(DesktopEntries::all(), "", "Deep")->id, "sub-deeper.desktop");
     fs::remove(fs::path(root) / "home/applications/late.desktop");
     EXPECT_FALSE(DesktopEntries::byId("late.desktop"));
     // Another set of folders is another index.
@@ -216,6 +216,7 @@ TEST_F(DesktopEntriesTest, ChangesToTheFoldersAreSeen) {
     EXPECT_FALSE(DesktopEntries::byId("sub-deeper.desktop"));
 }
 
+// What a class names among the entries it is given (here, all of them).
 TEST_F(DesktopEntriesTest, WindowClassMatching) {
     entry("home/applications/org.example.Editor.desktop", "Name=Editor\nStartupWMClass=EditorMain\n");
     entry("home/applications/viewer.desktop", "Name=Viewer\n");
@@ -239,7 +240,7 @@ TEST_F(DesktopEntriesTest, WindowClassMatching) {
         {"", "", std::nullopt},
     };
     for (const auto& c : cases) {
-        auto found = DesktopEntries::forWindowClass(c.instance, c.windowClass);
+        auto found = DesktopEntries::forWindowClass(DesktopEntries::all(), c.instance, c.windowClass);
         EXPECT_EQ(found ? std::optional<std::string>(found->id) : std::nullopt, c.expectedId)
             << c.instance << " / " << c.windowClass;
     }
@@ -295,6 +296,72 @@ TEST_F(DesktopEntriesTest, ProcessMatching) {
     }
     // The file alone: the first entry shown in menus that runs it directly.
     EXPECT_EQ(DesktopEntries::forExecutable(interpreter)->id, "interp-shell.desktop");
+}
+
+// A process's own entries: a script its executable interprets (named in
+// full, or found by env), given the arguments the Exec line could have given
+// it; a TryExec of the executable behind a shell. A window class chooses only
+// among them, so an entry that claims the class for another program is none
+// of the process's.
+TEST_F(DesktopEntriesTest, EntriesOfAProcessAndWhatAClassChoosesAmongThem) {
+    const std::string interpreter = executable("bin/interp");
+    const std::string viewer = executable("bin/viewer");
+    const auto script = [&](const std::string& relative, const std::string& line) {
+        const std::string path = executable(relative);
+        std::ofstream(path) << line << "\nrest of the script\n";
+        return path;
+    };
+    const std::string tool = script("bin/tool", "#!" + interpreter + " -q");
+    const std::string envTool = script("bin/envtool", "#! /usr/bin/env interp");
+    const std::string splitTool = script("bin/splittool", "#!/usr/bin/env -S interp -u");
+    entry("home/applications/tool.desktop", "Name=Tool\nExec=tool %F\nStartupWMClass=Tool\n");
+    entry("home/applications/tool-helper.desktop",
+          "Name=Helper\nExec=tool --helper\nNoDisplay=true\nStartupWMClass=ToolHelper\n");
+    entry("home/applications/envtool.desktop", "Name=Env tool\nExec=envtool --x\n");
+    entry("home/applications/splittool.desktop", "Name=Split tool\nExec=" + splitTool + "\n");
+    entry("home/applications/viewer.desktop", "Name=Viewer\nExec=sh -c \"viewer --fast\"\nTryExec=viewer\n");
+    entry("home/applications/other.desktop", "Name=Other\nExec=/usr/bin/other\nStartupWMClass=Tool\n");
+
+    using Args = std::vector<std::string>;
+    using Ids = std::vector<std::string>;
+    const struct {
+        std::string executable;
+        Args arguments;
+        Ids expected;
+    } cases[] = {
+        {interpreter, {interpreter, "-q", tool, "a.txt"}, {"tool.desktop"}},
+        {interpreter, {interpreter, "-q", tool, "--helper"}, {"tool.desktop", "tool-helper.desktop"}},
+        {interpreter, {interpreter, tool}, {}},
+        {interpreter, {interpreter, "-q", "/elsewhere/tool"}, {}},
+        {interpreter, {interpreter, "-q", "tool"}, {}},
+        {interpreter, {"interp", envTool, "--x"}, {"envtool.desktop"}},
+        {interpreter, {"interp", envTool}, {}},
+        {interpreter, {"interp", "-u", splitTool}, {"splittool.desktop"}},
+        {interpreter, {"interp", splitTool}, {}},
+        {tool, {tool, "a.txt"}, {"tool.desktop"}},
+        {viewer, {"viewer", "--fast"}, {"viewer.desktop"}},
+        {viewer, {}, {}},
+    };
+    for (const auto& c : cases) {
+        Ids found;
+        for (const auto& own : DesktopEntries::ofProcess(c.executable, c.arguments))
+            found.push_back(own.id);
+        std::string shown;
+        for (const auto& argument : c.arguments)
+            shown += "[" + argument + "]";
+        EXPECT_EQ(found, c.expected) << shown;
+    }
+
+    const auto own = DesktopEntries::ofProcess(interpreter, {interpreter, "-q", tool, "--helper"});
+    EXPECT_EQ(DesktopEntries::forProcess(interpreter, {interpreter, "-q", tool, "--helper"})->id,
+              "tool.desktop");
+    EXPECT_EQ(DesktopEntries::forWindowClass(own, "tool", "ToolHelper")->id, "tool-helper.desktop");
+    EXPECT_EQ(DesktopEntries::forWindowClass(own, "xterm", "Tool")->id, "tool.desktop");
+    // Among all entries, the class names another program's entry first.
+    EXPECT_EQ(DesktopEntries::forWindowClass(DesktopEntries::all(), "", "Tool")->id, "other.desktop");
+    const auto viewers = DesktopEntries::ofProcess(viewer, {"viewer", "--fast"});
+    EXPECT_FALSE(DesktopEntries::forWindowClass(viewers, "", "Tool"));
+    EXPECT_FALSE(DesktopEntries::forWindowClass(viewers, "", "Other"));
 }
 
 // A program found through PATH matches the file it ends at, past a missing
