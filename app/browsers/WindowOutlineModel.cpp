@@ -232,6 +232,11 @@ bool WindowOutlineModel::load(const std::vector<WindowRow>& rows, bool grouped,
     signature_ = std::move(signature);
     loaded_ = true;
     indexWindows();
+    // The icons of processes that have left the table go with them.
+    std::unordered_set<std::int32_t> pids;
+    for (const WindowRow& row : sorted)
+        pids.insert(row.window.ownerPID);
+    std::erase_if(icons_, [&pids](const auto& entry) { return !pids.contains(entry.first); });
     return true;
 }
 
