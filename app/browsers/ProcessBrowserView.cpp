@@ -28,6 +28,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace paneprobe {
 
 namespace {
@@ -245,6 +247,12 @@ void ProcessBrowserView::rebuild() {
     const int scroll = list_->verticalScrollBar()->value();
     syncing_ = true;
     list_->clear();
+    // The icons of processes that have left the list go with them.
+    std::erase_if(icons_, [this](const auto& entry) {
+        const auto& rows = model_->rows();
+        return std::none_of(rows.begin(), rows.end(),
+                            [&](const ProcessRow& row) { return row.pid == entry.first; });
+    });
     const auto focus = app_.processFocusPID();
     for (const ProcessRow& row : model_->rows()) {
         auto* process = new QTreeWidgetItem(list_);

@@ -68,7 +68,7 @@ class SummaryLabel : public QLabel {
 
 ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidget* parent)
     : QWidget(parent), row_(std::move(row)), focused_(focused) {
-    setToolTip(plainToolTip(qtText(row_.executablePath.value_or(""))));
+    setToolTip(plainToolTip(qtShownText(row_.executablePath.value_or(""), kToolTipLines)));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 3, 4, 3);
     layout->setSpacing(10);
@@ -97,7 +97,7 @@ ProcessLine::ProcessLine(ProcessRow row, bool focused, const QIcon& icon, QWidge
     title->addWidget(name);
     if (row_.version) {
         auto* version =
-            new TextLabel(qtText(*row_.version), TextStyle::caption, TextTone::secondary, namesBox);
+            new TextLabel(qtShownText(*row_.version), TextStyle::caption, TextTone::secondary, namesBox);
         version->setObjectName(QStringLiteral("version"));
         version->setTextFormat(Qt::PlainText);
         title->addWidget(version);

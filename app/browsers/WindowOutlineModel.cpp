@@ -232,6 +232,11 @@ bool WindowOutlineModel::load(const std::vector<WindowRow>& rows, bool grouped,
     signature_ = std::move(signature);
     loaded_ = true;
     indexWindows();
+    // The icons of processes that have left the table go with them.
+    std::unordered_set<std::int32_t> pids;
+    for (const WindowRow& row : sorted)
+        pids.insert(row.window.ownerPID);
+    std::erase_if(icons_, [&pids](const auto& entry) { return !pids.contains(entry.first); });
     return true;
 }
 
@@ -497,10 +502,11 @@ int WindowOutlineModel::columnCount(const QModelIndex&) const {
     return static_cast<int>(columnSpecs.size());
 }
 
-QString WindowOutlineModel::text(const Node& node, int column) const {
+QString WindowOutlineModel::text(const Node& node, int column, int lines) const {
     if (node.group) {
         if (column == app)
-            return QStringLiteral("%1  (%2)").arg(qtText(node.name), QString::number(node.children.size()));
+            return QStringLiteral("%1  (%2)")
+                .arg(qtShownText(node.name), QString::number(node.children.size()));
         if (column == pid)
             return node.pid == WindowInfo::noOwnerPID ? QString() : QString::number(node.pid);
         return {};
@@ -508,9 +514,9 @@ QString WindowOutlineModel::text(const Node& node, int column) const {
     const WindowInfo& window = node.row.window;
     switch (column) {
     case app:
-        return grouped_ ? QStringLiteral("Window %1").arg(window.id) : qtText(node.row.appName);
+        return grouped_ ? QStringLiteral("Window %1").arg(window.id) : qtShownText(node.row.appName, lines);
     case title:
-        return qtText(window.displayTitle().value_or(""));
+        return qtShownText(window.displayTitle().value_or(""), lines);
     case pid:
         // A client the server reports no process of has no pid to show.
         return window.hasOwnerPID() ? QString::number(window.ownerPID) : QString();
@@ -553,7 +559,7 @@ QVariant WindowOutlineModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return text(node, column);
     case Qt::ToolTipRole:
-        return node.group ? QVariant() : QVariant(plainToolTip(text(node, column)));
+        return node.group ? QVariant() : QVariant(plainToolTip(text(node, column, kToolTipLines)));
     case Qt::DecorationRole:
         if (column != app || (!node.group && grouped_))
             return {};

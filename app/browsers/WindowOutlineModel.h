@@ -95,7 +95,8 @@ class WindowOutlineModel : public QAbstractItemModel {
                       const std::function<bool(Node&, std::size_t)>& update);
     void indexWindows();
     QIcon icon(std::int32_t pid, const std::optional<std::string>& path) const;
-    QString text(const Node& node, int column) const;
+    // What a cell shows: the first `lines` lines of a client's text.
+    QString text(const Node& node, int column, int lines = 1) const;
 
     std::unique_ptr<Node> root_;
     bool grouped_ = false;

@@ -208,7 +208,7 @@ void DetailActionBar::render() {
     if (!model_ || !app_)
         return;
     const auto& process = model_->process();
-    const QString appName = qtText(model_->appName());
+    const QString appName = qtShownText(model_->appName());
     const auto reason = model_->protection().reason();
 
     copyBundleID_->setEnabled(process && process->bundleIdentifier);
@@ -226,20 +226,20 @@ void DetailActionBar::render() {
     const auto& close = model_->closeAvailability();
     close_->setEnabled(close.isUnique());
     closeReason_->setVisible(!close.isUnique());
-    closeReason_->setText(literalMnemonicText(qtText(close.reason)));
+    closeReason_->setText(literalMnemonicText(qtShownText(close.reason)));
     forceQuit_->setText(literalMnemonicText(QStringLiteral("Force Quit %1…").arg(appName)));
     forceQuit_->setEnabled(!reason);
 
     quit_->setEnabled(!reason);
     // The application's name is shown as written.
     quit_->setToolTip(plainToolTip(
-        reason ? qtText(*reason)
+        reason ? qtShownText(*reason, kToolTipLines)
                : QStringLiteral("Ask %1 to quit. This closes all of its windows.").arg(appName)));
 
     const bool hasBundle = process && process->bundlePath;
     restart_->setEnabled(!reason && hasBundle);
     if (reason)
-        restart_->setToolTip(plainToolTip(qtText(*reason)));
+        restart_->setToolTip(plainToolTip(qtShownText(*reason, kToolTipLines)));
     else if (hasBundle)
         restart_->setToolTip(plainToolTip(
             QStringLiteral("Quit %1, wait until it has exited, then open it again.").arg(appName)));

@@ -29,7 +29,7 @@ void tellNothingWasDone(QWidget* window, const QString& notice) {
 template <class Action>
 void confirmed(WindowDetailModel* model, const DetailConfirmation& alert, QWidget* window, Action action) {
     const QString notice =
-        QStringLiteral("%1's window has closed; nothing was done.").arg(qtText(model->appName()));
+        QStringLiteral("%1's window has closed; nothing was done.").arg(qtShownText(model->appName()));
     auto hold = std::make_shared<WindowDetailModel::Hold>(model);
     QWidget* open = DetailDialogs::current().confirm(
         alert, window, model, [model, hold = std::move(hold), action, window, notice](bool confirmed) {
@@ -112,14 +112,14 @@ DetailConfirmation DetailActions::closeConfirmation(const WindowDetailModel& mod
     alert.informativeText =
         QStringLiteral("Paneprobe presses the window's own close button in %1. The app decides "
                        "what happens next and may ask to save changes.")
-            .arg(qtText(model.appName()));
+            .arg(qtShownText(model.appName()));
     alert.actionTitle = QStringLiteral("Close Window");
     alert.icon = model.icon();
     return alert;
 }
 
 DetailConfirmation DetailActions::quitConfirmation(const WindowDetailModel& model, bool force) {
-    const QString app = qtText(model.appName());
+    const QString app = qtShownText(model.appName());
     DetailConfirmation alert;
     alert.icon = model.icon();
     if (force) {
@@ -145,12 +145,12 @@ DetailConfirmation DetailActions::quitConfirmation(const WindowDetailModel& mode
 
 DetailConfirmation DetailActions::restartConfirmation(const WindowDetailModel& model) {
     DetailConfirmation alert;
-    alert.messageText = QStringLiteral("Restart %1?").arg(qtText(model.appName()));
+    alert.messageText = QStringLiteral("Restart %1?").arg(qtShownText(model.appName()));
     alert.informativeText =
         QStringLiteral("Paneprobe asks %1 to quit, waits until it has really exited, and then "
                        "opens it again. All of its windows close; save your work in %1 first. If "
                        "it does not quit, you can choose to force quit it.")
-            .arg(qtText(model.appName()));
+            .arg(qtShownText(model.appName()));
     alert.actionTitle = QStringLiteral("Restart");
     alert.icon = model.icon();
     return alert;

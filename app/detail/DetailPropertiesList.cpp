@@ -128,7 +128,7 @@ DetailPropertiesList::plan(const std::vector<DetailProperty>& visible) const {
     using Kind = Entry::Kind;
     std::vector<Entry> entries;
     if (const auto& message = model_->message())
-        entries.push_back({Kind::message, qtText(*message), {}});
+        entries.push_back({Kind::message, qtShownText(*message, 3), {}});
     if (model_->stillExists() == false)
         entries.push_back(
             {Kind::goneNote,
@@ -138,7 +138,7 @@ DetailPropertiesList::plan(const std::vector<DetailProperty>& visible) const {
     if (!model_->insights().empty()) {
         entries.push_back({Kind::section, QStringLiteral("Observations"), {}});
         for (const Insight& insight : model_->insights())
-            entries.push_back({Kind::insight, qtText(insight.message), qtText(insight.symbol)});
+            entries.push_back({Kind::insight, qtShownText(insight.message, 3), qtText(insight.symbol)});
     }
     for (DetailProperty::Section section : DetailProperty::allSections) {
         bool first = true;

@@ -2,6 +2,7 @@
 
 #include "app/detail/OverlayPanel.h"
 #include "app/ui/Brand.h"
+#include "app/ui/QtText.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -29,7 +30,7 @@ void HighlightFlasher::flash(const WindowInfo& window, const QString& name, cons
     if (!panel_) {
         panel_ = new HighlightPanel;
     }
-    panel_->show(window.bounds, name, QString::fromStdString(window.bounds.sizeText()), icon,
+    panel_->show(window.bounds, shownText(name), QString::fromStdString(window.bounds.sizeText()), icon,
                  Brand::highlight(settings.highlightColor), settings.highlightThickness);
     cancelWork();
     // Scheduled even when the window had no room on screen.

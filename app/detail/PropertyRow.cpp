@@ -2,6 +2,7 @@
 
 #include "app/ui/Badge.h"
 #include "app/ui/Pasteboard.h"
+#include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 
@@ -14,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace paneprobe {
 namespace {
 
@@ -23,7 +26,9 @@ constexpr int kLabelWidth = 170;
 constexpr int kValueLines = 3;
 
 // Selectable text of at most a few lines, broken at word boundaries or
-// anywhere in a long word; a cut text ends with an ellipsis.
+// anywhere in a long word; a cut text ends with an ellipsis. Only the start
+// of the text that those lines can show is laid out (shownText), and the
+// lines of the last width are kept, so that a layout pass lays it out once.
 class LimitedLines : public QLabel {
   public:
     LimitedLines(int lines, QWidget* parent) : QLabel(parent), lines_(lines) {
@@ -35,6 +40,8 @@ class LimitedLines : public QLabel {
         if (text == full_)
             return;
         full_ = std::move(text);
+        shown_ = shownText(full_, lines_);
+        fittedWidth_.reset();
         setText(fitted(width()).join(QLatin1Char('\n')));
         updateGeometry();
     }
@@ -44,7 +51,7 @@ class LimitedLines : public QLabel {
         return static_cast<int>(fitted(width).size()) * fontMetrics().lineSpacing() + 2;
     }
     QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(full_) + 2, heightForWidth(width())};
+        return {fontMetrics().horizontalAdvance(shown_) + 2, heightForWidth(width())};
     }
     QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing() + 2}; }
 
@@ -57,19 +64,29 @@ class LimitedLines : public QLabel {
     }
     void changeEvent(QEvent* event) override {
         QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
+        if (event->type() == QEvent::FontChange) {
+            fittedWidth_.reset();
             updateGeometry();
+        }
     }
 
   private:
     // The lines shown at a width.
     QStringList fitted(int width) const {
+        if (width != fittedWidth_) {
+            fittedLines_ = layOut(width);
+            fittedWidth_ = width;
+        }
+        return fittedLines_;
+    }
+
+    QStringList layOut(int width) const {
         if (width <= 0)
-            return {full_};
+            return {shown_};
         QStringList lines;
         const QFontMetrics metrics = fontMetrics();
         qsizetype start = 0;
-        for (const QString& paragraph : full_.split(QLatin1Char('\n'))) {
+        for (const QString& paragraph : shown_.split(QLatin1Char('\n'))) {
             QTextLayout layout(paragraph, font());
             QTextOption option;
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -79,7 +96,7 @@ class LimitedLines : public QLabel {
                 line.setLineWidth(width);
                 if (lines.size() == lines_ - 1) {
                     // The last line takes the rest of the text, cut to fit.
-                    const QString rest = full_.mid(start + line.textStart());
+                    const QString rest = shown_.mid(start + line.textStart());
                     const QString flat = QString(rest).replace(QLatin1Char('\n'), QLatin1Char(' '));
                     lines << metrics.elidedText(flat, Qt::ElideRight, width);
                     layout.endLayout();
@@ -94,7 +111,10 @@ class LimitedLines : public QLabel {
     }
 
     QString full_;
+    QString shown_;
     int lines_;
+    mutable std::optional<int> fittedWidth_;
+    mutable QStringList fittedLines_;
 };
 
 } // namespace

@@ -40,7 +40,7 @@ CandidateRow::CandidateRow(Candidate candidate, bool suggested, QWidget* parent)
     : QWidget(parent), candidate_(std::move(candidate)), suggested_(suggested) {
     // One element for assistive technologies: the name below says it all.
     ScreenReader::combineChildren(this);
-    setToolTip(helpText(candidate_));
+    setToolTip(shownText(helpText(candidate_), kToolTipLines));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 3, 0, 3);
@@ -140,7 +140,7 @@ std::vector<CandidateRow::BadgeSpec> CandidateRow::badges(const Candidate& candi
 QString CandidateRow::helpText(const Candidate& candidate) {
     QStringList reasons;
     for (const std::string& reason : candidate.reasons)
-        reasons << qtText(reason);
+        reasons << qtShownText(reason);
     return reasons.join(QLatin1Char('\n'));
 }
 

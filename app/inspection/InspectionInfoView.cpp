@@ -2,6 +2,7 @@
 
 #include "app/detail/OverlayPaint.h"
 #include "app/ui/Brand.h"
+#include "app/ui/QtText.h"
 #include "app/ui/Symbols.h"
 #include "app/ui/TextStyle.h"
 
@@ -45,7 +46,7 @@ constexpr double kRowGap = 8;
 
 QString ownerLabel(const WindowInfo& window) {
     if (window.ownerName) {
-        return QString::fromStdString(*window.ownerName);
+        return qtShownText(*window.ownerName);
     }
     return QString::fromStdString(window.pidText());
 }

@@ -3,6 +3,7 @@
 #include "app/detail/OverlayPanel.h"
 #include "app/inspection/ShieldPanel.h"
 #include "app/ui/Brand.h"
+#include "app/ui/QtText.h"
 #include "platform/x11/XKeyboard.h"
 
 #include <QGuiApplication>
@@ -20,8 +21,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr QSize kInfoPanelSize{InspectionInfoView::width, 200};
 
 QString ownerLabel(const WindowInfo& window) {
-    return window.ownerName ? QString::fromStdString(*window.ownerName)
-                            : QString::fromStdString(window.pidText());
+    return window.ownerName ? qtShownText(*window.ownerName) : QString::fromStdString(window.pidText());
 }
 
 } // namespace

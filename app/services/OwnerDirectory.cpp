@@ -62,6 +62,10 @@ OwnerDirectory::owners(const std::vector<WindowInfo>& windows) {
         cache_.insert_or_assign(owner.pid, Entry{owner.start, record, fresh});
         result[owner.pid] = std::move(fresh);
     }
+    // Owners that have left the list stay only while their process runs on.
+    std::erase_if(cache_, [&](const auto& entry) {
+        return !result.contains(entry.first) && sources_.startMicros(entry.first) != entry.second.start;
+    });
     return result;
 }
 

@@ -16,7 +16,8 @@ namespace paneprobe {
 // window owners, cached per pid for as long as the process's start time
 // reads the same and its application record tells the same: a process may
 // show its first managed window (and so get its record) long after it
-// started, or later change its activation policy or identifier. Main thread
+// started, or later change its activation policy or identifier. An owner
+// that has exited leaves the cache at the next list without it. Main thread
 // only.
 class OwnerDirectory {
   public:
@@ -31,6 +32,8 @@ class OwnerDirectory {
     owners(const std::vector<WindowInfo>& windows);
     // cgName: the owner name the window server reported.
     WindowRowBuilder::OwnerInfo info(std::int32_t pid, const std::optional<std::string>& cgName);
+    // How many owners are cached.
+    std::size_t cached() const { return cache_.size(); }
 
   private:
     // What the owner facts take from the application record; an entry whose

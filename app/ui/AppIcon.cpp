@@ -33,6 +33,11 @@ std::optional<QIcon> runningApplicationIcon(std::int32_t pid) {
     QIcon icon = application->icon();
     if (icon.isNull())
         return std::nullopt;
+    // Processes that have exited leave the cache before it grows.
+    if (cache.size() >= 64) {
+        cache.removeIf(
+            [](const auto& entry) { return ProcFs::startMicros(entry.key().first) != entry.key().second; });
+    }
     cache.insert(key, icon);
     return icon;
 }

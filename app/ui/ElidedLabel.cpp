@@ -9,7 +9,7 @@
 namespace paneprobe {
 
 ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
-    : QLabel(parent), full_(std::move(text)), mode_(mode) {
+    : QLabel(parent), full_(std::move(text)), shown_(shownText(full_)), mode_(mode) {
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     elide();
@@ -19,6 +19,7 @@ void ElidedLabel::setFullText(QString text) {
     if (text == full_)
         return;
     full_ = std::move(text);
+    shown_ = shownText(full_);
     updateGeometry();
     elide();
 }
@@ -33,7 +34,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
+    return {fontMetrics().horizontalAdvance(shown_) + 2, QLabel::sizeHint().height()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
@@ -48,10 +49,10 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLabel::elide() {
-    setText(fontMetrics().elidedText(full_, mode_, std::max(width(), 1)));
+    setText(fontMetrics().elidedText(shown_, mode_, std::max(width(), 1)));
     setAccessibleName(full_);
     if (toolTipWhenCut_)
-        setToolTip(isCut() ? plainToolTip(full_) : QString());
+        setToolTip(isCut() ? plainToolTip(shownText(full_, kToolTipLines)) : QString());
 }
 
 } // namespace paneprobe

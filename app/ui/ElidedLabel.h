@@ -5,8 +5,9 @@
 
 namespace paneprobe {
 
-// A one-line label that shortens its text with an ellipsis to fit. Its
-// accessible name is the full text.
+// A one-line label that shortens its text with an ellipsis to fit: it lays
+// out only the start of the text's first line (shownText). Its accessible
+// name is the full text.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 
@@ -29,6 +30,8 @@ class ElidedLabel : public QLabel {
     void elide();
 
     QString full_;
+    // What of the full text is laid out.
+    QString shown_;
     Qt::TextElideMode mode_;
     bool toolTipWhenCut_ = false;
 };

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <string_view>
 
 namespace paneprobe {
@@ -24,6 +25,53 @@ inline QString qtText(std::string_view text) {
     }
     shown.truncate(kept);
     return shown;
+}
+
+// How much of a text a row, a label or a tooltip lays out at most: more than
+// the widest of them can show, and little enough that laying it out and
+// painting it stays quick whatever a client wrote.
+inline constexpr qsizetype kShownCharacters = 1000;
+// The lines of a tooltip.
+inline constexpr int kToolTipLines = 12;
+
+// What a row, a label or a tooltip shows of a text: its first `lines` lines
+// and at most kShownCharacters characters; a cut text ends with an ellipsis.
+// The data stays whole, and copies and exports take it from there.
+inline QString shownText(const QString& text, int lines = 1) {
+    const QStringView head = QStringView(text).left(kShownCharacters);
+    qsizetype end = head.size();
+    qsizetype from = 0;
+    for (int line = 1; line <= std::max(lines, 1); ++line) {
+        const qsizetype lineBreak = head.indexOf(u'\n', from);
+        if (lineBreak < 0)
+            break;
+        if (line == lines) {
+            end = lineBreak;
+            break;
+        }
+        from = lineBreak + 1;
+    }
+    if (end == text.size())
+        return text;
+    // A character outside the basic plane is not split.
+    if (end > 0 && head.at(end - 1).isHighSurrogate())
+        --end;
+    QString shown = head.left(end).toString();
+    if (shown.endsWith(u'\r'))
+        shown.chop(1);
+    return shown + QChar(0x2026);
+}
+
+// shownText() of qtText(): only the start of a long text is converted.
+inline QString qtShownText(std::string_view text, int lines = 1) {
+    constexpr std::size_t bytes = 4 * static_cast<std::size_t>(kShownCharacters);
+    if (text.size() <= bytes)
+        return shownText(qtText(text), lines);
+    std::size_t end = bytes;
+    // Cut before a character, not inside one.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return shownText(qtText(text.substr(0, end)) + QChar(0x2026), lines);
 }
 
 // The text of a menu item or button, shown as written: an "&" in it (as in an

@@ -22,8 +22,8 @@ void ensureApplication() {
     static int argc = 1;
     static char name[] = "browsers_bench";
     static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    (void)application;
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
 }
 
 // The section's model and table as the view makes them, with a search that

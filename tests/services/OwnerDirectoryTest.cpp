@@ -50,6 +50,28 @@ TEST(OwnerDirectory, GathersOncePerLiveProcess) {
     EXPECT_EQ(first.traits, (OwnerTraits{false, false}));
 }
 
+// Clients come and go under Auto-refresh: an owner whose process has exited
+// leaves the cache once a list is read without it, while one whose windows
+// are only gone for the moment stays.
+TEST(OwnerDirectory, AnOwnerThatExitedIsLetGo) {
+    FakeProcessSources sources;
+    for (std::int32_t pid : {10, 11, 12})
+        sources.records[pid] = ProcessRecord{pid, 1, 501, 1000 + static_cast<std::uint64_t>(pid)};
+    OwnerDirectory directory(sources);
+    directory.owners({window(10, "A"), window(11, "B"), window(12, "C")});
+    EXPECT_EQ(directory.cached(), 3u);
+
+    // 11 has exited; 12 runs on without a window; 10 is another process now.
+    sources.records.erase(11);
+    sources.records[10].startMicros = 5000;
+    const auto owners = directory.owners({window(10, "A")});
+    EXPECT_EQ(owners.size(), 1u);
+    EXPECT_EQ(directory.cached(), 2u);
+    const int names = sources.nameCalls;
+    directory.owners({window(10, "A"), window(12, "C")});
+    EXPECT_EQ(sources.nameCalls, names);
+}
+
 TEST(OwnerDirectory, ReusedPidGetsFreshInformation) {
     FakeProcessSources sources;
     sources.records[10] = ProcessRecord{10, 1, 501, 1000};

@@ -42,6 +42,56 @@ TEST(QtTextTest, DirectionControlsGoAndOtherControlsShowAsReplacements) {
     }
 }
 
+TEST(QtTextTest, WhatIsShownIsTheStartOfTheFirstLines) {
+    const QString ellipsis(QChar(0x2026));
+    const QString longLine(2 * kShownCharacters, QLatin1Char('w'));
+    QString manyLines;
+    for (int i = 0; i < 50'000; ++i)
+        manyLines += QStringLiteral("x\n");
+    // A character outside the basic plane that would be split at the bound.
+    const QString split = QString(kShownCharacters - 1, QLatin1Char('a')) + QString::fromUtf8("\U0001F600b");
+    const struct {
+        const char* what;
+        QString text;
+        int lines;
+        QString shown;
+    } cases[] = {
+        {"short", QStringLiteral("Editor"), 1, QStringLiteral("Editor")},
+        {"empty", QString(), 3, QString()},
+        {"fewer lines than allowed", QStringLiteral("a\nb"), 3, QStringLiteral("a\nb")},
+        {"a line break at the end", QStringLiteral("a\n"), 1, QStringLiteral("a") + ellipsis},
+        {"first line", QStringLiteral("one\r\ntwo"), 1, QStringLiteral("one") + ellipsis},
+        {"first lines", manyLines, 3, QStringLiteral("x\nx\nx") + ellipsis},
+        {"long line", longLine, 3, longLine.left(kShownCharacters) + ellipsis},
+        {"pair kept whole", split, 1, split.left(kShownCharacters - 1) + ellipsis},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(shownText(c.text, c.lines), c.shown);
+    }
+}
+
+// From bytes: the start is converted as qtText does, never inside a
+// character, and a text cut within its bytes ends with an ellipsis.
+TEST(QtTextTest, WhatIsShownOfBytesIsCutBetweenCharacters) {
+    const QString ellipsis(QChar(0x2026));
+    std::string hebrew;
+    while (hebrew.size() < 64 * 1024)
+        hebrew += "\u202E\u05E9\u05DC";
+    const QString shown = qtShownText(hebrew);
+    EXPECT_EQ(shown.size(), kShownCharacters + 1);
+    EXPECT_TRUE(shown.endsWith(ellipsis));
+    EXPECT_FALSE(shown.contains(QChar(0x202E)));
+    EXPECT_FALSE(shown.contains(QChar(QChar::ReplacementCharacter)));
+
+    // Direction controls alone: nothing to show, but the cut is told.
+    std::string controls;
+    while (controls.size() < 64 * 1024)
+        controls += "\u2067";
+    EXPECT_EQ(qtShownText(controls), ellipsis);
+    EXPECT_EQ(qtShownText("Editor\nmore", 1), QStringLiteral("Editor") + ellipsis);
+}
+
 // x of each character of the laid-out text, in logical order.
 std::vector<qreal> positions(const QString& text, const QFont& font) {
     QTextLayout layout(text, font);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace paneprobe {
 namespace {
 
@@ -257,6 +259,31 @@ TEST(WindowOutlineModelTest, SortsByTheFirstKeyWithTiesInModelOrder) {
 
 QString cell(const WindowOutlineModel& model, const QModelIndex& index, int column) {
     return model.data(index.siblingAtColumn(column)).toString();
+}
+
+// Windows come and go with their processes under Auto-refresh: the icon of
+// a process stays only while a window of it is in the table.
+TEST(WindowOutlineModelTest, TheIconOfAProcessGoesWithItsLastWindow) {
+    WindowOutlineModel model;
+    std::map<std::int32_t, int> iconCalls;
+    model.setIconProvider([&](std::int32_t pid, const std::optional<std::string>&) {
+        ++iconCalls[pid];
+        return QIcon();
+    });
+    const auto showIcons = [&] {
+        for (int i = 0; i < model.rowCount(); ++i)
+            model.data(model.index(i, WindowOutlineModel::app), Qt::DecorationRole);
+    };
+    ASSERT_TRUE(model.load({row(1, 100, "Clock"), row(2, 200, "Eyes")}, false, std::nullopt));
+    showIcons();
+    ASSERT_TRUE(model.load({row(2, 200, "Eyes")}, false, std::nullopt));
+    showIcons();
+    EXPECT_EQ(iconCalls, (std::map<std::int32_t, int>{{100, 1}, {200, 1}}));
+
+    // The window id and pid come back: the icon is made again.
+    ASSERT_TRUE(model.load({row(1, 100, "Clock"), row(2, 200, "Eyes")}, false, std::nullopt));
+    showIcons();
+    EXPECT_EQ(iconCalls, (std::map<std::int32_t, int>{{100, 2}, {200, 1}}));
 }
 
 TEST(WindowOutlineModelTest, CellsOfWindowsAndGroups) {
