@@ -44,6 +44,15 @@ std::string shellValue(std::string_view value) {
     return out;
 }
 
+// The pid of the client that made a frame, when it is a valid one.
+std::optional<std::int32_t> frameOwner(const RawWindow& raw) {
+    if (raw.framePid && *raw.framePid > 0 &&
+        *raw.framePid <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+        return static_cast<std::int32_t>(*raw.framePid);
+    }
+    return std::nullopt;
+}
+
 std::string readFile(const char* path) {
     std::ifstream in(path);
     std::ostringstream text;
@@ -125,9 +134,8 @@ std::vector<std::int32_t> desktopComponentPids(XConnection& connection) {
         }
     };
     for (const RawWindow& raw : snapshot.windows) {
-        if (raw.framePid &&
-            *raw.framePid <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
-            add(static_cast<std::int32_t>(*raw.framePid));
+        if (const auto owner = frameOwner(raw)) {
+            add(*owner);
         }
         const WindowFacts facts =
             XWindowReader::parse(raw, connection.atoms(), snapshot.origin, snapshot.hostName);
@@ -138,6 +146,20 @@ std::vector<std::int32_t> desktopComponentPids(XConnection& connection) {
         }
     }
     recent = {&connection, now, pids};
+    return pids;
+}
+
+std::vector<std::int32_t> frameOwnerPids(XConnection& connection) {
+    if (!connection.connection()) {
+        return {};
+    }
+    std::vector<std::int32_t> pids;
+    for (const RawWindow& raw : XWindowReader::read(connection, {}).windows) {
+        const auto owner = frameOwner(raw);
+        if (owner && std::find(pids.begin(), pids.end(), *owner) == pids.end()) {
+            pids.push_back(*owner);
+        }
+    }
     return pids;
 }
 
