@@ -253,6 +253,7 @@ TEST_F(BrowsersFixtureTest, TheProcessesSectionListsAClientWithoutWindowsUntilTh
     ASSERT_FALSE(view.onlyWithWindowsToggle()->isChecked());
     QTreeWidgetItem* item = view.item(pid);
     ASSERT_TRUE(item) << "PID " << pid << " is not listed";
+    EXPECT_FALSE(item->isHidden());
     ProcessLine* line = view.line(pid);
     ASSERT_TRUE(line);
     EXPECT_TRUE(line->row().windows.empty());
@@ -264,9 +265,12 @@ TEST_F(BrowsersFixtureTest, TheProcessesSectionListsAClientWithoutWindowsUntilTh
     QTest::mouseClick(view.onlyWithWindowsToggle(), Qt::LeftButton, {},
                       view.onlyWithWindowsToggle()->rect().center());
     ASSERT_TRUE(view.onlyWithWindowsToggle()->isChecked());
-    EXPECT_TRUE(runUntil([&] { return view.item(pid) == nullptr; }, 5s));
-    EXPECT_TRUE(view.item(fixture->process.pid()));
-    EXPECT_TRUE(view.item(others.pid()));
+    const auto shown = [&](std::int32_t process) {
+        return view.item(process) && !view.item(process)->isHidden();
+    };
+    EXPECT_TRUE(runUntil([&] { return !shown(pid); }, 5s));
+    EXPECT_TRUE(shown(fixture->process.pid()));
+    EXPECT_TRUE(shown(others.pid()));
 }
 
 // The X server hands a freed client's window ids to the next client, so the
