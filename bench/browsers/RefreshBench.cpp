@@ -21,7 +21,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,18 +132,17 @@ void BM_WindowListReadAll(benchmark::State& state) {
 // the whole run; false when some did not get ready.
 bool holdClients(std::size_t count) {
     static std::vector<std::unique_ptr<test::XClientProcess>> clients;
+    static std::size_t ready = 0;
     while (clients.size() < count) {
         std::vector<std::string> arguments;
         if (clients.size() % 2 == 0)
             arguments = {"--window", "--name", "Bench process"};
         clients.push_back(std::make_unique<test::XClientProcess>(arguments));
     }
-    for (const auto& client : clients) {
-        if (!client->read("ready", std::chrono::seconds(60)) && client->pid() > 0) {
-            // Read once already: the process still runs.
-            if (::kill(client->pid(), 0) != 0)
-                return false;
-        }
+    // Each says so once.
+    for (; ready < clients.size(); ++ready) {
+        if (!clients[ready]->read("ready", std::chrono::seconds(60)))
+            return false;
     }
     return true;
 }
