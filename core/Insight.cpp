@@ -159,7 +159,8 @@ std::vector<Insight> insights(const InsightContext& context, const PlatformWordi
                            "circle.dotted"));
     }
 
-    if (context.owner.isBackground && window.isOnScreen && !traits.contains(WindowTraits::desktop)) {
+    if (traits.contains(WindowTraits::backgroundOwner) && window.isOnScreen &&
+        !traits.contains(WindowTraits::desktop)) {
         out.push_back(make(K::backgroundOwner, wording.backgroundInsight, "eye.slash"));
     }
 

@@ -140,10 +140,12 @@ WindowTraits traits(const WindowInfo& window, const OwnerTraits& owner,
         }
     }
 
-    if (owner.isSystem) {
+    // A pid the window only claims names no known owner: nothing is said
+    // of it.
+    if (owner.isSystem && !window.ownerPIDClaimed) {
         t.insert(WindowTraits::system);
     }
-    if (owner.isBackground) {
+    if (owner.isBackground && !window.ownerPIDClaimed) {
         t.insert(WindowTraits::backgroundOwner);
     }
     if (window.alpha <= 0) {

@@ -52,11 +52,11 @@ double WindowInfo::area() const {
 }
 
 bool WindowInfo::operator==(const WindowInfo& o) const {
-    return id == o.id && ownerPID == o.ownerPID && optionalTextEqual(ownerName, o.ownerName) &&
-           optionalTextEqual(title, o.title) && bounds == o.bounds && layer == o.layer && alpha == o.alpha &&
-           isOnScreen == o.isOnScreen && memoryUsage == o.memoryUsage && sharingState == o.sharingState &&
-           storeType == o.storeType && backingInVideoMemory == o.backingInVideoMemory &&
-           stackIndex == o.stackIndex;
+    return id == o.id && ownerPID == o.ownerPID && ownerPIDClaimed == o.ownerPIDClaimed &&
+           optionalTextEqual(ownerName, o.ownerName) && optionalTextEqual(title, o.title) &&
+           bounds == o.bounds && layer == o.layer && alpha == o.alpha && isOnScreen == o.isOnScreen &&
+           memoryUsage == o.memoryUsage && sharingState == o.sharingState && storeType == o.storeType &&
+           backingInVideoMemory == o.backingInVideoMemory && stackIndex == o.stackIndex;
 }
 
 std::string WindowInfo::pidText() const {
@@ -105,6 +105,9 @@ void to_json(nlohmann::json& j, const WindowInfo& w) {
     j = nlohmann::json::object();
     j["id"] = w.id;
     j["ownerPID"] = w.ownerPID;
+    if (w.ownerPIDClaimed) {
+        j["ownerPIDClaimed"] = true;
+    }
     if (w.ownerName) {
         j["ownerName"] = *w.ownerName;
     }
@@ -134,6 +137,9 @@ void from_json(const nlohmann::json& j, WindowInfo& w) {
     WindowInfo r;
     r.id = checkedJsonInteger<std::uint32_t>(j.at("id"));
     r.ownerPID = checkedJsonInteger<std::int32_t>(j.at("ownerPID"));
+    if (auto v = optionalJsonField(j, "ownerPIDClaimed")) {
+        r.ownerPIDClaimed = v->get<bool>();
+    }
     if (auto v = optionalJsonField(j, "ownerName")) {
         r.ownerName = v->get<std::string>();
     }
@@ -166,6 +172,7 @@ std::size_t std::hash<paneprobe::WindowInfo>::operator()(const paneprobe::Window
     using namespace paneprobe;
     std::size_t seed = std::hash<std::uint32_t>{}(w.id);
     hashCombine(seed, std::hash<std::int32_t>{}(w.ownerPID));
+    hashCombine(seed, std::hash<bool>{}(w.ownerPIDClaimed));
     hashCombine(seed, hashOptionalText(w.ownerName));
     hashCombine(seed, hashOptionalText(w.title));
     hashCombine(seed, hashRect(w.bounds));

@@ -17,6 +17,10 @@ struct WindowInfo {
     // noOwnerPID when the window server reports none (an X client it knows
     // no pid of).
     std::int32_t ownerPID = 0;
+    // The server knows no pid of the window's connection, and ownerPID is
+    // only what the window says of itself (_NET_WM_PID): its owner is not
+    // known.
+    bool ownerPIDClaimed = false;
     std::optional<std::string> ownerName;
     std::optional<std::string> title;
     // Global top-left space, stored as reported (not standardized).

@@ -121,6 +121,7 @@ std::optional<WindowInfo> parse(const Dictionary& entry, std::int64_t stackIndex
     w.id = static_cast<std::uint32_t>(*number);
     // The low 32 bits, without a range check.
     w.ownerPID = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(pid)));
+    w.ownerPIDClaimed = boolValue(lookup(entry, Key::ownerPIDClaimed)).value_or(false);
     w.bounds = *bounds;
     w.ownerName = textValue(lookup(entry, Key::ownerName));
     w.title = textValue(lookup(entry, Key::name));

@@ -20,6 +20,8 @@ namespace WindowInfoParser {
 namespace Key {
 inline constexpr std::string_view number = "kCGWindowNumber";
 inline constexpr std::string_view ownerPID = "kCGWindowOwnerPID";
+// True when the owner pid is only the window's claim.
+inline constexpr std::string_view ownerPIDClaimed = "kCGWindowOwnerPIDClaimed";
 inline constexpr std::string_view ownerName = "kCGWindowOwnerName";
 inline constexpr std::string_view name = "kCGWindowName";
 inline constexpr std::string_view bounds = "kCGWindowBounds";

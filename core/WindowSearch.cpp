@@ -116,12 +116,27 @@ std::optional<std::int64_t> decimal(std::string_view text) {
     return value;
 }
 
+// "0x" or "0X" and hexadecimal digits of any case, within 32 bits.
+std::optional<std::uint32_t> hexadecimal(std::string_view text) {
+    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
+        return std::nullopt;
+    }
+    const std::string_view digits = text.substr(2);
+    std::uint32_t value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (ec != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 } // namespace
 
 Query::Query(std::string_view query) {
     text = std::string(trimmed(query));
     matchesAll = text.empty();
     number = text.empty() ? std::nullopt : decimal(text);
+    hexWindowID = hexadecimal(text);
     folded = searchFolded(text);
     foldedIsAscii = isAscii(folded);
 }
@@ -143,12 +158,19 @@ bool Query::foundInOptional(const std::optional<std::string>& text) const {
     return text && foundIn(*text);
 }
 
+bool Query::namesPID(std::int32_t pid) const {
+    return number && pid != WindowInfo::noOwnerPID && *number == pid;
+}
+
+bool Query::namesWindowID(std::uint32_t id) const {
+    return (number && *number == static_cast<std::int64_t>(id)) || (hexWindowID && *hexWindowID == id);
+}
+
 bool Query::matches(const WindowRow& row) const {
     if (matchesAll) {
         return true;
     }
-    if (number && ((row.window.ownerPID != WindowInfo::noOwnerPID && *number == row.window.ownerPID) ||
-                   *number == static_cast<std::int64_t>(row.window.id))) {
+    if (namesPID(row.window.ownerPID) || namesWindowID(row.window.id)) {
         return true;
     }
     // A query of diacritical marks alone folds to nothing and finds nothing.

@@ -60,6 +60,9 @@ struct Query {
     // The text read as a whole decimal integer with an optional sign, within
     // the signed 64-bit range.
     std::optional<std::int64_t> number;
+    // The text read as a hexadecimal window ID the way X tools print one
+    // ("0x40000a", "0x0040000a"; any case, leading zeros allowed).
+    std::optional<std::uint32_t> hexWindowID;
     // The trimmed text folded for the search (case and diacritics).
     std::string folded;
     bool foldedIsAscii = true;
@@ -67,6 +70,9 @@ struct Query {
     // Whether the text contains the query, ignoring case and diacritics.
     bool foundIn(std::string_view text) const;
     bool foundInOptional(const std::optional<std::string>& text) const;
+    // Whether the text is this process ID or window ID as a number.
+    bool namesPID(std::int32_t pid) const;
+    bool namesWindowID(std::uint32_t id) const;
     // The row rule of the window browser (below).
     bool matches(const WindowRow& row) const;
 };
@@ -74,9 +80,10 @@ struct Query {
 bool matches(const WindowRow& row, WindowListFilter filter);
 
 // The query is trimmed of spaces and tabs; an empty query matches every row.
-// A whole decimal number matches the row's pid or window id; otherwise (and
-// also when the number matched neither) the query is looked for in the row's
-// texts ignoring case and diacritics.
+// A whole decimal number matches the row's pid or window id, and a
+// hexadecimal "0x…" number its window id; otherwise (and also when the
+// number matched neither) the query is looked for in the row's texts
+// ignoring case and diacritics.
 bool matches(const WindowRow& row, std::string_view query);
 
 // The rows that pass the desktop switch, the filter and the query, in input

@@ -6,18 +6,25 @@ repo_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 # as root: Paneprobe refuses to act on root's processes.
 TEST_USER=paneprobe-test
 
-# Installs the listed Debian packages that are missing.
+# Installs the Debian packages of the given lists that are missing, through
+# apt-get: as root, else through sudo.
+#   ensure_packages LIST...
 ensure_packages() {
-    local list="$1" missing=() pkg
-    while read -r pkg; do
-        [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-    done <"$list"
+    local list missing=() pkg
+    for list in "$@"; do
+        while read -r pkg; do
+            [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+            dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+        done <"$list"
+    done
     ((${#missing[@]} == 0)) && return 0
     echo "Installing: ${missing[*]}"
     local sudo=()
     if ((EUID != 0)); then
-        command -v sudo >/dev/null || { echo "Missing packages and no sudo: ${missing[*]}" >&2; return 1; }
+        command -v sudo >/dev/null || {
+            echo "Missing packages and no sudo: install them as root (apt-get install ${missing[*]})" >&2
+            return 1
+        }
         sudo=(sudo)
     fi
     "${sudo[@]}" apt-get update -q
@@ -59,12 +66,13 @@ as_test_user() {
     fi
 }
 
-# Configures a build folder of a checkout with warnings as errors; further
-# arguments go to cmake (another compiler, the fuzz or sanitizer options).
+# Configures a build folder of a checkout with warnings as errors and the
+# tests; further arguments go to cmake (another compiler, the fuzz or
+# sanitizer options, -DPANEPROBE_TESTS=OFF for the program alone).
 #   configure_build REPO BUILD [CMAKE_ARG...]
 configure_build() {
     local repo="$1" build="$2"
     shift 2
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DPANEPROBE_WERROR=ON "$@" >/dev/null
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DPANEPROBE_WERROR=ON -DPANEPROBE_TESTS=ON "$@" >/dev/null
 }

@@ -9,6 +9,7 @@
 #include "platform/ThisProcess.h"
 #include "platform/applications/RunningApplication.h"
 #include "platform/desktop/Bundle.h"
+#include "platform/process/DisplayConnections.h"
 #include "platform/process/ProcFs.h"
 #include "platform/process/ProcessHandle.h"
 #include "platform/x11/X11Clients.h"
@@ -30,13 +31,11 @@ class ProcessQuery {
     bool matches(const ProcessRow& row) const {
         if (query_.matchesAll)
             return true;
-        if (const auto number = query_.number) {
-            if (*number == row.pid)
+        if (query_.number && *query_.number == row.pid)
+            return true;
+        for (const WindowRow& window : row.windows) {
+            if (query_.namesWindowID(window.id()))
                 return true;
-            for (const WindowRow& window : row.windows) {
-                if (*number == static_cast<std::int64_t>(window.id()))
-                    return true;
-            }
         }
         // A query of diacritical marks alone folds to nothing in the texts
         // that ignore them.
@@ -82,7 +81,9 @@ ProcessBrowserModel::Sources ProcessBrowserModel::Sources::live() {
         }
         return applications;
     };
+    sources.displayClients = [] { return DisplayConnections::clientProcesses(XConnection::forThisThread()); };
     sources.processName = [](std::int32_t pid) { return LibProc::name(pid); };
+    sources.executablePath = [](std::int32_t pid) { return ProcFs::executablePath(pid); };
     sources.isRunning = [](std::int32_t pid) { return ProcessHandle::exists(pid); };
     sources.startMicros = [](std::int32_t pid) { return ProcFs::startMicros(pid); };
     sources.ownPID = ThisProcess::pid();
@@ -186,6 +187,23 @@ void ProcessBrowserModel::refresh() {
         row.state = sources_.isRunning(pid) ? "Running" : "Exited";
         row.windows = takeWindows(pid);
         rows.push_back(std::move(row));
+    }
+    // The other clients of the display: running applications that show no
+    // window in the list (not yet, or not any more).
+    if (sources_.displayClients) {
+        for (const std::int32_t pid : sources_.displayClients()) {
+            if (pid == sources_.ownPID || taken.contains(pid) || windowsOf.contains(pid))
+                continue;
+            taken.insert(pid);
+            ProcessRow row;
+            row.pid = pid;
+            row.name = sources_.processName(pid).value_or("PID " + std::to_string(pid));
+            row.executablePath = sources_.executablePath ? sources_.executablePath(pid) : std::nullopt;
+            row.kind =
+                ProcessMetadataService::policyText(static_cast<std::int64_t>(ActivationPolicy::prohibited));
+            row.state = "Running";
+            rows.push_back(std::move(row));
+        }
     }
 
     std::vector<std::string_view> names;

@@ -37,7 +37,8 @@ struct ProcessRow {
 };
 
 // The state of the Applications & Processes section: every running
-// application and every other window owner with its windows, sorted by name,
+// application (with its windows, or an X client of the display that shows
+// none) and every other window owner with its windows, sorted by name,
 // filtered by the windows switch and the search, with the expanded
 // processes, the selected window and one detail model per window. Every
 // published field emits its signal on each assignment. Main thread only.
@@ -67,8 +68,15 @@ class ProcessBrowserModel : public QObject {
         BrowserSources windows;
         // The running applications in the workspace's order.
         std::function<std::vector<Application>()> applications;
+        // The processes that hold a connection to this display (X clients
+        // of the user, with or without a window); none when the function
+        // is empty.
+        std::function<std::vector<std::int32_t>()> displayClients;
         // The kernel's short name of a process.
         std::function<std::optional<std::string>(std::int32_t)> processName;
+        // The executable of a process; none when unreadable (or when the
+        // function is empty).
+        std::function<std::optional<std::string>(std::int32_t)> executablePath;
         // The process exists (also when signalling it is not permitted).
         std::function<bool(std::int32_t)> isRunning;
         // The process start time in microseconds; none when unreadable (or

@@ -244,6 +244,13 @@ WindowLine* ProcessBrowserView::windowLine(std::uint32_t id) const {
 }
 
 void ProcessBrowserView::rebuild() {
+    // A refresh that changed no row leaves the lines, and what a user has
+    // open among them, as they are.
+    if (built_ && *built_ == model_->rows()) {
+        updatePane();
+        return;
+    }
+    built_ = model_->rows();
     const int scroll = list_->verticalScrollBar()->value();
     syncing_ = true;
     list_->clear();

@@ -108,6 +108,8 @@ class ProcessBrowserView : public QWidget {
     int windowLineHeight_ = 0;
     std::unordered_map<std::int32_t, QIcon> icons_;
     bool syncing_ = false;
+    // The rows the list was last built from.
+    std::optional<std::vector<ProcessRow>> built_;
 };
 
 } // namespace paneprobe

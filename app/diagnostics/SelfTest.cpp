@@ -439,6 +439,7 @@ void SelfTest::checkProcessFacts(const std::optional<ProcessDetails>& details) {
 void SelfTest::checkProtectedSystemProcesses() {
     const std::vector<WindowInfo> all = WindowEnumerationService::windows(Scope::all, true);
     const SystemProfile profile = SystemComponents::profile();
+    std::vector<std::int32_t> checked;
     for (const std::string& name : profile.systemWindowOwners) {
         const auto window =
             std::find_if(all.begin(), all.end(), [name](const WindowInfo& w) { return w.ownerName == name; });
@@ -447,8 +448,22 @@ void SelfTest::checkProtectedSystemProcesses() {
         const std::optional<ProcessDetails> details = ProcessMetadataService::details(window->ownerPID, name);
         if (!details)
             continue;
+        checked.push_back(details->pid);
         const Protection protection = ProtectionPolicy::evaluate(details->facts(), profile);
         check(!protection.isAllowed(), name + " protected", protection.reason().value_or(""));
+    }
+    // The running window manager, whatever it is called, by the frames it
+    // holds the clients in: few managers announce themselves otherwise.
+    for (const std::int32_t pid : SystemComponents::frameOwnerPids()) {
+        if (std::find(checked.begin(), checked.end(), pid) != checked.end())
+            continue;
+        const std::optional<ProcessDetails> details = ProcessMetadataService::details(pid, std::nullopt);
+        if (!details)
+            continue;
+        checked.push_back(pid);
+        const Protection protection = ProtectionPolicy::evaluate(details->facts(), profile);
+        check(!protection.isAllowed(), details->processName.value_or(details->name) + " protected",
+              protection.reason().value_or(""));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 
 namespace paneprobe {
@@ -26,6 +27,14 @@ std::optional<std::string> stateText(const std::optional<std::int64_t>& value,
         return std::string(names.begin()[*value]) + " (" + decimal(*value) + ")";
     }
     return decimal(*value);
+}
+
+// Decimal, and hexadecimal as xwininfo prints it, so the ID matches what the
+// X tools show: "4194314 (0x40000a)".
+std::string windowIDText(std::uint32_t id) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(id));
+    return decimal(id) + " (" + hex + ")";
 }
 
 std::optional<std::string> yesNo(std::optional<bool> value) {
@@ -91,7 +100,7 @@ std::vector<DetailProperty> properties(const WindowInfo& window, const std::opti
     const Rect& bounds = window.bounds;
     add("win.title", "Window title", window.displayTitle(), Source::reported, Section::window,
         titlesAvailable ? "The window has no title" : wording.untitledNote, Sensitivity::title);
-    add("win.id", "Window ID", std::to_string(window.id), Source::reported, Section::window, none);
+    add("win.id", "Window ID", windowIDText(window.id), Source::reported, Section::window, none);
     add("win.pid", "Process ID", window.hasOwnerPID() ? std::to_string(window.ownerPID) : "Not reported",
         Source::reported, Section::window, none);
     add("win.position", "Position", bounds.originText(), Source::reported, Section::window,

@@ -57,7 +57,7 @@ OwnerDirectory::owners(const std::vector<WindowInfo>& windows) {
         // number of owners not known yet.
         if (!profile)
             profile = sources_.systemProfile();
-        auto fresh = gather(owner.pid, *owner.cgName, app, *profile);
+        auto fresh = gather(owner.pid, *owner.cgName, owner.start, app, *profile);
         fresh.startMicros = owner.start;
         cache_.insert_or_assign(owner.pid, Entry{owner.start, record, fresh});
         result[owner.pid] = std::move(fresh);
@@ -76,16 +76,15 @@ WindowRowBuilder::OwnerInfo OwnerDirectory::info(std::int32_t pid, const std::op
     if (auto it = cache_.find(pid);
         it != cache_.end() && it->second.start == start && it->second.record == record)
         return it->second.info;
-    auto fresh = gather(pid, cgName, app, sources_.systemProfile());
+    auto fresh = gather(pid, cgName, start, app, sources_.systemProfile());
     fresh.startMicros = start;
     cache_.insert_or_assign(pid, Entry{start, record, fresh});
     return fresh;
 }
 
-WindowRowBuilder::OwnerInfo
-OwnerDirectory::gather(std::int32_t pid, const std::optional<std::string>& cgName,
-                       const std::optional<ProcessMetadataService::ApplicationRecord>& app,
-                       const SystemProfile& profile) const {
+WindowRowBuilder::OwnerInfo OwnerDirectory::gather(
+    std::int32_t pid, const std::optional<std::string>& cgName, std::optional<std::uint64_t> start,
+    const std::optional<ProcessMetadataService::ApplicationRecord>& app, const SystemProfile& profile) const {
     std::optional<std::string> executablePath =
         app && app->executablePath ? app->executablePath : sources_.path(pid);
 
@@ -107,8 +106,10 @@ OwnerDirectory::gather(std::int32_t pid, const std::optional<std::string>& cgNam
     if (processName)
         names.push_back(*processName);
     traits.isSystem = ProcessMetadataService::isSystemComponent(pid, executablePath, names, profile);
-    // Accessory and prohibited applications count as background.
-    traits.isBackground = !app || app->activationPolicy != 0;
+    // Accessory and prohibited applications count as background, and so does
+    // a process without a record, but only one that is known here: a pid of
+    // another process space, or of a process gone, says nothing of taskbars.
+    traits.isBackground = app ? app->activationPolicy != 0 : start.has_value();
     return WindowRowBuilder::OwnerInfo{name, app ? app->bundleIdentifier : std::nullopt, executablePath,
                                        traits, std::nullopt};
 }

@@ -53,7 +53,9 @@ class OwnerDirectory {
         WindowRowBuilder::OwnerInfo info;
     };
 
+    // start: the process's start time, none when it is not known here.
     WindowRowBuilder::OwnerInfo gather(std::int32_t pid, const std::optional<std::string>& cgName,
+                                       std::optional<std::uint64_t> start,
                                        const std::optional<ProcessMetadataService::ApplicationRecord>& app,
                                        const SystemProfile& profile) const;
 

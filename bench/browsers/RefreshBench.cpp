@@ -2,18 +2,28 @@
 // process open: the read of the window list, owners, rows, filter, search
 // and the table's update, unchanged and with one window renamed per refresh.
 // The counters say how often the table was reset or reshaped (an unchanged
-// refresh should do neither) and how many windows were listed.
+// refresh should do neither) and how many windows were listed. Then a
+// refresh of the Applications & Processes section with 300 other client
+// processes of the display, half of them showing a window.
+#include "app/browsers/ProcessBrowserModel.h"
+#include "app/browsers/ProcessBrowserView.h"
 #include "app/browsers/WindowBrowserModel.h"
 #include "app/browsers/WindowOutline.h"
 #include "app/services/WindowEnumerationService.h"
+#include "tests/support/XClientProcess.h"
 #include "tests/support/XTestClient.h"
+#include "tests/support/gui/ViewSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QSignalSpy>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace paneprobe {
 namespace {
@@ -118,9 +128,71 @@ void BM_WindowListReadAll(benchmark::State& state) {
     state.counters["windows"] = static_cast<double>(listed);
 }
 
+// Client processes of the display, every other one with a window, kept for
+// the whole run; false when some did not get ready.
+bool holdClients(std::size_t count) {
+    static std::vector<std::unique_ptr<test::XClientProcess>> clients;
+    static std::size_t ready = 0;
+    while (clients.size() < count) {
+        std::vector<std::string> arguments;
+        if (clients.size() % 2 == 0)
+            arguments = {"--window", "--name", "Bench process"};
+        clients.push_back(std::make_unique<test::XClientProcess>(arguments));
+    }
+    // Each says so once.
+    for (; ready < clients.size(); ++ready) {
+        if (!clients[ready]->read("ready", std::chrono::seconds(60)))
+            return false;
+    }
+    return true;
+}
+
+// The section's model alone: the window list, owners, the running
+// applications and the display's other clients, sorted.
+void BM_ProcessBrowserModelRefresh(benchmark::State& state) {
+    ensureApplication();
+    if (!holdClients(static_cast<std::size_t>(state.range(0)))) {
+        state.SkipWithError("the client processes did not get ready");
+        return;
+    }
+    ProcessBrowserModel model;
+    model.refresh();
+    for (auto _ : state)
+        model.refresh();
+    state.counters["processes"] = static_cast<double>(model.rows().size());
+}
+
+// The shown section: the model's refresh and the list's update.
+void BM_ProcessBrowserSectionRefresh(benchmark::State& state) {
+    ensureApplication();
+    if (!holdClients(static_cast<std::size_t>(state.range(0)))) {
+        state.SkipWithError("the client processes did not get ready");
+        return;
+    }
+    auto app = test::makeAppModel();
+    ProcessBrowserView view(*app);
+    view.resize(1200, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state)
+        view.refreshAction()->trigger();
+    state.counters["processes"] = static_cast<double>(view.model()->rows().size());
+}
+
 // Every benchmark at 200 windows, then every one at 1,000, so that the helper
 // shows its windows twice in all.
 const bool registered = [] {
+    // The X server takes 256 clients unless told otherwise
+    // (PANEPROBE_X_MAXCLIENTS of scripts/xsession).
+    for (auto [name, function] :
+         {std::pair{"BM_ProcessBrowserModelRefresh", &BM_ProcessBrowserModelRefresh},
+          std::pair{"BM_ProcessBrowserSectionRefresh", &BM_ProcessBrowserSectionRefresh}}) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Arg(300)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
     for (int count : {200, 1000}) {
         for (auto [name, function] :
              {std::pair{"BM_WindowBrowserRefreshUnchanged", &BM_WindowBrowserRefreshUnchanged},

@@ -17,6 +17,9 @@ Dictionary windowDictionary(const WindowFacts& facts, const std::optional<std::s
     entry.emplace(Key::number, Number::integer(facts.id));
     if (facts.pid) {
         entry.emplace(Key::ownerPID, Number::integer(*facts.pid));
+        if (facts.pidClaimed) {
+            entry.emplace(Key::ownerPIDClaimed, Number::boolean(true));
+        }
     }
     if (ownerName) {
         entry.emplace(Key::ownerName, *ownerName);

@@ -181,6 +181,10 @@ std::vector<std::int32_t> desktopComponentPids(XConnection& connection) {
     return desktopOwners(connection).components;
 }
 
+std::vector<std::int32_t> frameOwnerPids(XConnection& connection) {
+    return desktopOwners(connection).frameOwners;
+}
+
 SystemProfile profile(XConnection& connection) {
     SystemProfile result = SystemProfile::linuxDesktop();
     result.criticalPids = sessionPids(connection);

@@ -27,6 +27,11 @@ std::vector<std::int32_t> sessionPids(XConnection& connection = XConnection::for
 // no way), whatever the programs are called; empty without a server.
 std::vector<std::int32_t> desktopComponentPids(XConnection& connection = XConnection::forThisThread());
 
+// The pids of the clients that made the frames holding managed clients: the
+// running window manager, also one that announces itself in no way; empty
+// without a server.
+std::vector<std::int32_t> frameOwnerPids(XConnection& connection = XConnection::forThisThread());
+
 // SystemProfile::linuxDesktop() with sessionPids() and desktopComponentPids()
 // as its critical pids.
 SystemProfile profile(XConnection& connection = XConnection::forThisThread());

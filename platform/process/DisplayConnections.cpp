@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace paneprobe::DisplayConnections {
 
@@ -121,6 +122,28 @@ ServerClients serverClients(XConnection& connection) {
 
 std::optional<std::size_t> heldCount(std::int32_t pid, XConnection& connection) {
     return heldCount(serverClients(connection).clients, ProcFs::socketInodes(pid));
+}
+
+std::vector<std::int32_t> clientProcesses(XConnection& connection) {
+    if (!connection.isConnected() || !connection.pidsAreOurs())
+        return {};
+    const auto pids = connection.clientPids();
+    if (!pids)
+        return {};
+    const auto clients = serverClients(connection).clients;
+    if (!clients)
+        return {};
+    std::vector<std::int32_t> held;
+    std::set<std::uint32_t> seen;
+    for (const std::uint32_t pid : *pids) {
+        if (pid == 0 || pid > std::uint32_t(std::numeric_limits<std::int32_t>::max()) ||
+            !seen.insert(pid).second)
+            continue;
+        const auto count = heldCount(clients, ProcFs::socketInodes(std::int32_t(pid)));
+        if (count && *count > 0)
+            held.push_back(std::int32_t(pid));
+    }
+    return held;
 }
 
 std::optional<int> displayNumber(std::string_view name) {

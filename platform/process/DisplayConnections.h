@@ -64,6 +64,14 @@ bool holdsTcp(const std::vector<TcpSocket>& sockets, const std::vector<std::uint
 // display cannot be told.
 Holding holdsTcp(std::int32_t pid, XConnection& connection);
 
+// The processes that hold a connection to the X server of `connection`,
+// read now, in the server's order of clients: each pid the server reports
+// for a client whose process holds at least one of the server's client
+// sockets. A pid the server reports may be stale or name a connection handed
+// on; only one that holds a connection is listed. Empty when the server's
+// pids are not this process space's, or its clients cannot be told.
+std::vector<std::int32_t> clientProcesses(XConnection& connection);
+
 } // namespace DisplayConnections
 
 } // namespace paneprobe

@@ -232,6 +232,13 @@ TEST(InsightEngine, BackgroundOwnerOnlyForOnScreenNonDesktopWindows) {
     hidden.isOnScreen = false;
     context.window = hidden;
     EXPECT_EQ(kinds(originalInsights(context)), std::vector<Kind>{Kind::offScreen});
+
+    // A pid the window only claims (a client over the network) names no
+    // known owner: it is not said to be a background one.
+    WindowInfo claimed = plainWindow();
+    claimed.ownerPIDClaimed = true;
+    context.window = claimed;
+    EXPECT_TRUE(originalInsights(context).empty());
 }
 
 TEST(InsightEngine, FullScreenWindowInspectedAloneCoversDisplayOnly) {

@@ -28,6 +28,12 @@ WindowInfo window(Rect bounds, std::int64_t layer = 0, double alpha = 1) {
     return w;
 }
 
+// The same window whose owner pid is only its own claim.
+WindowInfo claimed(WindowInfo w) {
+    w.ownerPIDClaimed = true;
+    return w;
+}
+
 WindowTraits traitsOf(const WindowInfo& w, OwnerTraits owner = {}) {
     return WindowClassifier::traits(w, owner, mainDisplay);
 }
@@ -158,6 +164,7 @@ TEST(WindowClassifier, OwnerTitleAndScreenTraits) {
     EXPECT_EQ(traitsOf(plain), WindowTraits{});
     EXPECT_EQ(traitsOf(plain, OwnerTraits{true, true}),
               (WindowTraits{WindowTraits::system, WindowTraits::backgroundOwner}));
+    EXPECT_EQ(traitsOf(claimed(plain), OwnerTraits{true, true}), WindowTraits{});
 
     WindowInfo blankTitle = plain;
     blankTitle.title = " \n";
@@ -192,6 +199,14 @@ TEST(WindowClassifier, Category) {
         {"small floating window", window(smallRect, 3), {}, WindowCategory::floatingPanel},
         {"small window at level 0", window(smallRect), {}, WindowCategory::smallWindow},
         {"medium window below normal", window(Rect(0, 0, 800, 600), -1), {}, WindowCategory::regular},
+        // An owner the window only claims is not known: no background or
+        // system owner, so no overlay or system window for that alone.
+        {"full-screen of a claimed background owner",
+         claimed(window(full)),
+         {false, true},
+         WindowCategory::regular},
+        {"claimed system owner", claimed(window(smallRect)), {true, true}, WindowCategory::smallWindow},
+        {"claimed owner at level 25", claimed(window(full, 25)), {false, true}, WindowCategory::overlay},
     };
     for (const auto& c : cases) {
         WindowTraits t = traitsOf(c.window, c.owner);

@@ -230,6 +230,9 @@ TEST(WindowInfoParser, DefaultsForMissingOrIllTypedFields) {
         {"video memory flag given as integer kind",
          with(minimalEntry(), Key::backingVideoMemory, std::int32_t{1}),
          [](const WindowInfo& w) { return !w.backingInVideoMemory; }},
+        {"owner pid claimed", with(minimalEntry(), Key::ownerPIDClaimed, true),
+         [](const WindowInfo& w) { return w.ownerPID == 500 && w.ownerPIDClaimed; }},
+        {"owner pid reported", minimalEntry(), [](const WindowInfo& w) { return !w.ownerPIDClaimed; }},
     };
     for (const auto& c : cases) {
         auto w = WindowInfoParser::parse(c.entry, 0);
@@ -422,6 +425,7 @@ TEST(WindowInfo, EqualityAndHash) {
         {"stack index", [](WindowInfo& w) { w.stackIndex += 1; }},
         {"memory usage", [](WindowInfo& w) { w.memoryUsage = std::nullopt; }},
         {"pid", [](WindowInfo& w) { w.ownerPID = -w.ownerPID; }},
+        {"pid claimed", [](WindowInfo& w) { w.ownerPIDClaimed = true; }},
         {"on screen", [](WindowInfo& w) { w.isOnScreen = false; }},
     };
     for (const auto& c : changes) {
@@ -463,6 +467,13 @@ TEST(WindowInfoCoding, AbsentOptionalsAreOmittedAndReadBack) {
 
     j["title"] = nullptr;
     EXPECT_FALSE(j.get<WindowInfo>().title);
+
+    // A claimed pid is said so; a reported one adds no key.
+    EXPECT_FALSE(j.contains("ownerPIDClaimed"));
+    w.ownerPIDClaimed = true;
+    j = w;
+    EXPECT_EQ(j.at("ownerPIDClaimed"), true);
+    EXPECT_EQ(j.get<WindowInfo>(), w);
 }
 
 TEST(WindowInfoCoding, RejectsMalformedRecords) {

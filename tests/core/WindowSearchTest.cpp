@@ -157,6 +157,9 @@ TEST(WindowSearch, MatchesByQuery) {
     WindowRow malformed = rowWithTexts("Editor", std::nullopt, std::nullopt, std::nullopt,
                                        "ab\xFF"
                                        "cd \xC3");
+    // Window 0x40000a as X tools print it, owned by pid 0x40000a too.
+    WindowRow xid = row(4194314, 4194314);
+    WindowRow hexTitle = rowWithTexts("Editor", std::nullopt, std::nullopt, std::nullopt, "offset 0x10");
 
     const Case cases[] = {
         // Empty and blank queries match everything.
@@ -177,6 +180,20 @@ TEST(WindowSearch, MatchesByQuery) {
         {"42", titled42, true},
         {" 42 ", titled42, true},
         {"+42", titled42, false},
+        // "0x…" is a window ID as X tools write it: any case, leading zeros.
+        {"0x40000a", xid, true},
+        {"0x0040000a", xid, true},
+        {" 0X0040000A ", xid, true},
+        {"0x00000000040000a", xid, true},
+        {"0x40000a", id42, false},
+        {"0x2a", id42, true},
+        // Never a pid, and what is not a whole hexadecimal ID is text.
+        {"0x2a", pid42, false},
+        {"0x", xid, false},
+        {"0x40000g", xid, false},
+        {"-0x40000a", xid, false},
+        {"0x100000000", row(0, 1), false},
+        {"0x10", hexTitle, true},
         // Out of range, signs alone and mixed texts are text.
         {"99999999999999999999", pid42, false},
         {"-", minusInTitle, true},

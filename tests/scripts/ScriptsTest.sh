@@ -116,7 +116,7 @@ ci_checkout() {
     local dir="$1" bin="$1/bin" tool
     shift
     mkdir -p "$dir/repo/scripts" "$dir/system"
-    cp "$SCRIPTS/test" "$SCRIPTS/lib.sh" "$SCRIPTS/packages.txt" "$dir/repo/scripts/"
+    cp "$SCRIPTS/test" "$SCRIPTS/lib.sh" "$SCRIPTS/packages.txt" "$SCRIPTS/test-packages.txt" "$dir/repo/scripts/"
     stub "$dir/repo/scripts" format 'exit 0'
     : >"$dir/repo/scripts/lsan.supp"
     for tool in bash cat dirname basename mktemp rm mkdir chmod tee sed awk paste tail nproc id cp grep; do

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <cstdio>
 #include <regex>
 #include <tuple>
 
@@ -120,8 +121,8 @@ TEST(DetailBuilderTest, CatalogueOfAFullyDescribedWindow) {
          "No application record (not registered with the window server as an app)", Sensitivity::none, true},
         {"win.title", "Window title", "Quarterly Plan", Source::reported, Section::window,
          "The window has no title", Sensitivity::title, false},
-        {"win.id", "Window ID", "4242", Source::reported, Section::window, std::nullopt, Sensitivity::none,
-         false},
+        {"win.id", "Window ID", "4242 (0x1092)", Source::reported, Section::window, std::nullopt,
+         Sensitivity::none, false},
         {"win.pid", "Process ID", "321", Source::reported, Section::window, std::nullopt, Sensitivity::none,
          false},
         {"win.position", "Position", "X=100, Y=50", Source::reported, Section::window,
@@ -475,6 +476,8 @@ TEST(DetailBuilderFixtureTest, RowsOfTheFixtureWindow) {
     ASSERT_TRUE(details);
 
     const auto list = DetailBuilder::properties(*main, details, displays, true);
+    char hexID[16];
+    std::snprintf(hexID, sizeof hexID, "0x%x", main->id);
     // X11 reports no video-memory flag.
     ASSERT_EQ(list.size(), 33u);
     const std::pair<const char*, std::optional<std::string>> expected[] = {
@@ -485,7 +488,7 @@ TEST(DetailBuilderFixtureTest, RowsOfTheFixtureWindow) {
         {"app.build", "1"},
         {"app.policy", "Regular (taskbar app)"},
         {"win.title", "Paneprobe Fixture"},
-        {"win.id", std::to_string(main->id)},
+        {"win.id", std::to_string(main->id) + " (" + hexID + ")"},
         {"win.pid", std::to_string(fixture.pid())},
         {"win.onscreen", "Yes"},
         {"win.alpha", "1.00"},

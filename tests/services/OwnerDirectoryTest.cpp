@@ -150,11 +150,15 @@ TEST(OwnerDirectory, NamesAndBackgroundOfProcessesWithoutRecords) {
     FakeProcessSources sources;
     sources.names[20] = "daemond";
     sources.paths[20] = "/opt/daemon/daemond";
+    sources.records[20] = ProcessRecord{20, 1, 501, 5};
     OwnerDirectory directory(sources);
 
     auto fromServer = directory.info(20, "Daemon Window");
     EXPECT_EQ(fromServer.name, "Daemon Window");
     EXPECT_TRUE(fromServer.traits.isBackground);
+    // A process that cannot be looked up here (another process space, or
+    // gone) is not known to show nothing in the taskbar.
+    EXPECT_FALSE(directory.info(23, "Remote Window").traits.isBackground);
     EXPECT_EQ(fromServer.bundleIdentifier, std::nullopt);
     EXPECT_EQ(fromServer.executablePath, "/opt/daemon/daemond");
 
@@ -196,6 +200,7 @@ TEST(OwnerDirectory, Traits) {
     std::int32_t pid = 100;
     for (const auto& c : cases) {
         FakeProcessSources sources;
+        sources.records[pid] = ProcessRecord{pid, 1, 501, 5};
         if (c.application)
             sources.applications[pid] = *c.application;
         if (c.path)

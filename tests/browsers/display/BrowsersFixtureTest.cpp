@@ -16,15 +16,20 @@
 #include "app/detail/RestartSheet.h"
 #include "app/detail/WindowDetailView.h"
 #include "platform/QtUserDefaults.h"
+#include "tests/support/XClientProcess.h"
 #include "tests/support/XTestClient.h"
 #include "tests/support/gui/ViewSupport.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <cstdio>
 
 namespace paneprobe {
 namespace {
@@ -152,6 +157,27 @@ TEST_F(BrowsersFixtureTest, SelectingAnOnScreenWindowOutlinesIt) {
     EXPECT_EQ(flasher.panel(), nullptr);
 }
 
+// X tools print window IDs in hexadecimal (xprop and wmctrl as 0x0040000a):
+// typed into the search, such an ID finds its window.
+TEST_F(BrowsersFixtureTest, TheSearchFindsAWindowByTheIdXToolsPrint) {
+    if (stopped())
+        return;
+    auto view = showWindows(std::make_shared<InMemoryUserDefaults>());
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QLineEdit* field = view->searchField();
+    field->setFocus();
+    char typed[16];
+    std::snprintf(typed, sizeof typed, "0x%08x", main.id);
+    ASSERT_EQ(QProcess::execute("xdotool", {"type", QString::fromLatin1(typed)}), 0);
+    ASSERT_TRUE(runUntil([&] { return field->text() == QString::fromLatin1(typed); }, 10s));
+    std::vector<std::uint32_t> found;
+    for (const WindowRow& row : view->model()->shown())
+        found.push_back(row.id());
+    EXPECT_EQ(found, std::vector<std::uint32_t>{main.id}) << typed;
+    EXPECT_TRUE(view->outline()->outlineModel()->indexOfWindow(main.id).isValid());
+}
+
 TEST_F(BrowsersFixtureTest, AHiddenColumnStaysHiddenInTheNextRun) {
     if (stopped())
         return;
@@ -210,6 +236,41 @@ TEST_F(BrowsersFixtureTest, TheProcessesSectionRevealsTheFocusedFixture) {
     ASSERT_TRUE(view.model()->selectedWindow());
     ASSERT_TRUE(view.detailPane());
     EXPECT_EQ(view.detailPane()->model()->id(), *view.model()->selectedWindow());
+}
+
+// A process that holds a connection to the display and shows no window is a
+// running application: listed until the windows switch is turned on.
+TEST_F(BrowsersFixtureTest, TheProcessesSectionListsAClientWithoutWindowsUntilTheSwitchHidesIt) {
+    if (stopped())
+        return;
+    test::XClientProcess connected({});
+    ASSERT_TRUE(connected.read("ready"));
+    const std::int32_t pid = connected.pid();
+    ProcessBrowserView view(*app);
+    view.resize(1200, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_FALSE(view.onlyWithWindowsToggle()->isChecked());
+    QTreeWidgetItem* item = view.item(pid);
+    ASSERT_TRUE(item) << "PID " << pid << " is not listed";
+    EXPECT_FALSE(item->isHidden());
+    ProcessLine* line = view.line(pid);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->row().windows.empty());
+    EXPECT_EQ(line->row().state, "Running");
+    // The fixture and the other client stay, with their windows.
+    EXPECT_TRUE(view.item(fixture->process.pid()));
+    EXPECT_TRUE(view.item(others.pid()));
+
+    QTest::mouseClick(view.onlyWithWindowsToggle(), Qt::LeftButton, {},
+                      view.onlyWithWindowsToggle()->rect().center());
+    ASSERT_TRUE(view.onlyWithWindowsToggle()->isChecked());
+    const auto shown = [&](std::int32_t process) {
+        return view.item(process) && !view.item(process)->isHidden();
+    };
+    EXPECT_TRUE(runUntil([&] { return !shown(pid); }, 5s));
+    EXPECT_TRUE(shown(fixture->process.pid()));
+    EXPECT_TRUE(shown(others.pid()));
 }
 
 // The X server hands a freed client's window ids to the next client, so the

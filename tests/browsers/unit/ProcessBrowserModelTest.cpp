@@ -21,6 +21,8 @@ struct FakeProcesses {
     std::map<std::int32_t, std::string> names;
     std::set<std::int32_t> running;
     std::map<std::int32_t, std::uint64_t> starts;
+    std::vector<std::int32_t> clients;
+    std::map<std::int32_t, std::string> paths;
 
     ProcessBrowserModel::Sources sources() {
         ProcessBrowserModel::Sources sources;
@@ -31,6 +33,11 @@ struct FakeProcesses {
             return found == names.end() ? std::nullopt : std::optional<std::string>(found->second);
         };
         sources.isRunning = [this](std::int32_t pid) { return running.contains(pid); };
+        sources.displayClients = [this] { return clients; };
+        sources.executablePath = [this](std::int32_t pid) -> std::optional<std::string> {
+            const auto found = paths.find(pid);
+            return found == paths.end() ? std::nullopt : std::optional<std::string>(found->second);
+        };
         sources.startMicros = [this](std::int32_t pid) -> std::optional<std::uint64_t> {
             const auto found = starts.find(pid);
             return found == starts.end() ? std::nullopt : std::optional<std::uint64_t>(found->second);
@@ -136,6 +143,35 @@ TEST(ProcessBrowserModelTest, ApplicationsThenOtherOwnersWithKindsStatesAndNames
     EXPECT_EQ(pids(model.shown()), (std::vector<std::int32_t>{10, 13, 0, 20, 21}));
 }
 
+// The display's other clients are running applications too, listed once,
+// with no windows: the windows switch hides them.
+TEST(ProcessBrowserModelTest, DisplayClientsWithoutWindowsAreListedUnlessOnlyWindowsAreShown) {
+    FakeProcesses fake;
+    fake.applications = {app(10, "Editor")};
+    fake.list.windows = {window(100, 10, "Editor", "Doc"), window(101, 20, "panel")};
+    fake.clients = {20, 30, kOwn, 10, 31, 30};
+    fake.names = {{30, "idle-client"}};
+    fake.paths = {{30, "/usr/bin/idle-client"}};
+    fake.running = {20};
+    ProcessBrowserModel model(fake.sources());
+    model.refresh();
+    EXPECT_EQ(pids(model.rows()), (std::vector<std::int32_t>{10, 30, 20, 31}));
+    const ProcessRow& idle = rowOf(model, 30);
+    EXPECT_EQ(idle.name, "idle-client");
+    EXPECT_EQ(idle.executablePath, "/usr/bin/idle-client");
+    EXPECT_EQ(idle.kind, "Background only");
+    EXPECT_EQ(idle.state, "Running");
+    EXPECT_TRUE(idle.windows.empty());
+    EXPECT_EQ(rowOf(model, 31).name, "PID 31");
+    // Window owners keep what their windows say of them.
+    EXPECT_EQ(rowOf(model, 20).kind, "Process (no app record)");
+    EXPECT_EQ(rowOf(model, 20).windows.size(), 1u);
+
+    EXPECT_EQ(pids(model.shown()), (std::vector<std::int32_t>{10, 30, 20, 31}));
+    model.setOnlyWithWindows(true);
+    EXPECT_EQ(pids(model.shown()), (std::vector<std::int32_t>{10, 20}));
+}
+
 TEST(ProcessBrowserModelTest, EqualNamesKeepApplicationsBeforeOtherOwners) {
     FakeProcesses fake;
     fake.applications = {app(30, "same"), app(10, "Same")};
@@ -167,6 +203,9 @@ TEST(ProcessBrowserModelTest, SearchByNumberAndText) {
         {"501", {501, 7, 8}},
         {" +501 ", {501, 7}},
         {"-501", {}},
+        // A window id as X tools print it (501 is 0x1f5), never a pid.
+        {"0x1F5", {7}},
+        {"0x000001f5", {7}},
         // Names, identifiers and paths ignore case and diacritics.
         {"cafe", {7}},
         {"SRV", {501}},

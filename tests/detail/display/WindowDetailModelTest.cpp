@@ -7,6 +7,8 @@
 #include "tests/support/XTestClient.h"
 
 #include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -54,7 +56,14 @@ TEST_F(WindowDetailModelLookTest, BeforeTheLoadTheWindowFactsAreThereAndTheProce
 
     const DetailProperty* id = property(*model, "win.id");
     ASSERT_NE(id, nullptr);
-    EXPECT_EQ(id->value, std::to_string(main.id));
+    // The decimal ID, and the hexadecimal one xwininfo prints.
+    QProcess xwininfo;
+    xwininfo.start("xwininfo", {"-id", QString::number(main.id)});
+    ASSERT_TRUE(xwininfo.waitForFinished(10000));
+    const QRegularExpressionMatch printed = QRegularExpression("Window id: (0x[0-9a-f]+)")
+                                                .match(QString::fromUtf8(xwininfo.readAllStandardOutput()));
+    ASSERT_TRUE(printed.hasMatch());
+    EXPECT_EQ(id->value, std::to_string(main.id) + " (" + printed.captured(1).toStdString() + ")");
     for (const char* key : {"app.bundleID", "app.path", "proc.exe"}) {
         const DetailProperty* row = property(*model, key);
         ASSERT_NE(row, nullptr) << key;

@@ -3,9 +3,12 @@
 // the network. Run in a session whose server listens on localhost.
 #include "tests/support/gui/DetailSupport.h"
 
+#include "app/services/DisplayService.h"
+#include "app/services/OwnerDirectory.h"
 #include "app/services/ProcessManagementService.h"
 #include "app/services/WindowOwner.h"
 #include "core/Geometry.h"
+#include "core/WindowRowBuilder.h"
 #include "platform/x11/ClientMachine.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ThisNamespacesProc.h"
@@ -125,6 +128,56 @@ TEST(ClaimedPid, ClaimedProcessIsNotedAndNeverSignalled) {
     runFor(300ms);
     EXPECT_TRUE(napper.alive());
     EXPECT_TRUE(claimer.isViewable(window));
+}
+
+// Large windows of a client over TCP, one that claims a process of the user
+// and one that names none: their owner is not known, so neither is said to
+// belong to a background application, nor is classed a large overlay for it.
+TEST(ClaimedPid, AnOwnerNotKnownIsNotCalledBackground) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    Napper napper;
+    ASSERT_TRUE(napper.running());
+    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
+    test::XTestClient remote(display.c_str());
+    ASSERT_TRUE(remote.ok()) << "no TCP connection to " << display;
+    const auto displays = DisplayService::displays();
+    ASSERT_FALSE(displays.empty());
+    const Rect screen = displays.front().frame;
+    const auto large = [&](test::TestWindowSpec spec) {
+        spec.x = std::int16_t(screen.minX());
+        spec.y = std::int16_t(screen.minY());
+        spec.width = std::uint16_t(screen.width());
+        spec.height = std::uint16_t(screen.height());
+        return remote.create(spec);
+    };
+    test::TestWindowSpec unclaimed;
+    unclaimed.netWmName = "Names no process";
+    const struct {
+        const char* name;
+        xcb_window_t window;
+    } cases[] = {
+        {"claimed", large(claimSpec("Claims the napper", napper.pid()))},
+        {"not reported", large(unclaimed)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.window, XCB_WINDOW_NONE) << c.name;
+        std::optional<WindowInfo> listed;
+        ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(c.window)).has_value(); }, 5s)) << c.name;
+        const std::vector<WindowInfo> windows{*listed};
+        const auto rows = WindowRowBuilder::rows(windows, OwnerDirectory::shared().owners(windows), displays);
+        ASSERT_EQ(rows.size(), 1u);
+        // Large enough to be an overlay, were its owner a background one.
+        EXPECT_TRUE(rows[0].traits.contains(WindowTraits::large)) << c.name;
+        EXPECT_FALSE(rows[0].traits.contains(WindowTraits::backgroundOwner)) << c.name;
+        EXPECT_EQ(rows[0].category, WindowCategory::regular) << c.name;
+
+        auto model = makeModel(*listed);
+        ASSERT_TRUE(loaded(*model)) << c.name;
+        for (const Insight& insight : model->insights())
+            EXPECT_NE(insight.kind, Insight::Kind::backgroundOwner) << c.name << ": " << insight.message;
+    }
+    EXPECT_EQ(listedWindow(cases[0].window)->ownerPID, napper.pid());
 }
 
 // A client over TCP claims the pid of another X client of the user, which
@@ -377,6 +430,12 @@ TEST(RemoteDisplay, OwnConnectionOverTheNetworkShowsNoProcess) {
     std::optional<WindowInfo> listed;
     ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
     EXPECT_EQ(listed->ownerPID, local.pid());
+    // A process that cannot be looked up is not known to be a background one.
+    const std::vector<WindowInfo> windows{*listed};
+    const auto rows =
+        WindowRowBuilder::rows(windows, OwnerDirectory::shared().owners(windows), DisplayService::displays());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].traits.contains(WindowTraits::backgroundOwner));
 
     const std::string reason =
         "The X server does not report which process Paneprobe's own connection comes "

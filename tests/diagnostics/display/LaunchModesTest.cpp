@@ -120,6 +120,12 @@ const std::map<QString, QRegularExpression> measurements{
 
 const QString dash = QStringLiteral(" \u2013 ");
 
+// The check of the session's window manager (scripts/xsession starts openbox
+// unless told otherwise), by its process name.
+QString managerCheck() {
+    return qEnvironmentVariable("PANEPROBE_WM", QStringLiteral("openbox")) + " protected";
+}
+
 void expectSelfTestPasses(const ProgramRun& run) {
     ASSERT_TRUE(run.finished) << "the self-test did not end";
     ASSERT_GE(run.lines.size(), 3);
@@ -140,7 +146,7 @@ void expectSelfTestPasses(const ProgramRun& run) {
         const QString rest = line.mid(6);
         const QString name = rest.section(dash, 0, 0);
         if (kind == "PASS  ") {
-            EXPECT_TRUE(checkNames.contains(name)) << line.toStdString();
+            EXPECT_TRUE(checkNames.contains(name) || name == managerCheck()) << line.toStdString();
             EXPECT_TRUE(passed.insert(name).second) << "twice: " << line.toStdString();
         } else if (kind == "SKIP  ") {
             EXPECT_TRUE(skipNames.contains(name)) << line.toStdString();
@@ -163,6 +169,7 @@ void expectSelfTestPasses(const ProgramRun& run) {
             EXPECT_TRUE(passed.contains(name)) << "no PASS line for " << name.toStdString();
         }
     }
+    EXPECT_TRUE(passed.contains(managerCheck())) << "no PASS line for " << managerCheck().toStdString();
     EXPECT_EQ(skipped, std::set<QString>{"ad-hoc signature recognised"});
     EXPECT_EQ(measured.size(), measurements.size());
 }
