@@ -448,8 +448,10 @@ TEST(ProcessManagement, QuitSignalsTheCheckedProcess) {
     EXPECT_TRUE(quit->result.ok()) << messageOf(quit->result);
     EXPECT_EQ(quit->plainSignals, 0);
     EXPECT_GT(quit->procReads, 0);
-    EXPECT_EQ(kill(decoy.pid(), 0), 0);
-    EXPECT_FALSE(ProcFs::isZombie(decoy.pid()));
+    // The signal has gone one way or the other.
+    runUntil([&] { return ProcFs::isZombie(checked.pid()) || ProcFs::isZombie(decoy.pid()); }, 5s);
+    EXPECT_FALSE(ProcFs::isZombie(decoy.pid())) << "the quit signal reached the decoy";
+    ASSERT_TRUE(ProcFs::isZombie(checked.pid()));
     auto status = checked.reap();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
