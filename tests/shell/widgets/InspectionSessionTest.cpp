@@ -523,31 +523,34 @@ INSTANTIATE_TEST_SUITE_P(Keys, InspectionKeyDownBeforeTest,
                                            EndingPress{"Escape", "keydown Escape", "keyup Escape", false}),
                          [](const ::testing::TestParamInfo<EndingPress>& info) { return info.param.name; });
 
-// Runs xdotool with `arguments` once, inside the handling of the first key
-// release that reaches Qt's connection while it lives: the server has the
-// new press before the event loop turns again, as when a user lets go of a
-// key and presses it again while the program is busy.
-class PressWithinRelease : public QAbstractNativeEventFilter {
+// Runs xdotool with `arguments` once, on the turn of the event loop after
+// the one that handled the first key release reaching Qt's connection while
+// it lives, ahead of the calls that handling queued and of the events that
+// came since: the server has the new press while the release is being
+// settled, as when a user lets go of a key and presses it again while the
+// program is busy.
+class PressAfterRelease : public QObject, public QAbstractNativeEventFilter {
   public:
-    explicit PressWithinRelease(QStringList arguments) : arguments_(std::move(arguments)) {
+    explicit PressAfterRelease(QStringList arguments) : arguments_(std::move(arguments)) {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
-    ~PressWithinRelease() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-    PressWithinRelease(const PressWithinRelease&) = delete;
-    PressWithinRelease& operator=(const PressWithinRelease&) = delete;
+    ~PressAfterRelease() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
     bool pressed() const { return pressed_; }
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (!pressed_ && eventType == "xcb_generic_event_t" &&
+        if (!armed_ && eventType == "xcb_generic_event_t" &&
             (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7F) == XCB_KEY_RELEASE) {
-            pressed_ = true;
-            xdotool(arguments_);
+            // Asked before the overlays' filter, so queued before its settle.
+            armed_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { pressed_ = xdotool(arguments_) == 0; }, Qt::QueuedConnection);
         }
         return false;
     }
 
   private:
     QStringList arguments_;
+    bool armed_ = false;
     bool pressed_ = false;
 };
 
@@ -582,7 +585,7 @@ TEST_P(InspectionKeyPressedAgainTest, APressRightAfterItsReleaseIsACommand) {
     CompletionProbe probe;
     auto session = startSession(probe);
     ASSERT_FALSE(session->isFinished());
-    PressWithinRelease again(press);
+    PressAfterRelease again(press);
     ASSERT_EQ(xdotool(release), 0);
     ASSERT_TRUE(pumpUntil([&] { return probe.calls > 0; }));
     EXPECT_TRUE(again.pressed());
