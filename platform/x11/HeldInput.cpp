@@ -45,14 +45,16 @@ bool HeldInput::releaseKey(std::uint8_t key, std::uint32_t time) {
 }
 
 void HeldInput::settle(const std::function<bool(std::uint8_t)>& keyDown) {
-    for (std::uint8_t key : unsettled_) {
+    // A key the server reports as down has a press on its way: the press
+    // of an auto-repeat pair, or a new press after a real release. Only its
+    // time tells which, so the key stays unsettled until it comes.
+    std::erase_if(unsettled_, [&](std::uint8_t key) {
         if (keyDown(key)) {
-            keys_.insert(key);
-        } else {
-            before_.erase(key);
+            return false;
         }
-    }
-    unsettled_.clear();
+        before_.erase(key);
+        return true;
+    });
 }
 
 void HeldInput::keepOnlyDown(const std::function<bool(std::uint8_t)>& buttonDown,

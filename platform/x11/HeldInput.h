@@ -39,8 +39,9 @@ class HeldInput {
     // Answers whether the key was held; its release waits to be settled.
     bool releaseKey(std::uint8_t key, std::uint32_t time);
     // Settles the releases seen so far: a released key that the server
-    // still reports as down is mid-repeat (its press follows) and stays
-    // held; the others are up.
+    // still reports as down stays held and unsettled until its press comes
+    // (a repeat when it has the release's time, else a new press); the
+    // others are up.
     void settle(const std::function<bool(std::uint8_t)>& keyDown);
     bool anyUnsettled() const { return !unsettled_.empty(); }
 

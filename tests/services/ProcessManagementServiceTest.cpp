@@ -228,13 +228,15 @@ TEST(ProcessManagement, PoliteQuitNeedsNoProcessHandle) {
 // goes through if nothing has read `checked`'s files under /proc yet; every
 // other one gets a handle on `decoy` instead, as if the pid had passed to
 // that process right after the first open, or right after the check read
-// /proc. Signals sent by pid (kill, tkill, tgkill, rt_sigqueueinfo,
+// /proc. Without a decoy every one fails with ENOSYS, as on a kernel
+// without them. Signals sent by pid (kill, tkill, tgkill, rt_sigqueueinfo,
 // rt_tgsigqueueinfo) fail with EPERM and are counted, so that only a handle
 // can reach a process; probes with signal 0 go through.
 class HandleSwap {
   public:
-    HandleSwap(pid_t checked, pid_t decoy)
-        : checked_("/proc/" + std::to_string(checked)), decoy_(int(::syscall(SYS_pidfd_open, decoy, 0))) {}
+    HandleSwap(pid_t checked, std::optional<pid_t> decoy)
+        : checked_("/proc/" + std::to_string(checked)), swaps_(decoy.has_value()),
+          decoy_(decoy ? int(::syscall(SYS_pidfd_open, *decoy, 0)) : -1) {}
     ~HandleSwap() {
         if (supervisor_.joinable()) {
             const std::uint64_t one = 1;
@@ -262,7 +264,7 @@ class HandleSwap {
         filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
         sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
         stop_ = ::eventfd(0, EFD_CLOEXEC);
-        if (decoy_ < 0 || stop_ < 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        if ((swaps_ && decoy_ < 0) || stop_ < 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
             return false;
         listener_ =
             int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
@@ -353,7 +355,9 @@ class HandleSwap {
                 answer(request.id, number == 0 ? 0 : EPERM);
                 continue;
             }
-            if (++calls == 1 && procReads_ == 0) {
+            if (!swaps_) {
+                answer(request.id, ENOSYS);
+            } else if (++calls == 1 && procReads_ == 0) {
                 answer(request.id, 0);
             } else {
                 seccomp_notif_addfd add{};
@@ -367,6 +371,7 @@ class HandleSwap {
     }
 
     const std::string checked_;
+    const bool swaps_;
     int decoy_ = -1;
     int listener_ = -1;
     int stop_ = -1;
@@ -374,6 +379,27 @@ class HandleSwap {
     std::atomic<int> procReads_{0};
     std::thread supervisor_;
 };
+
+// What an action did on a thread of its own under a HandleSwap.
+struct SwapOutcome {
+    ActionResult result;
+    int plainSignals = 0;
+    int procReads = 0;
+};
+
+// Absent when the kernel offers no such filter.
+std::optional<SwapOutcome> underHandleSwap(ActionResult (*action)(const ProcessDetails&),
+                                           const ProcessDetails& details, std::optional<pid_t> decoy) {
+    std::optional<SwapOutcome> outcome;
+    std::thread([&] {
+        HandleSwap swap(details.pid, decoy);
+        if (!swap.install())
+            return;
+        ActionResult result = action(details);
+        outcome = SwapOutcome{std::move(result), swap.plainSignals(), swap.procReads()};
+    }).join();
+    return outcome;
+}
 
 // Force Quit signals the process it checked, through the handle taken
 // before the check: were the pid looked up again after the check, or used to
@@ -390,29 +416,76 @@ TEST(ProcessManagement, ForceQuitSignalsTheCheckedProcess) {
     SleepingChild decoy(folder.path().toStdString());
     ASSERT_TRUE(decoy.waitUntilRunning());
 
-    bool installed = false;
-    std::optional<ActionResult> force;
-    int plainSignals = 0;
-    int procReads = 0;
-    std::thread([&] {
-        HandleSwap swap(fixture.pid(), decoy.pid());
-        installed = swap.install();
-        if (installed)
-            force = forceQuit(*details);
-        plainSignals = swap.plainSignals();
-        procReads = swap.procReads();
-    }).join();
-    if (!installed)
+    auto force = underHandleSwap(forceQuit, *details, decoy.pid());
+    if (!force)
         GTEST_SKIP() << "seccomp user notifications are not available";
-    ASSERT_TRUE(force);
-    EXPECT_TRUE(force->ok()) << messageOf(*force);
-    EXPECT_EQ(plainSignals, 0);
+    EXPECT_TRUE(force->result.ok()) << messageOf(force->result);
+    EXPECT_EQ(force->plainSignals, 0);
     // The check read the process's files: a handle opened after that would
     // have been on the decoy.
-    EXPECT_GT(procReads, 0);
+    EXPECT_GT(force->procReads, 0);
     EXPECT_TRUE(fixture.waitForExit(3s));
     EXPECT_EQ(kill(decoy.pid(), 0), 0);
     EXPECT_FALSE(ProcFs::isZombie(decoy.pid()));
+}
+
+// The quit signal of a process without windows goes the same way: through
+// the handle taken before the check, never to a process that took the pid
+// after it.
+TEST(ProcessManagement, QuitSignalsTheCheckedProcess) {
+    SKIP_AS_ROOT();
+    test::XClientProcess checked({});
+    ASSERT_TRUE(checked.read("ready"));
+    auto details = ProcessMetadataService::details(checked.pid(), std::nullopt);
+    ASSERT_TRUE(details);
+    ASSERT_FALSE(details->hasAppRecord);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SleepingChild decoy(folder.path().toStdString());
+    ASSERT_TRUE(decoy.waitUntilRunning());
+
+    auto quit = underHandleSwap(requestQuit, *details, decoy.pid());
+    if (!quit)
+        GTEST_SKIP() << "seccomp user notifications are not available";
+    EXPECT_TRUE(quit->result.ok()) << messageOf(quit->result);
+    EXPECT_EQ(quit->plainSignals, 0);
+    EXPECT_GT(quit->procReads, 0);
+    // The signal has gone one way or the other.
+    runUntil([&] { return ProcFs::isZombie(checked.pid()) || ProcFs::isZombie(decoy.pid()); }, 5s);
+    EXPECT_FALSE(ProcFs::isZombie(decoy.pid())) << "the quit signal reached the decoy";
+    ASSERT_TRUE(ProcFs::isZombie(checked.pid()));
+    auto status = checked.reap();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+}
+
+// Without a process handle Force Quit refuses, says why, and signals
+// nothing: a kill by pid could reach whatever holds the pid by then.
+TEST(ProcessManagement, ForceQuitWithoutAProcessHandleSignalsNothing) {
+    SKIP_AS_ROOT();
+    FixtureProcess application({"--refuse-quit"});
+    ASSERT_TRUE(application.started()) << application.launchError();
+    test::XClientProcess windowless({});
+    ASSERT_TRUE(windowless.read("ready"));
+    const struct {
+        const char* name;
+        pid_t pid;
+        bool hasAppRecord;
+    } cases[] = {{"application", application.pid(), true}, {"without windows", windowless.pid(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto details = c.hasAppRecord ? inspectedDetails(c.pid) : ProcessMetadataService::details(c.pid, {});
+        ASSERT_TRUE(details);
+        ASSERT_EQ(details->hasAppRecord, c.hasAppRecord);
+
+        auto force = underHandleSwap(forceQuit, *details, std::nullopt);
+        if (!force)
+            GTEST_SKIP() << "seccomp user notifications are not available";
+        EXPECT_EQ(messageOf(force->result), "Could not force quit (Function not implemented).");
+        EXPECT_EQ(force->plainSignals, 0);
+        EXPECT_EQ(kill(c.pid, 0), 0);
+        EXPECT_FALSE(ProcFs::isZombie(c.pid));
+    }
 }
 
 TEST(ProcessManagement, RefusedQuitWaitsInVainThenForceQuitEndsIt) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ constexpr std::uint8_t kEscape = 9;
 constexpr std::uint8_t kReturn = 36;
 
 // One event as the filter sees it; `settle` stands for the queued call that
-// runs once the event loop has handled what came with a release.
+// runs once the event loop has handled what came with a release, with the
+// key the server then reports as down (none: 0).
 struct Step {
     enum class Kind { press, release, settle } kind;
     std::uint8_t key = 0;
@@ -28,8 +30,13 @@ Step press(std::uint8_t key, std::uint32_t time, bool repeat = false) {
 Step release(std::uint8_t key, std::uint32_t time) {
     return {Step::Kind::release, key, time};
 }
-Step settle() {
-    return {Step::Kind::settle};
+Step settle(std::uint8_t down = 0) {
+    return {Step::Kind::settle, down};
+}
+
+// The server's key state at a settle step.
+std::function<bool(std::uint8_t)> downAt(const Step& step) {
+    return [down = step.key](std::uint8_t key) { return down != 0 && key == down; };
 }
 
 TEST(HeldInputTest, AutoRepeatKeepsAKeyHeldUntilItsRealRelease) {
@@ -78,9 +85,7 @@ TEST(HeldInputTest, AutoRepeatKeepsAKeyHeldUntilItsRealRelease) {
                 held.releaseKey(step.key, step.time);
                 break;
             case Step::Kind::settle:
-                // No key is down at the server: what stays held is what
-                // the events say.
-                held.settle([](std::uint8_t) { return false; });
+                held.settle(downAt(step));
                 break;
             }
         }
@@ -114,6 +119,15 @@ TEST(HeldInputTest, AKeyDownWhenTheGrabBeganIsHeldFromBeforeUntilItComesUp) {
         {"detectable repeat", {press(kReturn, 760, true), press(kReturn, 800, true)}, true},
         {"released and settled", {release(kReturn, 760), settle()}, false},
         {"released, then pressed again", {release(kReturn, 760), press(kReturn, 900)}, false},
+        // The settle ran between a release and the press after it, with the
+        // key down at the server again: the press's time tells a repeat
+        // from a new press.
+        {"repeat pair with a settle between",
+         {release(kReturn, 760), settle(kReturn), press(kReturn, 760, true)},
+         true},
+        {"released and pressed again, with a settle between",
+         {release(kReturn, 760), settle(kReturn), press(kReturn, 900)},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +141,7 @@ TEST(HeldInputTest, AKeyDownWhenTheGrabBeganIsHeldFromBeforeUntilItComesUp) {
             else if (step.kind == Step::Kind::release)
                 held.releaseKey(step.key, step.time);
             else
-                held.settle([](std::uint8_t) { return false; });
+                held.settle(downAt(step));
         }
         EXPECT_EQ(held.heldFromBefore(kReturn), c.fromBefore);
     }

@@ -8,9 +8,12 @@
 #include "app/shell/Application.h"
 #include "platform/x11/Displays.h"
 #include "platform/x11/XOverlays.h"
+#include "tests/support/XTestClient.h"
 #include "tests/support/gui/KeyPressCounter.h"
 #include "tests/support/gui/OverlayProbe.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace paneprobe {
 namespace {
@@ -515,6 +519,83 @@ TEST_P(InspectionKeyDownBeforeTest, ItsRepeatsAreNoCommandUntilItIsReleased) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, InspectionKeyDownBeforeTest,
+                         ::testing::Values(EndingPress{"Return", "keydown Return", "keyup Return", true},
+                                           EndingPress{"Escape", "keydown Escape", "keyup Escape", false}),
+                         [](const ::testing::TestParamInfo<EndingPress>& info) { return info.param.name; });
+
+// Runs xdotool with `arguments` once, on the turn of the event loop after
+// the one that handled the first key release reaching Qt's connection while
+// it lives, ahead of the calls that handling queued and of the events that
+// came since: the server has the new press while the release is being
+// settled, as when a user lets go of a key and presses it again while the
+// program is busy.
+class PressAfterRelease : public QObject, public QAbstractNativeEventFilter {
+  public:
+    explicit PressAfterRelease(QStringList arguments) : arguments_(std::move(arguments)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~PressAfterRelease() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool pressed() const { return pressed_; }
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (!armed_ && eventType == "xcb_generic_event_t" &&
+            (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7F) == XCB_KEY_RELEASE) {
+            // Asked before the overlays' filter, so queued before its settle.
+            armed_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { pressed_ = xdotool(arguments_) == 0; }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+  private:
+    QStringList arguments_;
+    bool armed_ = false;
+    bool pressed_ = false;
+};
+
+// The server's auto-repeat, for every key.
+void setAutoRepeat(test::XTestClient& client, bool on) {
+    const std::uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
+    xcb_change_keyboard_control(client.connection(), XCB_KB_AUTO_REPEAT_MODE, &mode);
+    client.sync();
+}
+
+// A key down from before the grab, released and pressed again at once: its
+// release is settled after the server has the new press, so the server's
+// key state reports it down as during auto-repeat, and only the press's
+// time tells that it is no repeat. The new press is a command.
+class InspectionKeyPressedAgainTest : public InspectionSessionTest,
+                                      public ::testing::WithParamInterface<EndingPress> {};
+
+TEST_P(InspectionKeyPressedAgainTest, APressRightAfterItsReleaseIsACommand) {
+    const EndingPress& key = GetParam();
+    const QStringList press = QString::fromUtf8(key.press).split(' ');
+    const QStringList release = QString::fromUtf8(key.release).split(' ');
+    // Without auto-repeat the real release is the key's only one.
+    test::XTestClient keyboard;
+    ASSERT_TRUE(keyboard.ok());
+    setAutoRepeat(keyboard, false);
+    const auto restore = qScopeGuard([&] {
+        xdotool(release);
+        setAutoRepeat(keyboard, true);
+    });
+    ASSERT_EQ(xdotool(press), 0);
+
+    CompletionProbe probe;
+    auto session = startSession(probe);
+    ASSERT_FALSE(session->isFinished());
+    PressAfterRelease again(press);
+    ASSERT_EQ(xdotool(release), 0);
+    ASSERT_TRUE(pumpUntil([&] { return probe.calls > 0; }));
+    EXPECT_TRUE(again.pressed());
+    EXPECT_EQ(probe.result.has_value(), key.delivers);
+    ASSERT_EQ(xdotool(release), 0);
+    EXPECT_TRUE(pumpUntil([] { return test::othersCanGrab(); }));
+    expectEverythingTornDown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, InspectionKeyPressedAgainTest,
                          ::testing::Values(EndingPress{"Return", "keydown Return", "keyup Return", true},
                                            EndingPress{"Escape", "keydown Escape", "keyup Escape", false}),
                          [](const ::testing::TestParamInfo<EndingPress>& info) { return info.param.name; });

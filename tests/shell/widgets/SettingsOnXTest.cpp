@@ -12,11 +12,13 @@
 #include "tests/support/XTestClient.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,6 +220,35 @@ TEST_F(SettingsOnXTest, TheRecorderIgnoresKeysTypedIntoAnotherWindow) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->isActiveWindow());
     EXPECT_EQ(controller->model().settings().globalShortcut, HotKeySpec::standard());
+}
+
+// Another instance of the user (on another display) changes the settings
+// file: the program's open Settings window follows each change, the second
+// written in place into the file the first one's rename made.
+TEST_F(SettingsOnXTest, TheOpenSettingsWindowFollowsTheChangesOfAnotherProcess) {
+    launchWithSettingsWindow(AppSettings{});
+    const QString file = QtUserDefaults::suite("settings-on-x")->fileName();
+    QSlider* thickness = inspection->thicknessSlider();
+    ASSERT_EQ(thickness->value(), 3);
+
+    // Written by a store of the same kind beside it, then put in place by
+    // another process.
+    const QString written = config.filePath(QStringLiteral("written.conf"));
+    auto storeFromAnotherProcess = [&](double highlightThickness, const char* command) {
+        AppSettings changed = controller->model().settings();
+        changed.highlightThickness = highlightThickness;
+        QFile::remove(written);
+        SettingsStore(std::make_shared<QtUserDefaults>(written)).save(changed);
+        return QProcess::execute(QString::fromLatin1(command), {written, file}) == 0;
+    };
+    // mv renames over the file; cp writes into it.
+    ASSERT_TRUE(storeFromAnotherProcess(6, "mv"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thickness->value() == 6; }, 10000));
+    EXPECT_EQ(inspection->thicknessLabel()->text(), QStringLiteral("6 px"));
+    ASSERT_TRUE(storeFromAnotherProcess(2, "cp"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thickness->value() == 2; }, 10000));
+    EXPECT_EQ(controller->model().settings().highlightThickness, 2.0);
+    EXPECT_EQ(SettingsStore(QtUserDefaults::suite("settings-on-x")).load().highlightThickness, 2.0);
 }
 
 } // namespace

@@ -145,7 +145,8 @@ FixtureScene* FixtureScene::shared() {
         return nullptr;
     }
     const std::size_t expected = FixtureProcess::kWindowCount + extraWindows;
-    if (made->process->waitForWindows(expected).size() < expected) {
+    // A loaded machine may take its time to start a Qt program.
+    if (made->process->waitForWindows(expected, std::chrono::seconds(30)).size() < expected) {
         launchError = "the fixture's windows did not all show";
         return nullptr;
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,7 +28,9 @@ bool pumpUntil(const std::function<bool()>& predicate,
 // Runs xdotool with the arguments; its exit status.
 int xdotool(const QStringList& arguments);
 
-// What a session's completion received.
+// What a session's completion received. A session that outlives the probe
+// (a failed assertion left the test early, and TearDown ends the session)
+// calls a completion that does nothing.
 struct CompletionProbe {
     int calls = 0;
     std::optional<InspectionResult> result;
@@ -35,7 +38,10 @@ struct CompletionProbe {
     std::function<void()> onCall;
 
     std::function<void(std::optional<InspectionResult>)> completion() {
-        return [this](std::optional<InspectionResult> delivered) {
+        return [this, alive = std::weak_ptr<int>(alive_)](std::optional<InspectionResult> delivered) {
+            if (alive.expired()) {
+                return;
+            }
             ++calls;
             result = std::move(delivered);
             if (onCall) {
@@ -43,6 +49,9 @@ struct CompletionProbe {
             }
         };
     }
+
+  private:
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // A window as another client sees it.
