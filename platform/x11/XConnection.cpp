@@ -63,6 +63,14 @@ std::optional<std::uint32_t> XConnection::clientPidOf(std::uint32_t resource) {
 }
 
 std::optional<std::size_t> XConnection::clientCountOf(std::uint32_t pid) {
+    const auto pids = clientPids();
+    if (!pids)
+        return std::nullopt;
+    return std::size_t(std::count_if(pids->begin(), pids->end(),
+                                     [pid](const auto& client) { return client.second == pid; }));
+}
+
+std::optional<std::unordered_map<std::uint32_t, std::uint32_t>> XConnection::clientPids() {
     xcb_connection_t* c = connection();
     if (!c || !hasClientIds_)
         return std::nullopt;
@@ -72,15 +80,14 @@ std::optional<std::size_t> XConnection::clientCountOf(std::uint32_t pid) {
         xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
     if (!reply)
         return std::nullopt;
-    std::size_t count = 0;
+    std::unordered_map<std::uint32_t, std::uint32_t> pids;
     for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
          xcb_res_client_id_value_next(&it)) {
         if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-            xcb_res_client_id_value_value_length(it.data) >= 1 &&
-            xcb_res_client_id_value_value(it.data)[0] == pid)
-            ++count;
+            xcb_res_client_id_value_value_length(it.data) >= 1)
+            pids[it.data->spec.client] = xcb_res_client_id_value_value(it.data)[0];
     }
-    return count;
+    return pids;
 }
 
 const char* atomName(XAtom atom) {
