@@ -41,10 +41,12 @@ std::optional<std::set<std::uint64_t>> clientSockets(const std::vector<UnixSocke
 std::optional<std::set<std::uint64_t>> clients(XConnection& connection);
 
 // Who holds the server's connections, among the processes whose
-// descriptors this process can read, and every process's parent.
+// descriptors this process can read, and their parents.
 struct Holders {
     // Each connection held (its client end), with the pids that hold it.
     std::map<std::uint64_t, std::vector<std::int32_t>> byConnection;
+    // Every process listed; the parent 0 when its descriptors cannot be
+    // read (a tree through another user's process ends there).
     std::unordered_map<std::int32_t, std::int32_t> parents;
     // The processes whose descriptors were read.
     std::set<std::int32_t> readable;

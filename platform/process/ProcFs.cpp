@@ -346,19 +346,22 @@ std::vector<ProcessSockets> allSockets() {
         if (!pid || *pid <= 0)
             continue;
         // Quietly: most processes of other users cannot be read, and one
-        // may end at any point.
+        // may end at any point. Only a process whose descriptors can be
+        // read needs its parent.
         const std::string name = entry->d_name;
-        const UniqueFd stat(::openat(proc.get(), (name + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
-        char text[1024];
-        const ssize_t length = stat.valid() ? ::read(stat.get(), text, sizeof text) : -1;
-        const auto fields =
-            length > 0 ? parseStat(std::string_view(text, std::size_t(length))) : std::nullopt;
-        if (!fields)
-            continue;
-        ProcessSockets process{*pid, fields->ppid, std::nullopt};
+        ProcessSockets process{*pid, 0, std::nullopt};
         const UniqueFd fds(::openat(proc.get(), (name + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fds.valid())
+        if (fds.valid()) {
+            const UniqueFd stat(::openat(proc.get(), (name + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+            char text[1024];
+            const ssize_t length = stat.valid() ? ::read(stat.get(), text, sizeof text) : -1;
+            const auto fields =
+                length > 0 ? parseStat(std::string_view(text, std::size_t(length))) : std::nullopt;
+            if (!fields)
+                continue;
+            process.ppid = fields->ppid;
             process.sockets = socketInodesIn(fds);
+        }
         processes.push_back(std::move(process));
     }
     ::closedir(listing);

@@ -101,8 +101,8 @@ TEST(DisplayConnections, HoldersOfTheServersConnections) {
         {101, 100, Sockets({20, 10, 20})},
         {102, 1, Sockets({5, 11})},
         {103, 1, Sockets(std::vector<std::uint64_t>{})},
-        // Another user's process: its parent is known, its descriptors are not.
-        {104, 1, std::nullopt},
+        // Another user's process: listed, its descriptors unknown.
+        {104, 0, std::nullopt},
     };
     const auto holders = DisplayConnections::holders(clients, processes);
     using Pids = std::vector<std::int32_t>;
@@ -113,7 +113,7 @@ TEST(DisplayConnections, HoldersOfTheServersConnections) {
     EXPECT_TRUE(holders.heldBy(104).empty());
     EXPECT_EQ(holders.readable, (std::set<std::int32_t>{100, 101, 102, 103}));
     EXPECT_EQ(holders.parents.at(101), 100);
-    EXPECT_EQ(holders.parents.at(104), 1);
+    EXPECT_TRUE(holders.parents.contains(104));
 }
 
 TEST(ProcFsParse, SocketLinks) {
