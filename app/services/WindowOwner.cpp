@@ -209,13 +209,11 @@ std::optional<std::string> countReason(const ProcessDetails& details, XConnectio
     for (const auto& [descendant, count] : handedDown) {
         const std::size_t reportedThere = reportedUnder(descendant);
         if (count > reportedThere)
-            return ambiguous(details, "process ID " + std::to_string(descendant) + ", a descendant of " +
-                                          details.name + ", holds " + connections(count) +
-                                          " to this display that " + details.name +
-                                          " does not hold, and the "
-                                          "server names " +
-                                          std::to_string(reportedThere) + " after it (" + details.name +
-                                          " may have made one and handed it down)");
+            return ambiguous(
+                details, "process ID " + std::to_string(descendant) + ", a descendant of " + details.name +
+                             ", holds " + connections(count) + " to this display that " + details.name +
+                             " does not hold, and the server names " + std::to_string(reportedThere) +
+                             " after it (" + details.name + " may have made one and handed it down)");
     }
     return std::nullopt;
 }
