@@ -64,15 +64,21 @@ Protection WindowDetailModel::protection() const {
         return Protection::blocked(*withheld_);
     if (!process_)
         return Protection::blocked("Process information is not available.");
+    // A claim names no process at all.
+    if (claimed_ && notConnected_)
+        return Protection::blocked(*notConnected_);
     if (auto reason = forwardedReason())
         return Protection::blocked(*reason);
-    if (notConnected_)
-        return Protection::blocked(*notConnected_);
     // The session's window manager, compositor, panels and desktop count as
     // critical too.
     if (!systemProfile_)
         systemProfile_ = SystemComponents::profile();
-    return ProtectionPolicy::evaluate(process_->facts(), *systemProfile_);
+    // Who the process is comes before what it holds: the connections of
+    // root's and other users' processes cannot be read.
+    Protection policy = ProtectionPolicy::evaluate(process_->facts(), *systemProfile_);
+    if (policy.isAllowed() && notConnected_)
+        return Protection::blocked(*notConnected_);
+    return policy;
 }
 
 const std::optional<std::string>& WindowDetailModel::forwardedReason() const {

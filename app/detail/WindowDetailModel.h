@@ -92,8 +92,10 @@ class WindowDetailModel : public QObject {
     QIcon icon() const;
     // Blocked with "Process information is not available." without facts,
     // for a window of a program on another computer, when the server's pids
-    // are not ours to read, and when the process holds no connection to the
-    // display.
+    // are not ours to read, when the pid is only the window's claim, by the
+    // protection policy, and when the process does not provably own the
+    // window (in that order: root's and other users' connections cannot be
+    // read, so their policy reason says why).
     Protection protection() const;
     std::vector<DetailProperty> visibleProperties(bool advanced) const;
     // A fresh list of every window (on screen or not, desktop included) of

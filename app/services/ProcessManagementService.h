@@ -31,7 +31,7 @@ using RelaunchResult = Result<std::int32_t, ActionError>;
 
 // The protection policy on the recorded facts, the identity re-check against
 // the live process, the policy again with the live executable path, then
-// whether the process holds the connection of the recorded window
+// whether the process provably owns the recorded window
 // (WindowOwner::connectionReason; and the X server's pids are ours to read
 // at all).
 ActionResult validate(const ProcessDetails& details);

@@ -9,11 +9,10 @@
 
 namespace paneprobe {
 
-// Whether the process named as a window's owner is one: the X server's pids
-// are ours to read only when it reports our own connection under our own
-// pid, a pid the window merely claims (_NET_WM_PID) proves nothing, and any
-// pid may be stale. Only a process that holds a connection to this display
-// is ever signalled.
+// Whether the process named as a window's owner is one. Only what the X
+// server itself recorded (the pid X-Resource reports for a client) can name
+// a process: anything a client writes, a pid in _NET_WM_PID included, is a
+// claim. Every rule, with its reason, is in WindowOwner.cpp.
 namespace WindowOwner {
 
 // Why no pid from the X server can be looked up here (another pid
@@ -21,13 +20,9 @@ namespace WindowOwner {
 // can, and without a connection.
 std::optional<std::string> processSpaceReason(XConnection& connection = XConnection::forThisThread());
 
-// Why the process gets no process action, for the window of the details
-// (ProcessDetails::window): with a pid the server reports for that window's
-// connection, the process must hold at least as many connections to this
-// display as the server names after its pid (else the server's record of
-// the pid is ambiguous); with a pid the window only claims, it must hold a
-// TCP connection to this display. Without a window, the count alone. None
-// when it passes.
+// Why the process gets no process action for the window of the details
+// (ProcessDetails::window), or, without a window, for any window of its
+// pid; none when every rule passes.
 std::optional<std::string> connectionReason(const ProcessDetails& details,
                                             XConnection& connection = XConnection::forThisThread());
 

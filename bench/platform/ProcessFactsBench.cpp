@@ -96,10 +96,13 @@ void BM_ProcessDetails(benchmark::State& state) {
 BENCHMARK(BM_ProcessDetails);
 
 // The check before a process action and on a detail's load: for a pid the
-// server reports (its clients counted against the process's connections),
-// and for a claimed one (the process's TCP connections to the display).
+// server reports, its clients counted against the connections held alone
+// (every readable process's descriptors and the process tree are read, so
+// the cost grows with the user's processes); a claimed one is refused at
+// once.
 void BM_WindowConnectionCheck(benchmark::State& state) {
     XConnection& connection = XConnection::shared();
+    Sleepers sleepers(int(state.range(1)));
     ProcessDetails details;
     details.pid = ::getpid();
     details.name = "bench";
@@ -107,8 +110,13 @@ void BM_WindowConnectionCheck(benchmark::State& state) {
     details.window = state.range(0) == 0 ? connection.resourceIdBase() : connection.resourceIdMask();
     for (auto _ : state)
         benchmark::DoNotOptimize(WindowOwner::connectionReason(details, connection));
+    state.counters["processes"] = double(ProcFs::allSockets().size());
 }
-BENCHMARK(BM_WindowConnectionCheck)->ArgName("claimed")->Arg(0)->Arg(1);
+BENCHMARK(BM_WindowConnectionCheck)
+    ->ArgNames({"claimed", "sleepers"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 200});
 
 // The installed entries of this machine, scanned once and then cached.
 void BM_DesktopEntryForExecutable(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include "platform/applications/RunningApplication.h"
 #include "platform/process/ProcFs.h"
+#include "platform/process/SeenClients.h"
 #include "platform/x11/X11Clients.h"
 
 #include <map>
@@ -82,6 +83,11 @@ Array copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow, XCon
         request.only = relativeToWindow;
     }
     const WindowSnapshot snapshot = XWindowReader::read(connection, request);
+    // Each client's pid is remembered with its process's start time when
+    // first seen, so that a pid that passes on later is told.
+    if (connection.sharesProcessSpace()) {
+        SeenClients::note(snapshot.clientPids);
+    }
     const bool onScreenOnly = options & kCGWindowListOptionOnScreenOnly;
     const bool excludeDesktop = options & kCGWindowListExcludeDesktopElements;
 

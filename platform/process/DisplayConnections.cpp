@@ -75,117 +75,71 @@ std::optional<std::set<std::uint64_t>> clientSockets(const std::vector<UnixSocke
     return clients;
 }
 
-std::optional<std::size_t> heldCount(const std::optional<std::set<std::uint64_t>>& clients,
-                                     const std::optional<std::vector<std::uint64_t>>& processSockets) {
-    if (!clients)
-        return std::nullopt;
-    if (!processSockets)
-        return 0;
-    // A descriptor duplicated is still one connection.
-    const std::set<std::uint64_t> held(processSockets->begin(), processSockets->end());
-    return std::size_t(std::count_if(held.begin(), held.end(),
-                                     [&](std::uint64_t inode) { return clients->contains(inode); }));
-}
-
-namespace {
-
-// The server's client sockets, as seen from this connection, and the name
-// of its display socket.
-struct ServerClients {
-    std::optional<std::set<std::uint64_t>> clients;
-    std::optional<std::string> address;
-};
-
-ServerClients serverClients(XConnection& connection) {
+std::optional<std::set<std::uint64_t>> clients(XConnection& connection) {
     xcb_connection_t* c = connection.connection();
     if (!c)
-        return {};
+        return std::nullopt;
     const auto own = UnixSockets::inodeOf(xcb_get_file_descriptor(c));
     const auto sockets = UnixSockets::list();
     if (!own || !sockets)
-        return {};
-    ServerClients result;
+        return std::nullopt;
     // The path twin of an abstract address, in this mount namespace.
     std::optional<UnixSocket::File> displayFile;
     if (const UnixSocket* ours = find(*sockets, *own); ours && ours->peer) {
         if (const UnixSocket* server = find(*sockets, *ours->peer); server && server->name) {
-            result.address = server->name;
             if (auto path = twin(*server->name); path && path->front() != '\0')
                 displayFile = fileOf(*path);
         }
     }
-    result.clients = clientSockets(*sockets, *own, displayFile);
-    return result;
+    return clientSockets(*sockets, *own, displayFile);
 }
 
-} // namespace
+std::set<std::uint64_t> Holders::heldBy(std::int32_t pid) const {
+    std::set<std::uint64_t> held;
+    for (const auto& [connection, pids] : byConnection) {
+        if (std::find(pids.begin(), pids.end(), pid) != pids.end())
+            held.insert(connection);
+    }
+    return held;
+}
 
-std::optional<std::size_t> heldCount(std::int32_t pid, XConnection& connection) {
-    return heldCount(serverClients(connection).clients, ProcFs::socketInodes(pid));
+Holders holders(const std::set<std::uint64_t>& clients,
+                const std::vector<ProcFs::ProcessSockets>& processes) {
+    Holders result;
+    for (const ProcFs::ProcessSockets& process : processes) {
+        result.parents[process.pid] = process.ppid;
+        if (!process.sockets)
+            continue;
+        result.readable.insert(process.pid);
+        // A descriptor duplicated is still one connection.
+        const std::set<std::uint64_t> held(process.sockets->begin(), process.sockets->end());
+        for (const std::uint64_t inode : held) {
+            if (clients.contains(inode))
+                result.byConnection[inode].push_back(process.pid);
+        }
+    }
+    return result;
 }
 
 std::vector<std::int32_t> clientProcesses(XConnection& connection) {
     if (!connection.isConnected() || !connection.pidsAreOurs())
         return {};
     const auto pids = connection.clientPids();
-    if (!pids)
-        return {};
-    const auto clients = serverClients(connection).clients;
-    if (!clients)
+    const auto server = clients(connection);
+    if (!pids || !server)
         return {};
     std::vector<std::int32_t> held;
     std::set<std::uint32_t> seen;
-    for (const std::uint32_t pid : *pids) {
+    for (const auto& [base, pid] : *pids) {
         if (pid == 0 || pid > std::uint32_t(std::numeric_limits<std::int32_t>::max()) ||
             !seen.insert(pid).second)
             continue;
-        const auto count = heldCount(clients, ProcFs::socketInodes(std::int32_t(pid)));
-        if (count && *count > 0)
+        const auto inodes = ProcFs::socketInodes(std::int32_t(pid));
+        if (inodes && std::any_of(inodes->begin(), inodes->end(),
+                                  [&](std::uint64_t inode) { return server->contains(inode); }))
             held.push_back(std::int32_t(pid));
     }
     return held;
-}
-
-std::optional<int> displayNumber(std::string_view name) {
-    if (!name.empty() && name.front() == '\0')
-        name.remove_prefix(1);
-    if (!isDisplayPath(name))
-        return std::nullopt;
-    const std::string_view digits = name.substr(kSocketFolder.size());
-    if (digits.size() > 4)
-        return std::nullopt;
-    int number = 0;
-    for (const char digit : digits)
-        number = number * 10 + (digit - '0');
-    return number;
-}
-
-bool holdsTcp(const std::vector<TcpSocket>& sockets, const std::vector<std::uint64_t>& processSockets,
-              std::uint16_t port) {
-    const std::set<std::uint64_t> held(processSockets.begin(), processSockets.end());
-    auto serverEnd = [&](const TcpSocket& client) {
-        return std::any_of(sockets.begin(), sockets.end(), [&](const TcpSocket& s) {
-            return s.v6 == client.v6 && s.localPort == port && s.remotePort == client.localPort &&
-                   s.localAddress == client.remoteAddress && s.remoteAddress == client.localAddress;
-        });
-    };
-    return std::any_of(sockets.begin(), sockets.end(), [&](const TcpSocket& s) {
-        return s.remotePort == port && held.contains(s.inode) && serverEnd(s);
-    });
-}
-
-Holding holdsTcp(std::int32_t pid, XConnection& connection) {
-    const ServerClients server = serverClients(connection);
-    const auto number = server.address ? displayNumber(*server.address) : std::nullopt;
-    if (!number)
-        return Holding::unknown;
-    const auto sockets = TcpSockets::established();
-    if (!sockets)
-        return Holding::unknown;
-    const auto inodes = ProcFs::socketInodes(pid);
-    if (!inodes)
-        return Holding::holdsNone;
-    return holdsTcp(*sockets, *inodes, std::uint16_t(6000 + *number)) ? Holding::holds : Holding::holdsNone;
 }
 
 } // namespace paneprobe::DisplayConnections

@@ -1,29 +1,25 @@
 #pragma once
 
+#include "platform/process/ProcFs.h"
 #include "platform/process/UnixSockets.h"
 #include "platform/x11/XConnection.h"
 
-#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace paneprobe {
 
 // Which processes hold a connection to the X server: the client ends of the
-// server's accepted connections on its display socket, matched against a
-// process's open sockets. A pid named by the server or by a window can be
-// stale or claimed; a process that holds a connection is a client.
+// server's accepted connections on its display socket, matched against the
+// processes' open sockets. The rules that make a process a window's owner
+// are WindowOwner's; this reads the facts they need.
 namespace DisplayConnections {
-
-enum class Holding {
-    holds,     // one of its descriptors is a connection to this X server
-    holdsNone, // it holds none (or no longer runs)
-    unknown,   // the server's connections cannot be told (a TCP display)
-};
 
 // The path twin of a display socket's name: "/tmp/.X11-unix/X<n>" for the
 // abstract "\0/tmp/.X11-unix/X<n>" and the other way round; absent for any
@@ -40,29 +36,27 @@ std::optional<std::set<std::uint64_t>> clientSockets(const std::vector<UnixSocke
                                                      std::uint64_t own,
                                                      std::optional<UnixSocket::File> displayFile);
 
-// How many of the clients the given socket inodes (a process's) are, each
-// socket once; absent when the clients cannot be told, none when the
-// process's sockets cannot be read.
-std::optional<std::size_t> heldCount(const std::optional<std::set<std::uint64_t>>& clients,
-                                     const std::optional<std::vector<std::uint64_t>>& processSockets);
+// The server's unix connections (their client ends), read now; absent
+// when they cannot be told.
+std::optional<std::set<std::uint64_t>> clients(XConnection& connection);
 
-// How many of the server's unix connections the process holds, read now.
-std::optional<std::size_t> heldCount(std::int32_t pid, XConnection& connection);
+// Who holds the server's connections, among the processes whose
+// descriptors this process can read, and their parents.
+struct Holders {
+    // Each connection held (its client end), with the pids that hold it.
+    std::map<std::uint64_t, std::vector<std::int32_t>> byConnection;
+    // Every process listed; the parent 0 when its descriptors cannot be
+    // read (a tree through another user's process ends there).
+    std::unordered_map<std::int32_t, std::int32_t> parents;
+    // The processes whose descriptors were read.
+    std::set<std::int32_t> readable;
 
-// The display number of a display socket's name ("/tmp/.X11-unix/X<n>" or
-// its abstract twin).
-std::optional<int> displayNumber(std::string_view name);
+    // The connections the process holds, each once.
+    std::set<std::uint64_t> heldBy(std::int32_t pid) const;
+};
 
-// Whether one of the given socket inodes (a process's) is the client end of
-// a TCP connection to `port` on this computer: the server's end is listed
-// too, with the addresses and ports the other way round.
-bool holdsTcp(const std::vector<TcpSocket>& sockets, const std::vector<std::uint64_t>& processSockets,
-              std::uint16_t port);
-
-// Whether the process holds a TCP connection to the X server of
-// `connection` (port 6000 + its display number), read now. Unknown when the
-// display cannot be told.
-Holding holdsTcp(std::int32_t pid, XConnection& connection);
+// The holders among the given processes (a scan of /proc).
+Holders holders(const std::set<std::uint64_t>& clients, const std::vector<ProcFs::ProcessSockets>& processes);
 
 // The processes that hold a connection to the X server of `connection`,
 // read now, in the server's order of clients: each pid the server reports

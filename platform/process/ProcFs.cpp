@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace paneprobe {
@@ -297,6 +298,31 @@ std::optional<std::uint64_t> parseSocketLink(std::string_view link) {
     return parseNumber<std::uint64_t>(link.substr(prefix.size(), link.size() - prefix.size() - 1));
 }
 
+namespace {
+
+// The socket inodes among the descriptors of an open /proc/<pid>/fd.
+std::vector<std::uint64_t> socketInodesIn(const UniqueFd& folder) {
+    std::vector<std::uint64_t> inodes;
+    DIR* listing = ::fdopendir(::dup(folder.get()));
+    if (!listing)
+        return inodes;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char target[64];
+        // Descriptors closed meanwhile, and links longer than a socket's, are no sockets.
+        const ssize_t length = ::readlinkat(folder.get(), entry->d_name, target, sizeof target);
+        if (length <= 0 || std::size_t(length) >= sizeof target)
+            continue;
+        if (auto inode = parseSocketLink(std::string_view(target, std::size_t(length))))
+            inodes.push_back(*inode);
+    }
+    ::closedir(listing);
+    return inodes;
+}
+
+} // namespace
+
 std::optional<std::vector<std::uint64_t>> socketInodes(std::int32_t pid) {
     if (pid <= 0)
         return std::nullopt;
@@ -306,23 +332,50 @@ std::optional<std::vector<std::uint64_t>> socketInodes(std::int32_t pid) {
         logFailure("opening", folder, errno);
         return std::nullopt;
     }
-    DIR* listing = ::fdopendir(::dup(fd.get()));
+    return socketInodesIn(fd);
+}
+
+std::vector<ProcessSockets> allSockets() {
+    std::vector<ProcessSockets> processes;
+    const UniqueFd proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* listing = proc.valid() ? ::fdopendir(::dup(proc.get())) : nullptr;
     if (!listing)
-        return std::nullopt;
-    std::vector<std::uint64_t> inodes;
+        return processes;
     while (const dirent* entry = ::readdir(listing)) {
-        if (entry->d_name[0] == '.')
+        const auto pid = parseNumber<std::int32_t>(entry->d_name);
+        if (!pid || *pid <= 0)
             continue;
-        char target[64];
-        // Descriptors closed meanwhile, and links longer than a socket's, are no sockets.
-        const ssize_t length = ::readlinkat(fd.get(), entry->d_name, target, sizeof target);
-        if (length <= 0 || std::size_t(length) >= sizeof target)
-            continue;
-        if (auto inode = parseSocketLink(std::string_view(target, std::size_t(length))))
-            inodes.push_back(*inode);
+        // Quietly: most processes of other users cannot be read, and one
+        // may end at any point. Only a process whose descriptors can be
+        // read needs its parent.
+        const std::string name = entry->d_name;
+        ProcessSockets process{*pid, 0, std::nullopt};
+        const UniqueFd fds(::openat(proc.get(), (name + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fds.valid()) {
+            const UniqueFd stat(::openat(proc.get(), (name + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+            char text[1024];
+            const ssize_t length = stat.valid() ? ::read(stat.get(), text, sizeof text) : -1;
+            const auto fields =
+                length > 0 ? parseStat(std::string_view(text, std::size_t(length))) : std::nullopt;
+            if (!fields)
+                continue;
+            process.ppid = fields->ppid;
+            process.sockets = socketInodesIn(fds);
+        }
+        processes.push_back(std::move(process));
     }
     ::closedir(listing);
-    return inodes;
+    return processes;
+}
+
+std::optional<bool> sharesNetwork(std::int32_t pid) {
+    if (pid <= 0)
+        return std::nullopt;
+    struct stat ours {};
+    struct stat theirs {};
+    if (::stat("/proc/self/ns/net", &ours) != 0 || ::stat(procPath(pid, "ns/net").c_str(), &theirs) != 0)
+        return std::nullopt;
+    return ours.st_dev == theirs.st_dev && ours.st_ino == theirs.st_ino;
 }
 
 } // namespace ProcFs

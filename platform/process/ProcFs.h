@@ -48,6 +48,19 @@ bool isZombie(std::int32_t pid);
 // "socket:[<inode>]" links of /proc/<pid>/fd); absent when the folder cannot
 // be read (another user's process, or gone).
 std::optional<std::vector<std::uint64_t>> socketInodes(std::int32_t pid);
+// One process of a scan of /proc: when its descriptors can be read (our own
+// processes), its parent and its socket inodes.
+struct ProcessSockets {
+    std::int32_t pid = 0;
+    // 0 when its descriptors cannot be read.
+    std::int32_t ppid = 0;
+    std::optional<std::vector<std::uint64_t>> sockets;
+};
+// Every process /proc lists, read now.
+std::vector<ProcessSockets> allSockets();
+// Whether the process is in this process's network namespace; absent when
+// that cannot be read (another user's process, or gone).
+std::optional<bool> sharesNetwork(std::int32_t pid);
 
 // Parsers over the files' text, kept apart from the reads so that tests can
 // feed them made-up contents.

@@ -6,14 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include <arpa/inet.h>
-#include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <linux/unix_diag.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,32 +129,3 @@ std::optional<std::uint64_t> inodeOf(int fd) {
 }
 
 } // namespace paneprobe::UnixSockets
-
-namespace paneprobe::TcpSockets {
-
-std::optional<std::vector<TcpSocket>> established() {
-    std::vector<TcpSocket> sockets;
-    for (const std::uint8_t family : {std::uint8_t(AF_INET), std::uint8_t(AF_INET6)}) {
-        inet_diag_req_v2 request{};
-        request.sdiag_family = family;
-        request.sdiag_protocol = IPPROTO_TCP;
-        request.idiag_states = 1u << TCP_ESTABLISHED;
-        const bool answered = UnixSockets::dump(request, sizeof(inet_diag_msg), [&](const nlmsghdr* header) {
-            const auto* record = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-            TcpSocket socket;
-            socket.inode = record->idiag_inode;
-            socket.v6 = record->idiag_family == AF_INET6;
-            std::memcpy(socket.localAddress.data(), record->id.idiag_src, socket.v6 ? 16 : 4);
-            std::memcpy(socket.remoteAddress.data(), record->id.idiag_dst, socket.v6 ? 16 : 4);
-            socket.localPort = ntohs(record->id.idiag_sport);
-            socket.remotePort = ntohs(record->id.idiag_dport);
-            sockets.push_back(socket);
-        });
-        // A kernel without IPv6 answers for IPv4 alone.
-        if (!answered && family == AF_INET)
-            return std::nullopt;
-    }
-    return sockets;
-}
-
-} // namespace paneprobe::TcpSockets

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,26 +39,5 @@ std::optional<std::vector<UnixSocket>> list();
 std::optional<std::uint64_t> inodeOf(int fd);
 
 } // namespace UnixSockets
-
-// An established TCP connection of this network namespace (IPv4 or IPv6),
-// as the socket diagnostics list it.
-struct TcpSocket {
-    std::uint64_t inode = 0;
-    // Addresses as 16 bytes (an IPv4 address in the first four), ports in
-    // host order.
-    std::array<std::uint8_t, 16> localAddress{};
-    std::array<std::uint8_t, 16> remoteAddress{};
-    std::uint16_t localPort = 0;
-    std::uint16_t remotePort = 0;
-    bool v6 = false;
-};
-
-namespace TcpSockets {
-
-// Every established TCP socket, IPv4 and IPv6; absent when the kernel does
-// not answer.
-std::optional<std::vector<TcpSocket>> established();
-
-} // namespace TcpSockets
 
 } // namespace paneprobe

@@ -66,10 +66,11 @@ std::optional<std::size_t> XConnection::clientCountOf(std::uint32_t pid) {
     const auto pids = clientPids();
     if (!pids)
         return std::nullopt;
-    return std::size_t(std::count(pids->begin(), pids->end(), pid));
+    return std::size_t(std::count_if(pids->begin(), pids->end(),
+                                     [pid](const auto& client) { return client.second == pid; }));
 }
 
-std::optional<std::vector<std::uint32_t>> XConnection::clientPids() {
+std::optional<std::unordered_map<std::uint32_t, std::uint32_t>> XConnection::clientPids() {
     xcb_connection_t* c = connection();
     if (!c || !hasClientIds_)
         return std::nullopt;
@@ -79,12 +80,12 @@ std::optional<std::vector<std::uint32_t>> XConnection::clientPids() {
         xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
     if (!reply)
         return std::nullopt;
-    std::vector<std::uint32_t> pids;
+    std::unordered_map<std::uint32_t, std::uint32_t> pids;
     for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
          xcb_res_client_id_value_next(&it)) {
         if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
             xcb_res_client_id_value_value_length(it.data) >= 1)
-            pids.push_back(xcb_res_client_id_value_value(it.data)[0]);
+            pids[it.data->spec.client] = xcb_res_client_id_value_value(it.data)[0];
     }
     return pids;
 }

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 namespace paneprobe {
 
@@ -148,9 +148,9 @@ class XConnection {
     // How many of the server's clients it reports under `pid`, read now;
     // absent without X-Resource.
     std::optional<std::size_t> clientCountOf(std::uint32_t pid);
-    // The pid the server reports for each of its clients that it knows one
-    // of, in its order of clients, read now; absent without X-Resource.
-    std::optional<std::vector<std::uint32_t>> clientPids();
+    // The pid of every client the server reports one for, by the client's
+    // resource-id base, read now; absent without X-Resource.
+    std::optional<std::unordered_map<std::uint32_t, std::uint32_t>> clientPids();
 
     // Blocks until the server has handled every request sent so far, so that
     // a batch of replies is then read in bulk. Waiting on the replies instead

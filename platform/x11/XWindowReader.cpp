@@ -347,6 +347,7 @@ WindowSnapshot read(XConnection& connection, const Request& request) {
         cache->forgetUnused(connection.connection());
     }
     listFrontToBack(pending, tops, snapshot);
+    snapshot.clientPids = std::move(facts.clientPids);
     return snapshot;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace paneprobe {
@@ -120,6 +121,9 @@ struct WindowSnapshot {
     Point origin;
     // This machine, for WM_CLIENT_MACHINE.
     std::string hostName;
+    // The pid of every client the server reports one for, by its
+    // resource-id base; empty when it reports none.
+    std::unordered_map<std::uint32_t, std::uint32_t> clientPids;
 };
 
 // Reads listed windows with a fixed number of pipelined rounds, whatever

@@ -192,7 +192,11 @@ TEST_F(OwnerIdentityTest, AProgramRunByAnInterpreterDoesNotTakeTheInterpretersEn
     EXPECT_FALSE(restart->isEnabled());
     if (test::runsAsRoot())
         GTEST_SKIP() << "the protection policy's reason comes first for root's processes";
-    EXPECT_EQ(restart->toolTip(), Wording::text(Wording::table().restartNeedsBundle));
+    // The test holds the program's connection too, so the program does not
+    // hold it alone: the pane's reason on Restart is that one.
+    const auto reason = pane->model()->protection().reason();
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(restart->toolTip().toStdString(), *reason);
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 // Paneprobe itself in a pid namespace of its own.
 #include "tests/support/gui/DetailSupport.h"
 
+#include "core/ProtectionPolicy.h"
+#include "platform/desktop/SystemComponents.h"
+#include "platform/process/ProcFs.h"
+#include "platform/process/SeenClients.h"
 #include "tests/support/XClientProcess.h"
 #include "tests/support/XTestClient.h"
 
@@ -117,23 +121,218 @@ TEST(WindowOwnerCount, HandedOnConnectionSignalsNeitherProcess) {
     EXPECT_TRUE(alive(pid_t(*child)));
 }
 
-// A client with two connections of its own holds all the server names after
-// its pid: it keeps its actions, and is force quit.
-TEST(WindowOwnerCount, ClientWithTwoConnectionsKeepsItsActions) {
+// Processes the test ends itself: ones left behind by a parent that exited.
+struct Reaped {
+    std::vector<pid_t> pids;
+    ~Reaped() {
+        for (const pid_t pid : pids)
+            ::kill(pid, SIGKILL);
+    }
+};
+
+// A child makes a window on a connection of its own and hands that
+// connection on, keeping only the one it inherited from its parent: the
+// server names the child for the window's connection, and the child holds
+// one connection, but not alone (its running parent holds it too), or its
+// descendant holds the window's connection. Every process action of the
+// window is refused and no process is signalled.
+TEST(WindowOwnerCount, ConnectionInheritedOrHandedDownSignalsNothing) {
     if (test::runsAsRoot())
         GTEST_SKIP() << "the protection policy refuses root's processes";
-    test::XClientProcess client({"--window", "--name", "two-connections", "--connections", "2"});
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool grandchild;
+        bool parentExits;
+    };
+    const Case cases[] = {
+        {"handed to the parent", {"--hand-up"}, false, false},
+        {"handed to a child of its own", {"--hand-down"}, true, false},
+        {"handed to a child of its own, the parent gone", {"--hand-down", "--exit"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--name", "inheritor"});
+        test::XClientProcess parent(arguments);
+        Reaped reaped;
+        const auto window = parent.read("window");
+        ASSERT_TRUE(window);
+        const auto grandchild = c.grandchild ? parent.read("grandchild") : std::nullopt;
+        ASSERT_EQ(grandchild.has_value(), c.grandchild);
+        const auto child = parent.read("child");
+        ASSERT_TRUE(child);
+        ASSERT_TRUE(parent.read("ready"));
+        reaped.pids = {pid_t(*child)};
+        if (grandchild)
+            reaped.pids.push_back(pid_t(*grandchild));
+        if (c.parentExits) {
+            ASSERT_TRUE(parent.reap());
+        }
+
+        std::optional<WindowInfo> listed;
+        ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+        ASSERT_EQ(listed->ownerPID, pid_t(*child));
+        auto model = makeModel(*listed);
+        ASSERT_TRUE(loaded(*model));
+        ASSERT_TRUE(model->process());
+        const std::string name = model->process()->name;
+        const std::string start =
+            "The X server's record of process ID " + std::to_string(*child) + " is ambiguous: ";
+        const std::string end = ", so it cannot be told which windows are " + name +
+                                "'s. Only the window itself can be closed from here.";
+        const std::string why = c.parentExits
+                                    ? "process ID " + std::to_string(*grandchild) + ", a descendant of " +
+                                          name + ", holds 1 connection to this display that " + name +
+                                          " does not hold, and the server names 0 after it (" + name +
+                                          " may have made one and handed it down)"
+                                    : "it names 1 connection after it, and " + name +
+                                          " holds 0 of its own (a stale, handed-on or inherited connection)";
+        expectEveryActionRefused(*model, start + why + end);
+        runFor(300ms);
+        EXPECT_TRUE(alive(pid_t(*child)));
+        if (grandchild) {
+            EXPECT_TRUE(alive(pid_t(*grandchild)));
+        }
+        if (!c.parentExits) {
+            EXPECT_TRUE(alive(parent.pid()));
+        }
+        test::XTestClient probe;
+        ASSERT_TRUE(probe.ok());
+        EXPECT_TRUE(probe.isViewable(*window));
+    }
+}
+
+// Honest clients keep their actions: one connection, two of its own, one
+// shared with a child of its own, and a child with a connection of its own
+// (a launcher). Each is force quit through its window.
+TEST(WindowOwnerCount, HonestClientsKeepTheirActions) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"one connection", {}},
+        {"two connections", {"--connections", "2"}},
+        {"a child shares its connection", {"--share"}},
+        {"a child has a connection of its own", {"--launch"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--window", "--name", "honest"});
+        test::XClientProcess client(arguments);
+        const auto window = client.read("window");
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(client.read("ready"));
+        std::optional<WindowInfo> listed;
+        ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+        auto model = makeModel(*listed);
+        ASSERT_TRUE(loaded(*model));
+        EXPECT_TRUE(model->protection().isAllowed()) << model->protection().reason().value_or("");
+        model->quit(true);
+        EXPECT_EQ(model->message(), model->appName() + " was force quit.");
+        EXPECT_TRUE(client.reap());
+    }
+}
+
+// The pid of a window's client names another process than the one the
+// program saw when it first listed the window: the server's record is
+// stale, and nothing is signalled. A pid passes on only after the whole
+// pid space has been used, which a test cannot force without root, so the
+// first sighting is put in place after the real list read.
+TEST(WindowOwnerStale, PidThatPassedOnSignalsNothing) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    test::XClientProcess client({"--window", "--name", "stale"});
     const auto window = client.read("window");
     ASSERT_TRUE(window);
     ASSERT_TRUE(client.read("ready"));
     std::optional<WindowInfo> listed;
     ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+    const std::uint32_t base = *window & ~XConnection::shared().resourceIdMask();
+    const auto seen = SeenClients::sighting(base, std::uint32_t(client.pid()));
+    ASSERT_TRUE(seen.startMicros);
+    EXPECT_EQ(seen.startMicros, ProcFs::startMicros(client.pid()));
+    // As if the pid had named a process started a second earlier.
+    SeenClients::remember(base, {std::uint32_t(client.pid()), *seen.startMicros - 1'000'000});
+
     auto model = makeModel(*listed);
     ASSERT_TRUE(loaded(*model));
-    EXPECT_TRUE(model->protection().isAllowed()) << model->protection().reason().value_or("");
-    model->quit(true);
-    EXPECT_EQ(model->message(), model->appName() + " was force quit.");
-    EXPECT_TRUE(client.reap());
+    ASSERT_TRUE(model->process());
+    const std::string name = model->process()->name;
+    expectEveryActionRefused(*model,
+                             "The X server's record of process ID " + std::to_string(client.pid()) +
+                                 " is stale: when Paneprobe first saw the window's connection, that "
+                                 "process ID belonged to a process that started at another time, so " +
+                                 name +
+                                 " does not own the window. Only the window itself can be closed "
+                                 "from here.");
+    runFor(300ms);
+    EXPECT_TRUE(alive(client.pid()));
+    // Later list reads keep the first sighting.
+    ASSERT_TRUE(listedWindow(*window));
+    EXPECT_EQ(SeenClients::sighting(base, std::uint32_t(client.pid())).startMicros,
+              *seen.startMicros - 1'000'000);
+}
+
+// What a process holds cannot always be read: its descriptors may be
+// root's to read (a process that is not dumpable, as root's and other
+// users' processes are to us), or it connected from another network
+// namespace, where the server's end of its connection is listed. Neither
+// reads as holding no connection.
+TEST(WindowOwnerUnknown, UnreadableConnectionsAreNotNone) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    {
+        SCOPED_TRACE("descriptors that cannot be read");
+        test::XClientProcess client({"--window", "--name", "undumpable", "--undumpable"});
+        const auto window = client.read("window");
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(client.read("ready"));
+        ASSERT_FALSE(ProcFs::socketInodes(client.pid()));
+        std::optional<WindowInfo> listed;
+        ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+        auto model = makeModel(*listed);
+        ASSERT_TRUE(loaded(*model));
+        ASSERT_TRUE(model->process());
+        // The protection policy's reason: who the process is comes first.
+        const auto policy =
+            ProtectionPolicy::evaluate(model->process()->facts(), SystemComponents::profile());
+        ASSERT_FALSE(policy.isAllowed());
+        expectEveryActionRefused(*model, *policy.reason());
+        const DetailProperty* executable = test::property(*model, "proc.exe");
+        ASSERT_NE(executable, nullptr);
+        EXPECT_EQ(executable->note.value_or("").find("holds no connection"), std::string::npos)
+            << *executable->note;
+        EXPECT_TRUE(alive(client.pid()));
+    }
+    {
+        SCOPED_TRACE("another network namespace");
+        test::XClientProcess client({"--window", "--name", "elsewhere", "--own-network"});
+        const auto window = client.read("window");
+        if (!window && client.reap() == std::optional<int>(3 << 8))
+            GTEST_SKIP() << "this machine refuses an unprivileged network namespace";
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(client.read("ready"));
+        std::optional<WindowInfo> listed;
+        ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+        ASSERT_EQ(listed->ownerPID, client.pid());
+        auto model = makeModel(*listed);
+        ASSERT_TRUE(loaded(*model));
+        ASSERT_TRUE(model->process());
+        const std::string reason =
+            "Paneprobe cannot tell which connections to this display " + model->process()->name + " (PID " +
+            std::to_string(client.pid()) +
+            ") holds: it runs in another network namespace, where the X server's end of "
+            "them is listed, so it cannot be told whether it owns the window. Only the "
+            "window itself can be closed from here.";
+        expectEveryActionRefused(*model, reason);
+        runFor(300ms);
+        EXPECT_TRUE(alive(client.pid()));
+    }
 }
 
 // Lines "key value" of a tool's output.

@@ -52,12 +52,12 @@ std::string tcpDisplay(const char* unixDisplay) {
     return colon == std::string::npos ? std::string() : "localhost" + display.substr(colon);
 }
 
-// The refusal of a pid that a window claims and the process does not back.
+// The refusal of a pid that a window only claims.
 std::string claimRefusal(const std::string& name, pid_t pid) {
-    return name + " (PID " + std::to_string(pid) +
-           ") holds no network connection to this display, and the window only claims its process ID, so "
-           "it does not own the window." +
-           kOnly;
+    return "The window only claims process ID " + std::to_string(pid) +
+           " (_NET_WM_PID), which any client can write, and the X server does not report which process "
+           "holds its connection, so it cannot be told that " +
+           name + " owns the window." + kOnly;
 }
 
 // A window that claims `pid` on this computer (_NET_WM_PID and
@@ -316,9 +316,10 @@ TEST(ClaimedPid, ClaimedDockLendsNoProtection) {
     EXPECT_TRUE(model->protection().isAllowed()) << model->protection().reason().value_or("");
 }
 
-// Honest clients keep their actions: a client over TCP that names its own
-// pid and holds its connection is the window's owner, and is force quit.
-TEST(ClaimedPid, NetworkClientThatHoldsItsConnectionKeepsItsActions) {
+// A client over TCP that names its own pid is believed no more than one
+// that names another's: the server knows no pid for it, so its claim gives
+// it no process action, and it keeps running.
+TEST(ClaimedPid, NetworkClientNamingItsOwnPidGetsNoProcessAction) {
     if (test::runsAsRoot())
         GTEST_SKIP() << "the protection policy refuses root's processes";
     const std::string display = tcpDisplay(std::getenv("DISPLAY"));
@@ -331,10 +332,54 @@ TEST(ClaimedPid, NetworkClientThatHoldsItsConnectionKeepsItsActions) {
     EXPECT_EQ(listed->ownerPID, remote.pid());
     auto model = makeModel(*listed);
     ASSERT_TRUE(loaded(*model));
-    EXPECT_TRUE(model->protection().isAllowed()) << model->protection().reason().value_or("");
-    model->quit(true);
-    EXPECT_EQ(model->message(), model->appName() + " was force quit.");
-    EXPECT_TRUE(runUntil([&] { return !alive(remote.pid()); }, 5s));
+    ASSERT_TRUE(model->process());
+    expectEveryActionRefused(*model, claimRefusal(model->process()->name, remote.pid()));
+    runFor(300ms);
+    EXPECT_TRUE(alive(remote.pid()));
+}
+
+// The user runs an xclock over TCP and a hostile client over TCP claims the
+// xclock's pid: the xclock holds a connection to the display, its own,
+// which tells nothing of the hostile window. Quit, Force Quit and Restart
+// of that window are refused, and the xclock runs on.
+TEST(ClaimedPid, ClaimOfANetworkClientsPidSignalsNothing) {
+    if (test::runsAsRoot())
+        GTEST_SKIP() << "the protection policy refuses root's processes";
+    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
+    std::optional<test::ChildProcess> xclock;
+    {
+        test::ScopedEnvironment environment;
+        environment.set("DISPLAY", display);
+        xclock.emplace("/usr/bin/xclock",
+                       std::vector<std::string>{"-name", "tcp-xclock", "-title", "TCP clock"});
+    }
+    ASSERT_GT(xclock->pid(), 0);
+    // Once it has connected.
+    auto clockListed = [] {
+        const auto windows = WindowEnumerationService::windows(WindowEnumerationService::Scope::all, true);
+        return std::any_of(windows.begin(), windows.end(),
+                           [](const WindowInfo& w) { return w.title == "TCP clock"; });
+    };
+    ASSERT_TRUE(runUntil(clockListed, 10s));
+
+    test::XTestClient hostile(display.c_str());
+    ASSERT_TRUE(hostile.ok()) << "no TCP connection to " << display;
+    test::TestWindowSpec spec = claimSpec("Hostile", xclock->pid());
+    spec.deleteProtocol = true;
+    const xcb_window_t window = hostile.create(spec);
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+    std::optional<WindowInfo> listed;
+    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(window)).has_value(); }, 5s));
+    EXPECT_EQ(listed->ownerPID, xclock->pid());
+    auto model = makeModel(*listed);
+    ASSERT_TRUE(loaded(*model));
+    ASSERT_TRUE(model->process());
+    expectEveryActionRefused(*model, claimRefusal(model->process()->name, xclock->pid()));
+    EXPECT_EQ(messageOf(ProcessManagementService::forceQuit(*model->process())),
+              claimRefusal(model->process()->name, xclock->pid()));
+    runFor(300ms);
+    EXPECT_TRUE(alive(xclock->pid()));
+    EXPECT_TRUE(hostile.isViewable(window));
 }
 
 // A client over TCP that names no pid is listed with no owner: only the

@@ -90,67 +90,30 @@ TEST(DisplayConnections, ClientsOfTheServerOfOurConnection) {
     }
 }
 
-TEST(DisplayConnections, HoldingOfAProcess) {
-    const std::set<std::uint64_t> clients{10, 20};
-    using Count = std::optional<std::size_t>;
-    EXPECT_EQ(DisplayConnections::heldCount(clients, std::vector<std::uint64_t>{5, 20}), Count(1));
-    EXPECT_EQ(DisplayConnections::heldCount(clients, std::vector<std::uint64_t>{5, 11}), Count(0));
-    EXPECT_EQ(DisplayConnections::heldCount(clients, std::vector<std::uint64_t>{}), Count(0));
-    // A descriptor duplicated is one connection.
-    EXPECT_EQ(DisplayConnections::heldCount(clients, std::vector<std::uint64_t>{20, 10, 20}), Count(2));
-    // A process whose descriptors cannot be read holds nothing we can see.
-    EXPECT_EQ(DisplayConnections::heldCount(clients, std::nullopt), Count(0));
-    EXPECT_EQ(DisplayConnections::heldCount(std::nullopt, std::vector<std::uint64_t>{10}), std::nullopt);
-}
-
-TEST(DisplayConnections, DisplayNumberOfASocketName) {
-    EXPECT_EQ(DisplayConnections::displayNumber(kPath), 7);
-    EXPECT_EQ(DisplayConnections::displayNumber(kAbstract), 7);
-    EXPECT_EQ(DisplayConnections::displayNumber("/tmp/.X11-unix/X12"), 12);
-    EXPECT_EQ(DisplayConnections::displayNumber("/tmp/.X11-unix/X"), std::nullopt);
-    EXPECT_EQ(DisplayConnections::displayNumber("/tmp/.X11-unix/X1a"), std::nullopt);
-    EXPECT_EQ(DisplayConnections::displayNumber("/run/other/X1"), std::nullopt);
-}
-
-// A client end counts when it goes to the display's port and its server end
-// is listed here, the addresses the other way round.
-TEST(DisplayConnections, TcpConnectionToTheDisplaysPort) {
-    auto address = [](std::uint8_t last) {
-        std::array<std::uint8_t, 16> bytes{};
-        bytes = {127, 0, 0, last};
-        return bytes;
+// Who holds each connection of the server, each once, and which processes
+// could be read at all.
+TEST(DisplayConnections, HoldersOfTheServersConnections) {
+    const std::set<std::uint64_t> clients{10, 20, 30};
+    using Sockets = std::optional<std::vector<std::uint64_t>>;
+    const std::vector<ProcFs::ProcessSockets> processes{
+        {100, 1, Sockets({5, 20})},
+        // A descriptor duplicated is one connection; a child shares it.
+        {101, 100, Sockets({20, 10, 20})},
+        {102, 1, Sockets({5, 11})},
+        {103, 1, Sockets(std::vector<std::uint64_t>{})},
+        // Another user's process: listed, its descriptors unknown.
+        {104, 0, std::nullopt},
     };
-    auto tcp = [](std::uint64_t inode, std::array<std::uint8_t, 16> local, std::uint16_t localPort,
-                  std::array<std::uint8_t, 16> remote, std::uint16_t remotePort) {
-        TcpSocket socket;
-        socket.inode = inode;
-        socket.localAddress = local;
-        socket.localPort = localPort;
-        socket.remoteAddress = remote;
-        socket.remotePort = remotePort;
-        return socket;
-    };
-    const TcpSocket client = tcp(11, address(1), 40000, address(1), 6007);
-    const TcpSocket server = tcp(12, address(1), 6007, address(1), 40000);
-    const TcpSocket otherPort = tcp(13, address(1), 40001, address(1), 6008);
-    const TcpSocket otherPortServer = tcp(14, address(1), 6008, address(1), 40001);
-    // To port 6007 of another computer: no server end here.
-    const TcpSocket remote = tcp(15, address(1), 40002, address(9), 6007);
-    const std::vector<TcpSocket> sockets{client, server, otherPort, otherPortServer, remote};
-    struct Case {
-        const char* name;
-        std::vector<std::uint64_t> held;
-        bool holds;
-    };
-    const Case cases[] = {
-        {"the client end", {3, 11}, true},
-        {"the server's end only", {12}, false},
-        {"another display's port", {13}, false},
-        {"a connection to another computer", {15}, false},
-        {"no socket", {}, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DisplayConnections::holdsTcp(sockets, c.held, 6007), c.holds) << c.name;
+    const auto holders = DisplayConnections::holders(clients, processes);
+    using Pids = std::vector<std::int32_t>;
+    EXPECT_EQ(holders.byConnection, (std::map<std::uint64_t, Pids>{{10, {101}}, {20, {100, 101}}}));
+    EXPECT_EQ(holders.heldBy(101), (std::set<std::uint64_t>{10, 20}));
+    EXPECT_EQ(holders.heldBy(100), (std::set<std::uint64_t>{20}));
+    EXPECT_TRUE(holders.heldBy(102).empty());
+    EXPECT_TRUE(holders.heldBy(104).empty());
+    EXPECT_EQ(holders.readable, (std::set<std::int32_t>{100, 101, 102, 103}));
+    EXPECT_EQ(holders.parents.at(101), 100);
+    EXPECT_TRUE(holders.parents.contains(104));
 }
 
 TEST(ProcFsParse, SocketLinks) {
@@ -208,11 +171,19 @@ TEST(UnixSockets, ListsNamesPeersAndFiles) {
 TEST(DisplayConnections, HoldersOfTheSessionsDisplay) {
     XConnection& connection = XConnection::shared();
     ASSERT_TRUE(connection.isConnected());
-    EXPECT_GE(DisplayConnections::heldCount(getpid(), connection).value_or(0), 1u);
+    ASSERT_TRUE(DisplayConnections::clients(connection));
+    // What a pid holds, read now.
+    auto held = [&](pid_t pid) {
+        const auto clients = DisplayConnections::clients(connection);
+        return DisplayConnections::holders(clients.value_or(std::set<std::uint64_t>{}), ProcFs::allSockets())
+            .heldBy(pid)
+            .size();
+    };
+    EXPECT_GE(held(getpid()), 1u);
 
     test::XClientProcess client({});
     ASSERT_TRUE(client.read("ready"));
-    EXPECT_GE(DisplayConnections::heldCount(client.pid(), connection).value_or(0), 1u);
+    EXPECT_GE(held(client.pid()), 1u);
 
     // A client through the display's path rather than its abstract twin.
     const std::string display = std::getenv("DISPLAY");
@@ -235,14 +206,14 @@ TEST(DisplayConnections, HoldersOfTheSessionsDisplay) {
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
-    EXPECT_GE(DisplayConnections::heldCount(pathClient, connection).value_or(0), 1u);
+    EXPECT_GE(held(pathClient), 1u);
     ::kill(pathClient, SIGKILL);
     ::waitpid(pathClient, nullptr, 0);
 
     test::ChildProcess sleeper("/bin/sleep", {"30"});
     ASSERT_GT(sleeper.pid(), 0);
-    EXPECT_EQ(DisplayConnections::heldCount(sleeper.pid(), connection), std::optional<std::size_t>(0));
-    EXPECT_EQ(DisplayConnections::heldCount(999999999, connection), std::optional<std::size_t>(0));
+    EXPECT_EQ(held(sleeper.pid()), 0u);
+    EXPECT_EQ(held(999999999), 0u);
 }
 
 // The server reports our own connection under our pid here.

@@ -15,6 +15,18 @@
 //   --frame <id>       puts window <id> into a mapped frame of its own and
 //                      gives it WM_STATE Normal, as a window manager that
 //                      redirects nothing would; prints "frame <id>"
+//   --hand-up          a child, holding the connection it inherits, makes a
+//                      connection of its own, shows the window on it and
+//                      hands it to this process, keeping none of it
+//   --hand-down        a child, holding the connection it inherits, makes a
+//                      connection of its own, shows the window on it and
+//                      hands it to a child of its own ("grandchild <pid>")
+//   --exit             with --hand-down: ends once the child is ready
+//   --share            a child shares the connection and holds no other
+//   --launch           a child makes a connection of its own
+//   --undumpable       marks itself not dumpable: its descriptors are root's
+//                      to read
+//   --own-network      connects from a user and network namespace of its own
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -24,7 +36,9 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -192,6 +206,83 @@ xcb_window_t frameWindow(xcb_connection_t* c, xcb_window_t client) {
     return frame;
 }
 
+// Forks a child that runs `body` and pauses; "<label> <pid>" once it is
+// ready.
+template <class Body> pid_t forkReady(Body body, const char* label = "child", bool dieWithParent = true) {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        if (dieWithParent)
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        body();
+        std::printf("%s %d\n", label, int(::getpid()));
+        std::fflush(stdout);
+        const char done = 1;
+        (void)::write(ready[1], &done, 1);
+        ::close(ready[1]);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    const bool ok = child > 0 && ::read(ready[0], &done, 1) == 1;
+    ::close(ready[0]);
+    return ok ? child : -1;
+}
+
+// A connection of this process with the window on it; its descriptor.
+int ownConnectionWithWindow(const std::string& name) {
+    const int fd = connectRaw();
+    xcb_connection_t* c = fd < 0 ? nullptr : xcb_connect_to_fd(fd, nullptr);
+    if (!c || xcb_connection_has_error(c))
+        ::_exit(1);
+    std::printf("window %u\n", showWindow(c, name, false));
+    return fd;
+}
+
+// --hand-up: the child hands its connection to this process over `channel`.
+bool handUp(const std::string& name) {
+    int channel[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, channel) != 0)
+        return false;
+    const pid_t child = forkReady([&] {
+        ::close(channel[0]);
+        const int fd = ownConnectionWithWindow(name);
+        DescriptorMessage m;
+        cmsghdr* header = CMSG_FIRSTHDR(&m.message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+        if (::sendmsg(channel[1], &m.message, 0) != 1)
+            ::_exit(1);
+        ::close(fd);
+    });
+    ::close(channel[1]);
+    DescriptorMessage m;
+    if (child < 0 || ::recvmsg(channel[0], &m.message, 0) != 1)
+        return false;
+    // The received descriptor stays open here.
+    return CMSG_FIRSTHDR(&m.message) != nullptr;
+}
+
+// --hand-down: the child hands its connection to a grandchild.
+bool handDown(const std::string& name, bool exitAfter) {
+    const pid_t child = forkReady(
+        [&] {
+            const int fd = ownConnectionWithWindow(name);
+            if (forkReady([] {}, "grandchild") < 0)
+                ::_exit(1);
+            ::close(fd);
+        },
+        "child", !exitAfter);
+    return child > 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -202,6 +293,13 @@ int main(int argc, char** argv) {
     bool hidden = false;
     bool wmSelection = false;
     xcb_window_t framed = XCB_WINDOW_NONE;
+    bool handedUp = false;
+    bool handedDown = false;
+    bool exitAfter = false;
+    bool share = false;
+    bool launch = false;
+    bool undumpable = false;
+    bool ownNetwork = false;
     int connections = 1;
     std::string name = "paneprobe-xclient";
     for (int i = 1; i < argc; ++i) {
@@ -224,12 +322,32 @@ int main(int argc, char** argv) {
             wmSelection = true;
         else if (arg == "--frame" && i + 1 < argc)
             framed = xcb_window_t(std::strtoul(argv[++i], nullptr, 0));
+        else if (arg == "--hand-up")
+            handedUp = true;
+        else if (arg == "--hand-down")
+            handedDown = true;
+        else if (arg == "--exit")
+            exitAfter = true;
+        else if (arg == "--share")
+            share = true;
+        else if (arg == "--launch")
+            launch = true;
+        else if (arg == "--undumpable")
+            undumpable = true;
+        else if (arg == "--own-network")
+            ownNetwork = true;
         else {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;
         }
     }
 
+    if (ownNetwork && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+        std::fprintf(stderr, "unshare: %s\n", std::strerror(errno));
+        return 3;
+    }
+    if (undumpable)
+        ::prctl(PR_SET_DUMPABLE, 0);
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "cannot connect to the X server\n");
@@ -242,6 +360,10 @@ int main(int argc, char** argv) {
     }
     if (handedOn && !handOn(name)) {
         std::fprintf(stderr, "cannot hand a connection on\n");
+        return 1;
+    }
+    if ((handedUp && !handUp(name)) || (handedDown && !handDown(name, exitAfter))) {
+        std::fprintf(stderr, "cannot hand a connection up or down\n");
         return 1;
     }
     if (withWindow) {
@@ -259,12 +381,23 @@ int main(int argc, char** argv) {
     if (framed != XCB_WINDOW_NONE) {
         std::printf("frame %u\n", frameWindow(c, framed));
     }
+    if (share && forkReady([] {}) < 0)
+        return 1;
+    if (launch && forkReady([] {
+                      xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+                      if (xcb_connection_has_error(own))
+                          ::_exit(1);
+                      sync(own);
+                  }) < 0)
+        return 1;
     if (keepWindows) {
         xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
         sync(c);
     }
     std::printf("ready %d\n", int(::getpid()));
     std::fflush(stdout);
+    if (exitAfter)
+        return 0;
     for (;;)
         ::pause();
 }
