@@ -175,7 +175,7 @@ void WindowDetailModel::load() {
     withheld_ = window_.hasOwnerPID() ? WindowOwner::processSpaceReason(XConnection::shared())
                                       : WindowOwner::unreportedReason();
     if (withheld_) {
-        finishLoad(std::nullopt);
+        finishLoad({});
         return;
     }
     DetailsGatherer gather = options_.gatherDetails;
@@ -184,31 +184,46 @@ void WindowDetailModel::load() {
             return ProcessMetadataService::details(pid, fallbackName);
         };
     }
-    loadTask_ = std::make_unique<QFutureWatcher<std::optional<ProcessDetails>>>();
+    loadTask_ = std::make_unique<QFutureWatcher<Loaded>>();
     connect(loadTask_.get(), &QFutureWatcherBase::finished, this, [this] {
         if (loadTask_->isCanceled())
             return;
         finishLoad(loadTask_->result());
     });
-    // Off the main thread; away from it the platform layer opens an X
+    // Off the main thread, the ownership proof too (it reads every
+    // process's descriptors); away from it the platform layer opens an X
     // connection of that thread.
-    loadTask_->setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [gather, pid = window_.ownerPID, name = window_.ownerName] { return gather(pid, name); }));
+    loadTask_->setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(),
+                          [gather, pid = window_.ownerPID, name = window_.ownerName, window = window_.id] {
+                              auto details = gather(pid, name);
+                              // Asked after the gathering, which may open this
+                              // thread's connection anew.
+                              return owned(std::move(details), window, XConnection::forThisThread());
+                          }));
 }
 
-void WindowDetailModel::finishLoad(std::optional<ProcessDetails> details) {
-    // Without a display there is nothing to tell; the action's own check
-    // still refuses then.
+WindowDetailModel::Loaded WindowDetailModel::owned(std::optional<ProcessDetails> details,
+                                                   std::uint32_t window, XConnection& connection) {
+    Loaded loaded;
     // The process actions are checked against this window's connection.
     if (details)
-        details->window = window_.id;
-    if (XConnection& connection = XConnection::shared(); !withheld_ && connection.isConnected()) {
-        claimed_ = WindowOwner::isClaimed(window_.id, connection);
+        details->window = window;
+    // Without a display there is nothing to tell; the action's own check
+    // still refuses then.
+    if (connection.isConnected()) {
+        loaded.claimed = WindowOwner::isClaimed(window, connection);
         if (details)
-            notConnected_ = WindowOwner::connectionReason(*details, connection);
+            loaded.notConnected = WindowOwner::connectionReason(*details, connection);
     }
-    setProcess(std::move(details));
+    loaded.details = std::move(details);
+    return loaded;
+}
+
+void WindowDetailModel::finishLoad(Loaded loaded) {
+    claimed_ = loaded.claimed;
+    notConnected_ = std::move(loaded.notConnected);
+    setProcess(std::move(loaded.details));
     setLoading(false);
     setStillExists(isListed(window_));
     rebuild();

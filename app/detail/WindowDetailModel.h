@@ -27,6 +27,8 @@
 
 namespace paneprobe {
 
+class XConnection;
+
 // What the detail pane knows and can do about one window: the window record,
 // its process facts (gathered once, off the main thread), the properties and
 // observations built from them, whether the window can be closed alone, and
@@ -161,7 +163,15 @@ class WindowDetailModel : public QObject {
     // another computer (ForwardedWindows); none without process facts.
     const std::optional<std::string>& forwardedReason() const;
     void rebuild();
-    void finishLoad(std::optional<ProcessDetails> details);
+    // What the load gathers away from the main thread: the process's facts
+    // and whether it provably owns the window (a scan of /proc).
+    struct Loaded {
+        std::optional<ProcessDetails> details;
+        bool claimed = false;
+        std::optional<std::string> notConnected;
+    };
+    static Loaded owned(std::optional<ProcessDetails> details, std::uint32_t window, XConnection& connection);
+    void finishLoad(Loaded loaded);
     void setProcess(std::optional<ProcessDetails> value);
     void setLoading(bool value);
     void setProperties(std::vector<DetailProperty> value);
@@ -202,7 +212,7 @@ class WindowDetailModel : public QObject {
     // Why the process is no owner: it does not provably hold the window's
     // connection (WindowOwner::connectionReason).
     std::optional<std::string> notConnected_;
-    std::unique_ptr<QFutureWatcher<std::optional<ProcessDetails>>> loadTask_;
+    std::unique_ptr<QFutureWatcher<Loaded>> loadTask_;
     mutable std::optional<QIcon> icon_;
     int holds_ = 0;
     bool retired_ = false;

@@ -123,6 +123,14 @@ TEST(LongTitleTest, RowsAndLabelsLayOutTheStartAndCopiesAndExportsKeepTheWholeTi
                 titleRow = property;
         }
         ASSERT_NE(titleRow, nullptr);
+        // In view first: a row scrolled out of the list gets no entry.
+        DetailPropertiesList& list = *pane.properties();
+        for (int i = 0; i < list.count(); ++i) {
+            if (list.itemWidget(list.item(i)) == titleRow)
+                list.scrollToItem(list.item(i));
+        }
+        ASSERT_TRUE(
+            runUntil([&] { return titleRow->isVisible() && !titleRow->visibleRegion().isEmpty(); }, 5s));
         // From elsewhere: a row made under the pointer may see no entry.
         QTest::mouseMove(outline.viewport(), QPoint(5, 5));
         QTest::mouseMove(titleRow, QPoint(10, 5));
