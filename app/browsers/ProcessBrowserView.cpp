@@ -442,13 +442,12 @@ void ProcessBrowserView::applySelection() {
 
 void ProcessBrowserView::updateFocus() {
     const auto focus = app_.processFocusPID();
-    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+    // The items stand in the order of the rows they were last updated from.
+    for (int i = 0; built_ && i < list_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* process = list_->topLevelItem(i);
         auto* current = qobject_cast<ProcessLine*>(list_->itemWidget(process, 0));
-        if (!current || current->focused() == (focus == current->row().pid))
-            continue;
-        list_->setItemWidget(process, 0,
-                             new ProcessLine(current->row(), !current->focused(), icon(current->row())));
+        if (current && current->focused() != (focus == current->row().pid))
+            setLine(process, (*built_)[static_cast<std::size_t>(i)]);
     }
 }
 
