@@ -137,6 +137,11 @@ void ProcessBrowserModel::refresh() {
         listed.insert(ownedWindow(row));
         entry->second.push_back(std::move(row));
     }
+    const auto startOf = [this](std::int32_t pid) -> std::optional<std::uint64_t> {
+        if (const auto known = starts_.find(pid); known != starts_.end())
+            return known->second;
+        return sources_.startMicros && pid > 0 ? sources_.startMicros(pid) : std::nullopt;
+    };
     const auto takeWindows = [&windowsOf](std::int32_t pid) {
         const auto found = windowsOf.find(pid);
         return found == windowsOf.end() ? std::vector<WindowRow>() : std::move(found->second);
@@ -149,6 +154,7 @@ void ProcessBrowserModel::refresh() {
             continue;
         ProcessRow row;
         row.pid = app.pid;
+        row.start = startOf(app.pid);
         if (app.localizedName)
             row.name = *app.localizedName;
         else
@@ -166,6 +172,7 @@ void ProcessBrowserModel::refresh() {
             continue;
         ProcessRow row;
         row.pid = pid;
+        row.start = startOf(pid);
         if (pid == WindowInfo::noOwnerPID) {
             // The windows whose owner the server does not report: no process.
             row.name = "Owner not reported";
@@ -197,6 +204,7 @@ void ProcessBrowserModel::refresh() {
             taken.insert(pid);
             ProcessRow row;
             row.pid = pid;
+            row.start = startOf(pid);
             row.name = sources_.processName(pid).value_or("PID " + std::to_string(pid));
             row.executablePath = sources_.executablePath ? sources_.executablePath(pid) : std::nullopt;
             row.kind =

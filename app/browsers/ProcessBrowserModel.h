@@ -32,6 +32,9 @@ struct ProcessRow {
     std::string state;
     // In window-list order.
     std::vector<WindowRow> windows;
+    // The process start time in microseconds: with the pid, what makes it
+    // the same process. None when unreadable.
+    std::optional<std::uint64_t> start;
 
     bool operator==(const ProcessRow&) const = default;
 };

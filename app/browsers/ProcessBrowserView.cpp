@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 
 namespace paneprobe {
 
@@ -225,9 +226,9 @@ ProcessLine* ProcessBrowserView::line(std::int32_t pid) const {
 }
 
 QIcon ProcessBrowserView::icon(const ProcessRow& row) {
-    auto found = icons_.find(row.pid);
+    auto found = icons_.find({row.pid, row.start});
     if (found == icons_.end())
-        found = icons_.emplace(row.pid, appIcon(row.pid, row.executablePath)).first;
+        found = icons_.emplace(std::pair(row.pid, row.start), appIcon(row.pid, row.executablePath)).first;
     return found->second;
 }
 
@@ -243,53 +244,78 @@ WindowLine* ProcessBrowserView::windowLine(std::uint32_t id) const {
     return nullptr;
 }
 
+namespace {
+
+// What makes a row the same process across refreshes.
+std::pair<std::int32_t, std::optional<std::uint64_t>> identity(const ProcessRow& row) {
+    return {row.pid, row.start};
+}
+
+// The fields a process line shows.
+bool sameLine(const ProcessRow& a, const ProcessRow& b) {
+    return a.pid == b.pid && a.name == b.name && a.bundleIdentifier == b.bundleIdentifier &&
+           a.executablePath == b.executablePath && a.version == b.version && a.kind == b.kind &&
+           a.state == b.state && a.windows.size() == b.windows.size();
+}
+
+} // namespace
+
 void ProcessBrowserView::rebuild() {
     // A refresh that changed no row leaves the lines, and what a user has
     // open among them, as they are.
-    if (built_ && *built_ == model_->rows()) {
+    const auto& rows = model_->rows();
+    if (built_ && *built_ == rows) {
         updatePane();
         return;
     }
-    built_ = model_->rows();
+    std::vector<ProcessRow> previous = built_ ? std::move(*built_) : std::vector<ProcessRow>();
+    built_ = rows;
     const int scroll = list_->verticalScrollBar()->value();
     syncing_ = true;
-    list_->clear();
+    // Rows keep their items while their process stays: items of processes
+    // that left go, the others are updated where they differ, new ones are
+    // inserted where they sort, so selection, expansion and scroll stay.
+    std::set<std::pair<std::int32_t, std::optional<std::uint64_t>>> wanted;
+    for (const ProcessRow& row : rows)
+        wanted.insert(identity(row));
+    for (int i = static_cast<int>(previous.size()) - 1; i >= 0; --i) {
+        if (!wanted.contains(identity(previous[i]))) {
+            delete list_->takeTopLevelItem(i);
+            previous.erase(previous.begin() + i);
+        }
+    }
     // The icons of processes that have left the list go with them.
-    std::erase_if(icons_, [this](const auto& entry) {
-        const auto& rows = model_->rows();
-        return std::none_of(rows.begin(), rows.end(),
-                            [&](const ProcessRow& row) { return row.pid == entry.first; });
-    });
-    const auto focus = app_.processFocusPID();
-    for (const ProcessRow& row : model_->rows()) {
-        auto* process = new QTreeWidgetItem(list_);
+    std::erase_if(icons_, [&wanted](const auto& entry) { return !wanted.contains(entry.first); });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ProcessRow& row = rows[i];
+        QTreeWidgetItem* process = nullptr;
+        if (i < previous.size() && identity(previous[i]) == identity(row)) {
+            process = list_->topLevelItem(static_cast<int>(i));
+            if (previous[i] == row)
+                continue;
+            if (!sameLine(previous[i], row))
+                setLine(process, row);
+            fillChildren(process, row, &previous[i]);
+            previous[i] = row;
+            continue;
+        }
+        // Moved (its name changed) or new: a removed item loses its line
+        // widgets, so a moved one is made again.
+        const auto moved = std::find_if(
+            previous.begin() + static_cast<std::ptrdiff_t>(std::min(i, previous.size())), previous.end(),
+            [&row](const ProcessRow& old) { return identity(old) == identity(row); });
+        if (moved != previous.end()) {
+            delete list_->takeTopLevelItem(static_cast<int>(moved - previous.begin()));
+            previous.erase(moved);
+        }
+        process = new QTreeWidgetItem();
         process->setData(0, kPIDRole, row.pid);
         // Only windows can be selected.
         process->setFlags(Qt::ItemIsEnabled);
-        auto* line = new ProcessLine(row, focus == row.pid, icon(row));
-        process->setSizeHint(0, QSize(0, line->sizeHint().height()));
-        list_->setItemWidget(process, 0, line);
-        if (row.windows.empty()) {
-            auto* none = new QTreeWidgetItem(process);
-            none->setFlags(Qt::ItemIsEnabled);
-            auto* text =
-                new TextLabel(QStringLiteral("No windows reported"), TextStyle::callout, TextTone::secondary);
-            text->setObjectName(QStringLiteral("noWindows"));
-            none->setSizeHint(0, QSize(0, text->sizeHint().height() + 6));
-            list_->setItemWidget(none, 0, text);
-            continue;
-        }
-        // Window lines are made when the process first opens.
-        if (windowLineHeight_ == 0)
-            windowLineHeight_ = WindowLine(row.windows.front()).sizeHint().height();
-        const int height = windowLineHeight_;
-        for (std::size_t k = 0; k < row.windows.size(); ++k) {
-            auto* window = new QTreeWidgetItem(process);
-            window->setData(0, kWindowRole, row.windows[k].id());
-            window->setData(0, kPositionRole, static_cast<qulonglong>(k));
-            window->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren);
-            window->setSizeHint(0, QSize(0, height));
-        }
+        list_->insertTopLevelItem(static_cast<int>(i), process);
+        setLine(process, row);
+        fillChildren(process, row, nullptr);
+        previous.insert(previous.begin() + static_cast<std::ptrdiff_t>(std::min(i, previous.size())), row);
     }
     syncing_ = false;
     applyShown();
@@ -298,6 +324,58 @@ void ProcessBrowserView::rebuild() {
     list_->doItemsLayout();
     list_->verticalScrollBar()->setValue(scroll);
     updatePane();
+}
+
+void ProcessBrowserView::setLine(QTreeWidgetItem* process, const ProcessRow& row) {
+    auto* line = new ProcessLine(row, app_.processFocusPID() == row.pid, icon(row));
+    process->setSizeHint(0, QSize(0, line->sizeHint().height()));
+    list_->setItemWidget(process, 0, line);
+}
+
+void ProcessBrowserView::fillChildren(QTreeWidgetItem* process, const ProcessRow& row,
+                                      const ProcessRow* old) {
+    const bool hadNote = old && old->windows.empty();
+    if (row.windows.empty()) {
+        if (hadNote)
+            return;
+        qDeleteAll(process->takeChildren());
+        auto* none = new QTreeWidgetItem(process);
+        none->setFlags(Qt::ItemIsEnabled);
+        auto* text =
+            new TextLabel(QStringLiteral("No windows reported"), TextStyle::callout, TextTone::secondary);
+        text->setObjectName(QStringLiteral("noWindows"));
+        none->setSizeHint(0, QSize(0, text->sizeHint().height() + 6));
+        list_->setItemWidget(none, 0, text);
+        return;
+    }
+    if (hadNote || !old)
+        qDeleteAll(process->takeChildren());
+    // Window lines are made when the process first opens.
+    if (windowLineHeight_ == 0)
+        windowLineHeight_ = WindowLine(row.windows.front()).sizeHint().height();
+    const int existing = process->childCount();
+    while (process->childCount() > static_cast<int>(row.windows.size()))
+        delete process->takeChild(process->childCount() - 1);
+    for (std::size_t k = 0; k < row.windows.size(); ++k) {
+        QTreeWidgetItem* window = nullptr;
+        if (static_cast<int>(k) < existing && k < row.windows.size() && process->child(static_cast<int>(k))) {
+            window = process->child(static_cast<int>(k));
+            // A changed window gets a new line once its process is open.
+            if (old->windows[k] != row.windows[k] && list_->itemWidget(window, 0)) {
+                list_->removeItemWidget(window, 0);
+                if (process->isExpanded())
+                    list_->setItemWidget(window, 0, new WindowLine(row.windows[k]));
+            }
+        } else {
+            window = new QTreeWidgetItem(process);
+            window->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren);
+            window->setSizeHint(0, QSize(0, windowLineHeight_));
+            if (process->isExpanded())
+                list_->setItemWidget(window, 0, new WindowLine(row.windows[k]));
+        }
+        window->setData(0, kWindowRole, row.windows[k].id());
+        window->setData(0, kPositionRole, static_cast<qulonglong>(k));
+    }
 }
 
 void ProcessBrowserView::fillWindows(QTreeWidgetItem* process) {
@@ -364,13 +442,12 @@ void ProcessBrowserView::applySelection() {
 
 void ProcessBrowserView::updateFocus() {
     const auto focus = app_.processFocusPID();
-    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+    // The items stand in the order of the rows they were last updated from.
+    for (int i = 0; built_ && i < list_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* process = list_->topLevelItem(i);
         auto* current = qobject_cast<ProcessLine*>(list_->itemWidget(process, 0));
-        if (!current || current->focused() == (focus == current->row().pid))
-            continue;
-        list_->setItemWidget(process, 0,
-                             new ProcessLine(current->row(), !current->focused(), icon(current->row())));
+        if (current && current->focused() != (focus == current->row().pid))
+            setLine(process, (*built_)[static_cast<std::size_t>(i)]);
     }
 }
 

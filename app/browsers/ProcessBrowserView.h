@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -62,7 +63,7 @@ class ProcessBrowserView : public QWidget {
     // The list entry of a process; none when it is not listed.
     QTreeWidgetItem* item(std::int32_t pid) const;
     ProcessLine* line(std::int32_t pid) const;
-    // The icon of a process, looked up once per pid while the view lives.
+    // The icon of a process, looked up once per process while it is listed.
     QIcon icon(const ProcessRow& row);
     // The line of a window, made once its process opens; none before.
     WindowLine* windowLine(std::uint32_t id) const;
@@ -88,6 +89,11 @@ class ProcessBrowserView : public QWidget {
     void applyExpansion();
     void applySelection();
     void fillWindows(QTreeWidgetItem* process);
+    // Gives a process item a line for the row.
+    void setLine(QTreeWidgetItem* process, const ProcessRow& row);
+    // Brings a process item's children to the row's windows; `old`: the row
+    // they were made for, none for a new item.
+    void fillChildren(QTreeWidgetItem* process, const ProcessRow& row, const ProcessRow* old);
     void updateFocus();
     void updatePane();
     void expandSearchMatches();
@@ -106,7 +112,7 @@ class ProcessBrowserView : public QWidget {
     QPointer<WindowDetailView> pane_;
     QPointer<QWidget> placeholder_;
     int windowLineHeight_ = 0;
-    std::unordered_map<std::int32_t, QIcon> icons_;
+    std::map<std::pair<std::int32_t, std::optional<std::uint64_t>>, QIcon> icons_;
     bool syncing_ = false;
     // The rows the list was last built from.
     std::optional<std::vector<ProcessRow>> built_;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -186,6 +187,51 @@ Identity identifyProcess(std::int32_t pid, const std::optional<std::string>& exe
 
 } // namespace
 
+namespace {
+
+// What make() reads of a process beyond its windows.
+struct ProcessFacts {
+    std::optional<std::string> executable;
+    std::int32_t architecture = 0;
+    Identity identity;
+    std::chrono::steady_clock::time_point time;
+};
+
+// A refresh names the owners of a window list and then makes the records of
+// the same processes: the facts read for one serve the other while the read
+// is recent. Keyed by pid, start time, window classes and the desktop
+// entries' generation, so a new process under a freed pid reads its own.
+ProcessFacts processFacts(std::int32_t pid, const std::optional<std::uint64_t>& start,
+                          const std::vector<WindowClass>& classes) {
+    using Key =
+        std::tuple<std::int32_t, std::optional<std::uint64_t>, std::vector<WindowClass>, std::uint64_t>;
+    static std::mutex mutex;
+    static std::map<Key, ProcessFacts> recent;
+    const auto now = std::chrono::steady_clock::now();
+    Key key{pid, start, classes, DesktopEntries::generation()};
+    {
+        std::lock_guard lock(mutex);
+        std::erase_if(recent, [now](const auto& entry) { return now - entry.second.time > kRecentRead; });
+        if (start) {
+            if (const auto found = recent.find(key); found != recent.end())
+                return found->second;
+        }
+    }
+    ProcessFacts facts;
+    facts.time = now;
+    facts.executable = ProcFs::executablePath(pid);
+    if (const auto codes = ExecutableArchitecture::ofProcess(pid); !codes.empty())
+        facts.architecture = codes.front();
+    facts.identity = identifyProcess(pid, facts.executable, classes);
+    if (start) {
+        std::lock_guard lock(mutex);
+        recent.insert_or_assign(std::move(key), facts);
+    }
+    return facts;
+}
+
+} // namespace
+
 RunningApplication RunningApplication::make(std::int32_t pid, const std::vector<ClientWindow>& windows) {
     RunningApplication app;
     app.pid_ = pid;
@@ -195,17 +241,15 @@ RunningApplication RunningApplication::make(std::int32_t pid, const std::vector<
         app.activationPolicy_ = ActivationPolicy::regular;
     app.hidden_ = !windows.empty() && std::none_of(windows.begin(), windows.end(),
                                                    [](const ClientWindow& w) { return w.isOnScreen; });
-    if (auto record = ProcFs::record(pid))
-        app.startMicros_ = record->startMicros;
-
-    app.executableURL_ = ProcFs::executablePath(pid);
-    if (const auto codes = ExecutableArchitecture::ofProcess(pid); !codes.empty())
-        app.executableArchitecture_ = codes.front();
+    app.startMicros_ = ProcFs::startMicros(pid);
 
     std::vector<WindowClass> classes;
     for (const auto& window : windows)
         classes.push_back({window.instanceName, window.className});
-    Identity identity = identifyProcess(pid, app.executableURL_, classes);
+    ProcessFacts facts = processFacts(pid, app.startMicros_, classes);
+    app.executableURL_ = std::move(facts.executable);
+    app.executableArchitecture_ = facts.architecture;
+    Identity& identity = facts.identity;
     app.localizedName_ = std::move(identity.localizedName);
     app.bundleIdentifier_ = std::move(identity.bundleIdentifier);
     app.bundleIdentifiers_ = std::move(identity.bundleIdentifiers);

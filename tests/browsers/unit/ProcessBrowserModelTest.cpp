@@ -182,7 +182,8 @@ TEST(ProcessBrowserModelTest, EqualNamesKeepApplicationsBeforeOtherOwners) {
 }
 
 TEST(ProcessBrowserModelTest, SearchByNumberAndText) {
-    ProcessRow numbered{501, "Server", std::nullopt, std::string("/opt/srv"), std::nullopt, "", "", {}};
+    ProcessRow numbered{501, "Server", std::nullopt, std::string("/opt/srv"), std::nullopt, "",
+                        "",  {},       std::nullopt};
     ProcessRow owner{7,
                      "Viewer",
                      std::string("com.example.Café"),
@@ -190,9 +191,10 @@ TEST(ProcessBrowserModelTest, SearchByNumberAndText) {
                      std::nullopt,
                      "",
                      "",
-                     {test::windowRow(window(501, 7, "Viewer", "Ünïcode Title"))}};
-    ProcessRow texty{8, "Tool 501", std::nullopt, std::nullopt, std::nullopt, "", "", {}};
-    ProcessRow other{9, "Other", std::nullopt, std::nullopt, std::nullopt, "", "", {}};
+                     {test::windowRow(window(501, 7, "Viewer", "Ünïcode Title"))},
+                     std::nullopt};
+    ProcessRow texty{8, "Tool 501", std::nullopt, std::nullopt, std::nullopt, "", "", {}, std::nullopt};
+    ProcessRow other{9, "Other", std::nullopt, std::nullopt, std::nullopt, "", "", {}, std::nullopt};
     const struct {
         const char* query;
         std::vector<std::int32_t> expected;

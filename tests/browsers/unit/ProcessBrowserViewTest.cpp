@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -53,6 +54,10 @@ class ProcessBrowserViewTest : public ::testing::Test {
         sources.applications = [this] { return applications; };
         sources.processName = [](std::int32_t) { return std::nullopt; };
         sources.isRunning = [](std::int32_t) { return true; };
+        sources.startMicros = [this](std::int32_t pid) -> std::optional<std::uint64_t> {
+            const auto found = starts.find(pid);
+            return found == starts.end() ? std::nullopt : std::optional(found->second);
+        };
         sources.ownPID = 1;
         return sources;
     }
@@ -83,6 +88,7 @@ class ProcessBrowserViewTest : public ::testing::Test {
 
     test::FakeWindowList list;
     std::vector<ProcessBrowserModel::Application> applications;
+    std::map<std::int32_t, std::uint64_t> starts;
     std::unique_ptr<AppModel> app = test::makeAppModel();
     std::unique_ptr<ProcessBrowserView> view_;
     int beeps = 0;
@@ -299,6 +305,84 @@ TEST_F(ProcessBrowserViewTest, DoubleClicksAndKeysOnProcessLinesKeepTheSelectedW
         EXPECT_TRUE(c.expected());
         EXPECT_EQ(model().selectedWindow(), selected);
         EXPECT_EQ(view().detailPane(), pane);
+    }
+}
+
+} // namespace
+} // namespace paneprobe
+
+namespace paneprobe {
+namespace {
+
+// A refresh keeps the lines of the processes that stay and changes only
+// what changed, so the selected window, the open processes and the scroll
+// position survive; a process that restarted under its pid is a new line.
+TEST_F(ProcessBrowserViewTest, ARefreshUpdatesRowsInPlace) {
+    constexpr std::int32_t kFiller = 999'900;
+    for (std::int32_t k = 0; k < 60; ++k) {
+        ProcessBrowserModel::Application filler;
+        filler.pid = kFiller + k;
+        filler.localizedName = "Filler " + std::to_string(100 + k);
+        applications.push_back(filler);
+        starts[filler.pid] = 1'000;
+    }
+    starts[kEditor] = 1'000;
+    starts[kIdle] = 1'000;
+    view().item(kEditor)->setExpanded(true);
+    click(view().item(kEditor)->child(1));
+    ASSERT_EQ(model().selectedWindow(), 11u);
+    QTreeWidgetItem* selected = view().item(kEditor)->child(1);
+    QScrollBar* scroll = view().list()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 100);
+    scroll->setValue(scroll->maximum() / 2);
+    const int position = scroll->value();
+    const QPointer<ProcessLine> editor = view().line(kEditor);
+    const QPointer<ProcessLine> filler = view().line(kFiller + 30);
+    const QPointer<ProcessLine> idle = view().line(kIdle);
+    const QPointer<WindowLine> twin = view().windowLine(11);
+    const QPointer<WindowLine> notes = view().windowLine(10);
+    ASSERT_TRUE(editor && filler && idle && twin && notes);
+
+    // One window renamed, a process gone, one new, one restarted.
+    list.find(10)->title = "Renamed";
+    applications.erase(applications.begin() + 5);
+    ProcessBrowserModel::Application added;
+    added.pid = kFiller + 100;
+    added.localizedName = "Filler 500";
+    applications.push_back(added);
+    starts[kIdle] = 2'000;
+    model().refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(view().line(kEditor), editor);
+    EXPECT_EQ(view().line(kFiller + 30), filler);
+    EXPECT_EQ(view().windowLine(11), twin);
+    EXPECT_FALSE(notes);
+    ASSERT_TRUE(view().windowLine(10));
+    EXPECT_EQ(text(view().windowLine(10), "title"), "Renamed");
+    EXPECT_FALSE(idle);
+    EXPECT_TRUE(view().line(kIdle));
+    EXPECT_FALSE(view().item(kFiller + 3));
+    EXPECT_TRUE(view().line(kFiller + 100));
+    EXPECT_EQ(view().countLabel()->text(), "63 processes");
+
+    EXPECT_TRUE(isOpen(kEditor));
+    EXPECT_EQ(model().selectedWindow(), 11u);
+    EXPECT_EQ(view().item(kEditor)->child(1), selected);
+    EXPECT_TRUE(selected->isSelected());
+    EXPECT_EQ(scroll->value(), position);
+
+    // The rows stand in model order, each item with its own process.
+    ASSERT_EQ(view().list()->topLevelItemCount(), static_cast<int>(model().rows().size()));
+    for (int i = 0; i < view().list()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = view().list()->topLevelItem(i);
+        const ProcessRow& row = model().rows()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(item->data(0, Qt::UserRole + 1).toInt(), row.pid);
+        auto* line = qobject_cast<ProcessLine*>(view().list()->itemWidget(item, 0));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->row().start, row.start);
+        EXPECT_EQ(line->row().name, row.name);
+        EXPECT_EQ(ProcessLine::summaryText(line->row()), ProcessLine::summaryText(row));
     }
 }
 
