@@ -10,6 +10,7 @@
 #include "app/detail/WindowDetailModel.h"
 #include "app/detail/WindowDetailView.h"
 #include "app/model/AppModel.h"
+#include "bench/browsers/BrowsersBench.h"
 #include "core/SettingsStore.h"
 #include "core/UserDefaults.h"
 #include "tests/support/XTestClient.h"
@@ -26,13 +27,7 @@
 namespace paneprobe {
 namespace {
 
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "browsers_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-}
+using bench::ensureApplication;
 
 enum class Title { plain, bidi, lineBreaks };
 

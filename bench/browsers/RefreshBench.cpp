@@ -10,6 +10,7 @@
 #include "app/browsers/WindowBrowserModel.h"
 #include "app/browsers/WindowOutline.h"
 #include "app/services/WindowEnumerationService.h"
+#include "bench/browsers/BrowsersBench.h"
 #include "tests/support/XClientProcess.h"
 #include "tests/support/XTestClient.h"
 #include "tests/support/gui/ViewSupport.h"
@@ -28,13 +29,7 @@
 namespace paneprobe {
 namespace {
 
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "browsers_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-}
+using bench::ensureApplication;
 
 // The section's model and table as the view makes them, with a search that
 // matches every helper window (so the table holds them all).

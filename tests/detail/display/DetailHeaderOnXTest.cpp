@@ -97,18 +97,31 @@ TEST(DetailHeaderOnXTest, ATitleWithLineBreaksKeepsTheHeaderOneLineHigh) {
     }
 }
 
-class DetailHeaderFixtureTest : public test::LiveFixtureTest {};
+class DetailHeaderFixtureTest : public test::LiveFixtureTest {
+  protected:
+    // Starts the fixture and loads the detail of its main window; null when
+    // the start failed or skipped the test, or the detail did not load.
+    std::unique_ptr<WindowDetailModel> startedMainModel() {
+        start();
+        if (stopped())
+            return nullptr;
+        auto model = makeModel(main);
+        if (!loaded(*model)) {
+            ADD_FAILURE() << "the detail of the fixture's main window did not load";
+            return nullptr;
+        }
+        return model;
+    }
+};
 
 // From the narrowest pane to a wide one: while a line of the card is cut,
 // the reveal button shows its icon alone; it is labelled again once every
 // line fits beside the label.
 TEST_F(DetailHeaderFixtureTest, TheRevealButtonGivesUpItsLabelBeforeALineIsCut) {
-    start();
-    if (stopped())
-        return;
     auto app = test::makeAppModel();
-    auto model = makeModel(main);
-    ASSERT_TRUE(loaded(*model));
+    auto model = startedMainModel();
+    if (!model)
+        return;
     ShownPane shown(model.get(), app.get(), 420);
     DetailHeaderCard* card = shown.header();
     QPushButton* reveal = card->revealButton();
@@ -149,12 +162,10 @@ TEST_F(DetailHeaderFixtureTest, ShowInFileManagerSaysWhenNothingShowsTheFile) {
         GTEST_SKIP() << "a file manager runs on the session bus";
     if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
         GTEST_SKIP() << "xdg-open may open the folder";
-    start();
-    if (stopped())
-        return;
     auto app = test::makeAppModel();
-    auto model = makeModel(main);
-    ASSERT_TRUE(loaded(*model));
+    auto model = startedMainModel();
+    if (!model)
+        return;
     ASSERT_TRUE(model->process() && model->process()->bundlePath);
     ShownPane shown(model.get(), app.get(), 900);
     QPushButton* reveal = shown.header()->revealButton();

@@ -63,8 +63,8 @@ TEST_F(WindowOwnerDetailTest, WindowThatOutlivesItsProcessIsStillThere) {
     const auto window = client.read("window");
     ASSERT_TRUE(window);
     ASSERT_TRUE(client.read("ready"));
-    std::optional<WindowInfo> listed;
-    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+    std::optional<WindowInfo> listed = test::waitForListedWindow(*window);
+    ASSERT_TRUE(listed);
 
     auto model = makeModel(*listed);
     ASSERT_TRUE(loaded(*model));
@@ -100,8 +100,8 @@ TEST(WindowOwnerCount, HandedOnConnectionSignalsNeitherProcess) {
     ASSERT_TRUE(child);
     ASSERT_TRUE(parent.read("ready"));
 
-    std::optional<WindowInfo> listed;
-    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+    std::optional<WindowInfo> listed = test::waitForListedWindow(*window);
+    ASSERT_TRUE(listed);
     EXPECT_EQ(listed->ownerPID, parent.pid());
     auto model = makeModel(*listed);
     ASSERT_TRUE(loaded(*model));
@@ -170,8 +170,8 @@ TEST(WindowOwnerCount, ConnectionInheritedOrHandedDownSignalsNothing) {
             ASSERT_TRUE(parent.reap());
         }
 
-        std::optional<WindowInfo> listed;
-        ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+        std::optional<WindowInfo> listed = test::waitForListedWindow(*window);
+        ASSERT_TRUE(listed);
         ASSERT_EQ(listed->ownerPID, pid_t(*child));
         auto model = makeModel(*listed);
         ASSERT_TRUE(loaded(*model));
@@ -227,8 +227,8 @@ TEST(WindowOwnerCount, HonestClientsKeepTheirActions) {
         const auto window = client.read("window");
         ASSERT_TRUE(window);
         ASSERT_TRUE(client.read("ready"));
-        std::optional<WindowInfo> listed;
-        ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+        std::optional<WindowInfo> listed = test::waitForListedWindow(*window);
+        ASSERT_TRUE(listed);
         auto model = makeModel(*listed);
         ASSERT_TRUE(loaded(*model));
         EXPECT_TRUE(model->protection().isAllowed()) << model->protection().reason().value_or("");
@@ -250,8 +250,8 @@ TEST(WindowOwnerStale, PidThatPassedOnSignalsNothing) {
     const auto window = client.read("window");
     ASSERT_TRUE(window);
     ASSERT_TRUE(client.read("ready"));
-    std::optional<WindowInfo> listed;
-    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+    std::optional<WindowInfo> listed = test::waitForListedWindow(*window);
+    ASSERT_TRUE(listed);
     const std::uint32_t base = *window & ~XConnection::shared().resourceIdMask();
     const auto seen = SeenClients::sighting(base, std::uint32_t(client.pid()));
     ASSERT_TRUE(seen.startMicros);
@@ -293,8 +293,8 @@ TEST(WindowOwnerUnknown, UnreadableConnectionsAreNotNone) {
         ASSERT_TRUE(window);
         ASSERT_TRUE(client.read("ready"));
         ASSERT_FALSE(ProcFs::socketInodes(client.pid()));
-        std::optional<WindowInfo> listed;
-        ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+        std::optional<WindowInfo> listed = test::waitForListedWindow(*window);
+        ASSERT_TRUE(listed);
         auto model = makeModel(*listed);
         ASSERT_TRUE(loaded(*model));
         ASSERT_TRUE(model->process());
@@ -317,8 +317,8 @@ TEST(WindowOwnerUnknown, UnreadableConnectionsAreNotNone) {
             GTEST_SKIP() << "this machine refuses an unprivileged network namespace";
         ASSERT_TRUE(window);
         ASSERT_TRUE(client.read("ready"));
-        std::optional<WindowInfo> listed;
-        ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+        std::optional<WindowInfo> listed = test::waitForListedWindow(*window);
+        ASSERT_TRUE(listed);
         ASSERT_EQ(listed->ownerPID, client.pid());
         auto model = makeModel(*listed);
         ASSERT_TRUE(loaded(*model));

@@ -109,8 +109,8 @@ TEST(ClaimedPid, ClaimedProcessIsNotedAndNeverSignalled) {
     const xcb_window_t window = claimer.create(spec);
     ASSERT_NE(window, XCB_WINDOW_NONE);
 
-    std::optional<WindowInfo> listed;
-    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(window)).has_value(); }, 5s));
+    std::optional<WindowInfo> listed = test::waitForListedWindow(window);
+    ASSERT_TRUE(listed);
     EXPECT_EQ(listed->ownerPID, napper.pid());
     auto model = makeModel(*listed);
     ASSERT_TRUE(loaded(*model));
@@ -162,8 +162,8 @@ TEST(ClaimedPid, AnOwnerNotKnownIsNotCalledBackground) {
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.window, XCB_WINDOW_NONE) << c.name;
-        std::optional<WindowInfo> listed;
-        ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(c.window)).has_value(); }, 5s)) << c.name;
+        std::optional<WindowInfo> listed = test::waitForListedWindow(c.window);
+        ASSERT_TRUE(listed) << c.name;
         const std::vector<WindowInfo> windows{*listed};
         const auto rows = WindowRowBuilder::rows(windows, OwnerDirectory::shared().owners(windows), displays);
         ASSERT_EQ(rows.size(), 1u);
@@ -197,8 +197,8 @@ TEST(ClaimedPid, ClaimOfAnotherXClientSignalsNothing) {
     const xcb_window_t window = claimer.create(spec);
     ASSERT_NE(window, XCB_WINDOW_NONE);
 
-    std::optional<WindowInfo> listed;
-    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(window)).has_value(); }, 5s));
+    std::optional<WindowInfo> listed = test::waitForListedWindow(window);
+    ASSERT_TRUE(listed);
     EXPECT_EQ(listed->ownerPID, local.pid());
     auto model = makeModel(*listed);
     ASSERT_TRUE(loaded(*model));
@@ -230,8 +230,8 @@ TEST(ClaimedPid, ClaimLendsTheClaimedProcessNothing) {
     const auto localWindow = local.read("window");
     ASSERT_TRUE(localWindow);
     ASSERT_TRUE(local.read("ready"));
-    std::optional<WindowInfo> before;
-    ASSERT_TRUE(runUntil([&] { return (before = listedWindow(*localWindow)).has_value(); }, 5s));
+    std::optional<WindowInfo> before = test::waitForListedWindow(*localWindow);
+    ASSERT_TRUE(before);
     const auto detailsBefore = ProcessMetadataService::details(local.pid(), before->ownerName);
     ASSERT_TRUE(detailsBefore);
 
@@ -244,8 +244,8 @@ TEST(ClaimedPid, ClaimLendsTheClaimedProcessNothing) {
     const xcb_window_t window = claimer.create(spec);
     ASSERT_NE(window, XCB_WINDOW_NONE);
     ASSERT_TRUE(claimer.raise(window));
-    std::optional<WindowInfo> claimant;
-    ASSERT_TRUE(runUntil([&] { return (claimant = listedWindow(window)).has_value(); }, 5s));
+    std::optional<WindowInfo> claimant = test::waitForListedWindow(window);
+    ASSERT_TRUE(claimant);
     EXPECT_EQ(claimant->ownerPID, local.pid());
 
     const auto after = listedWindow(*localWindow);
@@ -267,8 +267,8 @@ TEST(ClaimedPid, ClaimantIsNamedByItsOwnClass) {
     const auto localWindow = local.read("window");
     ASSERT_TRUE(localWindow);
     ASSERT_TRUE(local.read("ready"));
-    std::optional<WindowInfo> before;
-    ASSERT_TRUE(runUntil([&] { return (before = listedWindow(*localWindow)).has_value(); }, 5s));
+    std::optional<WindowInfo> before = test::waitForListedWindow(*localWindow);
+    ASSERT_TRUE(before);
     ASSERT_TRUE(before->ownerName);
     ASSERT_NE(before->ownerName, "ClaimantClass");
 
@@ -280,8 +280,8 @@ TEST(ClaimedPid, ClaimantIsNamedByItsOwnClass) {
     spec.className = "ClaimantClass";
     const xcb_window_t window = claimer.create(spec);
     ASSERT_NE(window, XCB_WINDOW_NONE);
-    std::optional<WindowInfo> claimant;
-    ASSERT_TRUE(runUntil([&] { return (claimant = listedWindow(window)).has_value(); }, 5s));
+    std::optional<WindowInfo> claimant = test::waitForListedWindow(window);
+    ASSERT_TRUE(claimant);
     EXPECT_EQ(claimant->ownerPID, local.pid());
     EXPECT_EQ(claimant->ownerName, "ClaimantClass");
     const auto after = listedWindow(*localWindow);
@@ -307,8 +307,8 @@ TEST(ClaimedPid, ClaimedDockLendsNoProtection) {
     ASSERT_NE(dock, XCB_WINDOW_NONE);
     ASSERT_TRUE(runUntil([&] { return listedWindow(dock).has_value(); }, 5s));
 
-    std::optional<WindowInfo> listed;
-    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*localWindow)).has_value(); }, 5s));
+    std::optional<WindowInfo> listed = test::waitForListedWindow(*localWindow);
+    ASSERT_TRUE(listed);
     auto model = makeModel(*listed);
     ASSERT_TRUE(loaded(*model));
     ASSERT_TRUE(model->process());
@@ -327,8 +327,8 @@ TEST(ClaimedPid, NetworkClientNamingItsOwnPidGetsNoProcessAction) {
     const auto window = remote.read("window");
     ASSERT_TRUE(window);
     ASSERT_TRUE(remote.read("ready"));
-    std::optional<WindowInfo> listed;
-    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+    std::optional<WindowInfo> listed = test::waitForListedWindow(*window);
+    ASSERT_TRUE(listed);
     EXPECT_EQ(listed->ownerPID, remote.pid());
     auto model = makeModel(*listed);
     ASSERT_TRUE(loaded(*model));
@@ -368,8 +368,8 @@ TEST(ClaimedPid, ClaimOfANetworkClientsPidSignalsNothing) {
     spec.deleteProtocol = true;
     const xcb_window_t window = hostile.create(spec);
     ASSERT_NE(window, XCB_WINDOW_NONE);
-    std::optional<WindowInfo> listed;
-    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(window)).has_value(); }, 5s));
+    std::optional<WindowInfo> listed = test::waitForListedWindow(window);
+    ASSERT_TRUE(listed);
     EXPECT_EQ(listed->ownerPID, xclock->pid());
     auto model = makeModel(*listed);
     ASSERT_TRUE(loaded(*model));
@@ -404,8 +404,8 @@ TEST(ClaimedPid, NetworkWindowWithoutPidIsListedAndFound) {
     ASSERT_TRUE(remote.raise(window));
 
     // Over the window behind, wherever the window manager put either.
-    std::optional<WindowInfo> behindListed;
-    ASSERT_TRUE(runUntil([&] { return (behindListed = listedWindow(*behindWindow)).has_value(); }, 5s));
+    std::optional<WindowInfo> behindListed = test::waitForListedWindow(*behindWindow);
+    ASSERT_TRUE(behindListed);
     const Point inside{behindListed->bounds.midX(), behindListed->bounds.midY()};
     const std::uint32_t place[] = {std::uint32_t(std::max(0.0, inside.x - 100)),
                                    std::uint32_t(std::max(0.0, inside.y - 100))};
@@ -452,8 +452,8 @@ TEST(ClaimedPid, ClaimOfOurOwnPidHidesNothing) {
     test::TestWindowSpec spec = claimSpec("Claims Paneprobe", ::getpid());
     const xcb_window_t window = claimer.create(spec);
     ASSERT_NE(window, XCB_WINDOW_NONE);
-    std::optional<WindowInfo> listed;
-    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(window)).has_value(); }, 5s));
+    std::optional<WindowInfo> listed = test::waitForListedWindow(window);
+    ASSERT_TRUE(listed);
     EXPECT_FALSE(listed->hasOwnerPID());
 }
 
@@ -472,8 +472,8 @@ TEST(RemoteDisplay, OwnConnectionOverTheNetworkShowsNoProcess) {
     ASSERT_TRUE(window);
 
     EXPECT_EQ(XConnection::shared().serverPid(), std::nullopt);
-    std::optional<WindowInfo> listed;
-    ASSERT_TRUE(runUntil([&] { return (listed = listedWindow(*window)).has_value(); }, 5s));
+    std::optional<WindowInfo> listed = test::waitForListedWindow(*window);
+    ASSERT_TRUE(listed);
     EXPECT_EQ(listed->ownerPID, local.pid());
     // A process that cannot be looked up is not known to be a background one.
     const std::vector<WindowInfo> windows{*listed};

@@ -10,6 +10,7 @@
 #include "platform/x11/XConnection.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XTestClient.h"
+#include "tests/support/gui/ControllerSupport.h"
 #include "tests/support/gui/OverlayProbe.h"
 #include "tests/support/gui/ViewSupport.h"
 
@@ -85,21 +86,14 @@ class MainWindowFitTest : public ::testing::TestWithParam<Start> {
     }
 
     void TearDown() override {
-        if (controller) {
-            controller->applicationWillTerminate();
-            Application::shared().setDelegate(nullptr);
-            controller.reset();
-        }
+        test::terminateController(controller);
         QtUserDefaults::removePersistentDomain(kSuite);
         QtUserDefaults::standard()->removeObject(MainWindow::frameAutosaveName);
         pumpUntil([] { return true; });
     }
 
     void launch() {
-        controller = std::make_unique<AppController>();
-        Application::shared().setDelegate(controller.get());
-        controller->applicationWillFinishLaunching();
-        controller->applicationDidFinishLaunching();
+        controller = test::launchController();
         ASSERT_NE(controller->mainWindow(), nullptr);
         window = static_cast<xcb_window_t>(controller->mainWindow()->winId());
     }

@@ -20,6 +20,7 @@
 #include "tests/support/FixtureProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XTestClient.h"
+#include "tests/support/gui/ControllerSupport.h"
 #include "tests/support/gui/OverlayProbe.h"
 
 #include <QAbstractButton>
@@ -83,10 +84,7 @@ class AlertsUnderRefreshTest : public ::testing::Test {
         settings.globalShortcutEnabled = true;
         settings.autoRefreshInterval = 1.0;
         SettingsStore(QtUserDefaults::suite(kSuite)).save(settings);
-        controller = std::make_unique<AppController>();
-        Application::shared().setDelegate(controller.get());
-        controller->applicationWillFinishLaunching();
-        controller->applicationDidFinishLaunching();
+        controller = test::launchController();
         controller->showMainWindow(SidebarSection::windows);
         ASSERT_TRUE(pumpUntil([&] {
             if (!controller->mainWindow()->isVisible() || !browser())
@@ -107,11 +105,7 @@ class AlertsUnderRefreshTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (controller) {
-            controller->applicationWillTerminate();
-            Application::shared().setDelegate(nullptr);
-            controller.reset();
-        }
+        test::terminateController(controller);
         QtUserDefaults::removePersistentDomain(kSuite);
         pumpUntil([] { return true; });
     }

@@ -16,6 +16,7 @@
 #include "platform/QtUserDefaults.h"
 #include "platform/x11/X11Clients.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/gui/ControllerSupport.h"
 #include "tests/support/gui/KeyPressCounter.h"
 #include "tests/support/gui/OverlayProbe.h"
 
@@ -49,21 +50,14 @@ class AppWiringTest : public test::SceneTest {
         settings.globalShortcutEnabled = true;
         settings.showMenuBarIcon = true;
         SettingsStore(QtUserDefaults::suite(kSuite)).save(settings);
-        controller = std::make_unique<AppController>();
-        Application::shared().setDelegate(controller.get());
-        controller->applicationWillFinishLaunching();
-        controller->applicationDidFinishLaunching();
+        controller = test::launchController();
         ASSERT_NE(controller->mainWindow(), nullptr);
         ASSERT_TRUE(pumpUntil([&] { return controller->mainWindow()->isVisible() && mainWindowIsMapped(); }));
         ASSERT_NE(controller->menuBar(), nullptr);
     }
 
     void TearDown() override {
-        if (controller) {
-            controller->applicationWillTerminate();
-            Application::shared().setDelegate(nullptr);
-            controller.reset();
-        }
+        test::terminateController(controller);
         QtUserDefaults::removePersistentDomain(kSuite);
         SceneTest::TearDown();
         pumpUntil([] { return true; });

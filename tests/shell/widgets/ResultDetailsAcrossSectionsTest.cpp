@@ -18,6 +18,7 @@
 #include "core/SettingsStore.h"
 #include "platform/QtUserDefaults.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/gui/ControllerSupport.h"
 #include "tests/support/gui/DetailSupport.h"
 #include "tests/support/gui/OverlayProbe.h"
 #include "tests/support/gui/ViewSupport.h"
@@ -60,19 +61,12 @@ class ResultDetailsAcrossSectionsTest : public test::LiveFixtureTest {
     void SetUp() override {
         environment.set("PANEPROBE_DEFAULTS_SUITE", kSuite);
         SettingsStore(QtUserDefaults::suite(kSuite)).save(AppSettings{});
-        controller = std::make_unique<AppController>();
-        Application::shared().setDelegate(controller.get());
-        controller->applicationWillFinishLaunching();
-        controller->applicationDidFinishLaunching();
+        controller = test::launchController();
         ASSERT_NE(controller->mainWindow(), nullptr);
     }
 
     void TearDown() override {
-        if (controller) {
-            controller->applicationWillTerminate();
-            Application::shared().setDelegate(nullptr);
-            controller.reset();
-        }
+        test::terminateController(controller);
         QtUserDefaults::removePersistentDomain(kSuite);
         pumpUntil([] { return true; });
     }

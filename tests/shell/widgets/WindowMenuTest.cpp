@@ -9,6 +9,7 @@
 #include "platform/QtUserDefaults.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XTestClient.h"
+#include "tests/support/gui/ControllerSupport.h"
 #include "tests/support/gui/OverlayProbe.h"
 
 #include <QApplication>
@@ -47,10 +48,7 @@ class WindowMenuTest : public ::testing::Test {
         AppSettings settings;
         settings.showMenuBarIcon = true;
         SettingsStore(QtUserDefaults::suite(kSuite)).save(settings);
-        controller = std::make_unique<AppController>();
-        Application::shared().setDelegate(controller.get());
-        controller->applicationWillFinishLaunching();
-        controller->applicationDidFinishLaunching();
+        controller = test::launchController();
         controller->showMainWindow();
         ASSERT_TRUE(pumpUntil([&] {
             MainWindow* main = controller->mainWindow();
@@ -63,11 +61,7 @@ class WindowMenuTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (controller) {
-            controller->applicationWillTerminate();
-            Application::shared().setDelegate(nullptr);
-            controller.reset();
-        }
+        test::terminateController(controller);
         QtUserDefaults::removePersistentDomain(kSuite);
         pumpUntil([] { return true; });
         if (trayer.state() != QProcess::NotRunning) {

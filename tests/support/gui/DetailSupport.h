@@ -42,6 +42,15 @@ inline std::optional<WindowInfo> listedWindow(std::uint32_t id) {
     return std::nullopt;
 }
 
+// The window with this id once the program lists it; none when it is not
+// listed within `timeout`.
+inline std::optional<WindowInfo>
+waitForListedWindow(std::uint32_t id, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    std::optional<WindowInfo> listed;
+    runUntil([&] { return (listed = listedWindow(id)).has_value(); }, timeout);
+    return listed;
+}
+
 // The model's property with this key; none when it has no such property.
 inline const DetailProperty* property(const WindowDetailModel& model, const std::string& key) {
     const auto& list = model.properties();

@@ -29,11 +29,14 @@
 //   --own-network      connects from a user and network namespace of its own
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <cerrno>
@@ -50,16 +53,17 @@ void sync(xcb_connection_t* c) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
 void setText(xcb_connection_t* c, xcb_window_t window, const char* property, const char* type,
              const std::string& text) {
-    auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t id = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return id;
-    };
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(property), atom(type), 8,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internAtom(c, property), internAtom(c, type), 8,
                         std::uint32_t(text.size()), text.data());
 }
 
@@ -79,11 +83,9 @@ xcb_window_t showWindow(xcb_connection_t* c, const std::string& name, bool ownPi
         ::gethostname(host, sizeof host - 1);
         setText(c, window, "WM_CLIENT_MACHINE", "STRING", host);
         const std::uint32_t pid = std::uint32_t(::getpid());
-        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
-        if (reply)
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, reply->atom, XCB_ATOM_CARDINAL, 32, 1,
-                                &pid);
-        std::free(reply);
+        const xcb_atom_t netWmPid = internAtom(c, "_NET_WM_PID");
+        if (netWmPid != XCB_ATOM_NONE)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
     }
     xcb_map_window(c, window);
     sync(c);
@@ -113,6 +115,17 @@ struct DescriptorMessage {
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr message{nullptr, 0, &data, 1, control, sizeof control, 0};
 };
+
+// Sends descriptor `fd` over `channel` (SCM_RIGHTS).
+bool sendDescriptor(int channel, int fd) {
+    DescriptorMessage m;
+    cmsghdr* header = CMSG_FIRSTHDR(&m.message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+    return ::sendmsg(channel, &m.message, 0) == 1;
+}
 
 // The child of --hand-on: shows the window on the connection it is given.
 [[noreturn]] void handedOnChild(int channel, const std::string& name) {
@@ -152,24 +165,10 @@ bool handOn(const std::string& name) {
         handedOnChild(channel[1], name);
     }
     ::close(channel[1]);
-    DescriptorMessage m;
-    cmsghdr* header = CMSG_FIRSTHDR(&m.message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
-    const bool sent = child > 0 && ::sendmsg(channel[0], &m.message, 0) == 1;
+    const bool sent = child > 0 && sendDescriptor(channel[0], fd);
     ::close(fd);
     char done = 0;
     return sent && ::read(channel[0], &done, 1) == 1;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
 }
 
 xcb_window_t makeWindow(xcb_connection_t* c, std::int16_t x, std::int16_t y, std::uint16_t width,
@@ -252,13 +251,7 @@ bool handUp(const std::string& name) {
     const pid_t child = forkReady([&] {
         ::close(channel[0]);
         const int fd = ownConnectionWithWindow(name);
-        DescriptorMessage m;
-        cmsghdr* header = CMSG_FIRSTHDR(&m.message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
-        if (::sendmsg(channel[1], &m.message, 0) != 1)
+        if (!sendDescriptor(channel[1], fd))
             ::_exit(1);
         ::close(fd);
     });
@@ -302,40 +295,28 @@ int main(int argc, char** argv) {
     bool ownNetwork = false;
     int connections = 1;
     std::string name = "paneprobe-xclient";
+    // The options that only switch something on.
+    const std::pair<const char*, bool*> switches[] = {
+        {"--window", &withWindow},      {"--keep-windows", &keepWindows},
+        {"--own-pid", &ownPid},         {"--hand-on", &handedOn},
+        {"--hidden", &hidden},          {"--wm-selection", &wmSelection},
+        {"--hand-up", &handedUp},       {"--hand-down", &handedDown},
+        {"--exit", &exitAfter},         {"--share", &share},
+        {"--launch", &launch},          {"--undumpable", &undumpable},
+        {"--own-network", &ownNetwork},
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--window")
-            withWindow = true;
-        else if (arg == "--keep-windows")
-            keepWindows = true;
+        const auto* flag = std::find_if(std::begin(switches), std::end(switches),
+                                        [&](const auto& entry) { return arg == entry.first; });
+        if (flag != std::end(switches))
+            *flag->second = true;
         else if (arg == "--name" && i + 1 < argc)
             name = argv[++i];
         else if (arg == "--connections" && i + 1 < argc)
             connections = std::atoi(argv[++i]);
-        else if (arg == "--own-pid")
-            ownPid = true;
-        else if (arg == "--hand-on")
-            handedOn = true;
-        else if (arg == "--hidden")
-            hidden = true;
-        else if (arg == "--wm-selection")
-            wmSelection = true;
         else if (arg == "--frame" && i + 1 < argc)
             framed = xcb_window_t(std::strtoul(argv[++i], nullptr, 0));
-        else if (arg == "--hand-up")
-            handedUp = true;
-        else if (arg == "--hand-down")
-            handedDown = true;
-        else if (arg == "--exit")
-            exitAfter = true;
-        else if (arg == "--share")
-            share = true;
-        else if (arg == "--launch")
-            launch = true;
-        else if (arg == "--undumpable")
-            undumpable = true;
-        else if (arg == "--own-network")
-            ownNetwork = true;
         else {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;
