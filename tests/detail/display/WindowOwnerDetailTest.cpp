@@ -30,6 +30,15 @@ using test::makeModel;
 using test::runFor;
 using test::runUntil;
 
+// The window a test client shows, once the client is ready and the program
+// lists the window; none when either does not happen.
+std::optional<WindowInfo> listedClientWindow(test::XClientProcess& client) {
+    const auto window = client.read("window");
+    if (!window || !client.read("ready"))
+        return std::nullopt;
+    return test::waitForListedWindow(*window);
+}
+
 class WindowOwnerDetailTest : public test::LiveFixtureTest {};
 
 // A client the server knows the pid of runs on this computer, whatever host
@@ -60,10 +69,7 @@ TEST_F(WindowOwnerDetailTest, WindowThatOutlivesItsProcessIsStillThere) {
     if (test::runsAsRoot())
         GTEST_SKIP() << "the protection policy refuses root's processes";
     test::XClientProcess client({"--window", "--name", "keeper", "--keep-windows"});
-    const auto window = client.read("window");
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(client.read("ready"));
-    std::optional<WindowInfo> listed = test::waitForListedWindow(*window);
+    const std::optional<WindowInfo> listed = listedClientWindow(client);
     ASSERT_TRUE(listed);
 
     auto model = makeModel(*listed);
@@ -77,10 +83,10 @@ TEST_F(WindowOwnerDetailTest, WindowThatOutlivesItsProcessIsStillThere) {
     EXPECT_EQ(model->stillExists(), WindowDetailModel::isListed(*listed));
     test::XTestClient probe;
     ASSERT_TRUE(probe.ok());
-    EXPECT_TRUE(probe.isViewable(*window));
+    EXPECT_TRUE(probe.isViewable(listed->id));
     EXPECT_EQ(model->stillExists(), true);
     // The kept window goes with its resources.
-    xcb_kill_client(probe.connection(), *window);
+    xcb_kill_client(probe.connection(), listed->id);
     probe.sync();
 }
 
@@ -224,10 +230,7 @@ TEST(WindowOwnerCount, HonestClientsKeepTheirActions) {
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.end(), {"--window", "--name", "honest"});
         test::XClientProcess client(arguments);
-        const auto window = client.read("window");
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(client.read("ready"));
-        std::optional<WindowInfo> listed = test::waitForListedWindow(*window);
+        const std::optional<WindowInfo> listed = listedClientWindow(client);
         ASSERT_TRUE(listed);
         auto model = makeModel(*listed);
         ASSERT_TRUE(loaded(*model));
@@ -247,12 +250,9 @@ TEST(WindowOwnerStale, PidThatPassedOnSignalsNothing) {
     if (test::runsAsRoot())
         GTEST_SKIP() << "the protection policy refuses root's processes";
     test::XClientProcess client({"--window", "--name", "stale"});
-    const auto window = client.read("window");
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(client.read("ready"));
-    std::optional<WindowInfo> listed = test::waitForListedWindow(*window);
+    const std::optional<WindowInfo> listed = listedClientWindow(client);
     ASSERT_TRUE(listed);
-    const std::uint32_t base = *window & ~XConnection::shared().resourceIdMask();
+    const std::uint32_t base = listed->id & ~XConnection::shared().resourceIdMask();
     const auto seen = SeenClients::sighting(base, std::uint32_t(client.pid()));
     ASSERT_TRUE(seen.startMicros);
     EXPECT_EQ(seen.startMicros, ProcFs::startMicros(client.pid()));
@@ -273,7 +273,7 @@ TEST(WindowOwnerStale, PidThatPassedOnSignalsNothing) {
     runFor(300ms);
     EXPECT_TRUE(alive(client.pid()));
     // Later list reads keep the first sighting.
-    ASSERT_TRUE(listedWindow(*window));
+    ASSERT_TRUE(listedWindow(listed->id));
     EXPECT_EQ(SeenClients::sighting(base, std::uint32_t(client.pid())).startMicros,
               *seen.startMicros - 1'000'000);
 }
