@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 
 namespace paneprobe {
 namespace {
@@ -51,6 +53,16 @@ std::string tcpDisplay(const char* unixDisplay) {
     const auto colon = display.find(':');
     return colon == std::string::npos ? std::string() : "localhost" + display.substr(colon);
 }
+
+// A client of the display over TCP.
+class TcpClient : public test::XTestClient {
+  public:
+    TcpClient() : TcpClient(tcpDisplay(std::getenv("DISPLAY"))) {}
+    const std::string display;
+
+  private:
+    explicit TcpClient(std::string name) : test::XTestClient(name.c_str()), display(std::move(name)) {}
+};
 
 // The refusal of a pid that a window only claims.
 std::string claimRefusal(const std::string& name, pid_t pid) {
@@ -102,9 +114,8 @@ TEST(ClaimedPid, ClaimedProcessIsNotedAndNeverSignalled) {
         GTEST_SKIP() << "the protection policy refuses root's processes";
     Napper napper;
     ASSERT_TRUE(napper.running());
-    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
-    test::XTestClient claimer(display.c_str());
-    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
+    TcpClient claimer;
+    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << claimer.display;
     test::TestWindowSpec spec = claimSpec("Claims the napper", napper.pid());
     const xcb_window_t window = claimer.create(spec);
     ASSERT_NE(window, XCB_WINDOW_NONE);
@@ -138,9 +149,8 @@ TEST(ClaimedPid, AnOwnerNotKnownIsNotCalledBackground) {
         GTEST_SKIP() << "the protection policy refuses root's processes";
     Napper napper;
     ASSERT_TRUE(napper.running());
-    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
-    test::XTestClient remote(display.c_str());
-    ASSERT_TRUE(remote.ok()) << "no TCP connection to " << display;
+    TcpClient remote;
+    ASSERT_TRUE(remote.ok()) << "no TCP connection to " << remote.display;
     const auto displays = DisplayService::displays();
     ASSERT_FALSE(displays.empty());
     const Rect screen = displays.front().frame;
@@ -189,9 +199,8 @@ TEST(ClaimedPid, ClaimOfAnotherXClientSignalsNothing) {
     test::XClientProcess local({"--window", "--name", "local-client"});
     ASSERT_TRUE(local.read("window"));
     ASSERT_TRUE(local.read("ready"));
-    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
-    test::XTestClient claimer(display.c_str());
-    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
+    TcpClient claimer;
+    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << claimer.display;
     test::TestWindowSpec spec = claimSpec("Claimer", local.pid());
     spec.deleteProtocol = true;
     const xcb_window_t window = claimer.create(spec);
@@ -235,9 +244,8 @@ TEST(ClaimedPid, ClaimLendsTheClaimedProcessNothing) {
     const auto detailsBefore = ProcessMetadataService::details(local.pid(), before->ownerName);
     ASSERT_TRUE(detailsBefore);
 
-    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
-    test::XTestClient claimer(display.c_str());
-    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
+    TcpClient claimer;
+    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << claimer.display;
     test::TestWindowSpec spec = claimSpec("Claimer", local.pid());
     spec.instanceName = "claimed-term";
     spec.className = "ClaimedTerm";
@@ -272,9 +280,8 @@ TEST(ClaimedPid, ClaimantIsNamedByItsOwnClass) {
     ASSERT_TRUE(before->ownerName);
     ASSERT_NE(before->ownerName, "ClaimantClass");
 
-    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
-    test::XTestClient claimer(display.c_str());
-    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
+    TcpClient claimer;
+    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << claimer.display;
     test::TestWindowSpec spec = claimSpec("Claimant", local.pid());
     spec.instanceName = "claimant";
     spec.className = "ClaimantClass";
@@ -298,9 +305,8 @@ TEST(ClaimedPid, ClaimedDockLendsNoProtection) {
     const auto localWindow = local.read("window");
     ASSERT_TRUE(localWindow);
     ASSERT_TRUE(local.read("ready"));
-    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
-    test::XTestClient claimer(display.c_str());
-    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
+    TcpClient claimer;
+    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << claimer.display;
     test::TestWindowSpec spec = claimSpec("Claimed dock", local.pid());
     spec.types = {"_NET_WM_WINDOW_TYPE_DOCK"};
     const xcb_window_t dock = claimer.create(spec);
@@ -389,9 +395,8 @@ TEST(ClaimedPid, NetworkWindowWithoutPidIsListedAndFound) {
     test::XClientProcess behind({"--window", "--name", "behind"});
     const auto behindWindow = behind.read("window");
     ASSERT_TRUE(behindWindow);
-    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
-    test::XTestClient remote(display.c_str());
-    ASSERT_TRUE(remote.ok()) << "no TCP connection to " << display;
+    TcpClient remote;
+    ASSERT_TRUE(remote.ok()) << "no TCP connection to " << remote.display;
     test::TestWindowSpec spec;
     spec.netWmName = "No pid";
     spec.x = 20;
@@ -446,9 +451,8 @@ TEST(ClaimedPid, NetworkWindowWithoutPidIsListedAndFound) {
 // Our own windows are known by our connections, not by a pid a window
 // sets: a window that claims our pid is listed, with no owner.
 TEST(ClaimedPid, ClaimOfOurOwnPidHidesNothing) {
-    const std::string display = tcpDisplay(std::getenv("DISPLAY"));
-    test::XTestClient claimer(display.c_str());
-    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << display;
+    TcpClient claimer;
+    ASSERT_TRUE(claimer.ok()) << "no TCP connection to " << claimer.display;
     test::TestWindowSpec spec = claimSpec("Claims Paneprobe", ::getpid());
     const xcb_window_t window = claimer.create(spec);
     ASSERT_NE(window, XCB_WINDOW_NONE);
