@@ -1,6 +1,7 @@
 #include "platform/desktop/SystemComponents.h"
 
 #include "platform/ThisProcess.h"
+#include "platform/x11/XClientIds.h"
 #include "platform/x11/XProperties.h"
 #include "platform/x11/XWindowReader.h"
 
@@ -112,19 +113,9 @@ DesktopOwners desktopOwners(XConnection& connection) {
 // The pid the server reports for the client that made the window.
 std::optional<std::int32_t> makerPid(xcb_connection_t* c, xcb_res_query_client_ids_cookie_t cookie) {
     XReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(c, cookie, nullptr));
-    if (!reply) {
-        return std::nullopt;
-    }
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
-         xcb_res_client_id_value_next(&it)) {
-        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) ||
-            xcb_res_client_id_value_value_length(it.data) < 1) {
-            continue;
-        }
-        const std::uint32_t pid = xcb_res_client_id_value_value(it.data)[0];
-        if (pid > 0 && pid <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
-            return static_cast<std::int32_t>(pid);
-        }
+    const auto pid = reply ? XClientIds::firstPid(*reply) : std::nullopt;
+    if (pid && *pid > 0 && *pid <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+        return static_cast<std::int32_t>(*pid);
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "platform/x11/XConnection.h"
 
 #include "platform/Logging.h"
+#include "platform/x11/XClientIds.h"
 #include "platform/x11/XErrors.h"
 #include "platform/x11/XWindowCache.h"
 
@@ -42,15 +43,7 @@ std::optional<std::uint32_t> clientPid(xcb_connection_t* c, std::uint32_t resour
     const xcb_res_client_id_spec_t spec{resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     XReply<xcb_res_query_client_ids_reply_t> reply(
         xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
-    if (!reply)
-        return std::nullopt;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
-         xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-            xcb_res_client_id_value_value_length(it.data) >= 1)
-            return xcb_res_client_id_value_value(it.data)[0];
-    }
-    return std::nullopt;
+    return reply ? XClientIds::firstPid(*reply) : std::nullopt;
 }
 
 } // namespace
@@ -80,14 +73,7 @@ std::optional<std::unordered_map<std::uint32_t, std::uint32_t>> XConnection::cli
         xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
     if (!reply)
         return std::nullopt;
-    std::unordered_map<std::uint32_t, std::uint32_t> pids;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
-         xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-            xcb_res_client_id_value_value_length(it.data) >= 1)
-            pids[it.data->spec.client] = xcb_res_client_id_value_value(it.data)[0];
-    }
-    return pids;
+    return XClientIds::pids(*reply);
 }
 
 const char* atomName(XAtom atom) {

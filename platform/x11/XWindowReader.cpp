@@ -1,6 +1,7 @@
 #include "platform/x11/XWindowReader.h"
 
 #include "platform/x11/Displays.h"
+#include "platform/x11/XClientIds.h"
 #include "platform/x11/XFrameClients.h"
 #include "platform/x11/XReadPipeline.h"
 #include "platform/x11/XWindowCache.h"
@@ -33,18 +34,7 @@ ClientPids takeClientPids(xcb_connection_t* c, std::optional<xcb_res_query_clien
         return pids;
     }
     XReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(c, *cookie, nullptr));
-    if (!reply) {
-        return pids;
-    }
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
-         xcb_res_client_id_value_next(&it)) {
-        const xcb_res_client_id_value_t* value = it.data;
-        if ((value->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-            xcb_res_client_id_value_value_length(value) >= 1) {
-            pids[value->spec.client] = xcb_res_client_id_value_value(value)[0];
-        }
-    }
-    return pids;
+    return reply ? XClientIds::pids(*reply) : pids;
 }
 
 std::optional<xcb_res_query_client_ids_cookie_t> requestClientPids(XConnection& connection) {
