@@ -90,6 +90,19 @@ printf "WM_STATE(WM_STATE):\n\t\twindow state: Normal\n"'
         fail "unknown window manager: no reason in: $output"
 }
 
+# A window manager that never handles SIGTERM (mwm can deadlock in its
+# handler) is killed: the session ends with the command's status.
+xsession_ends_beside_a_stuck_wm() {
+    local dir="$WORK/stuck-wm"
+    ready_session "$dir"
+    stub "$dir/bin" openbox "trap '' TERM; exec sleep 60"
+    local status=0 start=$SECONDS
+    PATH="$dir/bin:$PATH" TMPDIR="$WORK" timeout 40 bash "$SCRIPTS/xsession" \
+        bash -c 'exit 7' >"$dir/output" 2>&1 || status=$?
+    ((status == 7)) || fail "stuck window manager: status $status, not the command's 7: $(cat "$dir/output")"
+    ((SECONDS - start < 30)) || fail "stuck window manager: the session took $((SECONDS - start)) s to end"
+}
+
 # scripts/xsession must stop with the log of what failed and never run the
 # command. Arguments: case name, expected words of the message, then stand-ins
 # that replace the ready ones, as NAME=BODY.
@@ -200,6 +213,7 @@ ci_fails ci-no-fuzz-target 'made no fuzz target' "cmake=exit 0" &
 ci_fails ci-tests-fail 'tests failed' "ctest=echo 'tests failed'; exit 8" &
 xsession_runs_after_probe &
 xsession_runs_twm &
+xsession_ends_beside_a_stuck_wm &
 xsession_fails silent-xvfb $'did not report a display within 20 s:\nxvfb: stuck' \
     'Xvfb=echo "xvfb: stuck"; exec sleep 60' &
 xsession_fails dead-xvfb $'Xvfb exited before it was ready:\nxvfb: cannot open' \
