@@ -62,7 +62,7 @@ ProcessBrowserModel::Sources ProcessBrowserModel::Sources::live() {
     sources.applications = [] {
         const auto active = X11Clients::activeWindow();
         std::vector<Application> applications;
-        for (const RunningApplication& app : RunningApplications::all()) {
+        for (const RunningApplication& app : RunningApplications::allRecent()) {
             Application entry;
             entry.pid = app.processIdentifier();
             entry.localizedName = app.localizedName();
@@ -118,6 +118,8 @@ void ProcessBrowserModel::setSelectedWindow(std::optional<std::uint32_t> id) {
 }
 
 void ProcessBrowserModel::refresh() {
+    // One read of each process's start time serves every reader below.
+    const ProcFs::StatScope stats;
     BrowserSnapshot read = sources_.windows.read();
     snapshot_ = std::move(read.snapshot);
     displays_ = std::move(read.displays);
