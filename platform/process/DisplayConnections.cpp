@@ -150,8 +150,9 @@ std::vector<std::int32_t> clientProcesses(XConnection& connection) {
         if (!at) {
             if (const auto sockets = ProcFs::socketDescriptors(pid)) {
                 const auto found =
-                    std::find_if(sockets->begin(), sockets->end(),
-                                 [&](const ProcFs::SocketDescriptor& s) { return server->contains(s.inode); });
+                    std::find_if(sockets->begin(), sockets->end(), [&](const ProcFs::SocketDescriptor& s) {
+                        return server->contains(s.inode);
+                    });
                 if (found != sockets->end())
                     at = found->fd;
             }
