@@ -276,7 +276,7 @@ bool RunningApplication::isTerminated() const {
     // An exited child that its parent has not collected yet still has a
     // record, but nothing of it runs.
     if (startMicros_) {
-        const auto state = ProcFs::stateAndStart(pid_);
+        const auto state = ProcFs::processStat(pid_);
         return !state || state->state == 'Z' || state->startMicros != *startMicros_;
     }
     if (ProcFs::isZombie(pid_))

@@ -121,7 +121,8 @@ Holders holders(const std::set<std::uint64_t>& clients,
     return result;
 }
 
-std::vector<std::int32_t> clientProcesses(XConnection& connection) {
+std::vector<std::int32_t> clientProcesses(XConnection& connection,
+                                          const std::unordered_set<std::int32_t>& skipped) {
     if (!connection.isConnected() || !connection.pidsAreOurs())
         return {};
     const auto pids = connection.clientPids();
@@ -141,6 +142,8 @@ std::vector<std::int32_t> clientProcesses(XConnection& connection) {
             !seen.insert(reported).second)
             continue;
         const auto pid = std::int32_t(reported);
+        if (skipped.contains(pid))
+            continue;
         std::optional<int> at;
         if (const auto hint = heldAt.find(pid); hint != heldAt.end()) {
             const auto inode = ProcFs::socketInodeAt(pid, hint->second);

@@ -198,10 +198,21 @@ std::optional<ProcessRecord> record(std::int32_t pid) {
 
 namespace {
 
-// The state and start time of the processes read in this thread's StatScope.
-thread_local std::unordered_map<std::int32_t, std::optional<StateAndStart>>* scopeStats = nullptr;
+// The short name of a comm or stat text: without trailing newlines; none
+// when empty.
+std::optional<std::string> shortName(std::string_view text) {
+    while (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    if (text.empty())
+        return std::nullopt;
+    // A program may name itself with any bytes.
+    return toValidUtf8(text);
+}
 
-std::optional<StateAndStart> readStateAndStart(std::int32_t pid) {
+// The state and start time of the processes read in this thread's StatScope.
+thread_local std::unordered_map<std::int32_t, std::optional<ProcessStat>>* scopeStats = nullptr;
+
+std::optional<ProcessStat> readProcessStat(std::int32_t pid) {
     const auto text = readFile(procPath(pid, "stat"));
     const auto state = text ? parseState(*text) : std::nullopt;
     const auto stat = text ? parseStat(*text) : std::nullopt;
@@ -209,7 +220,8 @@ std::optional<StateAndStart> readStateAndStart(std::int32_t pid) {
     const long hz = sysconf(_SC_CLK_TCK);
     if (!state || !stat || !boot || hz <= 0)
         return std::nullopt;
-    return StateAndStart{*state, startMicros(*boot, stat->startTicks, std::uint64_t(hz))};
+    return ProcessStat{*state, startMicros(*boot, stat->startTicks, std::uint64_t(hz)),
+                       shortName(stat->comm)};
 }
 
 } // namespace
@@ -224,19 +236,19 @@ StatScope::~StatScope() {
         scopeStats = nullptr;
 }
 
-std::optional<StateAndStart> stateAndStart(std::int32_t pid) {
+std::optional<ProcessStat> processStat(std::int32_t pid) {
     if (pid <= 0)
         return std::nullopt;
     if (!scopeStats)
-        return readStateAndStart(pid);
+        return readProcessStat(pid);
     auto [entry, added] = scopeStats->try_emplace(pid);
     if (added)
-        entry->second = readStateAndStart(pid);
+        entry->second = readProcessStat(pid);
     return entry->second;
 }
 
 std::optional<std::uint64_t> startMicros(std::int32_t pid) {
-    const auto stat = stateAndStart(pid);
+    const auto stat = processStat(pid);
     if (!stat)
         return std::nullopt;
     return stat->startMicros;
@@ -276,15 +288,13 @@ std::optional<std::string> executablePath(std::int32_t pid) {
 std::optional<std::string> name(std::int32_t pid) {
     if (pid <= 0)
         return std::nullopt;
-    auto text = readFile(procPath(pid, "comm"));
-    if (!text)
-        return std::nullopt;
-    while (!text->empty() && text->back() == '\n')
-        text->pop_back();
-    if (text->empty())
-        return std::nullopt;
-    // A program may name itself with any bytes.
-    return toValidUtf8(*text);
+    // The stat file gives the same name as comm, without comm's newline.
+    if (scopeStats) {
+        const auto read = processStat(pid);
+        return read ? read->name : std::nullopt;
+    }
+    const auto text = readFile(procPath(pid, "comm"));
+    return text ? shortName(*text) : std::nullopt;
 }
 
 std::vector<std::string> commandLine(std::int32_t pid) {
@@ -324,7 +334,7 @@ std::optional<char> state(std::int32_t pid) {
 
 bool isZombie(std::int32_t pid) {
     if (scopeStats) {
-        const auto stat = stateAndStart(pid);
+        const auto stat = processStat(pid);
         return stat && stat->state == 'Z';
     }
     return state(pid) == 'Z';

@@ -45,16 +45,18 @@ std::optional<char> state(std::int32_t pid);
 // The process has exited but its parent has not collected it yet. It still
 // holds its pid and answers kill(pid, 0), yet nothing of it runs any more.
 bool isZombie(std::int32_t pid);
-// The run state and the start time from one read of stat.
-struct StateAndStart {
+// The run state, the start time and the short name from one read of stat.
+struct ProcessStat {
     char state = 0;
     std::uint64_t startMicros = 0;
+    // As name() gives it; none when empty.
+    std::optional<std::string> name;
 };
-std::optional<StateAndStart> stateAndStart(std::int32_t pid);
-// While one lives on a thread, that thread's reads of a process's start time
-// and run state (startMicros, stateAndStart, isZombie) read its stat file
-// once, at the first of them: one refresh sees one answer per pid. Scopes
-// nest; the outermost one counts.
+std::optional<ProcessStat> processStat(std::int32_t pid);
+// While one lives on a thread, that thread's reads of a process's start time,
+// run state and short name (startMicros, processStat, isZombie, name) read its stat
+// file once, at the first of them: one refresh sees one answer per pid.
+// Scopes nest; the outermost one counts.
 class StatScope {
   public:
     StatScope();
@@ -64,7 +66,7 @@ class StatScope {
 
   private:
     // The answers of the outermost scope.
-    std::unordered_map<std::int32_t, std::optional<StateAndStart>> stats_;
+    std::unordered_map<std::int32_t, std::optional<ProcessStat>> stats_;
     bool outermost_ = false;
 };
 
