@@ -62,7 +62,7 @@ ProcessBrowserModel::Sources ProcessBrowserModel::Sources::live() {
     sources.applications = [] {
         const auto active = X11Clients::activeWindow();
         std::vector<Application> applications;
-        for (const RunningApplication& app : RunningApplications::all()) {
+        for (const RunningApplication& app : RunningApplications::allRecent()) {
             Application entry;
             entry.pid = app.processIdentifier();
             entry.localizedName = app.localizedName();
@@ -81,7 +81,9 @@ ProcessBrowserModel::Sources ProcessBrowserModel::Sources::live() {
         }
         return applications;
     };
-    sources.displayClients = [] { return DisplayConnections::clientProcesses(XConnection::forThisThread()); };
+    sources.displayClients = [](const std::unordered_set<std::int32_t>& listed) {
+        return DisplayConnections::clientProcesses(XConnection::forThisThread(), listed);
+    };
     sources.processName = [](std::int32_t pid) { return LibProc::name(pid); };
     sources.executablePath = [](std::int32_t pid) { return ProcFs::executablePath(pid); };
     sources.isRunning = [](std::int32_t pid) { return ProcessHandle::exists(pid); };
@@ -118,6 +120,8 @@ void ProcessBrowserModel::setSelectedWindow(std::optional<std::uint32_t> id) {
 }
 
 void ProcessBrowserModel::refresh() {
+    // One read of each process's start time serves every reader below.
+    const ProcFs::StatScope stats;
     BrowserSnapshot read = sources_.windows.read();
     snapshot_ = std::move(read.snapshot);
     displays_ = std::move(read.displays);
@@ -198,7 +202,12 @@ void ProcessBrowserModel::refresh() {
     // The other clients of the display: running applications that show no
     // window in the list (not yet, or not any more).
     if (sources_.displayClients) {
-        for (const std::int32_t pid : sources_.displayClients()) {
+        // The processes listed already need no proof of their connection.
+        std::unordered_set<std::int32_t> listed = taken;
+        listed.insert(sources_.ownPID);
+        for (const auto& [pid, windows] : windowsOf)
+            listed.insert(pid);
+        for (const std::int32_t pid : sources_.displayClients(listed)) {
             if (pid == sources_.ownPID || taken.contains(pid) || windowsOf.contains(pid))
                 continue;
             taken.insert(pid);

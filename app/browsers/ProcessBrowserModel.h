@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace paneprobe {
@@ -72,9 +73,10 @@ class ProcessBrowserModel : public QObject {
         // The running applications in the workspace's order.
         std::function<std::vector<Application>()> applications;
         // The processes that hold a connection to this display (X clients
-        // of the user, with or without a window); none when the function
-        // is empty.
-        std::function<std::vector<std::int32_t>()> displayClients;
+        // of the user, with or without a window), those of the given set
+        // (listed already) may be left out; none when the function is
+        // empty.
+        std::function<std::vector<std::int32_t>(const std::unordered_set<std::int32_t>&)> displayClients;
         // The kernel's short name of a process.
         std::function<std::optional<std::string>(std::int32_t)> processName;
         // The executable of a process; none when unreadable (or when the

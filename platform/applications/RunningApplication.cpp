@@ -275,12 +275,12 @@ std::optional<std::chrono::system_clock::time_point> RunningApplication::launchD
 bool RunningApplication::isTerminated() const {
     // An exited child that its parent has not collected yet still has a
     // record, but nothing of it runs.
+    if (startMicros_) {
+        const auto state = ProcFs::processStat(pid_);
+        return !state || state->state == 'Z' || state->startMicros != *startMicros_;
+    }
     if (ProcFs::isZombie(pid_))
         return true;
-    if (startMicros_) {
-        auto record = ProcFs::record(pid_);
-        return !record || record->startMicros != *startMicros_;
-    }
     return kill(pid_, 0) != 0 && errno == ESRCH;
 }
 
@@ -352,6 +352,14 @@ std::vector<RunningApplication> fromClients(const std::vector<ClientWindow>& cli
 std::vector<RunningApplication> all() {
     XConnection& connection = XConnection::forThisThread();
     return fromClients(clientsWithOurPids(connection, X11Clients::managedClientWindows(connection)));
+}
+
+std::vector<RunningApplication> allRecent() {
+    XConnection& connection = XConnection::forThisThread();
+    auto clients = X11Clients::recentClientWindows(connection, kRecentRead);
+    if (!clients)
+        clients = X11Clients::managedClientWindows(connection);
+    return fromClients(clientsWithOurPids(connection, std::move(*clients)));
 }
 
 std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid) {

@@ -110,6 +110,10 @@ namespace RunningApplications {
 
 // Every application, in launch order.
 std::vector<RunningApplication> all();
+// The same from the last full read of this thread's windows when it is at
+// most half a second old (a refresh that has just read the window list),
+// else from a new read.
+std::vector<RunningApplication> allRecent();
 std::optional<RunningApplication> withProcessIdentifier(std::int32_t pid);
 // The records of several pids from one read of the windows (the last full
 // read of this thread when it is at most half a second old, else a new one);

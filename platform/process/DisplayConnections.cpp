@@ -121,24 +121,51 @@ Holders holders(const std::set<std::uint64_t>& clients,
     return result;
 }
 
-std::vector<std::int32_t> clientProcesses(XConnection& connection) {
+std::vector<std::int32_t> clientProcesses(XConnection& connection,
+                                          const std::unordered_set<std::int32_t>& skipped) {
     if (!connection.isConnected() || !connection.pidsAreOurs())
         return {};
     const auto pids = connection.clientPids();
     const auto server = clients(connection);
     if (!pids || !server)
         return {};
+    // The descriptor each process held a connection at last time: one link
+    // read proves it again where the whole folder would be read otherwise.
+    // Only the pids of the last answer are kept. Per thread, as connections
+    // are.
+    thread_local std::unordered_map<std::int32_t, int> heldAt;
+    std::unordered_map<std::int32_t, int> nowHeldAt;
     std::vector<std::int32_t> held;
     std::set<std::uint32_t> seen;
-    for (const auto& [base, pid] : *pids) {
-        if (pid == 0 || pid > std::uint32_t(std::numeric_limits<std::int32_t>::max()) ||
-            !seen.insert(pid).second)
+    for (const auto& [base, reported] : *pids) {
+        if (reported == 0 || reported > std::uint32_t(std::numeric_limits<std::int32_t>::max()) ||
+            !seen.insert(reported).second)
             continue;
-        const auto inodes = ProcFs::socketInodes(std::int32_t(pid));
-        if (inodes && std::any_of(inodes->begin(), inodes->end(),
-                                  [&](std::uint64_t inode) { return server->contains(inode); }))
-            held.push_back(std::int32_t(pid));
+        const auto pid = std::int32_t(reported);
+        if (skipped.contains(pid))
+            continue;
+        std::optional<int> at;
+        if (const auto hint = heldAt.find(pid); hint != heldAt.end()) {
+            const auto inode = ProcFs::socketInodeAt(pid, hint->second);
+            if (inode && server->contains(*inode))
+                at = hint->second;
+        }
+        if (!at) {
+            if (const auto sockets = ProcFs::socketDescriptors(pid)) {
+                const auto found =
+                    std::find_if(sockets->begin(), sockets->end(), [&](const ProcFs::SocketDescriptor& s) {
+                        return server->contains(s.inode);
+                    });
+                if (found != sockets->end())
+                    at = found->fd;
+            }
+        }
+        if (at) {
+            held.push_back(pid);
+            nowHeldAt.emplace(pid, *at);
+        }
     }
+    heldAt = std::move(nowHeldAt);
     return held;
 }
 

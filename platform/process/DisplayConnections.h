@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace paneprobe {
@@ -63,8 +64,10 @@ Holders holders(const std::set<std::uint64_t>& clients, const std::vector<ProcFs
 // for a client whose process holds at least one of the server's client
 // sockets. A pid the server reports may be stale or name a connection handed
 // on; only one that holds a connection is listed. Empty when the server's
-// pids are not this process space's, or its clients cannot be told.
-std::vector<std::int32_t> clientProcesses(XConnection& connection);
+// pids are not this process space's, or its clients cannot be told. The
+// pids of `skipped` are left out unread.
+std::vector<std::int32_t> clientProcesses(XConnection& connection,
+                                          const std::unordered_set<std::int32_t>& skipped = {});
 
 } // namespace DisplayConnections
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
@@ -195,16 +196,62 @@ std::optional<ProcessRecord> record(std::int32_t pid) {
     return ProcessRecord{pid, stat->ppid, *uid, startMicros(*boot, stat->startTicks, std::uint64_t(hz))};
 }
 
-std::optional<std::uint64_t> startMicros(std::int32_t pid) {
+namespace {
+
+// The short name of a comm or stat text: without trailing newlines; none
+// when empty.
+std::optional<std::string> shortName(std::string_view text) {
+    while (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    if (text.empty())
+        return std::nullopt;
+    // A program may name itself with any bytes.
+    return toValidUtf8(text);
+}
+
+// The state and start time of the processes read in this thread's StatScope.
+thread_local std::unordered_map<std::int32_t, std::optional<ProcessStat>>* scopeStats = nullptr;
+
+std::optional<ProcessStat> readProcessStat(std::int32_t pid) {
+    const auto text = readFile(procPath(pid, "stat"));
+    const auto state = text ? parseState(*text) : std::nullopt;
+    const auto stat = text ? parseStat(*text) : std::nullopt;
+    const auto boot = bootTime();
+    const long hz = sysconf(_SC_CLK_TCK);
+    if (!state || !stat || !boot || hz <= 0)
+        return std::nullopt;
+    return ProcessStat{*state, startMicros(*boot, stat->startTicks, std::uint64_t(hz)),
+                       shortName(stat->comm)};
+}
+
+} // namespace
+
+StatScope::StatScope() : outermost_(scopeStats == nullptr) {
+    if (outermost_)
+        scopeStats = &stats_;
+}
+
+StatScope::~StatScope() {
+    if (outermost_)
+        scopeStats = nullptr;
+}
+
+std::optional<ProcessStat> processStat(std::int32_t pid) {
     if (pid <= 0)
         return std::nullopt;
-    auto statText = readFile(procPath(pid, "stat"));
-    auto stat = statText ? parseStat(*statText) : std::nullopt;
-    auto boot = bootTime();
-    long hz = sysconf(_SC_CLK_TCK);
-    if (!stat || !boot || hz <= 0)
+    if (!scopeStats)
+        return readProcessStat(pid);
+    auto [entry, added] = scopeStats->try_emplace(pid);
+    if (added)
+        entry->second = readProcessStat(pid);
+    return entry->second;
+}
+
+std::optional<std::uint64_t> startMicros(std::int32_t pid) {
+    const auto stat = processStat(pid);
+    if (!stat)
         return std::nullopt;
-    return startMicros(*boot, stat->startTicks, std::uint64_t(hz));
+    return stat->startMicros;
 }
 
 std::optional<std::int32_t> sessionId(std::int32_t pid) {
@@ -241,15 +288,13 @@ std::optional<std::string> executablePath(std::int32_t pid) {
 std::optional<std::string> name(std::int32_t pid) {
     if (pid <= 0)
         return std::nullopt;
-    auto text = readFile(procPath(pid, "comm"));
-    if (!text)
-        return std::nullopt;
-    while (!text->empty() && text->back() == '\n')
-        text->pop_back();
-    if (text->empty())
-        return std::nullopt;
-    // A program may name itself with any bytes.
-    return toValidUtf8(*text);
+    // The stat file gives the same name as comm, without comm's newline.
+    if (scopeStats) {
+        const auto read = processStat(pid);
+        return read ? read->name : std::nullopt;
+    }
+    const auto text = readFile(procPath(pid, "comm"));
+    return text ? shortName(*text) : std::nullopt;
 }
 
 std::vector<std::string> commandLine(std::int32_t pid) {
@@ -288,6 +333,10 @@ std::optional<char> state(std::int32_t pid) {
 }
 
 bool isZombie(std::int32_t pid) {
+    if (scopeStats) {
+        const auto stat = processStat(pid);
+        return stat && stat->state == 'Z';
+    }
     return state(pid) == 'Z';
 }
 
@@ -300,39 +349,72 @@ std::optional<std::uint64_t> parseSocketLink(std::string_view link) {
 
 namespace {
 
-// The socket inodes among the descriptors of an open /proc/<pid>/fd.
-std::vector<std::uint64_t> socketInodesIn(const UniqueFd& folder) {
-    std::vector<std::uint64_t> inodes;
+// The socket descriptors of an open /proc/<pid>/fd.
+std::vector<SocketDescriptor> socketDescriptorsIn(const UniqueFd& folder) {
+    std::vector<SocketDescriptor> sockets;
     DIR* listing = ::fdopendir(::dup(folder.get()));
     if (!listing)
-        return inodes;
+        return sockets;
     while (const dirent* entry = ::readdir(listing)) {
         if (entry->d_name[0] == '.')
             continue;
+        const auto fd = parseNumber<int>(entry->d_name);
         char target[64];
         // Descriptors closed meanwhile, and links longer than a socket's, are no sockets.
         const ssize_t length = ::readlinkat(folder.get(), entry->d_name, target, sizeof target);
-        if (length <= 0 || std::size_t(length) >= sizeof target)
+        if (!fd || length <= 0 || std::size_t(length) >= sizeof target)
             continue;
         if (auto inode = parseSocketLink(std::string_view(target, std::size_t(length))))
-            inodes.push_back(*inode);
+            sockets.push_back({*fd, *inode});
     }
     ::closedir(listing);
+    return sockets;
+}
+
+std::vector<std::uint64_t> socketInodesIn(const UniqueFd& folder) {
+    std::vector<std::uint64_t> inodes;
+    for (const SocketDescriptor& socket : socketDescriptorsIn(folder))
+        inodes.push_back(socket.inode);
     return inodes;
+}
+
+std::optional<UniqueFd> openDescriptors(std::int32_t pid) {
+    if (pid <= 0)
+        return std::nullopt;
+    const std::string folder = procPath(pid, "fd");
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
+        logFailure("opening", folder, errno);
+        return std::nullopt;
+    }
+    return fd;
 }
 
 } // namespace
 
 std::optional<std::vector<std::uint64_t>> socketInodes(std::int32_t pid) {
-    if (pid <= 0)
+    const auto fd = openDescriptors(pid);
+    if (!fd)
         return std::nullopt;
-    const std::string folder = procPath(pid, "fd");
-    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid()) {
-        logFailure("opening", folder, errno);
+    return socketInodesIn(*fd);
+}
+
+std::optional<std::vector<SocketDescriptor>> socketDescriptors(std::int32_t pid) {
+    const auto fd = openDescriptors(pid);
+    if (!fd)
         return std::nullopt;
-    }
-    return socketInodesIn(fd);
+    return socketDescriptorsIn(*fd);
+}
+
+std::optional<std::uint64_t> socketInodeAt(std::int32_t pid, int fd) {
+    if (pid <= 0 || fd < 0)
+        return std::nullopt;
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    char target[64];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    if (length <= 0 || std::size_t(length) >= sizeof target)
+        return std::nullopt;
+    return parseSocketLink(std::string_view(target, std::size_t(length)));
 }
 
 std::vector<ProcessSockets> allSockets() {

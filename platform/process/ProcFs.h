@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace paneprobe {
@@ -44,10 +45,45 @@ std::optional<char> state(std::int32_t pid);
 // The process has exited but its parent has not collected it yet. It still
 // holds its pid and answers kill(pid, 0), yet nothing of it runs any more.
 bool isZombie(std::int32_t pid);
+// The run state, the start time and the short name from one read of stat.
+struct ProcessStat {
+    char state = 0;
+    std::uint64_t startMicros = 0;
+    // As name() gives it; none when empty.
+    std::optional<std::string> name;
+};
+std::optional<ProcessStat> processStat(std::int32_t pid);
+// While one lives on a thread, that thread's reads of a process's start time,
+// run state and short name (startMicros, processStat, isZombie, name) read its stat
+// file once, at the first of them: one refresh sees one answer per pid.
+// Scopes nest; the outermost one counts.
+class StatScope {
+  public:
+    StatScope();
+    ~StatScope();
+    StatScope(const StatScope&) = delete;
+    StatScope& operator=(const StatScope&) = delete;
+
+  private:
+    // The answers of the outermost scope.
+    std::unordered_map<std::int32_t, std::optional<ProcessStat>> stats_;
+    bool outermost_ = false;
+};
+
 // The socket inodes among the open descriptors of a process (the
 // "socket:[<inode>]" links of /proc/<pid>/fd); absent when the folder cannot
 // be read (another user's process, or gone).
 std::optional<std::vector<std::uint64_t>> socketInodes(std::int32_t pid);
+// One socket among the open descriptors of a process.
+struct SocketDescriptor {
+    int fd = 0;
+    std::uint64_t inode = 0;
+};
+// The same with each socket's descriptor number.
+std::optional<std::vector<SocketDescriptor>> socketDescriptors(std::int32_t pid);
+// The socket inode of one descriptor of a process; absent when that is no
+// socket, is closed, or cannot be read.
+std::optional<std::uint64_t> socketInodeAt(std::int32_t pid, int fd);
 // One process of a scan of /proc: when its descriptors can be read (our own
 // processes), its parent and its socket inodes.
 struct ProcessSockets {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 namespace paneprobe {
 namespace {
 
@@ -33,7 +35,7 @@ struct FakeProcesses {
             return found == names.end() ? std::nullopt : std::optional<std::string>(found->second);
         };
         sources.isRunning = [this](std::int32_t pid) { return running.contains(pid); };
-        sources.displayClients = [this] { return clients; };
+        sources.displayClients = [this](const std::unordered_set<std::int32_t>&) { return clients; };
         sources.executablePath = [this](std::int32_t pid) -> std::optional<std::string> {
             const auto found = paths.find(pid);
             return found == paths.end() ? std::nullopt : std::optional<std::string>(found->second);

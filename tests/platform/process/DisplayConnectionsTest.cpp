@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,6 +215,43 @@ TEST(DisplayConnections, HoldersOfTheSessionsDisplay) {
     ASSERT_GT(sleeper.pid(), 0);
     EXPECT_EQ(held(sleeper.pid()), 0u);
     EXPECT_EQ(held(999999999), 0u);
+}
+
+// A pid the server reports is listed while its process holds one of the
+// server's connections, and not once that process has ended, though a copy
+// of its connection held elsewhere keeps the server's client and its pid.
+TEST(DisplayConnections, ClientProcessesLetGoOfAnEndedProcess) {
+    XConnection& connection = XConnection::shared();
+    ASSERT_TRUE(connection.isConnected());
+    test::XClientProcess client({});
+    ASSERT_TRUE(client.read("ready"));
+    const pid_t pid = client.pid();
+    const auto listed = [&] {
+        const auto pids = DisplayConnections::clientProcesses(connection);
+        return std::find(pids.begin(), pids.end(), pid) != pids.end();
+    };
+    ASSERT_TRUE(listed());
+    ASSERT_TRUE(listed());
+
+    const auto server = DisplayConnections::clients(connection);
+    const auto sockets = ProcFs::socketDescriptors(pid);
+    ASSERT_TRUE(server && sockets);
+    const auto held = std::find_if(sockets->begin(), sockets->end(), [&](const ProcFs::SocketDescriptor& s) {
+        return server->contains(s.inode);
+    });
+    ASSERT_NE(held, sockets->end());
+    const UniqueFd process(int(::syscall(SYS_pidfd_open, pid, 0)));
+    ASSERT_TRUE(process.valid());
+    const UniqueFd copy(int(::syscall(SYS_pidfd_getfd, process.get(), held->fd, 0)));
+    ASSERT_TRUE(copy.valid());
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(client.reap());
+
+    const auto pids = connection.clientPids();
+    ASSERT_TRUE(pids);
+    EXPECT_TRUE(std::any_of(pids->begin(), pids->end(),
+                            [&](const auto& entry) { return entry.second == std::uint32_t(pid); }));
+    EXPECT_FALSE(listed());
 }
 
 // The server reports our own connection under our pid here.

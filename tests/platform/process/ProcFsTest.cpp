@@ -180,6 +180,46 @@ TEST(ProcFsLive, NamesThatAreNotUtf8) {
     close(ready[1]);
 }
 
+// Inside a StatScope the name comes from the stat file: the same as comm's,
+// odd names included. A scope keeps one answer per pid while it lives; the
+// next one sees a process that has ended meanwhile as gone.
+TEST(ProcFsLive, StatScopeNamesAndLetsGoOfAnEndedProcess) {
+    for (const char* name : {"bad\xFF\xFE", "a) (b", "two words", "x)"}) {
+        SCOPED_TRACE(name);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            prctl(PR_SET_NAME, name, 0, 0, 0);
+            char byte = 1;
+            (void)!write(ready[1], &byte, 1);
+            for (;;)
+                pause();
+        }
+        ASSERT_GT(child, 0);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+        const auto comm = ProcFs::name(child);
+        const auto start = ProcFs::startMicros(child);
+        ASSERT_TRUE(comm);
+        ASSERT_TRUE(start);
+        {
+            const ProcFs::StatScope scope;
+            EXPECT_EQ(ProcFs::name(child), comm);
+            EXPECT_EQ(ProcFs::startMicros(child), start);
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            EXPECT_EQ(ProcFs::startMicros(child), start);
+        }
+        const ProcFs::StatScope next;
+        EXPECT_FALSE(ProcFs::startMicros(child));
+        EXPECT_FALSE(ProcFs::processStat(child));
+        EXPECT_FALSE(ProcFs::name(child));
+    }
+}
+
 TEST(ProcFsLive, InvalidPids) {
     for (std::int32_t pid : {0, -1, -12345}) {
         EXPECT_FALSE(ProcFs::record(pid)) << pid;
