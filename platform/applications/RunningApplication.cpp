@@ -207,13 +207,19 @@ ProcessFacts processFacts(std::int32_t pid, const std::optional<std::uint64_t>& 
         std::tuple<std::int32_t, std::optional<std::uint64_t>, std::vector<WindowClass>, std::uint64_t>;
     static std::mutex mutex;
     static std::map<Key, ProcessFacts> recent;
+    static std::chrono::steady_clock::time_point swept;
     const auto now = std::chrono::steady_clock::now();
     Key key{pid, start, classes, DesktopEntries::generation()};
     {
         std::lock_guard lock(mutex);
-        std::erase_if(recent, [now](const auto& entry) { return now - entry.second.time > kRecentRead; });
+        // Swept once per period, not per call: a refresh makes hundreds.
+        if (now - swept > kRecentRead) {
+            std::erase_if(recent, [now](const auto& entry) { return now - entry.second.time > kRecentRead; });
+            swept = now;
+        }
         if (start) {
-            if (const auto found = recent.find(key); found != recent.end())
+            if (const auto found = recent.find(key);
+                found != recent.end() && now - found->second.time <= kRecentRead)
                 return found->second;
         }
     }
