@@ -158,26 +158,34 @@ TEST(ProcFsLive, ChildProcessAndItsExit) {
     EXPECT_TRUE(ProcFs::commandLine(gone).empty());
 }
 
-// A process may give itself any name; the record gets valid UTF-8.
-TEST(ProcFsLive, NamesThatAreNotUtf8) {
+// A child that has given itself `name` and waits to be killed; -1 when it
+// could not be started.
+pid_t namedChild(const char* name) {
     int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    if (pipe(ready) != 0)
+        return -1;
     const pid_t child = fork();
     if (child == 0) {
-        prctl(PR_SET_NAME, "bad\xFF\xFE", 0, 0, 0);
+        prctl(PR_SET_NAME, name, 0, 0, 0);
         char byte = 1;
         (void)!write(ready[1], &byte, 1);
         for (;;)
             pause();
     }
-    ASSERT_GT(child, 0);
     char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const bool named = child > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    close(ready[1]);
+    return named ? child : -1;
+}
+
+// A process may give itself any name; the record gets valid UTF-8.
+TEST(ProcFsLive, NamesThatAreNotUtf8) {
+    const pid_t child = namedChild("bad\xFF\xFE");
+    ASSERT_GT(child, 0);
     EXPECT_EQ(ProcFs::name(child), "bad\xEF\xBF\xBD\xEF\xBF\xBD");
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 // Inside a StatScope the name comes from the stat file: the same as comm's,
@@ -186,21 +194,8 @@ TEST(ProcFsLive, NamesThatAreNotUtf8) {
 TEST(ProcFsLive, StatScopeNamesAndLetsGoOfAnEndedProcess) {
     for (const char* name : {"bad\xFF\xFE", "a) (b", "two words", "x)"}) {
         SCOPED_TRACE(name);
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            prctl(PR_SET_NAME, name, 0, 0, 0);
-            char byte = 1;
-            (void)!write(ready[1], &byte, 1);
-            for (;;)
-                pause();
-        }
+        const pid_t child = namedChild(name);
         ASSERT_GT(child, 0);
-        char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
-        close(ready[1]);
         const auto comm = ProcFs::name(child);
         const auto start = ProcFs::startMicros(child);
         ASSERT_TRUE(comm);
