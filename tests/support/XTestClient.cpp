@@ -1,4 +1,5 @@
 #include "tests/support/XTestClient.h"
+#include "tests/support/DescriptorPassing.h"
 #include "tests/support/WindowManagerSync.h"
 
 #include <xcb/randr.h>
@@ -81,47 +82,6 @@ std::string displaySocket() {
     std::string number = display + 1;
     number = number.substr(0, number.find('.'));
     return "/tmp/.X11-unix/X" + number;
-}
-
-// A one-byte message that can carry one file descriptor.
-struct DescriptorMessage {
-    char byte = 0;
-    iovec io{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-
-    DescriptorMessage() {
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-    }
-    DescriptorMessage(const DescriptorMessage&) = delete;
-    DescriptorMessage& operator=(const DescriptorMessage&) = delete;
-};
-
-bool sendDescriptor(int channel, int fd) {
-    DescriptorMessage m;
-    cmsghdr* header = CMSG_FIRSTHDR(&m.message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
-    return ::sendmsg(channel, &m.message, 0) == 1;
-}
-
-int receiveDescriptor(int channel) {
-    DescriptorMessage m;
-    if (::recvmsg(channel, &m.message, MSG_CMSG_CLOEXEC) != 1) {
-        return -1;
-    }
-    cmsghdr* header = CMSG_FIRSTHDR(&m.message);
-    if (!header || header->cmsg_type != SCM_RIGHTS) {
-        return -1;
-    }
-    int fd = -1;
-    std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
-    return fd;
 }
 
 } // namespace

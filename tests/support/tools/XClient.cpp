@@ -27,6 +27,8 @@
 //   --undumpable       marks itself not dumpable: its descriptors are root's
 //                      to read
 //   --own-network      connects from a user and network namespace of its own
+#include "tests/support/DescriptorPassing.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -46,6 +48,9 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+using paneprobe::test::receiveDescriptor;
+using paneprobe::test::sendDescriptor;
 
 namespace {
 
@@ -109,35 +114,12 @@ int connectRaw() {
     return fd;
 }
 
-struct DescriptorMessage {
-    char byte = 0;
-    iovec data{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{nullptr, 0, &data, 1, control, sizeof control, 0};
-};
-
-// Sends descriptor `fd` over `channel` (SCM_RIGHTS).
-bool sendDescriptor(int channel, int fd) {
-    DescriptorMessage m;
-    cmsghdr* header = CMSG_FIRSTHDR(&m.message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
-    return ::sendmsg(channel, &m.message, 0) == 1;
-}
-
 // The child of --hand-on: shows the window on the connection it is given.
 [[noreturn]] void handedOnChild(int channel, const std::string& name) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    DescriptorMessage m;
-    if (::recvmsg(channel, &m.message, 0) != 1)
+    const int fd = receiveDescriptor(channel, 0);
+    if (fd < 0)
         ::_exit(1);
-    const cmsghdr* header = CMSG_FIRSTHDR(&m.message);
-    if (!header || header->cmsg_type != SCM_RIGHTS)
-        ::_exit(1);
-    int fd = -1;
-    std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
     xcb_connection_t* c = xcb_connect_to_fd(fd, nullptr);
     if (xcb_connection_has_error(c))
         ::_exit(1);
@@ -256,11 +238,8 @@ bool handUp(const std::string& name) {
         ::close(fd);
     });
     ::close(channel[1]);
-    DescriptorMessage m;
-    if (child < 0 || ::recvmsg(channel[0], &m.message, 0) != 1)
-        return false;
     // The received descriptor stays open here.
-    return CMSG_FIRSTHDR(&m.message) != nullptr;
+    return child >= 0 && receiveDescriptor(channel[0], 0) >= 0;
 }
 
 // --hand-down: the child hands its connection to a grandchild.
